@@ -39,7 +39,8 @@ enum class Note { None, Parent, Internal, All };
 struct BookingList
 {
     QString pageTitle;
-    std::function<QString(const ReportRun &)> programs;
+    // The programs, of those whose classes meet the condition on Classes.ProgramID.
+    std::function<QString(const ReportRun &, const QString &programCondition)> programs;
     std::function<QString(const ReportRun &, qint32 programId)> classes;
     // The program's bookings, of the classes meeting the condition when one is given.
     std::function<QString(qint32 programId, const QString &classCondition)> bookings;
@@ -163,7 +164,8 @@ void writeList(ReportRun &run, const BookingList &list)
     const QString lastHead = passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING");
     QString mobileHead; // read at the first class, once for the page
     WalkStatements statements;
-    statements.programs = list.programs(run);
+    statements.programs = list.programs(run, QString());
+    statements.programsOf = [&](const QString &programs) { return list.programs(run, programs); };
     statements.classes = [&](qint32 programId) { return list.classes(run, programId); };
     // The program's bookings and what each owes, read once for all its classes.
     RowsByClass bookings;
@@ -206,7 +208,9 @@ BookingList statusList(const QString &pageTitle, const QString &status)
 {
     BookingList list;
     list.pageTitle = pageTitle;
-    list.programs = [status](const ReportRun &run) { return StatusProgramQuery(run, status); };
+    list.programs = [status](const ReportRun &run, const QString &programs) {
+        return StatusProgramQuery(run, status, programs);
+    };
     list.classes = [status](const ReportRun &run, qint32 programId) {
         return StatusClassQuery(run, status, programId);
     };
@@ -228,8 +232,8 @@ BookingList conditionList(const QString &pageTitle, const QString &programCondit
 {
     BookingList list;
     list.pageTitle = pageTitle;
-    list.programs = [programCondition](const ReportRun &run) {
-        return ConditionProgramQuery(run, programCondition);
+    list.programs = [programCondition](const ReportRun &run, const QString &programs) {
+        return ConditionProgramQuery(run, programCondition, programs);
     };
     list.classes = [classCondition](const ReportRun &run, qint32 programId) {
         return ConditionClassQuery(run, classCondition, programId);

@@ -20,13 +20,15 @@ namespace {
 WalkStatements variantB(const ReportRun &run)
 {
     return {VariantBProgramQuery(run),
-            [&run](qint32 programId) { return VariantBClassQuery(run, programId); }};
+            [&run](qint32 programId) { return VariantBClassQuery(run, programId); }, QString(),
+            [&run](const QString &programs) { return VariantBProgramQuery(run, programs); }};
 }
 
 WalkStatements variantA(const ReportRun &run)
 {
     return {VariantAProgramQuery(run),
-            [&run](qint32 programId) { return VariantAClassQuery(run, programId); }};
+            [&run](qint32 programId) { return VariantAClassQuery(run, programId); }, QString(),
+            [&run](const QString &programs) { return VariantAProgramQuery(run, programs); }};
 }
 
 // The confirmed, tentative and catch-up bookings of the program's classes by first name,

@@ -3,6 +3,7 @@
 #include "core/daypatterns.h"
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/convert.h"
 #include "platform/jet/groupsizes.h"
@@ -13,23 +14,57 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 namespace reports {
 
+namespace {
+
+// The programs of programsOf, read in ranges of their keys, in start-date order, ties by key.
+QList<WalkProgram> programsInRanges(ReportRun &run, const WalkStatements &statements)
+{
+    RunRecordset &rs = run.rsPrograms;
+    // The order of every program (a few rows), then those the ranges give, in that order.
+    QList<qint32> order;
+    rs.open(QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate, ProgramID;"));
+    for (; !rs.eof(); rs.moveNext())
+        order.append(vb::CLng(rs.value(0)));
+    rs.close();
+    QList<WalkProgram> listed;
+    if (order.isEmpty())
+        return listed;
+    const auto [lowest, highest] = std::minmax_element(order.cbegin(), order.cend());
+    core::ReadInRanges(Global::DbConnection(), *lowest, *highest, 1, RowsByClass::PieceReadMs,
+                       [&](qint64 from, qint64 to) -> qint64 {
+                           rs.open(statements.programsOf(
+                               QStringLiteral("Classes.ProgramID >= ") + Global::SqlNumber(from) +
+                               QStringLiteral(" AND Classes.ProgramID <= ") +
+                               Global::SqlNumber(to)));
+                           for (; !rs.eof(); rs.moveNext())
+                               listed.append({vb::CLng(rs.value(0)), rs.value(1)});
+                           rs.close();
+                           return -1;
+                       });
+    QHash<qint32, qsizetype> place;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        place.insert(order.at(i), i);
+    // A program made since the order was read comes last.
+    std::stable_sort(listed.begin(), listed.end(), [&place](const auto &a, const auto &b) {
+        return place.value(a.programId, place.size()) < place.value(b.programId, place.size());
+    });
+    return listed;
+}
+
+} // namespace
+
 void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHooks &hooks)
 {
     // The day rows, read once at the first program (with no program, not at all).
     std::optional<QList<QPair<int, QString>>> days;
-    run.rsPrograms.open(statements.programs);
-    const qint64 programs = run.rsPrograms.recordCount();
-    for (qint64 done = 0; !run.rsPrograms.eof(); run.rsPrograms.moveNext(), ++done) {
-        run.setProgress(done, programs);
-        WalkProgram program;
-        program.programId = vb::CLng(run.rsPrograms.value(0));
-        program.program = run.rsPrograms.value(1);
+    const auto walk = [&](const WalkProgram &program) {
         if (hooks.programStart)
             hooks.programStart(program);
         if (!days)
@@ -72,6 +107,21 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
         }
         if (hooks.programEnd)
             hooks.programEnd(program);
+    };
+    if (statements.programsOf) {
+        const QList<WalkProgram> programs = programsInRanges(run, statements);
+        for (qsizetype done = 0; done < programs.size(); ++done) {
+            run.setProgress(done, programs.size());
+            walk(programs.at(done));
+        }
+        return;
+    }
+    // The programs statement's row stays current while its program is walked.
+    run.rsPrograms.open(statements.programs);
+    const qint64 programs = run.rsPrograms.recordCount();
+    for (qint64 done = 0; !run.rsPrograms.eof(); run.rsPrograms.moveNext(), ++done) {
+        run.setProgress(done, programs);
+        walk({vb::CLng(run.rsPrograms.value(0)), run.rsPrograms.value(1)});
     }
     run.rsPrograms.close();
 }
@@ -84,11 +134,22 @@ int &classesPerPiece()
     return classes;
 }
 
+RowsByClass::PieceClock &pieceClock()
+{
+    static RowsByClass::PieceClock clock;
+    return clock;
+}
+
 } // namespace
 
 int RowsByClass::setClassesPerPiece(int classes)
 {
     return std::exchange(classesPerPiece(), std::max(classes, 0));
+}
+
+RowsByClass::PieceClock RowsByClass::setPieceClock(PieceClock clock)
+{
+    return std::exchange(pieceClock(), std::move(clock));
 }
 
 void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
@@ -127,7 +188,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         const QString classCondition = range.join(QStringLiteral(" AND "));
         db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
         // The time the piece held the file: its waits for the others' commits not counted.
-        jet::HeldClock reading(db);
+        jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
         readPiece(rs, sql(classCondition), classColumn, columns);
         // The piece is sized by its longest statement.
         qint64 longest = lastRead = reading.elapsed();
@@ -137,8 +198,14 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
             eachPiece(classCondition);
             longest = std::max(longest, lastRead = reading.elapsed());
         }
-        if (fixed <= 0)
-            m_piece = jet::GroupSizes::sizedFor(m_piece, longest, PieceReadMs);
+        // The classes that fit in PieceReadMs at the rate of those the piece read (a
+        // program's last piece may be cut short by its end: its time is that of fewer
+        // classes than were asked for), at most twice as many as were asked for.
+        if (fixed <= 0 && end > first) {
+            const double fits =
+                double(end - first) * PieceReadMs / double(std::max<qint64>(longest, 1));
+            m_piece = int(std::clamp(std::floor(fits), 1.0, 2.0 * double(count)));
+        }
         first = std::max<qsizetype>(end, 1);
     }
 }
@@ -341,11 +408,13 @@ QString InstructorTest(const ReportRun &run, const QString &classColumn)
            run.pattern(2) + QStringLiteral("))");
 }
 
-QString StatusProgramQuery(const ReportRun &run, const QString &status)
+QString StatusProgramQuery(const ReportRun &run, const QString &status,
+                           const QString &programCondition)
 {
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
                           "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
-                          "Programs.ProgramID AND ") +
+                          "Programs.ProgramID") +
+           AndClasses(programCondition) + QStringLiteral(" AND ") +
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND ((Classes.[Day]) Like ") + run.pattern(1) +
            QStringLiteral(") AND (Programs.Program Like ") + run.pattern(0) +
@@ -361,11 +430,13 @@ QString StatusClassQuery(const ReportRun &run, const QString &status, qint32 pro
            QStringLiteral(") AND ") + hasStatus(status) + ClassOrder;
 }
 
-QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondition)
+QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondition,
+                              const QString &programCondition)
 {
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE Programs.ProgramID In "
                           "(SELECT Classes.ProgramID FROM Classes, Programs WHERE "
-                          "Classes.ProgramID = Programs.ProgramID AND Programs.Program Like ") +
+                          "Classes.ProgramID = Programs.ProgramID") +
+           AndClasses(programCondition) + QStringLiteral(" AND Programs.Program Like ") +
            run.pattern(0) + QStringLiteral(" AND ") +
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) + QStringLiteral(" AND ") +
@@ -389,11 +460,12 @@ QString ListBookingQuery(qint32 programId, const QString &condition, const QStri
                              classCondition);
 }
 
-QString VariantAProgramQuery(const ReportRun &run)
+QString VariantAProgramQuery(const ReportRun &run, const QString &programCondition)
 {
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
                           "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
-                          "Programs.ProgramID AND ") +
+                          "Programs.ProgramID") +
+           AndClasses(programCondition) + QStringLiteral(" AND ") +
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND ((Classes.[Day]) Like ") + run.pattern(1) +
            QStringLiteral(") AND (Programs.Program Like ") + run.pattern(0) + QStringLiteral("))") +
@@ -409,11 +481,12 @@ QString VariantAClassQuery(const ReportRun &run, qint32 programId)
            ClassOrder;
 }
 
-QString VariantBProgramQuery(const ReportRun &run)
+QString VariantBProgramQuery(const ReportRun &run, const QString &programCondition)
 {
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE Programs.ProgramID In "
                           "(SELECT Classes.ProgramID FROM Classes, Programs WHERE "
-                          "Classes.ProgramID = Programs.ProgramID AND Programs.Program Like ") +
+                          "Classes.ProgramID = Programs.ProgramID") +
+           AndClasses(programCondition) + QStringLiteral(" AND Programs.Program Like ") +
            run.pattern(0) + QStringLiteral(" AND ") +
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) + QLatin1Char(')') +

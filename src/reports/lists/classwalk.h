@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/sql/types.h"
 #include "platform/jet/storedvalue.h"
 #include "platform/vb/currency.h"
@@ -64,9 +65,16 @@ struct WalkStatements
     // A condition on Classes that every class of the class statement meets, narrowing the
     // instructor names' statement to those classes; empty for every class of the program.
     QString instructorClasses = QString();
+    // The programs statement narrowed to the programs of a condition on Classes.ProgramID
+    // (added to the test of their classes). When given, the walk reads the programs with it
+    // in ranges of their keys, not with `programs`: a statement that tests every class of
+    // the file holds it for seconds.
+    std::function<QString(const QString &programCondition)> programsOf = {};
 };
 
-// The class-grouped walk: the programs through the run's rsPrograms; in each, the
+// The class-grouped walk: the programs through the run's rsPrograms (with programsOf, in
+// ranges of ProgramID sized by their cost, core::ReadInRanges, the other workstations'
+// waiting saves let in before each, then in start-date order, ties by key); in each, the
 // classes of the program through rsClasses (one statement) and the instructor names of
 // its classes (one statement), then the day sequence numbers from 0 to the highest that
 // a Days row carries, each with its day name (read once a walk), and in each day the
@@ -108,7 +116,9 @@ class RowsByClass
 public:
     // How many of a program's classes a piece reads; ByTime sizes the pieces by the time
     // each held the file while it read, its waits for the others' commits not counted
-    // (see read()).
+    // (see read()): each next one takes the classes that fit in PieceReadMs at the rate of
+    // those the last one read, at most twice as many as the last one was asked for (a
+    // program's last piece is cut short by its end), whatever program it read them of.
     static constexpr int ByTime = 0;
     static constexpr int FirstPiece = 2;
     static constexpr int PieceReadMs = 250;
@@ -136,6 +146,11 @@ public:
     // The size of the pieces of every reading from now on: ByTime (the program's own), or
     // that many classes a piece (a test's known boundaries). Gives the size it replaces.
     static int setClassesPerPiece(int classes);
+    // The clock each piece is timed with from now on, sized by time: the time the file was
+    // held (jet::HeldClock on the program's connection) when empty, or a test's own. Gives
+    // the clock it replaces.
+    using PieceClock = std::function<jet::HeldClock()>;
+    static PieceClock setPieceClock(PieceClock clock);
 
 private:
     void readPiece(RunRecordset &rs, const QString &sql, int classColumn,
@@ -194,12 +209,16 @@ namespace lists {
 QString InstructorTest(const ReportRun &run, const QString &classColumn);
 
 // --- The booking lists (status, attendance, alert and passport lists).
+// The program statements' programCondition, when given, is a condition on Classes.ProgramID
+// that narrows the programs to those whose classes meet it (WalkStatements::programsOf).
 // Status form: the programs / classes of a program that have a booking of the status.
-QString StatusProgramQuery(const ReportRun &run, const QString &status);
+QString StatusProgramQuery(const ReportRun &run, const QString &status,
+                           const QString &programCondition = QString());
 QString StatusClassQuery(const ReportRun &run, const QString &status, qint32 programId);
 // Condition form: the programs / classes of a program that have a booking meeting the
 // condition on the bookings "Tmp" (such as "Tmp.Status = 'Waiting'").
-QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondition);
+QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondition,
+                              const QString &programCondition = QString());
 QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition,
                             qint32 programId);
 // The nineteen columns of a list's booking row, and extra columns after them, of the
@@ -213,10 +232,10 @@ QString ListBookingQuery(qint32 programId, const QString &condition,
 // --- The class lists.
 // Variant A: programs and classes of a program that pass the patterns and the
 // instructor test.
-QString VariantAProgramQuery(const ReportRun &run);
+QString VariantAProgramQuery(const ReportRun &run, const QString &programCondition = QString());
 QString VariantAClassQuery(const ReportRun &run, qint32 programId);
 // Variant B: the same classes, its statements built the other way round.
-QString VariantBProgramQuery(const ReportRun &run);
+QString VariantBProgramQuery(const ReportRun &run, const QString &programCondition = QString());
 QString VariantBClassQuery(const ReportRun &run, qint32 programId);
 // The common booking select of 21 columns (the list's nineteen, SessionNo and Date of
 // Birth) of the bookings of the program's classes (those meeting classCondition, when

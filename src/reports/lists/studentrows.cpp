@@ -24,9 +24,10 @@ void ClassTablesPage(ReportRun &run, const QString &title, int columns,
     head.blocksByClass = true;
     frame.head(head);
     frame.filterSummary(run);
-    WalkStatements statements{VariantAProgramQuery(run), [&run](qint32 programId) {
-                                   return VariantAClassQuery(run, programId);
-                               }};
+    WalkStatements statements{
+        VariantAProgramQuery(run),
+        [&run](qint32 programId) { return VariantAClassQuery(run, programId); }, QString(),
+        [&run](const QString &programs) { return VariantAProgramQuery(run, programs); }};
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);

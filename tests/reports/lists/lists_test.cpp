@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
+#include <sqlite3.h>
 
 namespace {
 
@@ -476,6 +477,165 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
             }
         }
     }
+    reports::RowsByClass::setClassesPerPiece(saved);
+}
+
+namespace {
+
+// While it lives, the virtual machine's steps of each statement the program's connection
+// runs, counted as each ends: the work each did under one lock of the file.
+class StepsPerStatement
+{
+public:
+    StepsPerStatement()
+        : m_db(Global::DbConnection().openHandle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, onEnd, this);
+    }
+    ~StepsPerStatement() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    StepsPerStatement(const StepsPerStatement &) = delete;
+    StepsPerStatement &operator=(const StepsPerStatement &) = delete;
+
+    int most = 0;
+    QString mostSql;
+
+private:
+    static int onEnd(unsigned, void *self, void *statement, void *)
+    {
+        auto *me = static_cast<StepsPerStatement *>(self);
+        auto *stmt = static_cast<sqlite3_stmt *>(statement);
+        // Taken and set back, so that a statement kept for its next run counts afresh.
+        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        if (steps > me->most) {
+            me->most = steps;
+            me->mostSql = QString::fromUtf8(sqlite3_sql(stmt));
+        }
+        return 0;
+    }
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+// The programs a page lists are read in ranges of their keys, each range a statement of its
+// own that tests the classes of its programs alone, so that no statement holds the file while
+// it tests every class of the file (on the big file, 2 s under one read lock beside the
+// others' saves); the page still lists the programs the whole statement gives, in its order
+// (the start dates run against the keys). Forty programs of two classes each: the ranges
+// double from one program, the largest well under half of them.
+TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
+{
+    for (int i = 1; i <= 40; ++i) {
+        const qint32 id = program(QStringLiteral("Range %1").arg(i, 2, 10, QLatin1Char('0')),
+                                  QDate(2025, 12, 31).addDays(-i));
+        for (const int hour : {9, 10}) {
+            const qint32 cls =
+                addClass(id, QStringLiteral("Level 1"), QStringLiteral("Monday"), hour, 0);
+            linkInstructor(cls, ann);
+            booking(QStringLiteral("range%1/%2").arg(i).arg(hour), cls, amy,
+                    QStringLiteral("Confirmed"));
+        }
+    }
+    reports::ReportRun all;
+    all.filter = {"%", "%", "%", "%"};
+    namespace L = reports::lists;
+    const struct
+    {
+        const char *title;
+        QString whole;
+    } pages[] = {
+        {"Confirmed Bookings", L::StatusProgramQuery(all, QStringLiteral("Confirmed"))},
+        {"Students Who Haven't Attended",
+         L::ConditionProgramQuery(all,
+                                  QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID "
+                                                 "FROM Attend WHERE Attend.BKID = "
+                                                 "Tmp.BookingID) AND ((Tmp.Status = "
+                                                 "'Confirmed') OR (Tmp.Status='Tentative'))"))},
+        {"Class List", L::VariantBProgramQuery(all)},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.title);
+        QStringList listed;
+        int wholeSteps = 0;
+        {
+            StepsPerStatement steps;
+            jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(p.whole));
+            for (; !rs.eof(); rs.moveNext())
+                listed << QStringLiteral("P:") + rs.value(1).toString();
+            rs.close();
+            wholeSteps = steps.most;
+        }
+        ASSERT_GE(listed.size(), 40);
+        StepsPerStatement steps;
+        const QStringList lines = page(QString::fromLatin1(p.title));
+        QStringList headings;
+        for (const QString &line : outline(lines))
+            if (line.startsWith(QLatin1String("P:")))
+                headings << line;
+        EXPECT_EQ(headings, listed);
+        EXPECT_LT(steps.most, wholeSteps / 2) << qPrintable(steps.mostSql);
+    }
+}
+
+// A program's pieces of bookings take the classes that fit in the time a piece aims at, at the
+// rate of the classes the piece before read, also across programs: a program's last piece, cut
+// short by its end, neither makes the next program's first piece twice what fits (on the big
+// file, 400-500 ms under one read lock at each program's start, where 250 ms is the aim) nor
+// starts it again from the few classes it read. A clock of the test's own times each piece: a
+// fixed cost and a cost a class. A program of seven classes, then one of twelve.
+TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
+{
+    const qint32 seven = addProgram(QStringLiteral("Seven")),
+                 twelve = addProgram(QStringLiteral("Twelve"));
+    for (int hour = 0; hour < 12; ++hour) {
+        if (hour < 7)
+            addClass(seven, QStringLiteral("Level 1"), QStringLiteral("Monday"), hour, 0);
+        addClass(twelve, QStringLiteral("Level 1"), QStringLiteral("Monday"), hour, 0);
+    }
+    const auto classes = [this](qint32 programId, const QString &condition) {
+        return value(QStringLiteral("SELECT COUNT(*) FROM Classes WHERE ProgramID = %1")
+                         .arg(programId) +
+                     reports::lists::AndClasses(condition))
+            .toInt();
+    };
+    const struct
+    {
+        const char *link;
+        qint64 fixedMs, perClassMs;
+        int mostClasses, mostPieces; // of the twelve's pieces
+    } cases[] = {
+        // 250 ms holds four classes: the seven read 2, 4, then 1 of 4 asked.
+        {"four classes a piece", 10, 50, 4, 3},
+        // Every piece quick: the seven read 2, 4, then 1 of 8 asked; the twelve at once.
+        {"quick", 1, 0, 12, 1},
+    };
+    const int saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime);
+    qint64 now = 0;
+    const reports::RowsByClass::PieceClock savedClock = reports::RowsByClass::setPieceClock(
+        [&now] { return jet::HeldClock([&now] { return now; }, [] { return qint64(0); }); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        reports::ReportRun run;
+        reports::RowsByClass rows;
+        QList<int> pieces;
+        for (const qint32 programId : {seven, twelve}) {
+            pieces.clear();
+            rows.read(run.rsBookings, programId,
+                      [&, programId](const QString &condition) {
+                          const int read = classes(programId, condition);
+                          pieces << read;
+                          now += c.fixedMs + c.perClassMs * read;
+                          return reports::lists::ListBookingQuery(
+                              programId, QStringLiteral("Bookings.Status='Confirmed'"), QString(),
+                              condition);
+                      },
+                      2, {0});
+        }
+        EXPECT_LE(*std::max_element(pieces.cbegin(), pieces.cend()), c.mostClasses)
+            << ::testing::PrintToString(pieces);
+        EXPECT_LE(pieces.size(), c.mostPieces) << ::testing::PrintToString(pieces);
+    }
+    reports::RowsByClass::setPieceClock(savedClock);
     reports::RowsByClass::setClassesPerPiece(saved);
 }
 

@@ -174,10 +174,12 @@ void amountOwingBookings(ReportRun &run)
         grandTotal += programTotal;
         programTotal = vb::Currency();
     };
-    WalkClasses(run,
-                {lists::VariantAProgramQuery(run),
-                 [&run](qint32 programId) { return lists::VariantAClassQuery(run, programId); }},
-                hooks);
+    WalkClasses(
+        run,
+        {lists::VariantAProgramQuery(run),
+         [&run](qint32 programId) { return lists::VariantAClassQuery(run, programId); }, QString(),
+         [&run](const QString &programs) { return lists::VariantAProgramQuery(run, programs); }},
+        hooks);
     frame.line(QStringLiteral("<br><b>Total Owing for All Programs Matching Criteria is ") +
                TotalMoney(grandTotal) + QStringLiteral("</b><br><br>"));
     frame.footer();
