@@ -309,14 +309,14 @@ void ReportFrame::plainHeadingCell(QLatin1StringView text)
 
 void ReportFrame::AddPlainHeadingCell(QByteArray &cells, QLatin1StringView text)
 {
-    cells.append(HeadingCell.opening).append(text).append(HeadingCell.closing);
+    cells.append(ClassHeadingCell.opening).append(text).append(ClassHeadingCell.closing);
 }
 
 void ReportFrame::plainHeadingRow(QByteArrayView cells, int count)
 {
     m_page.rowLineStart();
-    m_page.cellsLine(cells, {HeadingCell.tags * count, true, HeadingCell.showsText || count > 0,
-                             count});
+    m_page.cellsLine(cells, {ClassHeadingCell.tags * count, true,
+                             ClassHeadingCell.showsText || count > 0, count});
     m_page.rowLineEnd();
 }
 

@@ -117,6 +117,8 @@ void attendanceGrid(ReportRun &run)
     ReportFrame frame(page);
     ReportFrame::Head head{GridTitle, QString()};
     head.style = ReportFrame::DataCellStyle() + SessionStyle;
+    // The classes' header, heads and spacer rows each on one line by class.
+    head.blocksByClass = true;
     frame.head(head);
     frame.filterSummary(run, false);
     // A program without a number of sessions (Null, or below 0) gets AGE and NAME only.
