@@ -208,18 +208,21 @@ double settledMB(double (*measure)() = programMB)
 // programs (a 197 MB page, some 260 pieces joined 32 at a time and then as one, 5,366
 // PDF pages) the same way. The program's own resident memory after its close is set
 // against that before it ("left MB"): more than a few megabytes fails the benchmark
-// (before the print's threads gave their freed memory back: 89 MB).
+// (before the print's threads gave their freed memory back: 89 MB). Beside it, what the
+// first print left ("first left MB", the printing's own included) and the web engine's
+// processes before and after the second ("engine before MB", "engine closed MB").
 void timeMemoryLeftByPrint(benchmark::State &state, const QString &title)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
     benchdata::ShowClock warm(state);
     constexpr double AllowedMB = 8;
-    double before = 0, printed = 0, closed = 0;
+    double before = 0, printed = 0, closed = 0, firstLeft = 0, engineBefore = 0;
     for (auto _ : state) {
         for (const Scope scope : {Scope::NewestTerm, Scope::AllPrograms}) {
             ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
             before = settledMB(ownMB);
+            engineBefore = settledMB(benchdata::EngineMemoryMB);
             runList(title, scope);
             const benchdata::Shown view = benchdata::WaitUntilReportShown();
             const benchdata::Shown pdf =
@@ -233,8 +236,13 @@ void timeMemoryLeftByPrint(benchmark::State &state, const QString &title)
             printed = settledMB(ownMB);
             ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
             closed = settledMB(ownMB);
+            if (scope == Scope::NewestTerm)
+                firstLeft = closed - before;
         }
     }
+    state.counters["first left MB"] = firstLeft;
+    state.counters["engine before MB"] = engineBefore;
+    state.counters["engine closed MB"] = settledMB(benchdata::EngineMemoryMB);
     state.counters["before MB"] = before;
     state.counters["printed MB"] = printed;
     state.counters["closed MB"] = closed;

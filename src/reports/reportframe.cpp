@@ -309,14 +309,14 @@ void ReportFrame::plainHeadingCell(QLatin1StringView text)
 
 void ReportFrame::AddPlainHeadingCell(QByteArray &cells, QLatin1StringView text)
 {
-    cells.append(HeadingCell.opening).append(text).append(HeadingCell.closing);
+    cells.append(ClassHeadingCell.opening).append(text).append(ClassHeadingCell.closing);
 }
 
 void ReportFrame::plainHeadingRow(QByteArrayView cells, int count)
 {
     m_page.rowLineStart();
-    m_page.cellsLine(cells, {HeadingCell.tags * count, true, HeadingCell.showsText || count > 0,
-                             count});
+    m_page.cellsLine(cells, {ClassHeadingCell.tags * count, true,
+                             ClassHeadingCell.showsText || count > 0, count});
     m_page.rowLineEnd();
 }
 
@@ -473,16 +473,9 @@ void ReportFrame::ownCell(const QString &markup)
 
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)
 {
-    if (m_blocksByClass) {
-        const QByteArray cell = "<td colspan='" + QByteArray::number(columns) +
-                                "' bgcolor='#C0C0C0' class='g'><b>" + caption.toUtf8() + "</td>";
-        m_page.rowLineStart();
-        m_page.cellsLine(cell, {int(cell.count('<')), true, true, 1});
-        m_page.rowLineEnd();
-        return;
-    }
-    // A shaded cell that shows its caption, written as one: five tags of its own and
-    // those of the caption.
+    // A shaded cell that shows its caption, written as one in a buffer kept from one row
+    // to the next: three tags of its own by class (five in its own mark-up) and those of
+    // the caption.
     char digits[12];
     const auto written = std::to_chars(digits, digits + sizeof digits, columns);
     const auto *const text = caption.utf16();
@@ -491,12 +484,21 @@ void ReportFrame::groupHeaderRow(int columns, const QString &caption)
     cell.truncate(0);
     cell.append("<td colspan='")
         .append(digits, written.ptr - digits)
-        .append("' bgcolor='#C0C0C0' align='center'><font size='2'><b>");
+        .append(m_blocksByClass ? QByteArrayView("' bgcolor='#C0C0C0' class='g'><b>")
+                                : QByteArrayView("' bgcolor='#C0C0C0' align='center'><font "
+                                                 "size='2'><b>"));
     const qsizetype at = cell.size();
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     cell.resize(at + utf8.requiredSpace(caption.size()));
     char *const end = utf8.appendToBuffer(cell.data() + at, caption);
     cell.truncate(end - cell.constData());
+    if (m_blocksByClass) {
+        cell.append("</td>");
+        m_page.rowLineStart();
+        m_page.cellsLine(cell, {int(3 + tags), true, true, 1});
+        m_page.rowLineEnd();
+        return;
+    }
     cell.append("</font></td>");
     rowStart();
     m_page.cellsLine(cell, {int(5 + tags), true, true, 1});

@@ -94,8 +94,8 @@ public:
     void headingCell(const QString &text, const QString &width = QString());
     // The same of an ASCII text that holds nothing to escape (a number, a word).
     void plainHeadingCell(QLatin1StringView text);
-    // A row of such heads written whole on one line, as the same rows of the page are: the
-    // cells' mark-up, made once with AddPlainHeadingCell, and how many cells it holds.
+    // A row of such heads written whole on one line, their look by class (HeadingCellStyle):
+    // the cells' mark-up, made once with AddPlainHeadingCell, and how many cells it holds.
     static void AddPlainHeadingCell(QByteArray &cells, QLatin1StringView text);
     void plainHeadingRow(QByteArrayView cells, int count);
     void centredCell(const QVariant &value);

@@ -55,12 +55,22 @@ void classNotesBody(reports::ReportFrame &frame, qint32 classId)
 const QString BoxStyle = QStringLiteral("td.w {width: 30px; text-align: -webkit-center}");
 constexpr reports::CellMarkup BoxCell(QLatin1StringView("<td class='w'>"),
                                       QLatin1StringView("&nbsp;</td>"));
+// The boxes' heads, their session numbers: a heading cell as wide as a box (as
+// "<td width='30' bgcolor='#C0C0C0' align='center'><font size='1'>" head by head; the colour
+// stays, as it marks the row a heading to the page's plan).
+const QString BoxHeadStyle =
+    QStringLiteral("td.n {width: 30px; text-align: -webkit-center; font-size: x-small}");
+constexpr reports::CellMarkup BoxHeadCell(QLatin1StringView("<td bgcolor='#C0C0C0' class='n'>"),
+                                          QLatin1StringView("</td>"));
+static_assert(BoxHeadCell.shaded);
 
-// The sheet's head: its names' cells (td.l), boxes, heads and header by class.
+// The sheet's head: its names' cells (td.l), boxes, their heads, the other heads and the
+// header by class.
 reports::ReportFrame::Head attendanceGridHead()
 {
     reports::ReportFrame::Head head{QStringLiteral("Class List with Attendance Grid"), QString()};
-    head.style = QStringList{reports::ReportFrame::DataCellStyle().constLast(), BoxStyle};
+    head.style =
+        QStringList{reports::ReportFrame::DataCellStyle().constLast(), BoxStyle, BoxHeadStyle};
     head.blocksByClass = true;
     return head;
 }
@@ -76,7 +86,7 @@ void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
         frame.lineRowStart();
         frame.headingCell(QStringLiteral("NAME"));
         for (int n = 1; n <= Sessions; ++n)
-            frame.headingCell(QString::number(n), QStringLiteral("30"));
+            frame.cell(BoxHeadCell, QVariant(n));
         frame.lineRowEnd();
 
         auto bookings = irecObjectCode::OpenRecordset(

@@ -96,16 +96,18 @@ QString gridProgramQuery(const ReportRun &run)
            QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
 }
 
-// The tentative, confirmed and catch-up bookings of the program's classes, by first name
-// only (one first name by BookingID).
+// The tentative, confirmed and catch-up bookings of the program's classes, each class's by
+// first name only (one first name by BookingID). The rows come class by class, as the page
+// writes them: a class's rows are kept side by side, not scattered over the program's.
 QString gridBookingQuery(qint32 programId, const QString &classCondition)
 {
-    return CommonBookingQuery(programId,
-                              QStringLiteral("(Bookings.Status='Tentative') OR "
-                                             "(Bookings.Status='Confirmed') OR "
-                                             "(Bookings.Status='Catch Up')"),
-                              QStringLiteral("Students.[First Name], Bookings.BookingID"),
-                              classCondition);
+    return CommonBookingQuery(
+        programId,
+        QStringLiteral("(Bookings.Status='Tentative') OR "
+                       "(Bookings.Status='Confirmed') OR "
+                       "(Bookings.Status='Catch Up')"),
+        QStringLiteral("Bookings.ClassID, Students.[First Name], Bookings.BookingID"),
+        classCondition);
 }
 
 void attendanceGrid(ReportRun &run)
@@ -117,6 +119,8 @@ void attendanceGrid(ReportRun &run)
     ReportFrame frame(page);
     ReportFrame::Head head{GridTitle, QString()};
     head.style = ReportFrame::DataCellStyle() + SessionStyle;
+    // The classes' header, heads and spacer rows each on one line by class.
+    head.blocksByClass = true;
     frame.head(head);
     frame.filterSummary(run, false);
     // A program without a number of sessions (Null, or below 0) gets AGE and NAME only.

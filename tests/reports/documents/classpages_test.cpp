@@ -14,9 +14,11 @@ namespace {
 
 const QString Nasty = QStringLiteral("Term 'A' #1; <b>&");
 const QString NastyHtml = QStringLiteral("Term 'A' #1; &lt;b&gt;&amp;");
-// The attendance grid's cells by class: names, boxes, then the heads, header and spacer.
+// The attendance grid's cells by class: names, boxes, the boxes' heads, then the other heads,
+// header and spacer.
 const QStringList GridStyle = {
     "td.l {font-size: small}", "td.w {width: 30px; text-align: -webkit-center}",
+    "td.n {width: 30px; text-align: -webkit-center; font-size: x-small}",
     "td.h {text-align: -webkit-center; font-size: x-small}",
     "td.g {text-align: -webkit-center; font-size: small}",
     "td.x {border-left-style: none; border-left-width: medium; border-right-style: none; "
@@ -137,7 +139,7 @@ TEST_F(ClassPages, AttendanceGrid)
     const QStringList heads = [] {
         QString headRow = "<tr><td bgcolor='#C0C0C0' class='h'>NAME</td>";
         for (int n = 1; n <= 15; ++n)
-            headRow += "<td bgcolor='#C0C0C0' class='h' width='30'>" + QString::number(n) + "</td>";
+            headRow += "<td bgcolor='#C0C0C0' class='n'>" + QString::number(n) + "</td>";
         return QStringList{
             "<table border='1' width='100%' cellpadding='0' cellspacing='0' "
             "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
@@ -181,8 +183,9 @@ TEST_F(ClassPages, AttendanceGrid)
 }
 
 // The attendance grid's cells by class (header, heads, names with and without their alert,
-// boxes) look as the cells of their own mark-up did: the page written back in that mark-up
-// lays out every cell and its text in the same place.
+// boxes and their heads) look as the cells of their own mark-up did: the page written back in
+// that mark-up lays out every cell and its text in the same place. A class without bookings
+// shows its heads alone, the boxes' widths theirs.
 TEST_F(ClassPages, TheCellsByClassLookAsTheirOwnMarkUp)
 {
     const qint32 c = termClass();
@@ -190,11 +193,25 @@ TEST_F(ClassPages, TheCellsByClassLookAsTheirOwnMarkUp)
     setNotes("Students", "StudentID", noted, QStringLiteral("noted"));
     addBooking(c, noted);
     addBooking(c, addStudent(QStringLiteral("Amy"), QStringLiteral("O'Brien <i>&</i>")));
-    mReports::ShowAttendanceGridReport(c);
-    ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(
-        shownPage().join(QStringLiteral("\r\n")),
-        QStringLiteral("<td width='30' align='center'>&nbsp;</td>"), 45, dir.path(),
-        {{"w", {" width='30' align='center'", ""}}});
+    const struct
+    {
+        const char *name;
+        qint32 classId;
+        QString ownCell;
+        int cells; // more than
+    } cases[] = {
+        {"two bookings", c, "<td width='30' align='center'>&nbsp;</td>", 45},
+        {"no bookings: the heads alone", termClass(),
+         "<td bgcolor='#C0C0C0' align='center' width='30'><font size='1'>15</font></td>", 15},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        mReports::ShowAttendanceGridReport(k.classId);
+        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(
+            shownPage().join(QStringLiteral("\r\n")), k.ownCell, k.cells, dir.path(),
+            {{"w", {" width='30' align='center'", ""}},
+             {"n", {" align='center' width='30'", "<font size='1'>"}}});
+    }
 }
 
 // Each page is the viewer's own file: the next page takes its place, and closing the

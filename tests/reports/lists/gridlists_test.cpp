@@ -39,8 +39,7 @@ const QString GridTitle = QStringLiteral("Class List with Attendance Grid");
 const QString BlankGridTitle = QStringLiteral("Class List with Blank Attendance Grid");
 const QString CatchUpTitle = QStringLiteral("Catch-Up List");
 const QString NotesTitle = QStringLiteral("Class Notes");
-const QString HeaderMark = QStringLiteral("bgcolor='#C0C0C0' align='center'><font size='2'><b>");
-// The same of a page that writes its class blocks by class (the catch-up list).
+// A class's group header, written by class on its own line.
 const QString ClassHeaderMark = QStringLiteral("bgcolor='#C0C0C0' class='g'><b>");
 // The session cells: a session not the booking's, an empty box, a mark.
 const QString OtherSession = QStringLiteral("<td class='s'>-</td>");
@@ -62,11 +61,11 @@ QStringList cellsOf(const QString &line)
     return cells;
 }
 
+// A class's spacer row, by class on its own line.
 bool isSpacer(const QString &line)
 {
     return line.startsWith(QLatin1String("<tr><td colspan='")) &&
-           (line.contains(QLatin1String("'style='border-left-style: none;")) ||
-            line.endsWith(QLatin1String("' class='x'>&nbsp;</td></tr>")));
+           line.endsWith(QLatin1String("' class='x'>&nbsp;</td></tr>"));
 }
 
 int colspan(const QString &line)
@@ -89,13 +88,13 @@ QList<GridBlock> gridBlocks(const QStringList &lines)
 {
     QList<GridBlock> blocks;
     for (int i = 0; i < lines.size(); ++i) {
-        if (!lines[i].contains(HeaderMark))
+        if (!lines[i].contains(ClassHeaderMark))
             continue;
         GridBlock block;
         block.header = lines[i];
-        // "</tr>", then the heads' row and each booking's row on one line: a class takes
-        // as many lines as it has bookings and four more, whatever its sessions.
-        i += 2;
+        // The header, the heads' row, each booking's row and the spacer each on one line: a
+        // class takes as many lines as it has bookings and three more, whatever its sessions.
+        ++i;
         const bool headsOnOneLine = lines[i].startsWith("<tr>") && lines[i].endsWith("</tr>");
         EXPECT_TRUE(headsOnOneLine) << qPrintable(lines[i]);
         if (!headsOnOneLine)
@@ -273,17 +272,16 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
         ASSERT_EQ(blocks.size(), std::size(classes)) << qPrintable(title);
         for (size_t c = 0; c < std::size(classes); ++c) {
             const GridBlock &block = blocks[c];
-            EXPECT_TRUE(block.header.startsWith("<td colspan='12' " + HeaderMark))
+            EXPECT_TRUE(block.header.startsWith("<tr><td colspan='12' " + ClassHeaderMark))
                 << qPrintable(block.header);
-            EXPECT_TRUE(block.header.endsWith(classes[c].header + "</font></td>"))
+            EXPECT_TRUE(block.header.endsWith(classes[c].header + "</td></tr>"))
                 << qPrintable(block.header);
             EXPECT_EQ(colspan(block.spacer), 12);
             QStringList heads = {"AGE", "NAME"};
             for (int n = 1; n <= 10; ++n)
                 heads << QString::number(n);
             for (QString &head : heads)
-                head = "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + head +
-                       "</font></td>";
+                head = "<td bgcolor='#C0C0C0' class='h'>" + head + "</td>";
             EXPECT_EQ(block.heads, heads);
             ASSERT_EQ(block.rows.size(), classes[c].bookings.size()) << qPrintable(block.header);
             for (int r = 0; r < block.rows.size(); ++r) {
@@ -336,8 +334,8 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
 }
 
 // The cells by class look as the cells of their own mark-up did: written back in that
-// mark-up, each page with rows on one line lays out every cell and every cell's text in
-// the same place.
+// mark-up, each page with rows on one line (and the class blocks' header, heads and spacer
+// rows) lays out every cell and every cell's text in the same place.
 TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {
     addCatchUps();
@@ -348,7 +346,12 @@ TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
         QStringList own;
         int cells; // at least
     } cases[] = {
-        {GridTitle, {"ALERT!", "<font size='1'>Unwell</font>"}, 50},
+        {GridTitle,
+         {"ALERT!", "<font size='1'>Unwell</font>",
+          "<td bgcolor='#C0C0C0' align='center'><font size='1'>AGE</font></td>",
+          "<td colspan='12' bgcolor='#C0C0C0' align='center'><font size='2'><b>Monday",
+          "<td colspan='12' style='border-left-style: none;"},
+         50},
         {"Confirmed Bookings", {"<td align='center'><font size='2'>$40.00&nbsp;</font></td>"}, 50},
         {"Classes List",
          {"<td align='center'><font size='2'>Instructor TBA&nbsp;</font></td>"},
@@ -381,7 +384,11 @@ TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStringList &shown,
                                               int atLeast)
 {
-    static const QRegularExpression cell(QStringLiteral("<td class='(.)'>(.*?)</td>"));
+    // A cell's class, the attributes before and after it, its text (which may hold a line
+    // break).
+    static const QRegularExpression cell(
+        QStringLiteral("<td([^>]*?) class='([a-z])'([^>]*)>(.*?)</td>"),
+        QRegularExpression::DotMatchesEverythingOption);
     QString own;
     qsizetype at = 0;
     int cells = 0;
@@ -389,30 +396,41 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStr
         const QRegularExpressionMatch m = it.next();
         own += byClass.mid(at, m.capturedStart() - at);
         at = m.capturedEnd();
-        QString text = m.captured(2);
-        const QString kind = m.captured(1);
+        const QString kind = m.captured(2);
+        const QString before = "<td" + m.captured(1);
+        const QString after = m.captured(3) + ">";
+        QString text = m.captured(4);
         // The alert lists' cells with borders left out, as they were written; the full
-        // details' alerts.
+        // details' alerts; the class blocks' header, heads and spacer as the frame wrote them.
         const auto open = listspage::OpenCellClasses().constFind(kind);
+        const auto frame = ovix::test::FrameCellClasses().constFind(kind);
         if (open != listspage::OpenCellClasses().cend()) {
-            own += "<td" + open->attributes + ">" + open->font + text + "</font></td>";
+            own += before + open->attributes + after + open->font + text + "</font></td>";
         } else if (kind == "a") {
-            own += "<td align='center'><font size='1'>" + text + "</font></td>";
-        } else if (kind == "c") {
-            own += "<td align='center'><font size='2'>" + text + "</font></td>";
+            own += before + " align='center'" + after + "<font size='1'>" + text + "</font></td>";
         } else if (kind == "l") {
-            own += "<td><font size='2'>" + text.replace(" <font size='1'>", " </font><font size='1'>") +
+            own += before + after + "<font size='2'>" +
+                   text.replace(" <font size='1'>", " </font><font size='1'>") +
                    (text.endsWith("</font>") ? "</td>" : "</font></td>");
         } else if (kind == "s") {
-            own += "<td style='width:30px;' align='center'>" + text + "</td>";
+            own += before + " style='width:30px;' align='center'" + after + text + "</td>";
+        } else if (kind == "m") {
+            own += before + " style='width:30px;' align='center'" + after + "<font size='1'>" +
+                   text + "</font></td>";
+        } else if (frame != ovix::test::FrameCellClasses().cend()) {
+            own += before + frame->attributes + after +
+                   (frame->font.isEmpty() ? text : frame->font + text + "</font>") + "</td>";
         } else {
-            own += "<td style='width:30px;' align='center'><font size='1'>" + text + "</font></td>";
+            ADD_FAILURE() << "a cell of class " << qPrintable(kind);
         }
     }
     own += byClass.mid(at);
     ASSERT_GT(cells, atLeast);
     for (const QString &cell : shown)
         ASSERT_TRUE(own.contains(cell)) << qPrintable(cell);
+    // No cell is left with its look by class.
+    const qsizetype left = own.indexOf(QStringLiteral("class='"));
+    EXPECT_LT(left, 0) << qPrintable(own.mid(std::max<qsizetype>(left - 80, 0), 160));
     // Every cell's place and size, and its text's.
     const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
     ASSERT_TRUE(ownPlaces.startsWith("[["));
@@ -474,6 +492,11 @@ TEST_F(GridListsTest, GridPageFrame)
                               "td.l {font-size: small}",
                               "td.s {width: 30px; text-align: -webkit-center}",
                               "td.m {width: 30px; text-align: -webkit-center; font-size: x-small}",
+                              "td.h {text-align: -webkit-center; font-size: x-small}",
+                              "td.g {text-align: -webkit-center; font-size: small}",
+                              "td.x {border-left-style: none; border-left-width: medium; "
+                              "border-right-style: none; border-right-width: medium; "
+                              "border-bottom-style: none; border-bottom-width: medium}",
                               "</style>",
                               "</head>",
                               "<body>",
