@@ -844,10 +844,17 @@ void sumCurStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const Args a(argc, argv);
-    if (a.isNull(0))
+    const int type = a.type(0);
+    if (type == SQLITE_NULL)
         return;
     try {
-        const vb::Currency sum = vb::Currency::fromRaw(s->raw) + vb::CCur(a[0]);
+        // A number (every stored amount) taken as it is, as CCur takes it; a text through CCur.
+        const vb::Currency amount = type == SQLITE_INTEGER
+                                        ? vb::Currency(qint64(sqlite3_value_int64(argv[0])))
+                                    : type == SQLITE_FLOAT
+                                        ? vb::Currency(sqlite3_value_double(argv[0]))
+                                        : vb::CCur(a[0]);
+        const vb::Currency sum = vb::Currency::fromRaw(s->raw) + amount;
         s->raw = sum.raw();
         s->any = true;
     } catch (const vb::Error &e) {

@@ -319,6 +319,11 @@ TEST_F(JetFunctions, Aggregates)
          "20.0"},
         {"jet_sum_cur(v)", " FROM (SELECT 9e14 AS v UNION ALL SELECT 'x' UNION ALL SELECT 9e14)",
          "error [6] Overflow"},
+        // Whole numbers and fractions together, an amount's fifth decimal rounded to even,
+        // and a whole number past the range.
+        {"jet_sum_cur(v)", " FROM (SELECT 3 AS v UNION ALL SELECT 2.5 UNION ALL SELECT -1)", "4.5"},
+        {"jet_sum_cur(v)", " FROM (SELECT 0.00005 AS v UNION ALL SELECT 0.00025)", "0.0002"},
+        {"jet_sum_cur(v)", " FROM (SELECT 922337203685478 AS v)", "error [6] Overflow"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(evaluate(c.expression, c.tail), c.expected) << c.expression << c.tail;
