@@ -237,6 +237,11 @@ TEST_F(JetFunctions, Operators)
         {"jet_concat(NULL, NULL)", "NULL"},
         {"jet_concat('Total: ', 4.0)", "'Total: 4'"},
         {"jet_concat(1, 2)", "'12'"},
+        {"jet_concat('Ann', ' ')", "'Ann '"},
+        {"jet_concat(NULL, 'b')", "'b'"},
+        {"jet_concat('', NULL)", "''"},
+        {"jet_concat('Zoë', ' Brontë')", "'Zoë Brontë'"},
+        {"jet_concat('a', 2.5)", "'a2.5'"},
         {"jet_add('1', '2')", "'12'"},
         {"jet_add('1', 2)", "3.0"},
         {"jet_add('1.5', 2)", "3.5"},
@@ -289,6 +294,14 @@ TEST_F(JetFunctions, Like)
         {"jet_like('Level 2, Monday', '*Monday*')", "-1"},
         {"jet_like(NULL, '*')", "NULL"},
         {"jet_like(12, '1*')", "-1"},
+        // A pattern of "any" alone, as a filter left open: every value that is there.
+        {"jet_like('Smith', '%')", "-1"},
+        {"jet_like('', '%%')", "-1"},
+        {"jet_like('Zoë', '*%')", "-1"},
+        {"jet_like(2.5, '%')", "-1"},
+        {"jet_like(NULL, '%')", "NULL"},
+        {"jet_like('Smith', '% ')", "0"},
+        {"jet_like('%', '[%]')", "-1"},
     });
 }
 
