@@ -438,11 +438,12 @@ void ReportPage::close()
         keepFirstPart(parts.first());
     bool written = false;
     const ShownAtClose *shown = shownAtClose;
-    if (shown && parts.size() > 1 && !m_firstPart.isEmpty() && shown->m_path == m_file.fileName()) {
+    const QString path = m_file.fileName();
+    if (shown && parts.size() > 1 && !m_firstPart.isEmpty() && shown->m_path == path) {
         // Nothing else touches the file or the bytes gathered until the writer is joined.
         std::thread writer([this, &written] { written = writeLast(); });
         try {
-            shown->m_show(m_file.fileName(), m_firstPart);
+            shown->m_show(path, m_firstPart);
         } catch (...) {
             writer.join();
             m_file.close();
