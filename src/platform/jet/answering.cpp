@@ -123,51 +123,60 @@ struct AnsweringFile
         const std::lock_guard<std::mutex> guard(filesLock());
         return files().at(f);
     }
+    // Each request finds the file's own once: a page read is the commonest request of all.
     template <typename Request>
-    static int make(sqlite3_file *f, Request &&request, bool timed = true)
+    static int make(const AnsweringFile *a, Request &&request, bool timed = true)
     {
-        return answeringlayer::make(*of(f)->time, std::forward<Request>(request), timed);
+        return answeringlayer::make(*a->time, std::forward<Request>(request), timed);
     }
 
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xRead(f, buffer, amount, offset); });
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xRead(f, buffer, amount, offset); });
     }
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xWrite(f, buffer, amount, offset); });
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xWrite(f, buffer, amount, offset); });
     }
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xTruncate(f, size); });
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xTruncate(f, size); });
     }
     static int sync(sqlite3_file *f, int flags)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xSync(f, flags); }, false);
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xSync(f, flags); }, false);
     }
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xFileSize(f, size); });
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xFileSize(f, size); });
     }
     static int lock(sqlite3_file *f, int level)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xLock(f, level); });
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xLock(f, level); });
     }
     static int unlock(sqlite3_file *f, int level)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xUnlock(f, level); });
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xUnlock(f, level); });
     }
     static int checkReservedLock(sqlite3_file *f, int *out)
     {
-        const auto *below = of(f)->below;
-        return make(f, [=] { return below->xCheckReservedLock(f, out); });
+        const AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        return make(a, [=] { return below->xCheckReservedLock(f, out); });
     }
     static void request(void *file, bool lock, bool before)
     {
@@ -194,7 +203,7 @@ struct AnsweringFile
     {
         AnsweringFile *a = of(f);
         const auto *below = a->below;
-        const int rc = make(f, [=] { return below->xClose(f); });
+        const int rc = make(a, [=] { return below->xClose(f); });
         {
             const std::lock_guard<std::mutex> guard(filesLock());
             files().erase(f);

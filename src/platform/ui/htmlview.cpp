@@ -540,8 +540,11 @@ void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
 {
     if (text.isEmpty() || text.size() > MaxContentBytes)
         return;
-    clearParts(true);
     const QUrl url = QUrl::fromLocalFile(os::checkedPath(QFileInfo(path).absoluteFilePath()));
+    // On show already (shown while the page was written, then given again as it closed).
+    if (m_earlyUrl == url && m_earlyText == text)
+        return;
+    clearParts(true);
     m_earlyUrl = url;
     m_earlyText = text;
     m_partsUrl = url;

@@ -13,6 +13,9 @@
 #include "reports/viewer/reportpage.h"
 #include "timetable/classes.h"
 
+#include <QDateTime>
+#include <QHash>
+
 namespace reports::lists {
 
 namespace {
@@ -92,6 +95,28 @@ void classList(ReportRun &run)
     run.handOff();
 }
 
+// The classes' times as the list writes them (ClassTime): a program's classes share a few
+// dozen times, each formatted once a page.
+class ClassTimes
+{
+public:
+    const QString &operator()(const QVariant &time)
+    {
+        if (time.typeId() != QMetaType::QDateTime) {
+            m_other = ClassTime(time);
+            return m_other;
+        }
+        const QDateTime at = time.toDateTime();
+        if (const auto it = m_texts.constFind(at); it != m_texts.constEnd())
+            return *it;
+        return *m_texts.insert(at, ClassTime(time));
+    }
+
+private:
+    QHash<QDateTime, QString> m_texts;
+    QString m_other;
+};
+
 void classesList(ReportRun &run)
 {
     ui::Hourglass::show();
@@ -105,6 +130,7 @@ void classesList(ReportRun &run)
     // The program's booking counts and places, read once for all its classes.
     QHash<qint32, imodClasses::ClassBookingCounts> counts;
     QHash<qint32, QVariant> places;
+    ClassTimes times;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
@@ -120,7 +146,7 @@ void classesList(ReportRun &run)
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.lineRowStart();
         frame.centredCell(cls.day);
-        frame.centredCell(ClassTime(cls.time));
+        frame.centredCell(times(cls.time));
         frame.centredCell(cls.description);
         frame.centredCell(cls.instructorNames(blankTba));
         const imodClasses::ClassBookingCounts count = counts.value(cls.classId);

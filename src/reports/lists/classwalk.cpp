@@ -58,6 +58,9 @@ QList<WalkProgram> programsInRanges(ReportRun &run, const WalkStatements &statem
     return listed;
 }
 
+// The columns every class statement gives (WalkClass).
+constexpr int WalkClassColumns = 6;
+
 } // namespace
 
 void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHooks &hooks)
@@ -71,19 +74,23 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
             days = imodGlobalSubs::GetDaysInSequence();
         QList<WalkClass> classes;
         run.rsClasses.open(statements.classes(program.programId));
+        // Each value read once, into the class it belongs to; the row kept whole only for a
+        // statement of further columns.
         const int columns = run.rsClasses.fieldCount();
         for (; !run.rsClasses.eof(); run.rsClasses.moveNext()) {
             WalkClass cls;
-            cls.row.reserve(columns);
-            for (int column = 0; column < columns; ++column)
-                cls.row.append(run.rsClasses.value(column));
-            cls.classId = vb::CLng(cls.row.at(0));
-            cls.day = cls.row.at(1);
-            cls.description = cls.row.at(2);
-            cls.programId = vb::CLng(cls.row.at(3));
-            cls.time = cls.row.at(4);
-            cls.program = cls.row.at(5);
-            classes.append(cls);
+            if (columns > WalkClassColumns) {
+                cls.row.reserve(columns);
+                for (int column = 0; column < columns; ++column)
+                    cls.row.append(run.rsClasses.value(column));
+            }
+            cls.classId = vb::CLng(run.rsClasses.value(0));
+            cls.day = run.rsClasses.value(1);
+            cls.description = run.rsClasses.value(2);
+            cls.programId = vb::CLng(run.rsClasses.value(3));
+            cls.time = run.rsClasses.value(4);
+            cls.program = run.rsClasses.value(5);
+            classes.append(std::move(cls));
         }
         run.rsClasses.close();
         if (!classes.isEmpty()) {

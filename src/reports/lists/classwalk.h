@@ -37,6 +37,7 @@ struct WalkClass
     qint32 programId = 0;
     QVariant time;
     QVariant program;
+    // The whole row, when the statement has further columns (else empty).
     QVariantList row;
     // The instructor names as imodClasses::GetClassInstructorNames gives them, read for
     // the whole program once.

@@ -453,6 +453,11 @@ void RunReport(ReportRun &run)
         run.argument = entry->argument;
         {
             WhileWritten answering(run);
+            // The page's first part goes to the viewer as the page closes, beside its last
+            // write (unless it is on show already).
+            std::optional<ReportPage::ShownAtClose> shownAtClose;
+            if (!run.tempFile.isEmpty())
+                shownAtClose.emplace(run.tempFile, &mReports::ShowFirstPartOfReport);
             generator(run);
         }
         // A page that did not come (its generator said why) leaves no waiting viewer.

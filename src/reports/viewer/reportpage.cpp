@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace reports {
 
@@ -16,6 +17,7 @@ namespace {
 
 thread_local std::function<void(ReportPage &)> progress;
 thread_local qint64 progressEveryMs = 100;
+thread_local ReportPage::ShownAtClose *shownAtClose = nullptr;
 // What is gathered before it goes to the file. Each write has a fixed cost in the file
 // system (the file's time of change among it): a page of some megabytes written 64 KB at
 // a time took a third of a millisecond more than in 1 MB writes. The buffer's memory is
@@ -116,6 +118,17 @@ ReportPage::Progress::~Progress()
 void ReportPage::Progress::setEvery(qint64 ms)
 {
     progressEveryMs = ms;
+}
+
+ReportPage::ShownAtClose::ShownAtClose(const QString &path, Show show)
+    : m_previous(std::exchange(shownAtClose, this))
+    , m_path(path)
+    , m_show(std::move(show))
+{}
+
+ReportPage::ShownAtClose::~ShownAtClose()
+{
+    shownAtClose = m_previous;
 }
 
 ReportPage::ReportPage(const QString &path)
@@ -423,14 +436,25 @@ void ReportPage::close()
     QList<ui::HtmlPart> parts = m_planner.finish();
     if (!m_firstEnded && !parts.isEmpty())
         keepFirstPart(parts.first());
-    try {
-        writeOut();
-    } catch (...) {
-        m_file.close();
-        m_file.remove();
-        throw;
+    bool written = false;
+    const ShownAtClose *shown = shownAtClose;
+    const QString path = m_file.fileName();
+    if (shown && parts.size() > 1 && !m_firstPart.isEmpty() && shown->m_path == path) {
+        // Nothing else touches the file or the bytes gathered until the writer is joined.
+        std::thread writer([this, &written] { written = writeLast(); });
+        try {
+            shown->m_show(path, m_firstPart);
+        } catch (...) {
+            writer.join();
+            m_file.close();
+            m_file.remove();
+            throw;
+        }
+        writer.join();
+    } else {
+        written = writeLast();
     }
-    if (!m_file.flush()) {
+    if (!written) {
         m_file.close();
         m_file.remove();
         throw vb::Error(75);
@@ -448,6 +472,17 @@ void ReportPage::writeOut()
         throw vb::Error(75);
     m_written += m_used;
     m_used = 0;
+}
+
+bool ReportPage::writeLast()
+{
+    if (m_used > 0) {
+        if (m_file.write(m_out.constData(), m_used) != m_used)
+            return false;
+        m_written += m_used;
+        m_used = 0;
+    }
+    return m_file.flush();
 }
 
 QString Html(const QVariant &value)

@@ -100,7 +100,8 @@ public:
     void rowLineStart();
     void rowLineEnd();
     // Closes the file; the page is then finished and stays, its plan offered to the
-    // view that shows it (ui::HtmlView::offerPlan).
+    // view that shows it (ui::HtmlView::offerPlan). A page in parts that a ShownAtClose
+    // waits for hands its first part over while its last bytes go to the file.
     void close();
 
     QString path() const { return m_file.fileName(); }
@@ -132,6 +133,28 @@ public:
         qint64 m_previousEvery;
     };
 
+    // While a ShownAtClose lives, the page written on this thread to its path that ends in
+    // parts gives its first part to `show` as it closes, while its last bytes go to the file
+    // on a thread of their own: the view's load of the first part and the page's last write
+    // go side by side, not one after the other. close() returns once both are done, the
+    // page whole; a write that failed fails the page with 75 as ever (the file gone). A page
+    // not in parts is shown from its file, once written: it is left to its hand-over.
+    class ShownAtClose
+    {
+    public:
+        using Show = std::function<void(const QString &path, const QByteArray &firstPart)>;
+        ShownAtClose(const QString &path, Show show);
+        ~ShownAtClose();
+        ShownAtClose(const ShownAtClose &) = delete;
+        ShownAtClose &operator=(const ShownAtClose &) = delete;
+
+    private:
+        ShownAtClose *m_previous;
+        QString m_path;
+        Show m_show;
+        friend class ReportPage;
+    };
+
 private:
     // Room for `bytes` more after what is gathered to be written (which goes to the file
     // first when they would not fit).
@@ -156,6 +179,8 @@ private:
     // added to the row on one line, or taken as a line of its own.
     void cellWritten(char *start, char *end, const CellMarkup &markup, bool showsText);
     void writeOut();
+    // Writes what is gathered and flushes the file: whether it all went.
+    bool writeLast();
     // The first part's text from the bytes not yet written, once the plan has its end;
     // none when they have gone to the file already (a head or a line far longer than a
     // part).

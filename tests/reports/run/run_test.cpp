@@ -408,14 +408,23 @@ TEST_F(ReportRunWindow, NotAvailableAndTheReportProcedure)
 // no loading window, no run waiting, and one message with the error.
 TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
 {
-    for (bool closedFirst : {false, true}) {
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(16 * 1024);
+    // Not closed; closed; closed in parts, its first part given to the viewer as it closed.
+    for (int closedFirst : {0, 1, 2}) {
+        SCOPED_TRACE(closedFirst);
         reports::RegisterReportGenerator(
             QStringLiteral("Class Notes"), [closedFirst](reports::ReportRun &run) {
                 ui::Hourglass::show();
                 reports::ReportPage page(run.tempFile);
-                page.line(QStringLiteral("<html>"));
-                if (closedFirst)
+                page.line(QStringLiteral("<html><body><table>"));
+                for (int i = 0; closedFirst == 2 && i < 1000; ++i)
+                    page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+                if (closedFirst) {
+                    page.line(QStringLiteral("</table></body></html>"));
                     page.close();
+                }
                 run.rsClasses.open(QStringLiteral("SELECT NoSuchColumn FROM Classes"));
             });
         frmReportOpt *w = options(QStringLiteral("Class Notes"));
@@ -621,6 +630,44 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
                       QUrl::fromLocalFile(QFileInfo(v->TempFile()).absoluteFilePath()));
             v->unload();
         }
+        w->unload();
+    }
+}
+
+// A run's page in parts is on show in the viewer as it closes, its first part given
+// beside the page's last write, before the run hands it over; the hand-over then only tells
+// the viewer of the other parts. A page of one part is shown once handed over.
+TEST_F(ReportRunWindow, APageInPartsIsOnShowAsItCloses)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(16 * 1024);
+    for (const int rows : {1000, 10}) {
+        SCOPED_TRACE(rows);
+        bool onShowAtClose = false;
+        QString shownFile;
+        reports::RegisterReportGenerator(
+            QStringLiteral("Class Notes"), [&, rows](reports::ReportRun &run) {
+                reports::ReportPage page(run.tempFile);
+                page.line(QStringLiteral("<html><head><title>Rows</title></head><body><table>"));
+                for (int i = 0; i < rows; ++i)
+                    page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+                page.line(QStringLiteral("</table></body></html>"));
+                page.close();
+                shownFile = viewer() ? viewer()->FirstPartFile() : QString();
+                onShowAtClose = shownFile == run.tempFile;
+                run.handOff();
+            });
+        frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
+        beginRun(w);
+        EXPECT_EQ(onShowAtClose, rows == 1000) << qPrintable(shownFile);
+        ASSERT_NE(viewer(), nullptr);
+        EXPECT_EQ(viewer()->TempFile(), w->strTempFile);
+        EXPECT_TRUE(viewer()->FirstPartFile().isEmpty());
+        EXPECT_TRUE(viewer()->cmdSave->isEnabled());
+        EXPECT_EQ(viewer()->brw->partCount() > 1, rows == 1000);
+        EXPECT_EQ(viewer()->brw->currentPart(), 0);
+        viewer()->unload();
         w->unload();
     }
 }

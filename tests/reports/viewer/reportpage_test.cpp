@@ -21,7 +21,16 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -282,6 +291,28 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
     }
     EXPECT_EQ(failed, 75);
     EXPECT_FALSE(QFile::exists(path));
+
+    // So too when its last bytes fail beside the show of its first part.
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(16 * 1024);
+    int shows = 0;
+    failed = 0;
+    try {
+        reports::ReportPage::ShownAtClose shown(path,
+                                                [&](const QString &, const QByteArray &) { ++shows; });
+        reports::ReportPage page(path);
+        page.line(QLatin1StringView("<html><body><table>"));
+        const QByteArray row = "<tr><td>" + QByteArray(1000, 'x') + "</td></tr>";
+        for (int i = 0; i < 1800; ++i)
+            page.line(QLatin1StringView(row));
+        page.line(QLatin1StringView("</table></body></html>"));
+        page.close();
+    } catch (const vb::Error &e) {
+        failed = e.number();
+    }
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(failed, 75);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // Names are the data folder, "temp-", this copy's mark in the folder and "-", four
@@ -434,6 +465,127 @@ TEST_F(ReportFiles, AFirstPartGoesToTheViewAsWrittenNotReadBack)
         EXPECT_TRUE(shown == (c.headBytes == 0 ? first : ui::HtmlPartText(written, plan.first())))
             << shown.left(200).toStdString();
         viewer()->unload();
+    }
+}
+
+// A page in parts that is to be shown as it closes gives its first part over while its
+// last bytes are on their way to the file, and is whole when close() returns. The page's
+// file is a pipe that only the show drains: a close that wrote first would wait for the
+// show forever (a watch drains it after half a minute, and the test fails). A page not in parts,
+// and a page of another path, are not shown: written as ever.
+TEST_F(ReportFiles, APageInPartsIsShownBesideItsLastWrite)
+{
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
+                                              QLatin1StringView("</td>"));
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(16 * 1024);
+    const auto writePage = [](const QString &path, int rows) {
+        reports::ReportPage page(path);
+        page.line(QLatin1StringView("<html><head><title>Rows</title></head><body><table>"));
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray name = "Row " + QByteArray::number(i);
+            page.rowLineStart();
+            page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
+            page.cellLine(cell, QStringView(u"Term 'A' #1; <b>&"));
+            page.rowLineEnd();
+        }
+        page.line(QLatin1StringView("</table></body></html>"));
+        page.close();
+    };
+    struct Shows
+    {
+        int count = 0;
+        QString path;
+        QByteArray first;
+    };
+    const auto showing = [](Shows &shows) {
+        return [&shows](const QString &path, const QByteArray &first) {
+            ++shows.count;
+            shows.path = path;
+            shows.first = first;
+        };
+    };
+
+    const QString plain = dir.file(QStringLiteral("plain.htm"));
+    writePage(plain, 3000);
+    const QByteArray whole = read(plain);
+    const QList<ui::HtmlPart> plan = ui::PlanHtmlParts(whole, 16 * 1024);
+    ASSERT_GT(plan.size(), 2);
+
+    // Through the pipe: more than it holds, less than a page gathers before it writes.
+    const QString piped = dir.file(QStringLiteral("piped.htm"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(piped).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(piped).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    ASSERT_GT(whole.size(), fcntl(reader, F_GETPIPE_SZ));
+    ASSERT_LT(whole.size(), 1024 * 1024);
+    QByteArray drained;
+    const auto drain = [&] {
+        char bytes[65536];
+        for (int idle = 0; drained.size() < whole.size() && idle < 600;) {
+            pollfd in{reader, POLLIN, 0};
+            if (::poll(&in, 1, 100) <= 0) {
+                ++idle;
+                continue;
+            }
+            const ssize_t got = ::read(reader, bytes, sizeof bytes);
+            if (got > 0)
+                drained.append(bytes, got);
+            else
+                ++idle;
+        }
+    };
+    std::atomic<bool> shown{false};
+    bool watchDrained = false;
+    std::mutex watchLock;
+    std::condition_variable watchWakes;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(watchLock);
+        if (!watchWakes.wait_for(lock, std::chrono::seconds(30), [&] { return shown.load(); })) {
+            watchDrained = true;
+            drain();
+        }
+    });
+    Shows atClose;
+    {
+        reports::ReportPage::ShownAtClose shownAtClose(
+            piped, [&](const QString &path, const QByteArray &first) {
+                showing(atClose)(path, first);
+                {
+                    const std::lock_guard<std::mutex> lock(watchLock);
+                    shown = true;
+                }
+                watchWakes.notify_one();
+                drain();
+            });
+        writePage(piped, 3000);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(watchLock);
+        shown = true;
+    }
+    watchWakes.notify_one();
+    watch.join();
+    EXPECT_FALSE(watchDrained);
+    EXPECT_EQ(atClose.count, 1);
+    EXPECT_EQ(atClose.path, piped);
+    EXPECT_TRUE(atClose.first == ui::HtmlPartText(whole, plan.first()));
+    EXPECT_TRUE(drained == whole) << drained.size() << " of " << whole.size();
+
+    // Not shown: a page of one part, and one of another path; each whole.
+    for (const auto &[name, rows, path] :
+         {std::tuple{"one part", 20, QStringLiteral("short.htm")},
+          std::tuple{"another path", 3000, QStringLiteral("other.htm")}}) {
+        SCOPED_TRACE(name);
+        Shows shows;
+        reports::ReportPage::ShownAtClose shownAtClose(dir.file(QStringLiteral("short.htm")),
+                                                       showing(shows));
+        writePage(dir.file(path), rows);
+        EXPECT_EQ(shows.count, 0);
+        writePage(plain, rows);
+        EXPECT_TRUE(read(dir.file(path)) == read(plain));
     }
 }
 

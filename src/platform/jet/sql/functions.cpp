@@ -11,6 +11,7 @@
 #include "platform/vb/strings.h"
 
 #include <QByteArray>
+#include <cstring>
 #include <QRegularExpression>
 #include <QVariant>
 #include <array>
@@ -844,10 +845,17 @@ void sumCurStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const Args a(argc, argv);
-    if (a.isNull(0))
+    const int type = a.type(0);
+    if (type == SQLITE_NULL)
         return;
     try {
-        const vb::Currency sum = vb::Currency::fromRaw(s->raw) + vb::CCur(a[0]);
+        // A number (every stored amount) taken as it is, as CCur takes it; a text through CCur.
+        const vb::Currency amount = type == SQLITE_INTEGER
+                                        ? vb::Currency(qint64(sqlite3_value_int64(argv[0])))
+                                    : type == SQLITE_FLOAT
+                                        ? vb::Currency(sqlite3_value_double(argv[0]))
+                                        : vb::CCur(a[0]);
+        const vb::Currency sum = vb::Currency::fromRaw(s->raw) + amount;
         s->raw = sum.raw();
         s->any = true;
     } catch (const vb::Error &e) {
@@ -952,6 +960,64 @@ struct ScalarFunction
     bool deterministic;
 };
 
+// Text of ASCII alone: its bytes are its characters, the same through QString and back.
+bool asciiText(sqlite3_value *v, const char *&bytes, int &size)
+{
+    bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    size = sqlite3_value_bytes(v);
+    if (!bytes)
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// "&" of two texts of ASCII (a name and its blank, most of them), or of such a text and
+// Null, joined as their bytes are; any other pair as fnConcat joins it.
+void concat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const int first = sqlite3_value_type(argv[0]);
+    const int second = sqlite3_value_type(argv[1]);
+    const auto textOrNull = [](int type) { return type == SQLITE_TEXT || type == SQLITE_NULL; };
+    if (textOrNull(first) && textOrNull(second) && !(first == SQLITE_NULL && second == SQLITE_NULL)) {
+        const char *a = "", *b = "";
+        int na = 0, nb = 0;
+        if ((first == SQLITE_NULL || asciiText(argv[0], a, na)) &&
+            (second == SQLITE_NULL || asciiText(argv[1], b, nb))) {
+            char *joined = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(na) + nb + 1));
+            if (!joined) {
+                sqlite3_result_error_nomem(ctx);
+                return;
+            }
+            std::memcpy(joined, a, size_t(na));
+            std::memcpy(joined + na, b, size_t(nb));
+            joined[na + nb] = 0;
+            sqlite3_result_text64(ctx, joined, sqlite3_uint64(na) + nb, sqlite3_free, SQLITE_UTF8);
+            return;
+        }
+    }
+    scalar<fnConcat>(ctx, argc, argv);
+}
+
+// Like with a pattern of "any" alone ("%" or "*": a filter left open) is true of every value
+// that is there, whatever its text; any other pattern as fnLike matches it.
+void likeAny(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        const auto *p = sqlite3_value_text(argv[1]);
+        const int n = sqlite3_value_bytes(argv[1]);
+        bool any = p && n > 0;
+        for (int i = 0; any && i < n; ++i)
+            any = p[i] == '%' || p[i] == '*';
+        if (any) {
+            sqlite3_result_int64(ctx, -1);
+            return;
+        }
+    }
+    scalar<fnLike>(ctx, argc, argv);
+}
+
 const ScalarFunction kScalars[] = {
     {"jet_ucase", 1, 1, scalar<fnUcase>, true},
     {"jet_lcase", 1, 1, scalar<fnLcase>, true},
@@ -1008,13 +1074,13 @@ const ScalarFunction kScalars[] = {
     {"jet_abs", 1, 1, scalar<fnAbs>, true},
     {"jet_sgn", 1, 1, scalar<fnSgn>, true},
     {"jet_round", 1, 2, scalar<fnRound>, true},
-    {"jet_concat", 2, 2, scalar<fnConcat>, true},
+    {"jet_concat", 2, 2, concat, true},
     {"jet_concat_date", 1, 1, scalar<fnConcatDate>, true},
     {"jet_add", 2, 2, scalar<fnAdd>, true},
     {"jet_intdiv", 2, 2, scalar<fnIntdiv>, true},
     {"jet_mod", 2, 2, scalar<fnMod>, true},
     {"jet_pow", 2, 2, scalar<fnPow>, true},
-    {"jet_like", 2, 2, scalar<fnLike>, true},
+    {"jet_like", 2, 2, likeAny, true},
     {"jet_cmp", 2, 2, scalar<fnCmp>, true},
     {"jet_cur", 1, 1, scalar<fnCur>, true},
 };

@@ -237,6 +237,11 @@ TEST_F(JetFunctions, Operators)
         {"jet_concat(NULL, NULL)", "NULL"},
         {"jet_concat('Total: ', 4.0)", "'Total: 4'"},
         {"jet_concat(1, 2)", "'12'"},
+        {"jet_concat('Ann', ' ')", "'Ann '"},
+        {"jet_concat(NULL, 'b')", "'b'"},
+        {"jet_concat('', NULL)", "''"},
+        {"jet_concat('Zoë', ' Brontë')", "'Zoë Brontë'"},
+        {"jet_concat('a', 2.5)", "'a2.5'"},
         {"jet_add('1', '2')", "'12'"},
         {"jet_add('1', 2)", "3.0"},
         {"jet_add('1.5', 2)", "3.5"},
@@ -289,6 +294,14 @@ TEST_F(JetFunctions, Like)
         {"jet_like('Level 2, Monday', '*Monday*')", "-1"},
         {"jet_like(NULL, '*')", "NULL"},
         {"jet_like(12, '1*')", "-1"},
+        // A pattern of "any" alone, as a filter left open: every value that is there.
+        {"jet_like('Smith', '%')", "-1"},
+        {"jet_like('', '%%')", "-1"},
+        {"jet_like('Zoë', '*%')", "-1"},
+        {"jet_like(2.5, '%')", "-1"},
+        {"jet_like(NULL, '%')", "NULL"},
+        {"jet_like('Smith', '% ')", "0"},
+        {"jet_like('%', '[%]')", "-1"},
     });
 }
 
@@ -319,6 +332,11 @@ TEST_F(JetFunctions, Aggregates)
          "20.0"},
         {"jet_sum_cur(v)", " FROM (SELECT 9e14 AS v UNION ALL SELECT 'x' UNION ALL SELECT 9e14)",
          "error [6] Overflow"},
+        // Whole numbers and fractions together, an amount's fifth decimal rounded to even,
+        // and a whole number past the range.
+        {"jet_sum_cur(v)", " FROM (SELECT 3 AS v UNION ALL SELECT 2.5 UNION ALL SELECT -1)", "4.5"},
+        {"jet_sum_cur(v)", " FROM (SELECT 0.00005 AS v UNION ALL SELECT 0.00025)", "0.0002"},
+        {"jet_sum_cur(v)", " FROM (SELECT 922337203685478 AS v)", "error [6] Overflow"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(evaluate(c.expression, c.tail), c.expected) << c.expression << c.tail;
