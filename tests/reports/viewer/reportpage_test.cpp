@@ -548,6 +548,16 @@ TEST_F(ReportFiles, APageInPartsIsShownBesideItsLastWrite)
             drain();
         }
     });
+    // A page that throws on its way leaves no watch running behind the test.
+    const auto endWatch = qScopeGuard([&] {
+        {
+            const std::lock_guard<std::mutex> lock(watchLock);
+            shown = true;
+        }
+        watchWakes.notify_one();
+        if (watch.joinable())
+            watch.join();
+    });
     Shows atClose;
     {
         reports::ReportPage::ShownAtClose shownAtClose(
