@@ -1,6 +1,7 @@
 #include "core/globaldata.h"
 #include "core/longholdnotice.h"
 #include "datafile.h"
+#include "datafile/programoverlink.h"
 #include "platform/jet/busywait.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/slowlink/slowlink.h"
@@ -293,9 +294,7 @@ TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndHoldsBa
     addRowsOfLongNotes(dataFile, 300);
     using std::chrono::milliseconds;
     jet::SlowLink link({.read = milliseconds(8), .lock = milliseconds(8)});
-    Global::DropDbConnection();
-    auto over = std::make_unique<jet::OverSlowLink>(link);
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    auto over = std::make_unique<ovix::test::ProgramOverSlowLink>(link, dataFile);
     QWidget window;
     window.show();
     window.activateWindow();
@@ -352,9 +351,7 @@ TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndHoldsBa
                   QStringLiteral("Could not update; currently locked by another user."));
         EXPECT_FALSE(timerMeanwhile);
     }
-    Global::DropDbConnection();
     over.reset();
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     // After the statements: the timer; nothing begun from the answers written.
     EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 300);
@@ -402,9 +399,7 @@ TEST_F(LongHoldNoticeTest, SlowSyncsOfALocalDiskLetNothingRunInsideACommit)
 {
     Global::DbConnection().execute(QStringLiteral("CREATE TABLE Rows (N INT)"));
     jet::SlowLink link({.sync = std::chrono::milliseconds(30)});
-    Global::DropDbConnection();
-    auto over = std::make_unique<jet::OverSlowLink>(link);
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    auto over = std::make_unique<ovix::test::ProgramOverSlowLink>(link, dataFile);
     QWidget window;
     window.show();
     int ranInside = 0;
@@ -418,9 +413,7 @@ TEST_F(LongHoldNoticeTest, SlowSyncsOfALocalDiskLetNothingRunInsideACommit)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(ranInside, 0);
-    Global::DropDbConnection();
     over.reset();
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 6);
 }
 

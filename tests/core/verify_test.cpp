@@ -4,6 +4,7 @@
 #include "core/upgrade.h"
 #include "datafile.h"
 #include "datafile/filedump.h"
+#include "datafile/programoverlink.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/filegate.h"
 #include "platform/jet/groupsizes.h"
@@ -907,19 +908,14 @@ TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfStatements)
 // a bounded number of reads, its look at each table's structure among them.
 TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfReadsOverALink)
 {
-    Global::DropDbConnection();
     jet::SlowLink link;
-    auto over = std::make_unique<jet::OverSlowLink>(link);
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
     link.takeCounts();
     {
         ui::DialogScript script;
         EXPECT_EQ(imodData::VerifyDatabase(), 0);
     }
     const jet::LinkCounts counts = link.takeCounts();
-    Global::DropDbConnection();
-    over.reset();
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     // 338 when the open looked at each table's structure again after the steps and
     // checked each day pattern's place on its own.
     EXPECT_LE(counts.reads, 250);
@@ -931,11 +927,9 @@ TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfReadsOverALink)
 // at a time, under the look's read lock, not one request a page as SQLite walks them.
 TEST_F(VerifyCurrentFile, TheOpensLooksAtTheStructureOverASlowLinkFetchItsPagesSideBySide)
 {
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    auto over = std::make_unique<jet::OverSlowLink>(link);
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
     jet::Connection &db = Global::DbConnection();
-    db.open(jet::connectionStringFor(dataFile));
     int structurePages = 0;
     {
         sqlite3_stmt *pages = nullptr;
@@ -980,9 +974,6 @@ TEST_F(VerifyCurrentFile, TheOpensLooksAtTheStructureOverASlowLinkFetchItsPagesS
         EXPECT_LE(counts.readRounds, 4)
             << counts.reads << " reads; the structure " << structurePages << " pages";
     }
-    Global::DropDbConnection();
-    over.reset();
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
 
 // The payments are checked at an open only after a write that can leave one with a student

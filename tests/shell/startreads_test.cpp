@@ -4,6 +4,7 @@
 #include "core/listfillers.h"
 #include "core/sqlquote.h"
 #include "core/upgrade.h"
+#include "datafile/programoverlink.h"
 #include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -20,11 +21,9 @@
 
 #include <QFile>
 #include <QListWidget>
-#include <QScopeGuard>
 
 #include <functional>
 #include <limits>
-#include <memory>
 #include <numeric>
 
 namespace {
@@ -158,11 +157,9 @@ TEST_F(StartReads, TheStartsListsAndCountsReadAFewPagesOfAnyFile)
         renewals += k % 2 == 0 && k - 300 >= 0 && k - 300 <= 7 ? 1 : 0;
 
     // The program's connection over a link that counts what each hold of the file read.
-    Global::DropDbConnection();
-    jet::SlowLink link;
-    auto over = std::make_unique<jet::OverSlowLink>(link);
     ovix::test::CountedStatements counted;
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    jet::SlowLink link;
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     const struct
     {
         const char *read;
@@ -201,9 +198,6 @@ TEST_F(StartReads, TheStartsListsAndCountsReadAFewPagesOfAnyFile)
             if (!statement.contains(QLatin1String("sqlite_schema")))
                 EXPECT_LT(rows, 20) << qPrintable(statement.left(300));
     }
-    Global::DropDbConnection();
-    over.reset();
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
 
 // The qualifications among the alerts name their holders, each holder's name read once and
@@ -287,15 +281,8 @@ TEST_F(StartReads, TheWeeksBirthdaysOverASlowLinkTakeAFewRoundTripsARange)
     week.sort();
     ASSERT_GE(week.size(), 40);
 
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
     link.takeCounts();
     QStringList entries;
@@ -341,15 +328,8 @@ TEST_F(StartReads, TheOtherAlertsOverASlowLinkFetchTheirHoldersPagesSideBySide)
         expected << alerts::EventEntry(k, QStringLiteral("E%1").arg(k));
     expected.sort();
 
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
     link.takeCounts();
     QStringList entries;
@@ -384,15 +364,8 @@ TEST_F(StartReads, TheDueCancellationsOverASlowLinkFetchTheirRangesSideBySide)
     int due = 0;
     for (int k = 10; k <= Rows; k += 10)
         due += k % 20 == 0 && k % 40 != 10 ? 1 : 0;
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
     link.takeCounts();
     EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), due);
@@ -481,15 +454,8 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
     others << alerts::RenewalEntry(renewals);
     others.sort();
 
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
     const auto items = [](const QListWidget *list) {
         QStringList texts;
@@ -547,15 +513,9 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
 // may run only once the other's answer is back on a busy machine: the fewest tell it).
 TEST_F(StartReads, TheWorkstationsMarkOverASlowLinkCommitsInAFewRoundTrips)
 {
-    Global::DropDbConnection();
     jet::SlowLink link;
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.setDelays({});
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    Global::DropDbConnection(); // copied closed: the gate refuses an open data file
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
     int fewest = std::numeric_limits<int>::max();

@@ -2,19 +2,18 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
+#include "datafile/programoverlink.h"
 #include "enrolments/imodenrolments.h"
 #include "enrolments/enrolling.h"
 #include "money/imodmoney.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
-#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/simplecombo.h"
 #include "students/imodstudents.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
 #include <sqlite3.h>
-#include <QScopeGuard>
 #include <chrono>
 #include <functional>
 
@@ -259,26 +258,17 @@ TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkTakeAFewRoundTripsEach
     };
     for (const std::chrono::milliseconds perRead :
          {std::chrono::milliseconds(0), std::chrono::milliseconds(6)}) {
-        Global::DropDbConnection();
         jet::SlowLink link({.read = perRead});
-        jet::OverSlowLink over(link);
-        // The connection over the link closed before the link goes, however the loop ends;
-        // the fixture's own connection opened again.
-        const auto reopen = qScopeGuard([this, &link] {
-            Global::DropDbConnection();
-            link.use(false);
-            Global::DbConnection().open(jet::connectionStringFor(dataFile));
-        });
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        ovix::test::ProgramOverSlowLink over(link, dataFile);
         value(QStringLiteral("SELECT Count(*) FROM Classes"));
         for (const Read &r : reads) {
             // Another workstation's commit: nothing read before is kept.
-            link.use(false);
-            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE "
-                                         "StudentID = %2")
-                              .arg(&r - reads)
-                              .arg(elsewhere));
-            link.use(true);
+            over.elsewhere([&] {
+                execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE "
+                                             "StudentID = %2")
+                                  .arg(&r - reads)
+                                  .arg(elsewhere));
+            });
             link.takeCounts();
             EXPECT_EQ(r.read(), r.expected) << r.name << " over " << perRead.count() << " ms";
             // Before: 29 to 52 round trips a read, one a page of its rows; now a few for each
@@ -344,15 +334,8 @@ TEST_F(StudentLookups, TheClashesReadAgainInsideTheBookingsWriteTakeFewRoundTrip
         return QString::number(c.inClass) + QString::number(c.inProgram) +
                QString::number(c.waiting);
     };
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     // The connection's first write, as the booking window's before a booking.
     exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
     QString before = QStringLiteral("000");
@@ -361,9 +344,7 @@ TEST_F(StudentLookups, TheClashesReadAgainInsideTheBookingsWriteTakeFewRoundTrip
         for (const bool committedBetween : {false, true}) {
             EXPECT_EQ(clashes(), before); // the check before the write
             if (committedBetween) {
-                link.use(false);
-                execElsewhere(r.elsewhere);
-                link.use(true);
+                over.elsewhere([&] { execElsewhere(r.elsewhere); });
                 before = QLatin1String(r.clashes);
             }
             Global::DbTransaction write;
@@ -425,8 +406,7 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
     };
     // Another workstation's saves: a booking and payment of a student of its own each.
     int othersSaved = 0;
-    const auto othersSave = [&](jet::SlowLink &link) {
-        link.use(false);
+    const auto othersSave = [&] {
         for (int i = 0; i < 40; ++i)
             execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, "
                                          "[Date], ReceiptNo, ReceivedFrom) VALUES (%1, %2, 'P', 1, "
@@ -436,24 +416,16 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
                               .arg(9000 + othersSaved * 100 + i)
                               .arg(QString(150, QLatin1Char('y'))));
         ++othersSaved;
-        link.use(true);
     };
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     value(QStringLiteral("SELECT TOP 1 StudentID FROM Bookings ORDER BY BookingID DESC"));
     // The desk's first write, a change written on its own.
     exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
-    othersSave(link);
+    over.elsewhere(othersSave);
     imodEnrolments::ReadEnrolmentWarnings(student);
     imodEnrolments::ReadEnrolmentClashes(student, klass, program);
-    othersSave(link);
+    over.elsewhere(othersSave);
     link.takeWriteLockCounts();
     const qint32 booking = save(student, klass);
     const jet::LinkCounts underLock = link.takeWriteLockCounts();

@@ -8,6 +8,7 @@
 #include "core/globalsettings.h"
 #include "core/modregistryapis.h"
 #include "core/sqlquote.h"
+#include "datafile/programoverlink.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
@@ -21,7 +22,6 @@
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "platform/jet/connection.h"
-#include "platform/jet/slowlink/slowlink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -718,11 +718,9 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
         size_t loadLocks, searchLocks;
     };
     const auto loadAndSearch = [&](std::chrono::milliseconds perRead) {
-        Global::DropDbConnection();
-        jet::SlowLink link({.read = perRead});
-        auto over = std::make_unique<jet::OverSlowLink>(link);
         ovix::test::CountedStatements counted;
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        jet::SlowLink link({.read = perRead});
+        const ovix::test::ProgramOverSlowLink over(link, dataFile);
         value(QStringLiteral("SELECT Count(*) FROM Classes"));
         size_t locks = 0;
         const auto pages = [&] {
@@ -762,9 +760,6 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
         }
         ui::Forms::unloadAll(ui::CloseReason::Code);
         flush();
-        Global::DropDbConnection();
-        over.reset();
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
         return r;
     };
 

@@ -9,6 +9,7 @@
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "datafile/heardchanges.h"
+#include "datafile/programoverlink.h"
 #include "enrolments/cancellation.h"
 #include "core/globalsettings.h"
 #include "enrolments/imodenrolments.h"
@@ -20,14 +21,12 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
 #include "platform/jet/connection.h"
-#include "platform/jet/slowlink/slowlink.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <optional>
 #include <QTest>
 #include <QPointer>
 #include <QScopeGuard>
@@ -86,32 +85,6 @@ public:
         calls << QStringLiteral("student %1%2").arg(student).arg(caller ? " from caller" : "");
     }
     QStringList calls;
-};
-
-// While it lives, the program's connection reaches the data file over `link` (its delays
-// set as the test goes); then directly again, however the test ends.
-class ConnectionOverLink
-{
-public:
-    ConnectionOverLink(jet::SlowLink &link, const QString &dataFile)
-        : m_dataFile(dataFile)
-    {
-        Global::DropDbConnection();
-        m_over.emplace(link);
-        Global::DbConnection().open(jet::connectionStringFor(m_dataFile));
-    }
-    ~ConnectionOverLink()
-    {
-        Global::DropDbConnection();
-        m_over.reset();
-        Global::DbConnection().open(jet::connectionStringFor(m_dataFile));
-    }
-    ConnectionOverLink(const ConnectionOverLink &) = delete;
-    ConnectionOverLink &operator=(const ConnectionOverLink &) = delete;
-
-private:
-    QString m_dataFile;
-    std::optional<jet::OverSlowLink> m_over;
 };
 
 class ViewClassBookingsTest : public ClassViewTest
@@ -525,7 +498,7 @@ TEST_F(ViewClassBookingsTest, ANoShowOverASlowLinkReloadsTheListOnceNoStatementI
     addLedgerRow(booking, QStringLiteral("100"), QStringLiteral("100")); // nothing owed: no question
     standIns();
     jet::SlowLink link;
-    const ConnectionOverLink over(link, dataFile);
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
     const auto listed = [](ui::FlexGrid *grid) {
         QList<qint32> bookings;
         for (int r = 1; r < grid->rows(); ++r)
@@ -572,7 +545,7 @@ TEST_F(ViewClassBookingsTest, AViewAskedToCloseWhileItReadsOverASlowLinkClosesOn
         return keys;
     };
     jet::SlowLink link;
-    const ConnectionOverLink over(link, dataFile);
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
     QPointer<frmViewClass> v = open(cls);
     ASSERT_EQ(listed(v->grd), bookings);
     // The link slow, and known to be.

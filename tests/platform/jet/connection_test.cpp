@@ -37,7 +37,61 @@ namespace {
 
 class ConnectionTest : public DataFileTest
 {
+protected:
+    // Another connection on the file whose requests cross `link`; those opened after it
+    // reach the file directly.
+    void openOver(SlowLink &link, Connection &other) const
+    {
+        const OverSlowLink through(link);
+        openSecond(other);
+    }
+    // Adds `rows` students in one transaction: row i the columns and values `row(i)` gives,
+    // as "(Surname, Age) VALUES ('Pupil 1', 1)".
+    void addStudents(int rows, const std::function<QString(int)> &row)
+    {
+        db.beginTrans();
+        for (int i = 0; i < rows; ++i)
+            db.execute(QStringLiteral("INSERT INTO Students ") + row(i));
+        db.commitTrans();
+    }
 };
+
+// A student whose entries in an index of the surnames are wide, ten to an age.
+QString wideStudent(int i)
+{
+    return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+        .arg(i)
+        .arg(QString(36, QLatin1Char('x')))
+        .arg(i % 10);
+}
+
+// Student i: "Pupil i", of an age from 0 to 19.
+QString pupilOfAge(int i)
+{
+    return QStringLiteral("(Surname, Age) VALUES ('Pupil %1', %2)").arg(i).arg(i % 20);
+}
+
+QString pupil(int i)
+{
+    return QStringLiteral("(Surname) VALUES ('Pupil %1')").arg(i);
+}
+
+// A surname of 40 of one letter, the letters in turn.
+QString lettered(int i)
+{
+    return QStringLiteral("(Surname) VALUES ('%1')").arg(QString(40, QLatin1Char('a' + i % 26)));
+}
+
+// A surname that sorts by i, long with `filler`, an age from 0 to 18 and a birth date of
+// two years' days.
+QString datedStudent(int i, const QString &filler)
+{
+    return QStringLiteral("(Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #%4#)")
+        .arg(i, 4, 10, QLatin1Char('0'))
+        .arg(filler)
+        .arg(i % 19)
+        .arg(QDate(2010, 1, 5).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd")));
+}
 
 } // namespace
 
@@ -869,10 +923,7 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
     second.waitForRounds(5);
 
     Connection waiting;
-    {
-        OverSlowLink over(link);
-        openSecond(waiting);
-    }
+    openOver(link, waiting);
     link.setDelays({.read = std::chrono::milliseconds(5),
                     .sync = std::chrono::milliseconds(20),
                     .lock = std::chrono::milliseconds(100)});
@@ -915,10 +966,7 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
 {
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     // The first commit makes the journal; the next ones find it there.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -964,10 +1012,7 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
 {
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
     const struct
@@ -1000,10 +1045,7 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         SCOPED_TRACE(c.what);
         ShortLockWait wait(c.waitMs);
         over.close();
-        {
-            OverSlowLink through(link);
-            openSecond(over);
-        }
+        openOver(link, over);
         for (int round = 0; round < 3; ++round) {
             db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
             link.takeWriteLockCounts();
@@ -1074,10 +1116,7 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Connection over;
-        {
-            OverSlowLink through(link);
-            openSecond(over);
-        }
+        openOver(link, over);
         link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
         const QString surname = QStringLiteral("%1 rows ").arg(c.rows) + QString(40, QLatin1Char('n'));
         const auto write = [&](int round) {
@@ -1141,10 +1180,7 @@ TEST_F(ConnectionTest, ASlowSaveFetchesItsNewPagesBesideTheWayDownATreeItRead)
     db.commitTrans();
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
     const auto save = [&over, &filler](int round) {
@@ -1189,10 +1225,7 @@ TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
 {
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     const auto delay = std::chrono::milliseconds(60);
     const auto save = [&over](const QString &surname) {
         over.beginTrans();
@@ -1244,10 +1277,7 @@ TEST_F(ConnectionTest, ASlowWriteRefusedTheLockGetsTheFileAtTheHoldersCommit)
     ShortLockWait wait(5000);
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     Connection other;
     openSecond(other);
     link.setDelays({.read = std::chrono::milliseconds(5), .lock = std::chrono::milliseconds(300)});
@@ -1301,18 +1331,10 @@ TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
-    db.beginTrans();
-    for (int i = 0; i < 2000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1', %2)")
-                       .arg(i)
-                       .arg(i % 20));
-    db.commitTrans();
+    addStudents(2000, pupilOfAge);
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
     const auto save = [&] {
         over.beginTrans();
@@ -1373,19 +1395,10 @@ TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNot
 {
     // Wide entries: each age's entries span several pages of the index.
     db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age, Surname)"));
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
-                       .arg(i)
-                       .arg(QString(36, QLatin1Char('x')))
-                       .arg(i % 10));
-    db.commitTrans();
+    addStudents(4000, wideStudent);
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6)});
     // The connection's reads timed from here on: its link is found slow.
     over.readAhead({}, 1, [&] {
@@ -1441,19 +1454,15 @@ TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNot
 TEST_F(ConnectionTest, AReadOfTextRangesOverASlowLinkFetchesTheirIndexPagesSideBySide)
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1 %2 %3')")
-                       .arg(i % 2 == 0 ? QStringLiteral("NAME") : QStringLiteral("name"))
-                       .arg(i, 4, 10, QLatin1Char('0'))
-                       .arg(QString(36, QLatin1Char('x'))));
-    db.commitTrans();
+    addStudents(4000, [](int i) {
+        return QStringLiteral("(Surname) VALUES ('%1 %2 %3')")
+            .arg(i % 2 == 0 ? QStringLiteral("NAME") : QStringLiteral("name"))
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(QString(36, QLatin1Char('x')));
+    });
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6)});
     over.readAhead({}, 1, [&] {
         scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE StudentID = 1"), &over);
@@ -1505,19 +1514,10 @@ TEST_F(ConnectionTest, AReadOfTextRangesOverASlowLinkFetchesTheirIndexPagesSideB
 // its own is committed as it returns, and the file is free for the others' writes.
 TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeAStatementOfTheirOwn)
 {
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
-                       .arg(i)
-                       .arg(QString(36, QLatin1Char('x')))
-                       .arg(i % 10));
-    db.commitTrans();
+    addStudents(4000, wideStudent);
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     const auto reads = [&](int count, std::chrono::milliseconds readMs) {
         link.setDelays({.read = readMs});
         over.readAhead({}, 1,
@@ -1585,19 +1585,10 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
 // as written, and a rollback leaves none of them kept.
 TEST_F(ConnectionTest, AReadOfKeysInsideAWriteOverASlowLinkSeesTheWritesOwnRows)
 {
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
-                       .arg(i)
-                       .arg(QString(36, QLatin1Char('x')))
-                       .arg(i % 10));
-    db.commitTrans();
+    addStudents(4000, wideStudent);
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6)});
     // A cache of a few pages: the transaction's changed pages go to the file before it ends.
     ASSERT_EQ(sqlite3_exec(over.handle(), "PRAGMA cache_size = 8", nullptr, nullptr, nullptr),
@@ -1645,18 +1636,10 @@ TEST_F(ConnectionTest, AWriteFetchesItsPagesSideBySideWhenAnotherCommittedBefore
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1', %2)")
-                       .arg(i)
-                       .arg(i % 20));
-    db.commitTrans();
+    addStudents(4000, pupilOfAge);
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
     sqlite3 *handle = over.handle();
     const auto run = [handle](const char *sql) {
@@ -1727,10 +1710,7 @@ TEST_F(ConnectionTest, AWriteFetchesTheNewPagesOfItsTreesSideBySide)
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
     const auto add = [](Connection &to, const QString &surname) {
         to.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('%1', 1)").arg(surname));
@@ -1766,13 +1746,12 @@ TEST_F(ConnectionTest, AConnectionsFirstSaveFetchesWhatItsReadsWentThroughSideBy
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
     const QString filler(38, QLatin1Char('s'));
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #2010-01-05#)")
-                       .arg(i, 4, 10, QLatin1Char('0'))
-                       .arg(filler)
-                       .arg(i % 19));
-    db.commitTrans();
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #2010-01-05#)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
     SlowLink link;
     const struct
     {
@@ -1791,10 +1770,7 @@ TEST_F(ConnectionTest, AConnectionsFirstSaveFetchesWhatItsReadsWentThroughSideBy
         SCOPED_TRACE(c.what);
         Connection over;
         link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
-        {
-            OverSlowLink through(link);
-            openSecond(over);
-        }
+        openOver(link, over);
         // What a window shows before the save: a row by its key, rows by each index.
         over.execute(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 3500"));
         over.execute(QStringLiteral("SELECT StudentID FROM Students WHERE Surname = 'Pupil 2000 %1'").arg(filler));
@@ -1823,14 +1799,7 @@ TEST_F(ConnectionTest, AFirstSaveWithNothingReadFetchesTheWaysDownItsTreesSideBy
     db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
     db.execute(QStringLiteral("CREATE INDEX Borns ON Students (Born)"));
     const QString filler(38, QLatin1Char('s'));
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #%4#)")
-                       .arg(i, 4, 10, QLatin1Char('0'))
-                       .arg(filler)
-                       .arg(i % 19)
-                       .arg(QDate(2010, 1, 5).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd"))));
-    db.commitTrans();
+    addStudents(4000, [&filler](int i) { return datedStudent(i, filler); });
     SlowLink link;
     const struct
     {
@@ -1870,10 +1839,7 @@ TEST_F(ConnectionTest, AFirstSaveWithNothingReadFetchesTheWaysDownItsTreesSideBy
         const QString surname = QStringLiteral("Pupil 2000 ") + filler.left(37) + QChar(u'a' + ++round);
         Connection over;
         link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
-        {
-            OverSlowLink through(link);
-            openSecond(over);
-        }
+        openOver(link, over);
         // Another workstation's commit: nothing the connection read is the file's still.
         db.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1"));
         link.takeCounts();
@@ -1903,21 +1869,17 @@ TEST_F(ConnectionTest, ASlowSavesJournalOpensBesideItsNextRequest)
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     const QString filler(38, QLatin1Char('s'));
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
-                       .arg(i, 4, 10, QLatin1Char('0'))
-                       .arg(filler)
-                       .arg(i % 19));
-    db.commitTrans();
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
     SlowLink link;
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen' WHERE ClassID = 1"));
     over.beginTrans();
     over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Slow' WHERE ClassID = 2"));
@@ -1949,14 +1911,7 @@ TEST_F(ConnectionTest, ASaveLeftOutOfAPartialIndexFetchesNoneOfItsPages)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     const QString filler(38, QLatin1Char('s'));
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #%4#)")
-                       .arg(i, 4, 10, QLatin1Char('0'))
-                       .arg(filler)
-                       .arg(i % 19)
-                       .arg(QDate(2010, 1, 5).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd"))));
-    db.commitTrans();
+    addStudents(4000, [&filler](int i) { return datedStudent(i, filler); });
     SlowLink link;
     const struct
     {
@@ -1974,10 +1929,7 @@ TEST_F(ConnectionTest, ASaveLeftOutOfAPartialIndexFetchesNoneOfItsPages)
         SCOPED_TRACE(c.what);
         Connection over;
         link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
-        {
-            OverSlowLink through(link);
-            openSecond(over);
-        }
+        openOver(link, over);
         const auto add = [&](const QString &values) {
             if (c.inTransaction)
                 over.beginTrans();
@@ -2014,10 +1966,7 @@ TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
 {
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
     over.execute(QStringLiteral("UPDATE Students SET Age = 3 WHERE StudentID = 1"));
     const QString filler(30, QLatin1Char('y'));
@@ -2048,10 +1997,7 @@ TEST_F(ConnectionTest, AWritesJournalRecordsGoAtItsSyncOverAQuickShareToo)
 {
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     const QString filler(30, QLatin1Char('y'));
     over.beginTrans();
     for (int i = 0; i < 8000; ++i)
@@ -2353,10 +2299,7 @@ TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAn
     ShortLockWait wait(60'000);
     SlowLink link;
     Connection reading;
-    {
-        OverSlowLink over(link);
-        openSecond(reading);
-    }
+    openOver(link, reading);
     link.setDelays({.read = std::chrono::milliseconds(5),
                     .sync = std::chrono::milliseconds(20),
                     .lock = std::chrono::milliseconds(30)});
@@ -2440,10 +2383,7 @@ TEST_F(ConnectionTest, ALongReadAloneOrBesideIdleConnectionsGoesAfterAFewLooks)
 {
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     db.close();
     const struct
     {
@@ -2647,10 +2587,7 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
 {
     constexpr int Wait = 1000;
     ShortLockWait wait(Wait);
-    db.beginTrans();
-    for (int i = 0; i < 4000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
-    db.commitTrans();
+    addStudents(4000, pupil);
     const IdleWorkstations idle(path);
     ASSERT_TRUE(idle.marked);
     SlowLink link;
@@ -2857,10 +2794,7 @@ TEST_F(ConnectionTest, AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
 {
     constexpr int Wait = 1000;
     ShortLockWait wait(Wait);
-    db.beginTrans();
-    for (int i = 0; i < 8000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
-    db.commitTrans();
+    addStudents(8000, pupil);
     SlowLink link;
     std::mutex toldLock;
     QList<std::pair<bool, detail::HoldKind>> told;
@@ -2875,10 +2809,7 @@ TEST_F(ConnectionTest, AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
     for (const bool stops : {false, true}) {
         SCOPED_TRACE(stops ? "it stops" : "it moves on");
         Connection over;
-        {
-            OverSlowLink through(link);
-            openSecond(over);
-        }
+        openOver(link, over);
         // Called for each row the read reads; holds the read still once asked to.
         struct Pause
         {
@@ -3129,11 +3060,7 @@ TEST_F(ConnectionTest, BackupCopiesTheOpenFile)
 // way the copy holds every row committed before it was complete.
 TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAfterAFew)
 {
-    db.beginTrans();
-    for (int i = 0; i < 300; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(40, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(300, lettered);
     Connection other;
     openSecond(other);
 
@@ -3523,11 +3450,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     ShortLockWait wait(Wait);
     db.close();
     db.open();
-    db.beginTrans();
-    for (int i = 0; i < 100; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(40, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(100, lettered);
 
     QElapsedTimer clock;
     clock.start();
@@ -3601,11 +3524,10 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
     ShortLockWait wait(Wait);
     db.close();
     db.open();
-    db.beginTrans();
-    for (int i = 0; i < 200; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(48, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(200, [](int i) {
+        return QStringLiteral("(Surname) VALUES ('%1')")
+            .arg(QString(48, QLatin1Char('a' + i % 26)));
+    });
 
     QElapsedTimer clock;
     clock.start();
@@ -3685,11 +3607,7 @@ TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
     ShortLockWait wait(1000);
     db.close();
     db.open();
-    db.beginTrans();
-    for (int i = 0; i < 100; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(40, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(100, lettered);
     // Another workstation's view of SQLite's write lock.
     sqlite3 *probe = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &probe), SQLITE_OK);
@@ -3763,17 +3681,10 @@ TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
 // wrote. The copy is the file as the pass found it.
 TEST_F(ConnectionTest, ABackupsLastPassReadsTheFileInFewRequests)
 {
-    db.beginTrans();
-    for (int i = 0; i < 1000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(40, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(1000, lettered);
     SlowLink link;
     Connection source;
-    {
-        OverSlowLink through(link);
-        openSecond(source);
-    }
+    openOver(link, source);
     const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
     ASSERT_GE(chunks, 16);
     detail::CopySteps steps = PageSteps(0);
@@ -3810,11 +3721,7 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsTheFileInFewRequests)
 // that records nothing committed. The copy is the file as the pass found it, every time.
 TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChanged)
 {
-    db.beginTrans();
-    for (int i = 0; i < 5000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(40, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(5000, lettered);
     const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
     ASSERT_GE(chunks, 64);
     const qint64 wholeReads = 1 + (chunks + 7) / 8;
@@ -3835,10 +3742,7 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChang
         SCOPED_TRACE(c.what);
         SlowLink link;
         Connection source;
-        {
-            OverSlowLink through(link);
-            openSecond(source);
-        }
+        openOver(link, source);
         Connection writer;
         openSecond(writer);
         ++age;
@@ -3904,10 +3808,7 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkRecordsItsChangesForACopyBesideItsOwnRe
 {
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
     const auto counter = [this] {
@@ -3952,11 +3853,10 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkRecordsItsChangesForACopyBesideItsOwnRe
 // last pass found it, and whole.
 TEST_F(ConnectionTest, ABackupsCopyIsTheFileAsItsLastPassFoundItWhateverTheCommitsMeanwhile)
 {
-    db.beginTrans();
-    for (int i = 0; i < 400; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(1 + i % 50, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(400, [](int i) {
+        return QStringLiteral("(Surname) VALUES ('%1')")
+            .arg(QString(1 + i % 50, QLatin1Char('a' + i % 26)));
+    });
     for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
@@ -4028,11 +3928,7 @@ TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass
     ShortLockWait wait(1000);
     db.close();
     db.open();
-    db.beginTrans();
-    for (int i = 0; i < 100; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
-                       .arg(QString(40, QLatin1Char('a' + i % 26))));
-    db.commitTrans();
+    addStudents(100, lettered);
     const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
 
     std::atomic<bool> writing = false, release = false;
@@ -4130,10 +4026,7 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
     // A workstation over a slow link, whose commit sends its writes together at the sync.
     SlowLink link;
     Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
+    openOver(link, over);
     link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
     over.execute(QStringLiteral("DELETE FROM Notes"));
     const QString full = QStringLiteral("Not enough space on disk.");

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/globaldata.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
+
+#include <QScopeGuard>
+#include <QString>
+#include <functional>
+
+namespace ovix::test {
+
+// While it lives, the program's connection (Global::DbConnection()) reaches the data file
+// over `link`, its delays set as the test goes: closed and opened again over the link; then,
+// however the test ends, closed (whatever the test opened on it meanwhile) and opened on the
+// data file directly again before the link may go. For the executables that link the
+// slow-link model (ovix_jet_slowlink).
+class ProgramOverSlowLink
+{
+public:
+    ProgramOverSlowLink(jet::SlowLink &link, const QString &dataFile)
+        : m_link(link)
+        , m_dataFile(dataFile)
+    {
+        Global::DropDbConnection();
+        m_link.use(true);
+        Global::DbConnection().open(jet::connectionStringFor(m_dataFile));
+    }
+    ~ProgramOverSlowLink()
+    {
+        Global::DropDbConnection();
+        m_link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(m_dataFile));
+    }
+    ProgramOverSlowLink(const ProgramOverSlowLink &) = delete;
+    ProgramOverSlowLink &operator=(const ProgramOverSlowLink &) = delete;
+
+    // Runs `work` as another workstation on a quick link: the connections it opens reach the
+    // file directly.
+    void elsewhere(const std::function<void()> &work)
+    {
+        m_link.use(false);
+        const auto back = qScopeGuard([this] { m_link.use(true); });
+        work();
+    }
+
+private:
+    jet::SlowLink &m_link;
+    QString m_dataFile;
+};
+
+} // namespace ovix::test
