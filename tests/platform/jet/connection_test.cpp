@@ -76,6 +76,20 @@ QString pupil(int i)
     return QStringLiteral("(Surname) VALUES ('Pupil %1')").arg(i);
 }
 
+// SQLite's check of the whole file: "ok", or its first finding.
+QString integrity(sqlite3 *db)
+{
+    sqlite3_stmt *check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK)
+        return QStringLiteral("not checked: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    const QString found =
+        sqlite3_step(check) == SQLITE_ROW
+            ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)))
+            : QStringLiteral("no answer");
+    sqlite3_finalize(check);
+    return found;
+}
+
 // A surname of 40 of one letter, the letters in turn.
 QString lettered(int i)
 {
@@ -1854,11 +1868,7 @@ TEST_F(ConnectionTest, AFirstSaveWithNothingReadFetchesTheWaysDownItsTreesSideBy
                       .toInt(),
                   1);
     }
-    sqlite3_stmt *check = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
 }
 
 // A slow save that changes one table, then adds a row to another whose trees it has not
@@ -1953,11 +1963,7 @@ TEST_F(ConnectionTest, ASaveLeftOutOfAPartialIndexFetchesNoneOfItsPages)
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Slow *' AND Born IS NULL")).toInt(), 8);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Born = #2030-06-01#")).toInt(), 2);
-    sqlite3_stmt *check = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
 }
 
 // Over a slow link a large transaction, whose journal and file take runs of many pages held
@@ -1982,12 +1988,7 @@ TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
     link.setDelays({});
     over.close();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Age = 1")).toInt(), 8000);
-    sqlite3_stmt *check = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
 }
 
 // Over a quick share too, a write's journal records go at its sync as a few runs, not as one
@@ -3389,6 +3390,8 @@ void commitThenKilled(const QString &path, const QString &jetSql)
     int done[2];
     ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
+    // A failed fork gives -1, which kill() below would take for every process of the user.
+    ASSERT_GE(child, 0) << "no process for the other workstation";
     if (child == 0) {
         ::close(done[0]);
         char committed = 0;
