@@ -203,10 +203,8 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
 TEST_F(LongHoldNoticeTest, WhileASaveWaitsForAStoppedWorkstationTheProgramAnswersAndKeepsTheTyping)
 {
     Global::DbConnection().execute(QStringLiteral("CREATE TABLE Waits (N INT)"));
-    const int savedWait = jet::busyTimeout();
-    jet::setBusyTimeout(1000);
-    Global::DropDbConnection();
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::Restore restore; // the wait put back however the test ends
+    ovix::test::ShortenLockWait(restore, dataFile, 1000);
     QLineEdit typed;
     typed.show();
     typed.activateWindow();
@@ -249,7 +247,6 @@ TEST_F(LongHoldNoticeTest, WhileASaveWaitsForAStoppedWorkstationTheProgramAnswer
     }
     goesOn.join();
     EXPECT_TRUE(desk.goOn());
-    jet::setBusyTimeout(savedWait);
     EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
     EXPECT_TRUE(answered);
     EXPECT_EQ(noticeMeanwhile, core::StoppedSaveNoticeText(QStringLiteral("Pool hall")));

@@ -415,8 +415,15 @@ TEST_F(Verify, AFailedBackupStopsBeforeTheProgramsStep)
 
     ui::DialogScript script;
     script.answer(ui::vbOK);
-    EXPECT_EQ(imodData::VerifyDatabase(), 625);
-    ASSERT_EQ(script.shown().size(), 1);
+    const int result = imodData::VerifyDatabase();
+    // What the run showed and how far it came, should it ever stop elsewhere.
+    QString seen = "last step: " + captions.value(captions.size() - 1);
+    for (const ui::ShownDialog &box : script.shown())
+        seen += "\nbox: " + box.title + ": " + box.text;
+    for (const QString &failure : script.failures())
+        seen += "\nscript: " + failure;
+    EXPECT_EQ(result, 625) << qPrintable(seen);
+    ASSERT_EQ(script.shown().size(), 1) << qPrintable(seen);
     EXPECT_EQ(script.shown()[0].title, "Oops!");
     EXPECT_EQ(script.shown()[0].text, "Your data file could not be backed up and as a precaution "
                                       "Ovix did not continue with the upgrade operation.");

@@ -271,7 +271,8 @@ TEST_F(RestoreTest, AFileAnotherWorkstationHasOpenIsNotRestoredOver)
     makeBackups();
     const QString target = dir.file(QStringLiteral("shared.mdb"));
     makeDataFile(target, QStringLiteral("Shared Centre"));
-    const int savedWait = jet::busyTimeout();
+    ovix::test::Restore restore; // the wait put back however the test ends
+    restore.undo([saved = jet::busyTimeout()] { jet::setBusyTimeout(saved); });
     jet::setBusyTimeout(50);
 
     // Another workstation signed in on it.
@@ -300,7 +301,6 @@ TEST_F(RestoreTest, AFileAnotherWorkstationHasOpenIsNotRestoredOver)
     script->saveFile(target).answer(ui::vbYes).answer(ui::vbOK);
     w->cmdOK->click();
     sqlite3_close(reader);
-    jet::setBusyTimeout(savedWait);
     EXPECT_EQ(boxTitles(), (QStringList{"File In Use", "Replace Existing File?", "Oops!"}));
     EXPECT_EQ(lastBoxText(),
               "An error occurred when copying the data file - Err#-2147467259 (Could not "
