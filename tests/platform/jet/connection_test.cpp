@@ -1114,10 +1114,11 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
                           .arg(hold.ownRounds)
                           .arg(hold.total());
         }
-        // Its look at the line; its mark in the line beside the wait's look at the counter;
-        // its look whether another writes beside its writing mark; SQLite's first lock; its
-        // looks and the counter; the pages another's commit put out of date; the write lock.
-        EXPECT_LE(fewestTurn, 7) << rounds.join(QStringLiteral("; ")).toStdString();
+        // Its look at the line; its mark in the line beside the wait's look at the counter,
+        // its look whether another writes and its writing mark; SQLite's first lock; its
+        // looks and the counter; the pages another's commit put out of date; the write lock
+        // (7 when the look whether another writes went after the mark).
+        EXPECT_LE(fewestTurn, 6) << rounds.join(QStringLiteral("; ")).toStdString();
         EXPECT_LE(fewestHold, c.mostHoldRounds) << rounds.join(QStringLiteral("; ")).toStdString();
         link.setDelays({});
         over.close();
