@@ -1852,15 +1852,20 @@ void takeTurn(sqlite3 *db)
                 wait, [wait] { markWriting(wait, true); },
                 [&another, file] { another = anotherWrites(file); });
         }
+        // A backup's pass may begin while it waits: the look for a long hold shown goes beside
+        // each look whether another writes, not in a round trip of its own once the write has
+        // ended (whose the hold is, a request more, only when one is shown).
+        bool holdShown = false;
         while (another && writer.elapsed() < wait->timeoutMs) {
             waited = true;
             answerIfDueOver(db);
             sqlite3_sleep(LaterPauseMs);
-            another = anotherWrites(file);
+            besideOwn(
+                wait, [&holdShown, wait] { holdShown = longHoldBound(wait->fd) >= 0; },
+                [&another, file] { another = anotherWrites(file); });
         }
         readAheadForWrite(db);
-        // A backup's pass may have begun while it waited.
-        if (OverLink link(wait, false); waited && backupHolds(wait)) {
+        if (OverLink link(wait, false); waited && holdShown && backupHolds(wait)) {
             stopPacing(wait);
             waitOutBackup(wait);
             pace(wait);

@@ -1127,6 +1127,57 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
     }
 }
 
+// A slow save whose turn comes while another workstation's write holds the file waits for
+// that write to end, one look a round trip, before it takes a lock (its pages read then would
+// go out of date at that write's commit). Its look whether a backup's pass began meanwhile goes
+// beside those looks: once the write has ended, SQLite's first lock is its next round trip.
+// Counted as the turn's round trips beyond its lock requests (each look at the write lock,
+// SQLite's own locks), the fewest of three like saves (see ASlowSavesTurnAndHoldTakeFewRoundTrips).
+TEST_F(ConnectionTest, ASlowSaveBehindAnothersWriteTakesItsLockAsThatWriteEnds)
+{
+    ShortLockWait wait(5000);
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const auto save = [&](int round) {
+        over.beginTrans();
+        const LinkCounts turn = link.takeCounts();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
+        over.commitTrans();
+        return turn;
+    };
+    save(0); // its pages, its journal
+    int fewest = std::numeric_limits<int>::max();
+    QStringList turns;
+    for (int round = 1; round < 4; ++round) {
+        db.beginTrans();
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held %1' WHERE ClassID = 1").arg(round));
+        link.takeCounts();
+        LinkCounts turn;
+        InThread slow([&] { turn = save(round); });
+        // Its turn has come (its mark in the line is there): it waits for the write held.
+        while (!slow.done && !detail::waitedForAtLeast(path, 200))
+            std::this_thread::yield();
+        db.commitTrans();
+        slow.join();
+        EXPECT_TRUE(slow.failure.isEmpty()) << qPrintable(slow.failure);
+        fewest = std::min(fewest, turn.ownRounds - turn.locks);
+        turns << QStringLiteral("%1 round trips, %2 lock requests").arg(turn.ownRounds).arg(turn.locks);
+    }
+    // Its look at the line; its mark with the counter's look and its first look at the write
+    // lock; SQLite's looks under its first lock; the pages another's commit put out of date (4
+    // with the look for a backup's pass on its own).
+    EXPECT_LE(fewest, 3) << turns.join(QStringLiteral("; ")).toStdString();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 3);
+}
+
 // A slow save after another workstation's commit that added pages where its last writes
 // went, its reads since gone through a tree those writes did not reach: before its write
 // lock it fetches the pages of its last writes, then, side by side, their new pages and the
