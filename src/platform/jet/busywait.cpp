@@ -1795,7 +1795,8 @@ void waitForTurn(Wait *wait, bool &held)
                     inLine();
                     return;
                 }
-                besideOwn(wait, [wait] { markWriting(wait, true); }, inLine);
+                besideOwn(
+                    wait, [wait] { markWriting(wait, true); }, inLine);
             });
         wait->changes = changes;
         wait->entered = true;

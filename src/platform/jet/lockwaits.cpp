@@ -1076,8 +1076,8 @@ struct WatchedFile
         const bool wholePage = pageSize >= 512;
         QByteArray first(wholePage ? pageSize : CounterBytes, Qt::Uninitialized);
         int counterRc = SQLITE_OK;
-        const std::vector<qint64> more = wholePage ? std::exchange(toReadAtLock, {})
-                                                   : std::vector<qint64>();
+        const std::vector<qint64> more =
+            wholePage ? std::exchange(toReadAtLock, {}) : std::vector<qint64>();
         std::vector<QByteArray> morePages(more.size(), QByteArray(pageSize, Qt::Uninitialized));
         const size_t looks = walName.empty() ? 2 : 3;
         allAtOnce(looks + more.size(), [&](size_t i) {
@@ -1085,8 +1085,8 @@ struct WatchedFile
                 journal.rc = looksBelow->xAccess(looksBelow, journal.name.c_str(),
                                                  SQLITE_ACCESS_EXISTS, &journal.found);
             else if (i == 1)
-                counterRc = below->xRead(f, first.data(), int(first.size()),
-                                         wholePage ? 0 : CounterAt);
+                counterRc =
+                    below->xRead(f, first.data(), int(first.size()), wholePage ? 0 : CounterAt);
             else if (i == 2 && looks == 3)
                 wal.rc = looksBelow->xAccess(looksBelow, wal.name.c_str(), SQLITE_ACCESS_EXISTS,
                                              &wal.found);
@@ -1159,7 +1159,7 @@ struct WatchedFile
             for (const qint64 offset : wanted) {
                 const auto kept = seen.find(offset);
                 const auto at = std::find(missing.begin(), missing.end(), offset);
-                const QByteArray page = kept != seen.end() ? kept->second
+                const QByteArray page = kept != seen.end()    ? kept->second
                                         : at != missing.end() ? read[size_t(at - missing.begin())]
                                                               : QByteArray();
                 if (page.size() != pageSize)

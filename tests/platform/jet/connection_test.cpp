@@ -1156,7 +1156,8 @@ TEST_F(ConnectionTest, ASlowSaveBehindAnothersWriteTakesItsLockAsThatWriteEnds)
     QStringList turns;
     for (int round = 1; round < 4; ++round) {
         db.beginTrans();
-        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held %1' WHERE ClassID = 1").arg(round));
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held %1' WHERE ClassID = 1")
+                       .arg(round));
         link.takeCounts();
         LinkCounts turn;
         InThread slow([&] { turn = save(round); });
@@ -1167,7 +1168,9 @@ TEST_F(ConnectionTest, ASlowSaveBehindAnothersWriteTakesItsLockAsThatWriteEnds)
         slow.join();
         EXPECT_TRUE(slow.failure.isEmpty()) << qPrintable(slow.failure);
         fewest = std::min(fewest, turn.ownRounds - turn.locks);
-        turns << QStringLiteral("%1 round trips, %2 lock requests").arg(turn.ownRounds).arg(turn.locks);
+        turns << QStringLiteral("%1 round trips, %2 lock requests")
+                     .arg(turn.ownRounds)
+                     .arg(turn.locks);
     }
     // Its look at the line; its mark with the counter's look and its first look at the write
     // lock; SQLite's looks under its first lock; the pages another's commit put out of date (4
@@ -1591,7 +1594,8 @@ TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkTakesItsHeaderAndStr
     const char *name = "SELECT ClassName FROM Classes WHERE ClassID = 1";
     // The link found slow by its reads, and the structure read.
     for (int i = 0; i < 4; ++i) {
-        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Read %1' WHERE ClassID = 1").arg(i));
+        db.execute(
+            QStringLiteral("UPDATE Classes SET ClassName = 'Read %1' WHERE ClassID = 1").arg(i));
         value(over.handle(), name);
     }
     const struct
@@ -1639,7 +1643,8 @@ TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkTakesItsHeaderAndStr
     EXPECT_EQ(ahead, QByteArray("Again"));
     EXPECT_LE(again.readRounds, 1) << again.reads << " reads";
     // The new structure is the connection's.
-    const char *structure = "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'Classes'";
+    const char *structure =
+        "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'Classes'";
     EXPECT_EQ(value(over.handle(), structure), value(db.handle(), structure));
     EXPECT_TRUE(value(over.handle(), structure).contains("ClassesByName"));
     link.setDelays({});
@@ -1671,8 +1676,8 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
         // below fetches its leaf over the link.
         db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
         link.setDelays({.read = readMs});
-        over.readAhead({}, 1,
-                       [&] { scalar(QStringLiteral("SELECT Max(StudentID) FROM Students"), &over); });
+        over.readAhead(
+            {}, 1, [&] { scalar(QStringLiteral("SELECT Max(StudentID) FROM Students"), &over); });
         link.takeHoldReads();
         {
             const Connection::ReadsTogether together(over);
