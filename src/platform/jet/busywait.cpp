@@ -232,6 +232,11 @@ struct Wait
     // to writeBegan): through its tries refused because another write holds the lock its
     // mark moves on beside it, and it tries again as that write lets go (watchHolder).
     bool onItsWay = false;
+    // Over a slow link, a write whose turn came at once (nobody in the line) looked whether
+    // another writes, and marked its own write under way, beside its mark in the line:
+    // what that look found, for its turn (takeTurn), which then asks nothing more for it.
+    bool lookedAtTurn = false;
+    bool anotherAtTurn = false;
     // Under SQLite's exclusive lock: whether a copy is marked (CopyByte; 0 not yet known, 1
     // marked, 2 not), looked for beside the write's requests over a slow link; the units its
     // writes change and not yet recorded, the counter as the lock read it and as the commit
@@ -1762,16 +1767,41 @@ void waitForTurn(Wait *wait, bool &held)
         const off_t level = off_t(
             std::min<qint64>((2 * looking.elapsed() + leadMs) / LevelMs, WaitLevels - 1));
         std::optional<quint32> changes;
+        // A write that reads its pages ahead looks whether another writes before it takes a
+        // lock, its writing mark set beside that look (takeTurn): both go here, beside its
+        // mark in the line and the look at the counter, its turn having come.
+        const bool lookNow = !held && willReadAhead(wait->db);
+        sqlite3_file *file = lookNow ? mainFile(wait->db) : nullptr;
+        bool another = false;
+        const auto inLine = [&] {
+            beginWait(wait, true, false);
+            wait->waited = looking;
+            markLevel(wait, level);
+            pace(wait);
+        };
         besideOwn(
-            wait, [&] { changes = changeCounter(wait->fd); },
+            wait,
             [&] {
-                beginWait(wait, true, false);
-                wait->waited = looking;
-                markLevel(wait, level);
-                pace(wait);
+                if (!lookNow) {
+                    changes = changeCounter(wait->fd);
+                    return;
+                }
+                besideOwn(
+                    wait, [&] { changes = changeCounter(wait->fd); },
+                    [&] { another = anotherWrites(file); });
+            },
+            [&] {
+                if (!lookNow) {
+                    inLine();
+                    return;
+                }
+                besideOwn(
+                    wait, [wait] { markWriting(wait, true); }, inLine);
             });
         wait->changes = changes;
         wait->entered = true;
+        wait->lookedAtTurn = lookNow;
+        wait->anotherAtTurn = another;
         return;
     }
     beginWait(wait, true);
@@ -1791,6 +1821,7 @@ void takeTurn(sqlite3 *db)
     learnWriteTrees(db);
     stopPacing(wait);
     bool held = false;
+    wait->lookedAtTurn = false;
     waitForTurn(wait, held);
     if (wait->gaveUp)
         return;
@@ -1811,23 +1842,31 @@ void takeTurn(sqlite3 *db)
         writer.start();
         bool waited = false;
         // Its writing mark goes beside its first look whether another writes: both before it
-        // asks for a lock, neither waiting for the other's answer.
+        // asks for a lock, neither waiting for the other's answer; both made with its mark in
+        // the line when its turn came at once, unless a backup's pass was waited out since.
         bool another = false;
-        {
+        if (std::exchange(wait->lookedAtTurn, false) && !held) {
+            another = wait->anotherAtTurn;
+        } else {
             OverLink link(wait, false);
             besideOwn(
                 wait, [wait] { markWriting(wait, true); },
                 [&another, file] { another = anotherWrites(file); });
         }
+        // A backup's pass may begin while it waits: the look for a long hold shown goes beside
+        // each look whether another writes, not in a round trip of its own once the write has
+        // ended (whose the hold is, a request more, only when one is shown).
+        bool holdShown = false;
         while (another && writer.elapsed() < wait->timeoutMs) {
             waited = true;
             answerIfDueOver(db);
             sqlite3_sleep(LaterPauseMs);
-            another = anotherWrites(file);
+            besideOwn(
+                wait, [&holdShown, wait] { holdShown = longHoldBound(wait->fd) >= 0; },
+                [&another, file] { another = anotherWrites(file); });
         }
         readAheadForWrite(db);
-        // A backup's pass may have begun while it waited.
-        if (OverLink link(wait, false); waited && backupHolds(wait)) {
+        if (OverLink link(wait, false); waited && holdShown && backupHolds(wait)) {
             stopPacing(wait);
             waitOutBackup(wait);
             pace(wait);

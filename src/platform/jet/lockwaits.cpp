@@ -57,6 +57,8 @@ constexpr int MostLevelsDown = 3;
 // 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
 constexpr qint64 CounterAt = 24;
 constexpr int CounterBytes = 16;
+// Where the file's header holds the structure's version (SQLite's schema cookie).
+constexpr qint64 StructureVersionAt = 40;
 // The most bytes of writes held back over a slow link before they are sent, and the longest
 // write sent as one request (SQLite's own files write less than 128 KiB at a time).
 constexpr qint64 MostHeldBytes = 8 * 1024 * 1024;
@@ -656,6 +658,9 @@ struct WatchedFile
     char seenCounter[CounterBytes] = {};
     bool seenValid = false;
     bool counterToSee = false;
+    // The counter read under the lock held now differed from the one seen before: SQLite's
+    // own cache of the file's pages went with it.
+    bool changedAtLock = false;
     // A write is coming (its turn has come and its pages were read ahead): pages found out
     // of date at its lock are fetched again at once, side by side. `refetch`: they were
     // found out of date under a lock that was not announced as a write's; fetched when it
@@ -694,9 +699,21 @@ struct WatchedFile
     std::string walName;
     sqlite3_vfs *looksBelow = nullptr;
     // The file's counter, read beside those looks as SQLite's first lock was taken: SQLite's
-    // first read under that lock, while the looks found no journal to play back.
+    // first read under that lock, while the looks found no journal to play back. Once the
+    // page size is known, the whole first page is read there (SQLite reads it next whenever
+    // another connection committed since its last lock) and serves SQLite's reads of it
+    // until that lock is let go or the connection writes.
     bool counterAhead = false;
     char counterAheadBytes[CounterBytes] = {};
+    QByteArray firstPageAhead;
+    // Pages to read beside those looks at the next lock (`toReadAtLock`, by their place: the
+    // roots of the trees a read ahead walks), and those read there, kept as the first page
+    // is; they serve the walk's first level.
+    std::vector<qint64> toReadAtLock;
+    std::unordered_map<qint64, QByteArray> readAtLock;
+    // The structure's version on the first page as the connection last read or wrote it
+    // (-1 before).
+    qint64 structureVersion = -1;
 
     bool slow() const { return readTime.slow(); }
     // A write that failed leaves the pages kept in doubt: they go.
@@ -748,7 +765,8 @@ struct WatchedFile
         if (counterToSee && offset <= CounterAt && offset + amount >= CounterAt + CounterBytes) {
             counterToSee = false;
             const char *now = static_cast<const char *>(bytes) + (CounterAt - offset);
-            if (!seenValid || std::memcmp(now, seenCounter, CounterBytes) != 0) {
+            changedAtLock = !seenValid || std::memcmp(now, seenCounter, CounterBytes) != 0;
+            if (changedAtLock) {
                 seen.clear();
                 std::memcpy(seenCounter, now, CounterBytes);
                 seenValid = true;
@@ -799,6 +817,10 @@ struct WatchedFile
     {
         if (std::exchange(counterAhead, false) && offset == CounterAt && amount == CounterBytes) {
             std::memcpy(buffer, counterAheadBytes, CounterBytes);
+            return SQLITE_OK;
+        }
+        if (offset >= 0 && offset + amount <= firstPageAhead.size()) {
+            std::memcpy(buffer, firstPageAhead.constData() + offset, size_t(amount));
             return SQLITE_OK;
         }
         int rc = SQLITE_OK;
@@ -917,6 +939,8 @@ struct WatchedFile
             }
             w->remember(buffer, amount, offset);
             w->see(buffer, amount, offset);
+            if (offset == 0)
+                w->firstPageRead(f, buffer, amount);
             if (!w->pendingWays.empty() && !w->counterToSee && w->level == SQLITE_LOCK_SHARED)
                 w->walk(f, std::exchange(w->pendingWays, {}));
         }
@@ -928,6 +952,11 @@ struct WatchedFile
     {
         WatchedFile *w = of(f);
         w->counterAhead = false;
+        w->firstPageAhead.clear();
+        w->readAtLock.clear();
+        if (offset <= StructureVersionAt && offset + amount >= StructureVersionAt + 4)
+            w->structureVersion = qFromBigEndian<quint32>(static_cast<const char *>(buffer) +
+                                                          (StructureVersionAt - offset));
         // A page the write makes (a tree's new last page, where the next rows go) is read
         // by the next one as much as those it read.
         w->remember(buffer, amount, offset);
@@ -988,6 +1017,8 @@ struct WatchedFile
     {
         WatchedFile *w = of(f);
         w->counterAhead = false;
+        w->firstPageAhead.clear();
+        w->readAtLock.clear();
         w->dropPages();
         w->forgetSeen();
         if (w->level == SQLITE_LOCK_EXCLUSIVE && w->events.changes)
@@ -1041,24 +1072,104 @@ struct WatchedFile
         forgetLooks();
         LookAhead journal{this, journalName, SQLITE_OK, 0};
         LookAhead wal{this, walName, SQLITE_OK, 0};
-        char counterBytes[CounterBytes] = {};
+        // The first page whole once its size is known, else the counter's bytes alone.
+        const bool wholePage = pageSize >= 512;
+        QByteArray first(wholePage ? pageSize : CounterBytes, Qt::Uninitialized);
         int counterRc = SQLITE_OK;
-        allAtOnce(walName.empty() ? 2 : 3, [&](size_t i) {
+        const std::vector<qint64> more =
+            wholePage ? std::exchange(toReadAtLock, {}) : std::vector<qint64>();
+        std::vector<QByteArray> morePages(more.size(), QByteArray(pageSize, Qt::Uninitialized));
+        const size_t looks = walName.empty() ? 2 : 3;
+        allAtOnce(looks + more.size(), [&](size_t i) {
             if (i == 0)
                 journal.rc = looksBelow->xAccess(looksBelow, journal.name.c_str(),
                                                  SQLITE_ACCESS_EXISTS, &journal.found);
             else if (i == 1)
-                counterRc = below->xRead(f, counterBytes, CounterBytes, CounterAt);
-            else
+                counterRc =
+                    below->xRead(f, first.data(), int(first.size()), wholePage ? 0 : CounterAt);
+            else if (i == 2 && looks == 3)
                 wal.rc = looksBelow->xAccess(looksBelow, wal.name.c_str(), SQLITE_ACCESS_EXISTS,
                                              &wal.found);
+            else if (below->xRead(f, morePages[i - looks].data(), pageSize, more[i - looks]) !=
+                     SQLITE_OK)
+                morePages[i - looks].clear();
         });
         counterAhead = counterRc == SQLITE_OK && journal.rc == SQLITE_OK && journal.found == 0;
+        if (counterAhead) {
+            std::memcpy(counterAheadBytes, first.constData() + (wholePage ? CounterAt : 0),
+                        CounterBytes);
+            // A write-ahead log there would hold the pages of the file's later commits.
+            if (wholePage && (walName.empty() || (wal.rc == SQLITE_OK && wal.found == 0))) {
+                firstPageAhead = std::move(first);
+                for (size_t i = 0; i < more.size(); ++i) {
+                    if (morePages[i].size() == pageSize)
+                        readAtLock.emplace(more[i], std::move(morePages[i]));
+                }
+            }
+        }
         looksAhead.push_back(std::move(journal));
         if (!walName.empty())
             looksAhead.push_back(std::move(wal));
-        if (counterAhead)
-            std::memcpy(counterAheadBytes, counterBytes, CounterBytes);
+    }
+
+    // SQLite's read of the file's first page under its lock. When the structure's version on
+    // it is not the one the connection saw last, another connection changed the structure,
+    // and SQLite reads the structure's b-tree anew, a page at a time: over a slow link its
+    // pages are fetched first (structureSeen).
+    void firstPageRead(sqlite3_file *f, const void *bytes, int amount)
+    {
+        if (level < SQLITE_LOCK_SHARED || amount < StructureVersionAt + 4)
+            return;
+        const qint64 version =
+            qFromBigEndian<quint32>(static_cast<const char *>(bytes) + StructureVersionAt);
+        const bool changed = structureVersion >= 0 && version != structureVersion;
+        structureVersion = version;
+        if (changed && amount == pageSize)
+            structureSeen(f, QByteArray(static_cast<const char *>(bytes), amount));
+    }
+
+    // Over a slow link, under SQLite's lock once it has read the file's counter: the pages of
+    // the file's structure (its b-tree from the first page, given), a level of the tree at a
+    // time, each level's pages side by side, kept as the pages SQLite has seen under this
+    // counter (seenAt), from where a read of the structure takes them rather than one request
+    // a page. The first page is taken from what was read under the lock when not given.
+    void structureSeen(sqlite3_file *f, QByteArray first = {})
+    {
+        if (!slow() || !seenValid || counterToSee || level < SQLITE_LOCK_SHARED || pageSize < 512)
+            return;
+        if (first.isEmpty()) {
+            if (firstPageAhead.size() == pageSize)
+                first = firstPageAhead;
+            else if (const char *had = seenAt(pageSize, 0))
+                first = QByteArray(had, pageSize);
+        }
+        if (first.size() != pageSize)
+            return;
+        std::vector<qint64> wanted = childrenOf(0, first);
+        for (int depth = 1; depth < 3 && !wanted.empty(); ++depth) {
+            std::vector<qint64> missing;
+            for (const qint64 offset : wanted) {
+                if (!seen.contains(offset) && missing.size() < ReadsUnderWay)
+                    missing.push_back(offset);
+            }
+            std::vector<QByteArray> read;
+            if (!missing.empty())
+                read = readAll(f, missing);
+            std::vector<qint64> next;
+            for (const qint64 offset : wanted) {
+                const auto kept = seen.find(offset);
+                const auto at = std::find(missing.begin(), missing.end(), offset);
+                const QByteArray page = kept != seen.end()    ? kept->second
+                                        : at != missing.end() ? read[size_t(at - missing.begin())]
+                                                              : QByteArray();
+                if (page.size() != pageSize)
+                    continue;
+                seen.emplace(offset, page);
+                for (const qint64 child : childrenOf(offset, page))
+                    next.push_back(child);
+            }
+            wanted = std::move(next);
+        }
     }
 
     // The looks made ahead that SQLite has not asked for go with the lock they were made
@@ -1066,6 +1177,8 @@ struct WatchedFile
     void forgetLooks()
     {
         counterAhead = false;
+        firstPageAhead.clear();
+        readAtLock.clear();
         std::erase_if(looksAhead, [this](const LookAhead &look) { return look.owner == this; });
     }
 
@@ -1600,6 +1713,12 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
             const char *had = nullptr;
             if (underWrite && !(had = aheadAt(size, offset)))
                 had = seenAt(size, offset);
+            if (!had && size == pageSize) {
+                if (offset == 0 && firstPageAhead.size() == size)
+                    had = firstPageAhead.constData();
+                else if (const auto atLock = readAtLock.find(offset); atLock != readAtLock.end())
+                    had = atLock->second.constData();
+            }
             if (had) {
                 read[i] = QByteArray(had, size);
             } else {
@@ -2052,9 +2171,27 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         return 0;
     }
     int fetched = 0;
+    // A read that takes a lock of its own: the roots of the trees it walks, when known, are
+    // read beside the looks SQLite makes as it takes the lock, not in a round trip after them.
+    if (!together && !underWrite && w->pageSize >= 512 && w->rootsVersion >= 0) {
+        for (const TreeKeys &tree : trees) {
+            for (const auto &[key, roots] : w->roots) {
+                if (key.first != tree.table || key.second != tree.column)
+                    continue;
+                for (const quint32 root : roots)
+                    w->toReadAtLock.push_back(qint64(root - 1) * w->pageSize);
+            }
+        }
+        std::sort(w->toReadAtLock.begin(), w->toReadAtLock.end());
+        w->toReadAtLock.erase(std::unique(w->toReadAtLock.begin(), w->toReadAtLock.end()),
+                              w->toReadAtLock.end());
+        if (w->toReadAtLock.size() > ReadsUnderWay / 2)
+            w->toReadAtLock.resize(ReadsUnderWay / 2);
+    }
     // Under the lock the structure's version, and the page size, come without a request of
     // their own.
     const int version = numberOf(db, "PRAGMA schema_version");
+    w->toReadAtLock.clear();
     const int pageSize = numberOf(db, "PRAGMA page_size");
     if (!together && !underWrite)
         w->heldTogetherSince = WaitClock::now();
@@ -2062,6 +2199,16 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         w->roots.clear();
         w->rootsVersion = version;
     }
+    // A tree not looked up yet is found in the file's structure: after another's commit
+    // (SQLite's own cache of its pages gone), outside a write, its pages come side by side
+    // first rather than one request a page.
+    if (!underWrite && w->changedAtLock &&
+        std::any_of(trees.begin(), trees.end(), [w](const TreeKeys &tree) {
+            return std::none_of(w->roots.begin(), w->roots.end(), [&tree](const auto &root) {
+                return root.first.first == tree.table && root.first.second == tree.column;
+            });
+        }))
+        w->structureSeen(mainFileOf(db));
     std::vector<std::pair<quint32, size_t>> level;
     for (size_t t = 0; t < trees.size(); ++t) {
         const std::pair<QByteArray, QByteArray> tree{trees[t].table, trees[t].column};

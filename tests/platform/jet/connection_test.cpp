@@ -1167,16 +1167,71 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
                           .arg(hold.ownRounds)
                           .arg(hold.total());
         }
-        // Its look at the line; its mark in the line beside the wait's look at the counter;
-        // its look whether another writes beside its writing mark; SQLite's first lock; its
-        // looks and the counter; the pages another's commit put out of date; the write lock.
-        EXPECT_LE(fewestTurn, 7) << rounds.join(QStringLiteral("; ")).toStdString();
+        // Its look at the line; its mark in the line beside the wait's look at the counter,
+        // its look whether another writes and its writing mark; SQLite's first lock; its
+        // looks and the counter; the pages another's commit put out of date; the write lock
+        // (7 when the look whether another writes went after the mark).
+        EXPECT_LE(fewestTurn, 6) << rounds.join(QStringLiteral("; ")).toStdString();
         EXPECT_LE(fewestHold, c.mostHoldRounds) << rounds.join(QStringLiteral("; ")).toStdString();
         link.setDelays({});
         over.close();
         EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = '%1'").arg(surname)).toInt(),
                   4 * c.rows);
     }
+}
+
+// A slow save whose turn comes while another workstation's write holds the file waits for
+// that write to end, one look a round trip, before it takes a lock (its pages read then would
+// go out of date at that write's commit). Its look whether a backup's pass began meanwhile goes
+// beside those looks: once the write has ended, SQLite's first lock is its next round trip.
+// Counted as the turn's round trips beyond its lock requests (each look at the write lock,
+// SQLite's own locks), the fewest of three like saves (see ASlowSavesTurnAndHoldTakeFewRoundTrips).
+TEST_F(ConnectionTest, ASlowSaveBehindAnothersWriteTakesItsLockAsThatWriteEnds)
+{
+    ShortLockWait wait(5000);
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const auto save = [&](int round) {
+        over.beginTrans();
+        const LinkCounts turn = link.takeCounts();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
+        over.commitTrans();
+        return turn;
+    };
+    save(0); // its pages, its journal
+    int fewest = std::numeric_limits<int>::max();
+    QStringList turns;
+    for (int round = 1; round < 4; ++round) {
+        db.beginTrans();
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held %1' WHERE ClassID = 1")
+                       .arg(round));
+        link.takeCounts();
+        LinkCounts turn;
+        InThread slow([&] { turn = save(round); });
+        // Its turn has come (its mark in the line is there): it waits for the write held.
+        while (!slow.done && !detail::waitedForAtLeast(path, 200))
+            std::this_thread::yield();
+        db.commitTrans();
+        slow.join();
+        EXPECT_TRUE(slow.failure.isEmpty()) << qPrintable(slow.failure);
+        fewest = std::min(fewest, turn.ownRounds - turn.locks);
+        turns << QStringLiteral("%1 round trips, %2 lock requests")
+                     .arg(turn.ownRounds)
+                     .arg(turn.locks);
+    }
+    // Its look at the line; its mark with the counter's look and its first look at the write
+    // lock; SQLite's looks under its first lock; the pages another's commit put out of date (4
+    // with the look for a backup's pass on its own).
+    EXPECT_LE(fewest, 3) << turns.join(QStringLiteral("; ")).toStdString();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 3);
 }
 
 // A slow save after another workstation's commit that added pages where its last writes
@@ -1521,6 +1576,104 @@ TEST_F(ConnectionTest, AReadOfTextRangesOverASlowLinkFetchesTheirIndexPagesSideB
     over.close();
 }
 
+// Over a slow link, after another workstation's commit a read takes the file's first page
+// beside its first looks under its lock (the journal's, the write-ahead log's, the counter):
+// SQLite's read of that page, which follows the counter's whenever the file changed, asks the
+// link for nothing. After another's change of the structure, the structure's pages, which
+// SQLite then reads anew one at a time, come side by side. The values read are the file's,
+// the new structure's included. Counted in read round trips, from the lock to the row.
+TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkTakesItsHeaderAndStructureSideBySide)
+{
+    // A structure of many pages: tables with long texts of their own.
+    db.beginTrans();
+    for (int t = 0; t < 60; ++t) {
+        QStringList columns;
+        for (int c = 0; c < 12; ++c)
+            columns << QStringLiteral("Column%1Of%2WithALongerName TEXT(50)").arg(c).arg(t);
+        db.execute(QStringLiteral("CREATE TABLE Extra%1 (ExtraID COUNTER, %2)")
+                       .arg(t)
+                       .arg(columns.join(QStringLiteral(", "))));
+    }
+    db.commitTrans();
+    // One statement of SQLite's on a connection, its first column.
+    const auto value = [](sqlite3 *handle, const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        QByteArray text;
+        if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return text;
+    };
+    ASSERT_GE(value(db.handle(), "SELECT sum(length(sql)) FROM sqlite_schema").toInt(),
+              8 * value(db.handle(), "PRAGMA page_size").toInt());
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .lock = std::chrono::milliseconds(6)});
+    const char *name = "SELECT ClassName FROM Classes WHERE ClassID = 1";
+    // The link found slow by its reads, and the structure read.
+    for (int i = 0; i < 4; ++i) {
+        db.execute(
+            QStringLiteral("UPDATE Classes SET ClassName = 'Read %1' WHERE ClassID = 1").arg(i));
+        value(over.handle(), name);
+    }
+    const struct
+    {
+        const char *change;
+        QString sql;
+        // The looks under its lock with the counter and the first page, the class's page;
+        // after a change of the structure SQLite takes its lock three times (it finds the
+        // change, reads the structure, runs the statement), each with its looks, and the
+        // structure's pages come in one round trip (3 and 18 before).
+        int mostReadRounds;
+    } cases[] = {
+        {"a row", QStringLiteral("UPDATE Classes SET ClassName = 'Row' WHERE ClassID = 1"), 2},
+        {"the structure", QStringLiteral("CREATE INDEX ClassesByName ON Classes (ClassName)"), 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        db.execute(c.sql);
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = '%1' WHERE ClassID = 1")
+                       .arg(QLatin1String(c.change)));
+        link.takeCounts();
+        EXPECT_EQ(value(over.handle(), name), QByteArray(c.change));
+        const LinkCounts read = link.takeCounts();
+        EXPECT_LE(read.readRounds, c.mostReadRounds) << read.reads << " reads";
+        EXPECT_EQ(sqlite3_txn_state(over.handle(), nullptr), SQLITE_TXN_NONE);
+    }
+    // A read ahead of a tree the connection has not read ahead before looks the tree up in
+    // the structure, whose pages come side by side too: its looks, the structure's pages,
+    // the tree's (16 before).
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Ahead' WHERE ClassID = 1"));
+    link.takeCounts();
+    QByteArray ahead;
+    over.readAhead({{QStringLiteral("Classes"), QStringLiteral("ClassID"), {{1, 1}}}}, 16,
+                   [&] { ahead = value(over.handle(), name); });
+    const LinkCounts readAhead = link.takeCounts();
+    EXPECT_EQ(ahead, QByteArray("Ahead"));
+    EXPECT_LE(readAhead.readRounds, 3) << readAhead.reads << " reads";
+    // Read ahead again after another's commit: the tree's root (here its only page) comes
+    // beside the looks under the lock (2 before).
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Again' WHERE ClassID = 1"));
+    link.takeCounts();
+    over.readAhead({{QStringLiteral("Classes"), QStringLiteral("ClassID"), {{1, 1}}}}, 16,
+                   [&] { ahead = value(over.handle(), name); });
+    const LinkCounts again = link.takeCounts();
+    EXPECT_EQ(ahead, QByteArray("Again"));
+    EXPECT_LE(again.readRounds, 1) << again.reads << " reads";
+    // The new structure is the connection's.
+    const char *structure =
+        "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'Classes'";
+    EXPECT_EQ(value(over.handle(), structure), value(db.handle(), structure));
+    EXPECT_TRUE(value(over.handle(), structure).contains("ClassesByName"));
+    link.setDelays({});
+    over.close();
+}
+
 // Reads held together over a slow link: a run of read aheads reads under one read lock
 // while it is young, each read's values those of the file; once a lock has been held for
 // half a second the next read takes one of its own, so that the others' commits wait for no
@@ -1533,9 +1686,12 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
     Connection over;
     openOver(link, over);
     const auto reads = [&](int count, std::chrono::milliseconds readMs) {
+        // Another's commit: no page of the table is the connection's still, and each read
+        // below fetches its leaf over the link.
+        db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
         link.setDelays({.read = readMs});
-        over.readAhead({}, 1,
-                       [&] { scalar(QStringLiteral("SELECT Max(Surname) FROM Students"), &over); });
+        over.readAhead(
+            {}, 1, [&] { scalar(QStringLiteral("SELECT Max(StudentID) FROM Students"), &over); });
         link.takeHoldReads();
         {
             const Connection::ReadsTogether together(over);
