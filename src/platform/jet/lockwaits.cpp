@@ -1329,10 +1329,16 @@ struct WatchedFile
         allAtOnce(
             wanted.size() + (journal ? 1 : 0),
             [&](size_t i) {
-                if (i == wanted.size())
+                if (i == wanted.size()) {
                     HeldJournal::opened(journal);
-                else if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
+                    return;
+                }
+                // Timed as SQLite's own reads are: a connection whose first reads are these
+                // (its structure fetched at its open) knows its link by them.
+                const WaitClock::time_point asked = WaitClock::now();
+                if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
                     read[i].clear();
+                readTime.took(WaitClock::now() - asked);
             },
             stepping);
         return read;
@@ -1924,6 +1930,12 @@ bool readsCrossASlowLink(sqlite3 *db)
     return w && w->slow();
 }
 
+bool readsMayCrossASlowLink(sqlite3 *db)
+{
+    const WatchedFile *w = watched(db);
+    return w && (w->slow() || w->readTime.lastSlow());
+}
+
 bool willReadAhead(sqlite3 *db)
 {
     const WatchedFile *w = watched(db);
@@ -2068,16 +2080,16 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         auto known = std::find_if(w->roots.begin(), w->roots.end(),
                                   [&](const auto &root) { return root.first == tree; });
         if (known == w->roots.end()) {
-            // A table's own root when the column is its row key, and those of the table's
-            // indexes whose first column it is.
+            // A table's own root when the column is its row key (or none is named: the
+            // table by its row ids), and those of the table's indexes whose first column it is.
             std::vector<quint32> found;
             sqlite3_stmt *roots = nullptr;
             if (sqlite3_prepare_v2(
                     db,
                     "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
-                    "COLLATE NOCASE AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                    "= 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND name = "
-                    "?2 COLLATE NOCASE AND upper(type) = 'INTEGER') "
+                    "COLLATE NOCASE AND (?2 = '' OR ((SELECT count(*) FROM pragma_table_info(?1) "
+                    "WHERE pk > 0) = 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = "
+                    "1 AND name = ?2 COLLATE NOCASE AND upper(type) = 'INTEGER'))) "
                     // Each index's columns looked up once, not once a row of the structure.
                     "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i CROSS JOIN "
                     "pragma_index_info(i.name) AS c CROSS JOIN sqlite_schema AS s WHERE s.name "
@@ -2225,10 +2237,15 @@ void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize)
 
 } // namespace
 
-void readStructureAhead(sqlite3 *db, const std::function<void()> &read)
+void readStructureAhead(sqlite3 *db, const std::function<void()> &read, bool untimedToo)
 {
     WatchedFile *w = watchedAlready(db);
-    if (!w || !w->slow() || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
+    // A link not timed enough to tell yet (a connection's first reads) is tried as a slow one
+    // while its last read was slow, and told by SQLite's first read under the lock.
+    const auto maybeSlow = [w, untimedToo] {
+        return w->readTime.slow(untimedToo) || (untimedToo && w->readTime.lastSlow());
+    };
+    if (!w || !maybeSlow() || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         read();
         return;
@@ -2239,7 +2256,7 @@ void readStructureAhead(sqlite3 *db, const std::function<void()> &read)
     const int pageSize = numberOf(db, "PRAGMA page_size");
     sqlite3_file *f = mainFileOf(db);
     const bool wasAhead = w->ahead;
-    if (version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
+    if (maybeSlow() && version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
         (w->pageSize == 0 || w->pageSize == pageSize)) {
         w->pageSize = pageSize;
         fetchStructure(w, f, pageSize);
