@@ -780,7 +780,7 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     // range's pages side by side, the links' index only as far as each instructor's first
     // link, and the search fetches its classes' pages, their links' and bookings' entries
     // and the instructors' rows side by side: 47 and 25 round trips before, one a page, and
-    // the load 26 while each other list read its pages as it came to them.
+    // the load 25 while each other list read its pages as it came to them.
     const Reads slow = loadAndSearch(std::chrono::milliseconds(6));
     EXPECT_LE(slow.loadRounds, 12);
     EXPECT_LE(slow.loadPages, 60);
