@@ -656,6 +656,9 @@ struct WatchedFile
     char seenCounter[CounterBytes] = {};
     bool seenValid = false;
     bool counterToSee = false;
+    // The file was as SQLite last saw it when its lock was taken (so SQLite kept its own
+    // copies of the pages it had read); false once another connection changed it.
+    bool unchangedAtLock = false;
     // A write is coming (its turn has come and its pages were read ahead): pages found out
     // of date at its lock are fetched again at once, side by side. `refetch`: they were
     // found out of date under a lock that was not announced as a write's; fetched when it
@@ -748,7 +751,8 @@ struct WatchedFile
         if (counterToSee && offset <= CounterAt && offset + amount >= CounterAt + CounterBytes) {
             counterToSee = false;
             const char *now = static_cast<const char *>(bytes) + (CounterAt - offset);
-            if (!seenValid || std::memcmp(now, seenCounter, CounterBytes) != 0) {
+            unchangedAtLock = seenValid && std::memcmp(now, seenCounter, CounterBytes) == 0;
+            if (!unchangedAtLock) {
                 seen.clear();
                 std::memcpy(seenCounter, now, CounterBytes);
                 seenValid = true;
@@ -1956,6 +1960,9 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
 
 namespace {
 
+// The file's structure fetched a level at a time (below).
+void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize);
+
 // Ends a read transaction begun here.
 void endRead(sqlite3 *db)
 {
@@ -2073,6 +2080,19 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     if (version != w->rootsVersion) {
         w->roots.clear();
         w->rootsVersion = version;
+    }
+    // Roots not looked up yet are found in the file's structure: when another connection's
+    // change took SQLite's copies of its pages, they come side by side first, not one request
+    // a page as the look-up walks them.
+    const bool rootsToFind = !w->unchangedAtLock && std::any_of(trees.begin(), trees.end(), [w](const TreeKeys &t) {
+        const std::pair<QByteArray, QByteArray> tree{t.table, t.column};
+        return std::none_of(w->roots.begin(), w->roots.end(),
+                            [&](const auto &root) { return root.first == tree; });
+    });
+    if (rootsToFind && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED &&
+        (w->pageSize == 0 || w->pageSize == pageSize)) {
+        w->pageSize = pageSize;
+        fetchStructure(w, mainFileOf(db), pageSize);
     }
     std::vector<std::pair<quint32, size_t>> level;
     for (size_t t = 0; t < trees.size(); ++t) {
