@@ -109,10 +109,16 @@ LoadReads::LoadReads()
 
 void ReadWhole(const QStringList &tables, const std::function<void()> &read)
 {
+    jet::Connection &db = Global::DbConnection();
+    // No file open: the read tells its own failure as it did.
+    if (!db.handle()) {
+        read();
+        return;
+    }
     std::vector<jet::Connection::KeysAhead> keys;
     for (const QString &table : tables)
         keys.push_back(wholeTable(table));
-    Global::DbConnection().readAhead(keys, int(keys.size()) * MostWholePages, read);
+    db.readAhead(keys, int(keys.size()) * MostWholePages, read);
 }
 
 QStringList WholeTableTexts(const QString &table, const QString &sql)
@@ -233,9 +239,11 @@ void FillLevelLists(const QList<QComboBox *> &lists)
             rs->close();
         });
         QStringList levels;
-        Global::DbConnection().readAhead(
-            {used}, 8 + 2 * int(used.textRanges.size()),
-            [&] { levels = irecObjectCode::ListTextsFromSql(LevelListSql); });
+        const auto read = [&] { levels = irecObjectCode::ListTextsFromSql(LevelListSql); };
+        if (used.textRanges.empty())
+            read();
+        else
+            Global::DbConnection().readAhead({used}, 8 + 2 * int(used.textRanges.size()), read);
         for (QComboBox *c : lists)
             core::listAddItems(c, levels);
     });
