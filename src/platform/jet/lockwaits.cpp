@@ -2238,6 +2238,10 @@ int headerAtOf(qint64 offset)
 // pages side by side, kept for the read under the lock.
 void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize)
 {
+    // The pages a write's last lock found out of date stay to be fetched at its write lock,
+    // where they are kept for it (under this lock they would go with the structure's).
+    const bool refetch = std::exchange(w->refetch, false);
+    const auto keep = qScopeGuard([w, refetch] { w->refetch = w->refetch || refetch; });
     std::vector<qint64> level{0};
     for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
         const auto found = w->pagesAt(f, level);
