@@ -1,9 +1,11 @@
 #include "classsearch.h"
+#include "searchlists.h"
 
 #include "classsearchquery.h"
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/errorinfo.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/timetablelookups.h"
@@ -83,6 +85,7 @@ public:
             throw;
         } catch (...) {
             const core::ErrorInfo error = core::currentError();
+            Global::DbConnection().letHeldReadGo();
             ui::Dialogs::msgBox(m_sentence + QStringLiteral("\r\n") + errorLine(error) +
                                     QStringLiteral("\r\n") + m_tail,
                                 ui::vbExclamation, m_title);
@@ -314,8 +317,14 @@ void SetupClassSearchGrid(ui::FlexGrid *grid, QWidget *window)
     grid->setProperty(ActivityCount, QVariant());
     grid->setProperty(PoolAreaCount, QVariant());
     step([&] {
-        grid->setProperty(ActivityCount, Global::CountActivities());
-        grid->setProperty(PoolAreaCount, Global::CountPoolAreas());
+        // Both tables read whole: over a slow link side by side under one read lock.
+        int activities = 0, poolAreas = 0;
+        classsearch::ReadWhole({QStringLiteral("Activities"), QStringLiteral("PoolAreas")}, [&] {
+            activities = Global::CountActivities();
+            poolAreas = Global::CountPoolAreas();
+        });
+        grid->setProperty(ActivityCount, activities);
+        grid->setProperty(PoolAreaCount, poolAreas);
     });
     step([&] {
         grid->setTextMatrix(0, 0, QStringLiteral("ID"));

@@ -202,7 +202,10 @@ void ProgramFigures::readWith(const std::function<void()> &search)
                   {QStringLiteral("InstructorLink"), QStringLiteral("ClassID"), classes},
                   {QStringLiteral("Bookings"), QStringLiteral("ClassID"), classes},
                   instructors,
-                  {QStringLiteral("Students"), QStringLiteral("StudentID"), students}},
+                  {QStringLiteral("Students"), QStringLiteral("StudentID"), students},
+                  // The day patterns and the locations, read whole (by their row ids).
+                  {QStringLiteral("Days"), QString(), {{Lowest, Highest}}},
+                  {QStringLiteral("PoolAreas"), QString(), {{Lowest, Highest}}}},
                  MostPagesAhead, [&] {
                      search();
                      // Each failure is kept for where its figure is asked for.
@@ -212,6 +215,14 @@ void ProgramFigures::readWith(const std::function<void()> &search)
                      }
                      try {
                          instructorNames(0);
+                     } catch (...) {
+                     }
+                     try {
+                         readDays();
+                     } catch (...) {
+                     }
+                     try {
+                         readAreas();
                      } catch (...) {
                      }
                  });
@@ -236,7 +247,7 @@ QString ProgramFigures::instructorNames(qint32 classId)
     return m_instructors.of(classId, false);
 }
 
-int ProgramFigures::daySequence(const QString &dayName)
+void ProgramFigures::readDays()
 {
     load(m_daysRead, [this] {
         auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT DayName, Sequence FROM "
@@ -251,11 +262,16 @@ int ProgramFigures::daySequence(const QString &dayName)
                 m_sequences.insert(key, rs->value(1));
         }
     });
+}
+
+int ProgramFigures::daySequence(const QString &dayName)
+{
+    readDays();
     const auto it = m_sequences.constFind(Global::SqlEqualityKey(dayName));
     return it == m_sequences.constEnd() ? 0 : vb::CInt(it.value());
 }
 
-QString ProgramFigures::poolAreaName(qint32 areaId)
+void ProgramFigures::readAreas()
 {
     load(m_areasRead, [this] {
         auto rs = irecObjectCode::OpenRecordset(
@@ -266,6 +282,11 @@ QString ProgramFigures::poolAreaName(qint32 areaId)
                 m_areas.insert(vb::CLng(id), rs->value(1));
         }
     });
+}
+
+QString ProgramFigures::poolAreaName(qint32 areaId)
+{
+    readAreas();
     const auto it = m_areas.constFind(areaId);
     // An area that does not exist is rare: the look-up of one area says what it shows.
     return it == m_areas.constEnd() ? Global::GetPoolAreaName(areaId) : vb::CStr(it.value());

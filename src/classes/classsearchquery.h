@@ -74,11 +74,12 @@ public:
     explicit ProgramFigures(qint32 programId);
 
     // Runs `search`, the read of the classes found. Over a slow link the program's classes
-    // and the instructors' keys are read first, and then `search`, the bookings' counts and
-    // the instructors' names of every class of the program are read under one read lock, the
-    // pages they hold fetched side by side beforehand (not one request a page); a failure
-    // of a figure's read is told where the figure is asked for, as before. On a quick link
-    // `search` just runs and the figures are read when first asked for.
+    // and the instructors' keys are read first, and then `search`, the bookings' counts, the
+    // instructors' names of every class of the program, the day patterns and the locations
+    // are read under one read lock, the pages they hold fetched side by side beforehand (not
+    // one request a page); a failure of a figure's read is told where the figure is asked
+    // for, as before. On a quick link `search` just runs and the figures are read when first
+    // asked for.
     void readWith(const std::function<void()> &search);
 
     // The places given less the bookings "Confirmed" or "Tentative" (whatever their
@@ -98,6 +99,9 @@ public:
 private:
     template <typename Read>
     void load(std::optional<std::exception_ptr> &state, Read read);
+    // The day patterns' sequences and the locations' names, each read once.
+    void readDays();
+    void readAreas();
 
     qint32 m_program;
     std::optional<std::exception_ptr> m_bookingsRead, m_instructorsRead, m_daysRead,

@@ -13,6 +13,7 @@
 #include "core/modregistryapis.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
@@ -32,6 +33,7 @@ namespace {
 void showListError(const ListErrorTexts &texts)
 {
     const core::ErrorInfo e = core::currentError();
+    Global::DbConnection().letHeldReadGo();
     ui::Dialogs::msgBox(texts.first + QStringLiteral("\r\nErr#") + QString::number(e.number) +
                             QStringLiteral(" - ") + e.description + QStringLiteral(".\r\n") +
                             texts.last,
@@ -79,7 +81,52 @@ QVariant stored(const char *name, int fallback)
                                         QString::fromLatin1(name), fallback);
 }
 
+// The most pages a table read whole brings ahead (the lists' tables hold a page or a few).
+constexpr int MostWholePages = 64;
+
+// A table's own rows, every one, by their row ids.
+jet::Connection::KeysAhead wholeTable(const QString &table)
+{
+    return {table,
+            QString(),
+            {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}};
+}
+
 } // namespace
+
+LoadReads::LoadReads()
+    : m_together(Global::DbConnection())
+{
+    // A failure is told by the list that reads the table.
+    try {
+        std::vector<jet::Connection::KeysAhead> tables;
+        for (const char *table : {"PoolAreas", "Activities", "Days", "ClassGroups", "Programs"})
+            tables.push_back(wholeTable(QString::fromLatin1(table)));
+        Global::DbConnection().readAhead(tables, int(tables.size()) * MostWholePages, {});
+    } catch (const std::exception &) {
+    }
+}
+
+void ReadWhole(const QStringList &tables, const std::function<void()> &read)
+{
+    jet::Connection &db = Global::DbConnection();
+    // No file open: the read tells its own failure as it did.
+    if (!db.handle()) {
+        read();
+        return;
+    }
+    std::vector<jet::Connection::KeysAhead> keys;
+    for (const QString &table : tables)
+        keys.push_back(wholeTable(table));
+    db.readAhead(keys, int(keys.size()) * MostWholePages, read);
+}
+
+QStringList WholeTableTexts(const QString &table, const QString &sql)
+{
+    QStringList texts;
+    ReadWhole({table}, [&] { texts = irecObjectCode::ListTextsFromSql(sql); });
+    return texts;
+}
 
 QStringList TimeModes()
 {
@@ -174,7 +221,29 @@ void FillLevelLists(const QList<QComboBox *> &lists)
         }
     });
     listStep(texts, [&] {
-        const QStringList levels = irecObjectCode::ListTextsFromSql(LevelListSql);
+        // The groups' descriptions first, then over a slow link the entries of each in the
+        // classes' descriptions' index side by side (one look each, by its NOCASE text), the
+        // list read under that read lock.
+        jet::Connection::KeysAhead used{QStringLiteral("Classes"), QStringLiteral("Description"),
+                                        {}, false, {}, true};
+        ReadWhole({QStringLiteral("ClassGroups")}, [&] {
+            if (!jet::detail::readsCrossASlowLink(Global::DbConnection().handle()))
+                return;
+            auto rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT DISTINCT Description FROM ClassGroups WHERE (Inactive = 0) "
+                               "AND (Description <> '');"));
+            for (; !rs->eof(); rs->moveNext()) {
+                const QString d = rs->value(0).toString();
+                used.textRanges.emplace_back(d, d + QChar(1));
+            }
+            rs->close();
+        });
+        QStringList levels;
+        const auto read = [&] { levels = irecObjectCode::ListTextsFromSql(LevelListSql); };
+        if (used.textRanges.empty())
+            read();
+        else
+            Global::DbConnection().readAhead({used}, 8 + 2 * int(used.textRanges.size()), read);
         for (QComboBox *c : lists)
             core::listAddItems(c, levels);
     });
@@ -188,7 +257,9 @@ void FillProgramList(QComboBox *programs)
                                QStringLiteral("There was an error when loading the program list."),
                                QStringLiteral("The list of programs may not display correctly.")};
     listStep(texts, [&] {
-        const int err = imodPrograms::FillProgramCombo(programs, false);
+        int err = 0;
+        ReadWhole({QStringLiteral("Programs")},
+                  [&] { err = imodPrograms::FillProgramCombo(programs, false); });
         if (err != 0)
             throw vb::Error(err);
     });
@@ -206,6 +277,7 @@ void FillProgramList(QComboBox *programs)
             return;
         }
         // Not among the active programs: the first one stands in for this session.
+        Global::DbConnection().letHeldReadGo();
         imodGlobalSubs::SetComboIndex(programs, 0);
         const QString stand = programs->currentText();
         ui::Dialogs::msgBox(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/jet/connection.h"
+
 #include <functional>
 
 #include <QList>
@@ -46,6 +48,28 @@ void FillFilterList(QComboBox *list, const QString &sql, const ListErrorTexts &t
 // The same with the values `read` gives.
 void FillFilterList(QComboBox *list, const std::function<QStringList()> &read,
                     const ListErrorTexts &texts);
+
+// The window's load over a slow link reads its lists and counts under a few read locks: while
+// it lives, the small tables they read whole (locations, activities, days, class groups,
+// programs) come side by side at its start, and each read through ReadWhole goes on under
+// the same read lock while it is young (jet::Connection::ReadsTogether). A message box of a
+// list lets the lock go first.
+class LoadReads
+{
+public:
+    LoadReads();
+
+private:
+    jet::Connection::ReadsTogether m_together;
+};
+
+// Runs `read`, statements that read `tables` whole: over a slow link their pages come side by
+// side first and the statements run under that read lock (under a LoadReads, the one it holds
+// while young); elsewhere `read` just runs.
+void ReadWhole(const QStringList &tables, const std::function<void()> &read);
+// The values of a list statement's first column (irecObjectCode::ListTextsFromSql) that reads
+// `table` whole, through ReadWhole.
+QStringList WholeTableTexts(const QString &table, const QString &sql);
 
 // The values of InstructorListSql, read in ranges of instructors (core::ReadInRanges): each
 // instructor's link looked up by its key, the program answering between the ranges.

@@ -399,9 +399,10 @@ int runSteps(jet::Connection &own)
 {
     Run run(own);
     VerifyRunState &todo = VerifyState();
-    // A file stamped with the current structure has had the fills of whole tables.
-    todo.StructureCurrent =
-        imodStructure::FileStructureStamp(Global::DbConnection()) >= imodStructure::StructureStamp;
+    // A file stamped with the current structure has had the fills of whole tables. The
+    // stamp as the verification's own connection read it at its open, just now (over a slow
+    // link under the open's read lock, not a lock of its own).
+    todo.StructureCurrent = own.userVersionAtOpen() >= imodStructure::StructureStamp;
 
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Global Settings..."));
     if (const int rc = UpgradeCentreInfo(); rc != 0) {

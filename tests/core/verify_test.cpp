@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -981,6 +982,89 @@ TEST_F(VerifyCurrentFile, TheOpensLooksAtTheStructureOverASlowLinkFetchItsPagesS
         EXPECT_LE(counts.readRounds, 4)
             << counts.reads << " reads; the structure " << structurePages << " pages";
     }
+}
+
+// A connection's open over a slow link reads SQLite's structure, the tables and their columns
+// under one read lock, the structure's pages side by side, not a lock for each and a request a
+// page; the verification's own connection reads the file's stamp with its open. What they read
+// is what a quick link reads.
+TEST_F(VerifyCurrentFile, TheOpenOverASlowLinkReadsTheStructureAndTheStampUnderOneLock)
+{
+    const auto catalogOf = [](jet::Connection &db) {
+        QStringList all;
+        for (const QString &table : db.tables()) {
+            for (const jet::Column &c : db.columns(table))
+                all << QStringLiteral("%1.%2 %3 %4 %5 %6 %7")
+                           .arg(table, c.name, jet::declaredType(c))
+                           .arg(c.size)
+                           .arg(c.nullable)
+                           .arg(c.defaultValue.toString())
+                           .arg(c.primaryKey);
+        }
+        return all;
+    };
+    const QStringList quick = catalogOf(Global::DbConnection());
+    ASSERT_GT(quick.size(), 100);
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    const auto reopen = qScopeGuard([&] {
+        imodData::SetVerifyCaption({});
+        Global::DropDbConnection();
+        over.reset();
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    link.takeCounts();
+    link.takeHoldReads();
+    jet::Connection &db = Global::DbConnection();
+    db.open(jet::connectionStringFor(dataFile));
+    EXPECT_TRUE(db.tableExists(QStringLiteral("CentreInfo")));
+    EXPECT_FALSE(db.columns(QStringLiteral("Students")).empty());
+    const size_t openLocks = link.takeHoldReads().size();
+    const jet::LinkCounts open = link.takeCounts();
+    EXPECT_EQ(catalogOf(db), quick);
+    // The journal emptied and synced at each commit, as on any link.
+    const auto pragma = [&db](const char *sql) {
+        sqlite3_stmt *s = nullptr;
+        QString value;
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return value;
+    };
+    EXPECT_EQ(pragma("PRAGMA journal_mode"), QStringLiteral("truncate"));
+    EXPECT_EQ(pragma("PRAGMA synchronous"), QStringLiteral("2"));
+    // Five read locks and 17 read round trips before (the structure as SQLite read it, the
+    // tables' names, their columns, each a page a request; the journal's mode). Now SQLite's
+    // first page, the structure's levels side by side, and the look at the structure's
+    // version before each of the two statements (a round more where the machine is slow to
+    // send them together).
+    EXPECT_EQ(openLocks, 1u);
+    EXPECT_LE(open.readRounds, 6) << open.reads << " reads";
+
+    // The verification opens a connection of its own and reads the file's stamp before its
+    // first step: one lock and a few round trips, where four locks and 14.
+    size_t verifyLocks = 0;
+    jet::LinkCounts verify;
+    bool first = true;
+    imodData::SetVerifyCaption([&](const QString &) {
+        if (!std::exchange(first, false))
+            return;
+        verifyLocks = link.takeHoldReads().size();
+        verify = link.takeCounts();
+    });
+    link.takeHoldReads();
+    link.takeCounts();
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    EXPECT_FALSE(first);
+    EXPECT_EQ(verifyLocks, 1u);
+    EXPECT_LE(verify.readRounds, 4) << verify.reads << " reads";
+    // The stamp as a quick link reads it: the file is current.
+    EXPECT_TRUE(imodData::VerifyState().StructureCurrent);
 }
 
 // The payments are checked at an open only after a write that can leave one with a student

@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -303,6 +304,7 @@ void Main::loadStep(const std::function<void()> &step)
         step();
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
+        Global::DbConnection().letHeldReadGo();
         ui::Dialogs::msgBox(QStringLiteral("There was an error loading up the class search screen.\r\n") +
                                 errText(e) + QStringLiteral("\r\n") + shortApp() +
                                 QStringLiteral(" will attempt to continue to load but some screen "
@@ -348,15 +350,22 @@ void Main::onLoad()
                                                  Qt::SmoothTransformation));
         }
     });
-    // 5. to 8. Layout, grid and lists.
+    // 5. to 8. Layout, grid and lists, read under a few read locks over a slow link.
     loadStep([this] { SimpleOrComplexSearch(); });
-    loadStep([this] { Global::SetupClassSearchGrid(grd, this); });
-    loadStep([this] { imodGlobalSubs::FillDayCombo(cboDay, true, 0); });
-    loadStep([this] { Load_Level_List(); });
-    loadStep([this] { Load_Inst_List(); });
-    loadStep([this] { Load_Program_List(); });
-    loadStep([this] { Load_PoolArea_List(); });
-    loadStep([this] { Load_Activity_List(); });
+    {
+        std::optional<classsearch::LoadReads> reads;
+        loadStep([&] { reads.emplace(); });
+        loadStep([this] { Global::SetupClassSearchGrid(grd, this); });
+        loadStep([this] {
+            classsearch::ReadWhole({QStringLiteral("Days")},
+                                   [this] { imodGlobalSubs::FillDayCombo(cboDay, true, 0); });
+        });
+        loadStep([this] { Load_Level_List(); });
+        loadStep([this] { Load_Inst_List(); });
+        loadStep([this] { Load_Program_List(); });
+        loadStep([this] { Load_PoolArea_List(); });
+        loadStep([this] { Load_Activity_List(); });
+    }
     loadStep([this] { Load_AMPM(); });
     // 9. The caption.
     loadStep([this] { setCaption(QStringLiteral("Class Search")); });
@@ -487,7 +496,11 @@ void Main::Load_Inst_List()
 
 void Main::Load_PoolArea_List()
 {
-    classsearch::FillFilterList(cboPoolArea, classsearch::PoolAreaListSql,
+    classsearch::FillFilterList(cboPoolArea,
+                                [] {
+                                    return classsearch::WholeTableTexts(
+                                        QStringLiteral("PoolAreas"), classsearch::PoolAreaListSql);
+                                },
                                 {QStringLiteral("Error loading location list"),
                                  QStringLiteral("There was an error when loading the list of locations."),
                                  QStringLiteral("The locations may not display correctly.")});
@@ -495,7 +508,11 @@ void Main::Load_PoolArea_List()
 
 void Main::Load_Activity_List()
 {
-    classsearch::FillFilterList(cboActivity, classsearch::ActivityListSql,
+    classsearch::FillFilterList(cboActivity,
+                                [] {
+                                    return classsearch::WholeTableTexts(
+                                        QStringLiteral("Activities"), classsearch::ActivityListSql);
+                                },
                                 {QStringLiteral("Error loading activity list"),
                                  QStringLiteral("There was an error when loading the list of activities."),
                                  QStringLiteral("The list may not display correctly.")});

@@ -1,5 +1,6 @@
 #include "catalog.h"
 
+#include "lockwaits.h"
 #include "statement.h"
 
 #include "platform/jet/sql/translator.h"
@@ -78,17 +79,34 @@ void FileCatalog::sync()
     m_checkedUnderLock = m_writeLocked;
 }
 
+void FileCatalog::readUnderLock()
+{
+    if (!m_db)
+        return;
+    invalidate();
+    m_schemaVersion = -1;
+    {
+        detail::Statement version(m_db, QStringLiteral("PRAGMA schema_version"));
+        if (version.step())
+            m_schemaVersion = version.columnInt(0);
+    }
+    readAllColumns();
+}
+
 QStringList FileCatalog::tables() const
 {
     if (!m_tables) {
         QStringList names;
         if (m_db) {
-            detail::Statement list(
-                m_db,
-                QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name "
-                               "NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE"));
-            while (list.step())
-                names << list.column(0).toString();
+            // Over a slow link the structure's pages come side by side, not one a request.
+            detail::readStructureAhead(m_db, [&] {
+                detail::Statement list(
+                    m_db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+                                         "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name "
+                                         "COLLATE NOCASE"));
+                while (list.step())
+                    names << list.column(0).toString();
+            });
         }
         m_tables = names;
     }
@@ -109,7 +127,8 @@ std::optional<std::vector<Column>> FileCatalog::columns(const QString &table) co
     if (const auto it = m_columns.constFind(key); it != m_columns.constEnd())
         return *it;
     if (m_db && !m_allColumnsRead) {
-        readAllColumns();
+        // Over a slow link the structure's pages come side by side, not one a request.
+        detail::readStructureAhead(m_db, [this] { readAllColumns(); });
         if (const auto it = m_columns.constFind(key); it != m_columns.constEnd())
             return *it;
     }

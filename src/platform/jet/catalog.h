@@ -37,6 +37,9 @@ public:
 
     // Forgets everything read so far.
     void invalidate();
+    // Reads every table and its columns now, with the structure's version they are of: for
+    // a caller that holds a read lock of the file (or its write lock) for the whole.
+    void readUnderLock();
     // Forgets it (and the statements prepared on the file) when the file's structure changed
     // since it was read.
     void sync();

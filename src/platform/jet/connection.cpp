@@ -245,16 +245,52 @@ void Connection::open()
         // written over part of it, pages of two versions into the file. A journal that a
         // kill or a full disk leaves behind is played back at the next open as before; an
         // emptied one is not (SQLite takes an empty journal for none).
-        try {
-            runSql(db, QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
-        } catch (const Error &) {
-            // Another connection holds the file in its journal mode; keep that one.
-        }
-        runSql(db, QStringLiteral("PRAGMA synchronous = FULL"));
-        // Reads the schema now, so that a damaged file fails at open.
-        runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        const auto setJournal = [db] {
+            try {
+                runSql(db, QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
+                return true;
+            } catch (const Error &) {
+                // Another connection holds the file in its journal mode (or a write-ahead
+                // log, left only outside a transaction).
+                return false;
+            }
+        };
+        bool journalSet = false;
+        bool syncedFull = false;
+        // Reads the schema now, so that a damaged file fails at open. Over a slow link (or
+        // one not timed yet) the structure's pages come side by side under one read lock,
+        // and the tables' columns, the file's user version and its journal's mode are read
+        // and set under it too (each would read the structure first, a page a request, and
+        // take a lock of its own).
+        m_catalog.setDatabase(db);
+        m_userVersionAtOpen.reset();
+        detail::readStructureAhead(
+            db,
+            [&] {
+                runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+                journalSet = setJournal();
+                {
+                    detail::Statement synchronous(db, QStringLiteral("PRAGMA synchronous"));
+                    syncedFull = synchronous.step() && synchronous.columnInt(0) == 2;
+                }
+                if (!detail::readsMayCrossASlowLink(db))
+                    return;
+                m_catalog.readUnderLock();
+                detail::Statement version(db, QStringLiteral("PRAGMA user_version"));
+                if (version.step())
+                    m_userVersionAtOpen = version.columnInt(0);
+            },
+            true);
+        if (!journalSet)
+            setJournal();
+        // (Set outside a transaction, where its statement takes a lock of its own: only when
+        // SQLite's own setting is not FULL already.)
+        if (!syncedFull)
+            runSql(db, QStringLiteral("PRAGMA synchronous = FULL"));
         sql::registerFunctions(db);
     } catch (const Error &e) {
+        m_catalog.setDatabase(nullptr);
+        m_userVersionAtOpen.reset();
         detail::forgetCachedStatements(db);
         detail::removeBusyWait(db);
         sqlite3_close_v2(db);
@@ -265,7 +301,6 @@ void Connection::open()
         throw;
     }
     m_db = db;
-    m_catalog.setDatabase(db);
     m_transactionLevel = 0;
 }
 
@@ -502,6 +537,15 @@ int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
     return detail::readAheadKeys(usableHandle(), std::move(trees), mostPages, read);
 }
 
+int Connection::userVersionAtOpen()
+{
+    if (!m_userVersionAtOpen) {
+        detail::Statement version(openHandle(), QStringLiteral("PRAGMA user_version"));
+        m_userVersionAtOpen = version.step() ? version.columnInt(0) : 0;
+    }
+    return *m_userVersionAtOpen;
+}
+
 void Connection::readStructureAhead(const std::function<void()> &read)
 {
     detail::readStructureAhead(usableHandle(), read);
@@ -516,6 +560,12 @@ Connection::ReadsTogether::ReadsTogether(Connection &db)
 Connection::ReadsTogether::~ReadsTogether()
 {
     detail::holdReadsTogether(m_db.handle(), false);
+}
+
+void Connection::letHeldReadGo()
+{
+    if (m_db)
+        detail::endReadHeldTogether(m_db);
 }
 
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,8 @@ public:
                   int mostPages, const std::function<void()> &read);
     // The same with keys of its own for each (table, column): the rows or entries in each of
     // its ranges, or where `firstOfEach` the first entry of each range alone (what a look
-    // whether a key is there reads through an index).
+    // whether a key is there reads through an index). An empty column: the table's own rows
+    // by their row ids (a table without a whole-number key of its own).
     struct KeysAhead
     {
         QString table;
@@ -133,6 +135,10 @@ public:
     // outside a transaction, the structure's pages are fetched first, side by side, and the
     // read runs under the same read lock, rather than one request a page; else it just runs.
     void readStructureAhead(const std::function<void()> &read);
+    // The file's user version (PRAGMA user_version) as the open read it: over a slow link
+    // under the open's read lock, beside the structure; elsewhere read at the first call.
+    // Not read again: a caller that must see a later change reads the pragma itself.
+    int userVersionAtOpen();
     // While it lives, the connection's read aheads over a slow link are held together: a
     // run of them reads under one read lock while that lock is young (under half a second),
     // rather than a lock each; any other statement of the connection ends it first
@@ -148,6 +154,10 @@ public:
     private:
         Connection &m_db;
     };
+    // Ends the read lock that a read ahead in a scope of reads held together left open for
+    // the next (the scope goes on; the next read takes a lock of its own): before anything
+    // that may wait for the user, such as a message box.
+    void letHeldReadGo();
     // Whether the file holds the table a CREATE TABLE statement makes, defined as that
     // statement defines it now, word for word.
     bool hasTableAsCreated(const QString &createTableJetSql);
@@ -225,6 +235,7 @@ private:
     QString m_connectionString;
     sqlite3 *m_db = nullptr;
     FileCatalog m_catalog;
+    std::optional<int> m_userVersionAtOpen;
     int m_transactionLevel = 0;
     QElapsedTimer m_transactionHeld;
     qint64 m_lastTransactionMs = -1;

@@ -48,6 +48,14 @@ public:
         return slowOnes >= 2 && 2 * slowOnes > n;
     }
 
+    // Whether the last request timed took as long as one over a slow link (false while none
+    // was): while too few are timed to tell, the last is all there is to go by.
+    bool lastSlow() const
+    {
+        const unsigned timed = m_count.load(std::memory_order_relaxed);
+        return timed > 0 && m_us[(timed - 1) % Samples].load(std::memory_order_relaxed) >= SlowRequestUs;
+    }
+
 private:
     std::array<std::atomic<long long>, Samples> m_us{};
     std::atomic<unsigned> m_count{0};

@@ -1442,10 +1442,16 @@ struct WatchedFile
         allAtOnce(
             wanted.size() + (journal ? 1 : 0),
             [&](size_t i) {
-                if (i == wanted.size())
+                if (i == wanted.size()) {
                     HeldJournal::opened(journal);
-                else if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
+                    return;
+                }
+                // Timed as SQLite's own reads are: a connection whose first reads are these
+                // (its structure fetched at its open) knows its link by them.
+                const WaitClock::time_point asked = WaitClock::now();
+                if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
                     read[i].clear();
+                readTime.took(WaitClock::now() - asked);
             },
             stepping);
         return read;
@@ -2043,6 +2049,12 @@ bool readsCrossASlowLink(sqlite3 *db)
     return w && w->slow();
 }
 
+bool readsMayCrossASlowLink(sqlite3 *db)
+{
+    const WatchedFile *w = watched(db);
+    return w && (w->slow() || w->readTime.lastSlow());
+}
+
 bool willReadAhead(sqlite3 *db)
 {
     const WatchedFile *w = watched(db);
@@ -2062,6 +2074,9 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
 }
 
 namespace {
+
+// The file's structure fetched a level at a time (below).
+void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize);
 
 // Ends a read transaction begun here.
 void endRead(sqlite3 *db)
@@ -2199,32 +2214,35 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         w->roots.clear();
         w->rootsVersion = version;
     }
-    // A tree not looked up yet is found in the file's structure: after another's commit
-    // (SQLite's own cache of its pages gone), outside a write, its pages come side by side
-    // first rather than one request a page.
-    if (!underWrite && w->changedAtLock &&
-        std::any_of(trees.begin(), trees.end(), [w](const TreeKeys &tree) {
-            return std::none_of(w->roots.begin(), w->roots.end(), [&tree](const auto &root) {
-                return root.first.first == tree.table && root.first.second == tree.column;
-            });
-        }))
-        w->structureSeen(mainFileOf(db));
+    // Roots not looked up yet are found in the file's structure: when another connection's
+    // change took SQLite's copies of its pages, they come side by side first, not one request
+    // a page as the look-up walks them.
+    const bool rootsToFind = w->changedAtLock && std::any_of(trees.begin(), trees.end(), [w](const TreeKeys &t) {
+        const std::pair<QByteArray, QByteArray> tree{t.table, t.column};
+        return std::none_of(w->roots.begin(), w->roots.end(),
+                            [&](const auto &root) { return root.first == tree; });
+    });
+    if (rootsToFind && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED &&
+        (w->pageSize == 0 || w->pageSize == pageSize)) {
+        w->pageSize = pageSize;
+        fetchStructure(w, mainFileOf(db), pageSize);
+    }
     std::vector<std::pair<quint32, size_t>> level;
     for (size_t t = 0; t < trees.size(); ++t) {
         const std::pair<QByteArray, QByteArray> tree{trees[t].table, trees[t].column};
         auto known = std::find_if(w->roots.begin(), w->roots.end(),
                                   [&](const auto &root) { return root.first == tree; });
         if (known == w->roots.end()) {
-            // A table's own root when the column is its row key, and those of the table's
-            // indexes whose first column it is.
+            // A table's own root when the column is its row key (or none is named: the
+            // table by its row ids), and those of the table's indexes whose first column it is.
             std::vector<quint32> found;
             sqlite3_stmt *roots = nullptr;
             if (sqlite3_prepare_v2(
                     db,
                     "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
-                    "COLLATE NOCASE AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                    "= 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND name = "
-                    "?2 COLLATE NOCASE AND upper(type) = 'INTEGER') "
+                    "COLLATE NOCASE AND (?2 = '' OR ((SELECT count(*) FROM pragma_table_info(?1) "
+                    "WHERE pk > 0) = 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = "
+                    "1 AND name = ?2 COLLATE NOCASE AND upper(type) = 'INTEGER'))) "
                     // Each index's columns looked up once, not once a row of the structure.
                     "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i CROSS JOIN "
                     "pragma_index_info(i.name) AS c CROSS JOIN sqlite_schema AS s WHERE s.name "
@@ -2353,6 +2371,10 @@ int headerAtOf(qint64 offset)
 // pages side by side, kept for the read under the lock.
 void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize)
 {
+    // The pages a write's last lock found out of date stay to be fetched at its write lock,
+    // where they are kept for it (under this lock they would go with the structure's).
+    const bool refetch = std::exchange(w->refetch, false);
+    const auto keep = qScopeGuard([w, refetch] { w->refetch = w->refetch || refetch; });
     std::vector<qint64> level{0};
     for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
         const auto found = w->pagesAt(f, level);
@@ -2372,10 +2394,15 @@ void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize)
 
 } // namespace
 
-void readStructureAhead(sqlite3 *db, const std::function<void()> &read)
+void readStructureAhead(sqlite3 *db, const std::function<void()> &read, bool untimedToo)
 {
     WatchedFile *w = watchedAlready(db);
-    if (!w || !w->slow() || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
+    // A link not timed enough to tell yet (a connection's first reads) is tried as a slow one
+    // while its last read was slow, and told by SQLite's first read under the lock.
+    const auto maybeSlow = [w, untimedToo] {
+        return w->readTime.slow(untimedToo) || (untimedToo && w->readTime.lastSlow());
+    };
+    if (!w || !maybeSlow() || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         read();
         return;
@@ -2386,7 +2413,7 @@ void readStructureAhead(sqlite3 *db, const std::function<void()> &read)
     const int pageSize = numberOf(db, "PRAGMA page_size");
     sqlite3_file *f = mainFileOf(db);
     const bool wasAhead = w->ahead;
-    if (version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
+    if (maybeSlow() && version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
         (w->pageSize == 0 || w->pageSize == pageSize)) {
         w->pageSize = pageSize;
         fetchStructure(w, f, pageSize);

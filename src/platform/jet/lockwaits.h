@@ -126,7 +126,10 @@ void learnWriteTrees(sqlite3 *db);
 // Over a slow link, outside a transaction: the file's structure's pages side by side under
 // SQLite's shared lock, then `read` (statements on sqlite_schema) under that lock, its pages
 // served from those fetched rather than one request a page. Elsewhere `read` alone.
-void readStructureAhead(sqlite3 *db, const std::function<void()> &read);
+// `untimedToo`: a link too few of whose reads were timed to tell (a connection's first read)
+// is taken for slow while its last read was, and told by SQLite's first read of the file
+// under that lock.
+void readStructureAhead(sqlite3 *db, const std::function<void()> &read, bool untimedToo = false);
 // Over a slow link, before a write statement's first step: the pages on the way down each
 // b-tree it goes through (a new row's table, to past its last row unless the statement gives
 // the key, and each index, to where the new entry goes; the row of an update or a deletion by
@@ -155,6 +158,9 @@ struct SideBySideRun
 SideBySideRun sideBySideRun();
 // Whether the connection's reads of its file, as they have gone so far, cross a slow link.
 bool readsCrossASlowLink(sqlite3 *db);
+// The same, or, while too few requests were timed to tell, its last read was slow (as a
+// connection's first read of the file over a slow link is).
+bool readsMayCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.
 bool willReadAhead(sqlite3 *db);
 

@@ -770,27 +770,32 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     EXPECT_LE(quick.loadPages, 40);
     EXPECT_LE(quick.searchStatements, 9);
     EXPECT_LE(quick.searchPages, 20);
-    // Over a slow link the instructors' list fetches each range's pages side by side, the
-    // links' index only as far as each instructor's first link, and the search fetches its
-    // classes' pages, their links' and bookings' entries and the instructors' rows side by
-    // side: 47 and 25 round trips before, one a page.
+    // Over a slow link the lists' small tables come side by side, the class groups' entries
+    // in the classes' descriptions' index side by side, the instructors' list fetches each
+    // range's pages side by side, the links' index only as far as each instructor's first
+    // link, and the search fetches its classes' pages, their links' and bookings' entries
+    // and the instructors' rows side by side, the day patterns and locations with them: 47
+    // and 25 round trips before, one a page, and the load 25 and the search 18 while each
+    // other list read its pages as it came to them.
     const Reads slow = loadAndSearch(std::chrono::milliseconds(6));
-    EXPECT_LE(slow.loadRounds, 38);
+    EXPECT_LE(slow.loadRounds, 12);
     EXPECT_LE(slow.loadPages, 60);
-    EXPECT_LE(slow.searchRounds, 21);
+    EXPECT_LE(slow.searchRounds, 16);
     EXPECT_LE(slow.searchPages, 40);
-    // The instructor list's read aheads (the instructors' keys, then each range's rows) are
-    // held together under one read lock while it is young, as are the search's two (the
-    // program's class keys, then their rows, links, bookings and people): the load's other
-    // lists and counts a lock each, 7, and the instructors one, where 11 when each range
-    // took a lock of its own; the search 7 where 8, its second read ahead using the pages
-    // the first fetched as they are (a lock more for the load where the machine is slow
-    // enough to age the lock past its half second).
-    EXPECT_LE(slow.loadLocks, 9u);
-    EXPECT_LE(slow.searchLocks, 7u);
+    // The load's lists and counts are read ahead and held together under one read lock
+    // while it is young (the lists' tables, then each list's read; the instructor list's
+    // keys, then each range's rows), where a lock each, 8, and 11 when each range of
+    // instructors took a lock of its own; the search's two (the program's class keys, then
+    // their rows, links, bookings and people, the day patterns and the locations) 5 where 7
+    // (the day patterns and the locations a lock each) and 8, its second read ahead using
+    // the pages the first fetched as they are (a lock more for the load where the machine is
+    // slow enough to age the lock past its half second).
+    EXPECT_LE(slow.loadLocks, 2u);
+    EXPECT_LE(slow.searchLocks, 5u);
     // The trees' roots looked up once each (the look-up's own statements, hundreds when each
-    // index's columns were read again for every row of the structure).
-    EXPECT_LE(slow.loadStatements, 60);
+    // index's columns were read again for every row of the structure); each read ahead
+    // reads the structure's version and the page size under its lock.
+    EXPECT_LE(slow.loadStatements, 90);
     EXPECT_LE(slow.searchStatements, 60);
 }
 

@@ -1749,6 +1749,84 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
     over.close();
 }
 
+// A read ahead of a tree whose root it has not looked up yet, after another connection's
+// commit (SQLite's own copies of the file's pages gone): the look-up's pages of a structure of
+// many pages come side by side, a level at a time, not one request a page as it walks them;
+// once the roots are known, nothing of the structure is read again.
+TEST_F(ConnectionTest, AReadAheadLooksUpItsRootsInTheStructureFetchedSideBySide)
+{
+    // Tables with long definitions: a structure of a dozen pages and more.
+    QString columns;
+    for (int c = 0; c < 24; ++c)
+        columns += QStringLiteral(", LongColumnName%1 TEXT").arg(c);
+    for (int t = 0; t < 60; ++t)
+        ASSERT_EQ(sqlite3_exec(db.handle(),
+                               QStringLiteral("CREATE TABLE Wide%1 (ID INTEGER PRIMARY KEY%2); "
+                                              "INSERT INTO Wide%1 (ID, LongColumnName0) VALUES "
+                                              "(7, 'Row of %1')")
+                                   .arg(t)
+                                   .arg(columns)
+                                   .toUtf8()
+                                   .constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    int structurePages = 0;
+    {
+        sqlite3_stmt *pages = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.handle(),
+                                     "SELECT Count(*) FROM dbstat WHERE name = 'sqlite_schema'",
+                                     -1, &pages, nullptr),
+                  SQLITE_OK);
+        if (sqlite3_step(pages) == SQLITE_ROW)
+            structurePages = sqlite3_column_int(pages, 0);
+        sqlite3_finalize(pages);
+    }
+    ASSERT_GE(structurePages, 12);
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    // The connection's reads timed from here on (the structure's pages): its link is found
+    // slow.
+    over.readAhead({}, 1, [&] {
+        scalar(QStringLiteral("SELECT Count(*) FROM Students"), &over);
+        sqlite3_exec(over.handle(), "SELECT Count(*) FROM sqlite_schema", nullptr, nullptr,
+                     nullptr);
+    });
+    const struct
+    {
+        const char *table;
+        int mostRounds;
+    } reads[] = {
+        // The header's page under the lock, the structure's levels, the table's page: 4 read
+        // round trips (a round more where the machine is slow to send them together), where
+        // one a page of the structure, 14, before.
+        {"Wide41", 5},
+        // The root known: no page of the structure read.
+        {"Wide41", 3},
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.table);
+        db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+        link.takeCounts();
+        QVariant value;
+        over.readAhead({{QString::fromLatin1(r.table), QStringLiteral("ID"), {{7, 7}}}}, 8, [&] {
+            value = scalar(QStringLiteral("SELECT LongColumnName0 FROM %1 WHERE ID = 7")
+                               .arg(QString::fromLatin1(r.table)),
+                           &over);
+        });
+        const LinkCounts counts = link.takeCounts();
+        EXPECT_EQ(value.toString(), QStringLiteral("Row of 41"));
+        EXPECT_LE(counts.readRounds, r.mostRounds)
+            << counts.reads << " reads; the structure " << structurePages << " pages";
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Inside a transaction that holds the write lock over a slow link, a read of keys fetches
 // their pages side by side too, and the read sees what the transaction wrote: the pages its
 // own writes sent to the file before the fetch (a cache too small to keep them) are fetched
