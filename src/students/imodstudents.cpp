@@ -224,7 +224,9 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
     }
     // Each step reads only what the pages fetched before it hold (index entries, then the
     // rows they lead to); the keys only choose the pages fetched, and the statements of
-    // `read` tell a failure.
+    // `read` tell a failure. The steps go on under one read lock while it is young, the
+    // pages fetched by one kept for the next.
+    const jet::Connection::ReadsTogether together(db);
     try {
         core::KeyRuns bookings;
         db.readAhead(keys, MostPagesAhead, [&] {

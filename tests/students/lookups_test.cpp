@@ -582,3 +582,102 @@ TEST_F(StudentLookups, PersonListsCarryTheirItemData)
                                             QStringLiteral("Home, Gus")}));
     EXPECT_EQ(families.value(QStringLiteral("HOME, fay (ID#%1)").arg(home2)), home2);
 }
+
+// The booking's checks before a desk's first save over a slow link (the warnings, then the
+// clashes, as the booking window reads them with nothing to ask): each read's steps and
+// both groups go on under one read lock while it is young, and a tree's levels walked by an
+// earlier read come side by side with its root, not a round trip a level. Another
+// workstation commits before each round, the last one a booking of the student in the class:
+// what is read is the file's as it left it.
+TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLevelsTogether)
+{
+    addIncomeAccount();
+    const qint32 program = addProgram(QStringLiteral("Term 1"));
+    const qint32 klass = addClass(program);
+    const qint32 other = addProgram(QStringLiteral("Term 2"));
+    exec(QStringLiteral("UPDATE Programs SET AmountOverdue = #2099-01-01#")); // nothing to ask
+    const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
+    for (int i = 0; i < 12; ++i) {
+        // Other students' bookings and ledger rows between the student's: trees two levels
+        // deep, the student's rows on pages of their own.
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 800) "
+                  "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 + "
+                  "k, 900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 800) "
+                  "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], "
+                  "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, '2026-02-02', "
+                  "1000 + k, 'Cash', printf('%.200c', 'x') FROM n;");
+        const qint32 booking =
+            addBooking(addClass(i % 2 == 0 ? other : program), student,
+                       i % 2 == 0 ? QStringLiteral("Confirmed") : QStringLiteral("Waiting"));
+        charge(student, booking, QStringLiteral("C"), vb::Currency(10 + i), {});
+    }
+    const qint32 elsewhere = addStudent(QStringLiteral("Al"), QStringLiteral("Bo"));
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    value(QStringLiteral("SELECT Count(*) FROM Classes"));
+    const struct
+    {
+        const char *name;
+        QString elsewhere;
+        const char *clashes; // in the class, in the program, waiting
+        int mostRounds;      // read round trips
+    } rounds[] = {
+        // Nothing of the student's read before: each tree a level a round trip still (21; 32
+        // before, the steps each under a read lock of its own).
+        {"the first",
+         QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(elsewhere),
+         "000", 24},
+        // The levels the first walked fetched beside the roots: 7, where 24.
+        {"again",
+         QStringLiteral("UPDATE Students SET Postcode = '2' WHERE StudentID = %1").arg(elsewhere),
+         "000", 10},
+        {"booked elsewhere in the meantime",
+         QStringLiteral(
+             "INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, %2, 'Tentative')")
+             .arg(student)
+             .arg(klass),
+         "110", 10},
+    };
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(r.name);
+        link.use(false);
+        execElsewhere(r.elsewhere);
+        link.use(true);
+        link.takeCounts();
+        link.takeHoldReads();
+        const auto checks = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
+        const jet::LinkCounts counts = link.takeCounts();
+        // Six read locks before, one for each step of each group.
+        EXPECT_LE(link.takeHoldReads().size(), 2u);
+        EXPECT_LE(counts.readRounds, r.mostRounds) << counts.reads << " reads";
+        EXPECT_EQ(checks.warnings.noShows, 0);
+        EXPECT_EQ(checks.warnings.overdue, vb::Currency(0));
+        ASSERT_TRUE(checks.clashes.has_value()) << "nothing to ask: the clashes read with them";
+        EXPECT_EQ(QString::number(checks.clashes->inClass) +
+                      QString::number(checks.clashes->inProgram) +
+                      QString::number(checks.clashes->waiting),
+                  QLatin1String(r.clashes));
+    }
+    // With a question to ask, the clashes wait for it: no read lock is held meanwhile.
+    link.use(false);
+    execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'No Show' WHERE StudentID = %1 AND "
+                                 "ClassID = %2")
+                      .arg(student)
+                      .arg(klass));
+    link.use(true);
+    const auto asking = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
+    EXPECT_EQ(asking.warnings.noShows, 1);
+    EXPECT_FALSE(asking.clashes.has_value());
+    EXPECT_EQ(sqlite3_txn_state(Global::DbConnection().handle(), nullptr), SQLITE_TXN_NONE);
+    const auto session = imodEnrolments::ReadEnrolmentChecks(student, klass, program, false);
+    ASSERT_TRUE(session.clashes.has_value()) << "a session's booking is not asked about no-shows";
+    EXPECT_FALSE(session.clashes->inClass);
+}

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <ranges>
+#include <set>
 #include <string>
 #include <system_error>
 #include <functional>
@@ -51,6 +52,8 @@ constexpr size_t ReadsUnderWay = 64;
 // connection's write fetches.
 constexpr size_t MostReadInner = 3 * ReadsUnderWay / 2;
 constexpr size_t MostReadLeaves = ReadsUnderWay / 2;
+// The most pages below a tree's root a read ahead keeps in mind for the next one's walk.
+constexpr size_t MostWalkedBelow = ReadsUnderWay;
 // How many levels of the trees a write's fetch goes down to their last leaves.
 constexpr int MostLevelsDown = 3;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
@@ -674,6 +677,16 @@ struct WatchedFile
     // it changed (a look costs a request a page of the structure over a slow link).
     int rootsVersion = -1;
     std::vector<std::pair<std::pair<QByteArray, QByteArray>, std::vector<quint32>>> roots;
+    // The pages below each of those roots that the last read ahead through it went down to
+    // (its inner pages first): the next one fetches them beside the roots.
+    struct Walked
+    {
+        std::vector<std::pair<int, quint32>> pages; // with their depth below the root
+        int leafDepth = 0;
+        std::vector<std::pair<qint64, qint64>> ranges;
+        std::vector<std::pair<QByteArray, QByteArray>> textRanges;
+    };
+    std::unordered_map<quint32, Walked> walkedBelow;
     // The tables' trees as of the structure's version `treesVersion` (-1: not learned, or
     // the structure changed since), learned before a write's turn; the root of the file's
     // table of counters (0 when it has none); and the tables whose trees the write under way
@@ -1576,29 +1589,100 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
                                bool underWrite)
 {
     constexpr size_t NoTree = std::numeric_limits<size_t>::max();
+    const auto placeOf = [size](quint32 page) { return qint64(page - 1) * size; };
     std::unordered_map<qint64, QByteArray> fetched;
+    // The tree's root each page was reached from and its depth below it, and the pages each
+    // root's walk reached.
+    std::unordered_map<quint32, std::pair<quint32, int>> rootOf;
+    std::unordered_map<quint32, std::vector<std::pair<int, quint32>>> reached;
+    // The pages the last walks of these trees went through, fetched beside their roots, the
+    // upper levels first: while a tree keeps its shape (others' rows mostly change its
+    // leaves), its walk finds its levels among them, not a round trip a level. Their leaves
+    // only where those walks' keys meet these.
+    std::vector<std::pair<int, quint32>> guessed;
+    const auto meet = [](const TreeKeys &keys, const Walked &walked) {
+        for (const auto &[from, to] : keys.ranges) {
+            for (const auto &[walkedFrom, walkedTo] : walked.ranges) {
+                if (from <= walkedTo && walkedFrom <= to)
+                    return true;
+            }
+        }
+        for (const auto &range : keys.textRanges) {
+            if (std::find(walked.textRanges.begin(), walked.textRanges.end(), range) !=
+                walked.textRanges.end())
+                return true;
+        }
+        return false;
+    };
+    for (const auto &[root, tree] : level) {
+        rootOf[root] = {root, 0};
+        const auto known = walkedBelow.find(root);
+        if (known == walkedBelow.end())
+            continue;
+        const bool leaves = meet(trees[tree], known->second);
+        for (const auto &page : known->second.pages) {
+            if (leaves || page.first < known->second.leafDepth)
+                guessed.push_back(page);
+        }
+    }
     level.emplace_back(1, NoTree); // the header's page, for its counter
+    std::sort(guessed.begin(), guessed.end());
+    std::set<std::pair<quint32, size_t>> expanded;
     bool failed = false;
     const auto stepping = [this] {
         step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    while (!level.empty() && !failed) {
-        std::sort(level.begin(), level.end());
-        level.erase(std::unique(level.begin(), level.end(),
-                                [](const auto &a, const auto &b) { return a.first == b.first; }),
-                    level.end());
-        std::erase_if(level, [&](const auto &page) {
-            return fetched.count(qint64(page.first - 1) * size) > 0;
-        });
-        if (level.size() > most - std::min(most, fetched.size()))
-            level.resize(most - std::min(most, fetched.size()));
-        std::vector<QByteArray> read(level.size());
+    while (!failed) {
+        // The pages of the level fetched already (a guess that was right) give their
+        // children without a request; those still to fetch make the next wave.
+        std::vector<std::pair<quint32, size_t>> toFetch;
+        while (!level.empty()) {
+            std::vector<std::pair<quint32, size_t>> next;
+            for (const auto &page : level) {
+                const auto had = fetched.find(placeOf(page.first));
+                if (had == fetched.end()) {
+                    toFetch.push_back(page);
+                    continue;
+                }
+                if (page.second == NoTree || !expanded.insert(page).second)
+                    continue;
+                const auto [root, depth] = rootOf[page.first];
+                for (const quint32 child : childrenFor(had->second, trees[page.second])) {
+                    rootOf.try_emplace(child, root, depth + 1);
+                    reached[root].emplace_back(depth + 1, child);
+                    next.emplace_back(child, page.second);
+                }
+            }
+            level = std::move(next);
+        }
+        std::sort(toFetch.begin(), toFetch.end());
+        toFetch.erase(std::unique(toFetch.begin(), toFetch.end()), toFetch.end());
+        std::vector<quint32> wave;
+        for (const auto &page : toFetch) {
+            if (wave.empty() || wave.back() != page.first)
+                wave.push_back(page.first);
+        }
+        // The guesses go with the first wave only, and never in the place of a page the
+        // walk needs.
+        const size_t room = most - std::min(most, fetched.size());
+        if (wave.size() > room)
+            wave.resize(room);
+        std::set<quint32> inWave(wave.begin(), wave.end());
+        for (const quint32 page : std::exchange(guessed, {}) | std::views::values) {
+            if (wave.size() >= std::min(room, ReadsUnderWay))
+                break;
+            if (!fetched.contains(placeOf(page)) && inWave.insert(page).second)
+                wave.push_back(page);
+        }
+        if (wave.empty())
+            break;
+        std::vector<QByteArray> read(wave.size());
         std::vector<size_t> toRead;
-        for (size_t i = 0; i < level.size(); ++i) {
-            const qint64 offset = qint64(level[i].first - 1) * size;
-            const char *had = nullptr;
-            if (underWrite && !(had = aheadAt(size, offset)))
+        for (size_t i = 0; i < wave.size(); ++i) {
+            const qint64 offset = placeOf(wave[i]);
+            const char *had = underWrite ? aheadAt(size, offset) : nullptr;
+            if (!had)
                 had = seenAt(size, offset);
             if (had) {
                 read[i] = QByteArray(had, size);
@@ -1612,21 +1696,43 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
             toRead.size(),
             [&](size_t n) {
                 const size_t i = toRead[n];
-                if (below->xRead(f, read[i].data(), size, qint64(level[i].first - 1) * size) !=
-                    SQLITE_OK)
+                if (below->xRead(f, read[i].data(), size, placeOf(wave[i])) != SQLITE_OK)
                     wrong = true;
             },
             stepping);
         failed = wrong;
-        std::vector<std::pair<quint32, size_t>> next;
-        for (size_t i = 0; i < level.size() && !failed; ++i) {
-            if (level[i].second != NoTree) {
-                for (const quint32 child : childrenFor(read[i], trees[level[i].second]))
-                    next.emplace_back(child, level[i].second);
+        for (size_t i = 0; i < wave.size() && !failed; ++i)
+            fetched.emplace(placeOf(wave[i]), std::move(read[i]));
+        // The pages of the level cut off by `most` are left out.
+        std::erase_if(toFetch,
+                      [&](const auto &page) { return !fetched.contains(placeOf(page.first)); });
+        level = std::move(toFetch);
+    }
+    if (!failed) {
+        // The keys each root was walked for.
+        std::unordered_map<quint32, Walked> walks;
+        for (const auto &[page, tree] : expanded) {
+            if (const auto root = rootOf.find(page); root != rootOf.end() && root->first == page) {
+                Walked &walk = walks[page];
+                walk.ranges.insert(walk.ranges.end(), trees[tree].ranges.begin(),
+                                   trees[tree].ranges.end());
+                walk.textRanges.insert(walk.textRanges.end(), trees[tree].textRanges.begin(),
+                                       trees[tree].textRanges.end());
             }
-            fetched.emplace(qint64(level[i].first - 1) * size, std::move(read[i]));
         }
-        level = std::move(next);
+        for (auto &[root, pages] : reached) {
+            std::set<quint32> once;
+            std::erase_if(pages, [&](const auto &page) {
+                return !fetched.contains(placeOf(page.second)) || !once.insert(page.second).second;
+            });
+            Walked &walk = walks[root];
+            for (const auto &page : pages)
+                walk.leafDepth = std::max(walk.leafDepth, page.first);
+            if (pages.size() > MostWalkedBelow)
+                pages.resize(MostWalkedBelow);
+            walk.pages = std::move(pages);
+            walkedBelow[root] = std::move(walk);
+        }
     }
     if (underWrite) {
         // The pages kept stay: nothing but this connection's own writes (which drop theirs)
@@ -2060,6 +2166,7 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         w->heldTogetherSince = WaitClock::now();
     if (version != w->rootsVersion) {
         w->roots.clear();
+        w->walkedBelow.clear();
         w->rootsVersion = version;
     }
     std::vector<std::pair<quint32, size_t>> level;
