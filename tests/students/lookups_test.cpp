@@ -622,7 +622,8 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
         Global::DbConnection().open(jet::connectionStringFor(dataFile));
     });
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    value(QStringLiteral("SELECT Count(*) FROM Classes"));
+    // The desk's first write (its mark at the start), before any booking.
+    exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
     const struct
     {
         const char *name;
@@ -630,14 +631,15 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
         const char *clashes; // in the class, in the program, waiting
         int mostRounds;      // read round trips
     } rounds[] = {
-        // Nothing of the student's read before: each tree a level a round trip still (21; 32
-        // before, the steps each under a read lock of its own).
+        // Nothing of the student's read before: each tree a level a round trip still, its
+        // roots told by the trees learned for the writes (13; 21 looking them up in the
+        // structure, 32 before, the steps each under a read lock of its own).
         {"the first",
-         QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(elsewhere),
-         "000", 24},
+         QStringLiteral("UPDATE Students SET Postcode = '2' WHERE StudentID = %1").arg(elsewhere),
+         "000", 16},
         // The levels the first walked fetched beside the roots: 7, where 24.
         {"again",
-         QStringLiteral("UPDATE Students SET Postcode = '2' WHERE StudentID = %1").arg(elsewhere),
+         QStringLiteral("UPDATE Students SET Postcode = '3' WHERE StudentID = %1").arg(elsewhere),
          "000", 10},
         {"booked elsewhere in the meantime",
          QStringLiteral(

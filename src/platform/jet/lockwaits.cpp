@@ -2174,7 +2174,27 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         const std::pair<QByteArray, QByteArray> tree{trees[t].table, trees[t].column};
         auto known = std::find_if(w->roots.begin(), w->roots.end(),
                                   [&](const auto &root) { return root.first == tree; });
-        if (known == w->roots.end()) {
+        // The tables' trees learned for the writes, of this version of the structure, tell
+        // them without a look at the structure (a request a page of it over a slow link).
+        const TableTrees *learned = nullptr;
+        if (known == w->roots.end() && w->treesVersion == version) {
+            const QByteArray table = tree.first.toLower();
+            const auto found = std::find_if(w->tables.begin(), w->tables.end(),
+                                            [&](const TableTrees &t) { return t.name == table; });
+            if (found != w->tables.end())
+                learned = &*found;
+        }
+        if (known == w->roots.end() && learned) {
+            const QByteArray column = tree.second.toLower();
+            std::vector<quint32> found;
+            for (const TableTree &t : learned->trees) {
+                const bool own = &t == &learned->trees.front();
+                if (t.root > 1 && (own ? !column.isEmpty() && column == learned->rowKey
+                                       : !t.columns.empty() && t.columns.front() == column))
+                    found.push_back(t.root);
+            }
+            known = w->roots.insert(w->roots.end(), {tree, std::move(found)});
+        } else if (known == w->roots.end()) {
             // A table's own root when the column is its row key, and those of the table's
             // indexes whose first column it is.
             std::vector<quint32> found;
