@@ -668,15 +668,26 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
                       QString::number(checks.clashes->waiting),
                   QLatin1String(r.clashes));
     }
-    // With a question to ask, the clashes wait for it: no read lock is held meanwhile.
+    // With a question to ask, the clashes wait for it: no read lock is held meanwhile. The
+    // other workstation's rows split the pages the earlier walks went through: what those
+    // walks reached is no guide, and the counts are the file's.
     link.use(false);
-    execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'No Show' WHERE StudentID = %1 AND "
-                                 "ClassID = %2")
-                      .arg(student)
-                      .arg(klass));
+    sqlite3 *elsewhereDesk = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &elsewhereDesk, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              SQLITE_OK);
+    const QByteArray reshape =
+        "UPDATE Bookings SET Status = 'No Show' WHERE StudentID = " + QByteArray::number(student) +
+        " AND ClassID = " + QByteArray::number(klass) +
+        "; WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 600) INSERT "
+        "INTO Bookings (StudentID, ClassID, Status, Description) SELECT " +
+        QByteArray::number(student) + ", 900001, 'No Show', printf('%.200c', 'z') FROM n;";
+    EXPECT_EQ(sqlite3_exec(elsewhereDesk, reshape.constData(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(elsewhereDesk);
     link.use(true);
     const auto asking = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
-    EXPECT_EQ(asking.warnings.noShows, 1);
+    EXPECT_EQ(asking.warnings.noShows, 601);
     EXPECT_FALSE(asking.clashes.has_value());
     EXPECT_EQ(sqlite3_txn_state(Global::DbConnection().handle(), nullptr), SQLITE_TXN_NONE);
     const auto session = imodEnrolments::ReadEnrolmentChecks(student, klass, program, false);

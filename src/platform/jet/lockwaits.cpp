@@ -1663,14 +1663,18 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
             if (wave.empty() || wave.back() != page.first)
                 wave.push_back(page.first);
         }
-        // The guesses go with the first wave only, and never in the place of a page the
-        // walk needs.
+        // The guesses go with the first wave only, never in the place of a page the walk
+        // needs, and take at most half of what is left of `most` (the walk's later levels
+        // keep the rest).
         const size_t room = most - std::min(most, fetched.size());
         if (wave.size() > room)
             wave.resize(room);
+        const size_t guesses = std::min(ReadsUnderWay - std::min(ReadsUnderWay, wave.size()),
+                                        (room - wave.size()) / 2);
+        const size_t needed = wave.size();
         std::set<quint32> inWave(wave.begin(), wave.end());
         for (const quint32 page : std::exchange(guessed, {}) | std::views::values) {
-            if (wave.size() >= std::min(room, ReadsUnderWay))
+            if (wave.size() >= needed + guesses)
                 break;
             if (!fetched.contains(placeOf(page)) && inWave.insert(page).second)
                 wave.push_back(page);
