@@ -683,10 +683,13 @@ struct WatchedFile
     {
         std::vector<std::pair<int, quint32>> pages; // with their depth below the root
         int leafDepth = 0;
+        bool ends = false; // walked for its right-most pages too
         std::vector<std::pair<qint64, qint64>> ranges;
         std::vector<std::pair<QByteArray, QByteArray>> textRanges;
     };
     std::unordered_map<quint32, Walked> walkedBelow;
+    // The pages the last read ahead fetched for its trees' ends (TreeKeys::ends).
+    std::vector<qint64> endsFetched;
     // The tables' trees as of the structure's version `treesVersion` (-1: not learned, or
     // the structure changed since), learned before a write's turn; the root of the file's
     // table of counters (0 when it has none); and the tables whose trees the write under way
@@ -1570,6 +1573,12 @@ std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArra
 std::vector<quint32> childrenFor(const QByteArray &page, const TreeKeys &keys)
 {
     std::vector<quint32> children;
+    if (keys.ends) {
+        const auto *d = reinterpret_cast<const uchar *>(page.constData());
+        if (page.size() >= 12 && (d[0] == 2 || d[0] == 5))
+            children.push_back(bigEndianAt(d + 8, 4));
+        return children;
+    }
     for (const auto &[from, to] : keys.ranges) {
         const std::vector<quint32> these = childrenInRange(page, from, to);
         if (keys.firstOfEach && !these.empty())
@@ -1601,6 +1610,8 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
     // only where those walks' keys meet these.
     std::vector<std::pair<int, quint32>> guessed;
     const auto meet = [](const TreeKeys &keys, const Walked &walked) {
+        if (keys.ends && walked.ends)
+            return true;
         for (const auto &[from, to] : keys.ranges) {
             for (const auto &[walkedFrom, walkedTo] : walked.ranges) {
                 if (from <= walkedTo && walkedFrom <= to)
@@ -1628,6 +1639,11 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
     level.emplace_back(1, NoTree); // the header's page, for its counter
     std::sort(guessed.begin(), guessed.end());
     std::set<std::pair<quint32, size_t>> expanded;
+    std::set<quint32> ends;
+    for (const auto &[root, tree] : level) {
+        if (tree != NoTree && trees[tree].ends)
+            ends.insert(root);
+    }
     bool failed = false;
     const auto stepping = [this] {
         step();
@@ -1652,6 +1668,8 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
                     rootOf.try_emplace(child, root, depth + 1);
                     reached[root].emplace_back(depth + 1, child);
                     next.emplace_back(child, page.second);
+                    if (trees[page.second].ends)
+                        ends.insert(child);
                 }
             }
             level = std::move(next);
@@ -1712,12 +1730,18 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
                       [&](const auto &page) { return !fetched.contains(placeOf(page.first)); });
         level = std::move(toFetch);
     }
+    endsFetched.clear();
+    for (const quint32 page : ends) {
+        if (!failed && fetched.contains(placeOf(page)))
+            endsFetched.push_back(placeOf(page));
+    }
     if (!failed) {
         // The keys each root was walked for.
         std::unordered_map<quint32, Walked> walks;
         for (const auto &[page, tree] : expanded) {
             if (const auto root = rootOf.find(page); root != rootOf.end() && root->first == page) {
                 Walked &walk = walks[page];
+                walk.ends = walk.ends || trees[tree].ends;
                 walk.ranges.insert(walk.ranges.end(), trees[tree].ranges.begin(),
                                    trees[tree].ranges.end());
                 walk.textRanges.insert(walk.textRanges.end(), trees[tree].textRanges.begin(),
@@ -2054,6 +2078,15 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
 
 namespace {
 
+// The trees learned for the writes of a table (its name in any case); nullptr when none.
+const TableTrees *tableTreesOf(const WatchedFile *w, const QByteArray &name)
+{
+    const QByteArray table = name.toLower();
+    const auto found = std::find_if(w->tables.begin(), w->tables.end(),
+                                    [&](const TableTrees &t) { return t.name == table; });
+    return found != w->tables.end() ? &*found : nullptr;
+}
+
 // Ends a read transaction begun here.
 void endRead(sqlite3 *db)
 {
@@ -2116,8 +2149,9 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
             return !range.second.isEmpty() && !(range.first < range.second);
         });
     }
-    std::erase_if(trees,
-                  [](const TreeKeys &tree) { return tree.ranges.empty() && tree.textRanges.empty(); });
+    std::erase_if(trees, [](const TreeKeys &tree) {
+        return !tree.ends && tree.ranges.empty() && tree.textRanges.empty();
+    });
     WatchedFile *w = watched(db);
     // The read that the read ahead before left open, in a scope of reads held together: this
     // one goes on under its lock (no commit has come since) while it is young.
@@ -2140,6 +2174,16 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         }
         endRead(db);
     };
+    // The trees' ends fetched are kept as pages the reads went through, the latest, so
+    // that the next write fetches them with the others as it takes the write lock.
+    const auto keepEnds = [w] {
+        if (!w || w->pageSize == 0)
+            return;
+        for (const qint64 offset : std::exchange(w->endsFetched, {})) {
+            if (const char *page = w->aheadAt(w->pageSize, offset))
+                w->remember(page, w->pageSize, offset);
+        }
+    };
     const auto readOnly = [&] {
         try {
             if (read)
@@ -2148,6 +2192,7 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
             end(true);
             throw;
         }
+        keepEnds();
         end(false);
     };
     if (!w || !w->slow() || trees.empty() ||
@@ -2180,13 +2225,17 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
                                   [&](const auto &root) { return root.first == tree; });
         // The tables' trees learned for the writes, of this version of the structure, tell
         // them without a look at the structure (a request a page of it over a slow link).
-        const TableTrees *learned = nullptr;
-        if (known == w->roots.end() && w->treesVersion == version) {
-            const QByteArray table = tree.first.toLower();
-            const auto found = std::find_if(w->tables.begin(), w->tables.end(),
-                                            [&](const TableTrees &t) { return t.name == table; });
-            if (found != w->tables.end())
-                learned = &*found;
+        const TableTrees *learned =
+            (known == w->roots.end() || trees[t].ends) && w->treesVersion == version
+                ? tableTreesOf(w, tree.first)
+                : nullptr;
+        if (trees[t].ends) {
+            // Every tree of the table, as learned for the writes; none before that.
+            for (size_t each = 0; learned && each < learned->trees.size(); ++each) {
+                if (learned->trees[each].root > 1)
+                    level.emplace_back(learned->trees[each].root, t);
+            }
+            continue;
         }
         if (known == w->roots.end() && learned) {
             const QByteArray column = tree.second.toLower();
