@@ -1400,8 +1400,17 @@ struct WatchedFile
             }
             for (int depth = 0; depth < MostLevelsDown && (!level.empty() || depth == 0); ++depth) {
                 std::vector<qint64> next;
-                for (const qint64 offset : level) {
+                // A right-most child fetched already (the reads ahead fetched the trees' ends)
+                // is gone down at once, to where the tree changed since.
+                for (size_t i = 0; i < level.size(); ++i) {
+                    const qint64 offset = level[i];
                     const std::vector<qint64> children = childrenOf(offset, pages.at(offset));
+                    if (!children.empty() && pages.contains(children.front()) &&
+                        level.size() < MostPagesAhead &&
+                        std::find(level.begin(), level.end(), children.front()) == level.end()) {
+                        level.push_back(children.front());
+                        continue;
+                    }
                     if (!children.empty() && next.size() < ReadsUnderWay &&
                         !pages.contains(children.front()) &&
                         std::find(next.begin(), next.end(), children.front()) == next.end() &&
