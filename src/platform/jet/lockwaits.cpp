@@ -1748,7 +1748,8 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
         // The keys each root was walked for.
         std::unordered_map<quint32, Walked> walks;
         for (const auto &[page, tree] : expanded) {
-            if (const auto root = rootOf.find(page); root != rootOf.end() && root->first == page) {
+            if (const auto root = rootOf.find(page);
+                root != rootOf.end() && root->second.first == page) {
                 Walked &walk = walks[page];
                 walk.ends = walk.ends || trees[tree].ends;
                 walk.ranges.insert(walk.ranges.end(), trees[tree].ranges.begin(),
@@ -2171,6 +2172,10 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     // file has what the pages fetched are read from.
     const int state = sqlite3_txn_state(db, nullptr);
     const bool underWrite = state == SQLITE_TXN_WRITE;
+    // Under its own write lock a write has fetched its trees' ends already, or walks them
+    // from its statements: a read inside it fetches none.
+    if (underWrite)
+        std::erase_if(trees, [](const TreeKeys &tree) { return tree.ends; });
     // In a scope of reads held together the read transaction stays open for the next read
     // ahead; a failure ends it.
     const auto end = [db, w, underWrite](bool failed) {
