@@ -226,8 +226,8 @@ void saveOnce(qint32 studentId, qint32 classId)
 // them, and so the trees the save goes through, before each booking save.
 void readAsTheBookingWindowDoes(qint32 studentId, qint32 classId, qint32 programId)
 {
-    imodEnrolments::ReadEnrolmentWarnings(studentId);
-    imodEnrolments::ReadEnrolmentClashes(studentId, classId, programId);
+    if (!imodEnrolments::ReadEnrolmentChecks(studentId, classId, programId, true).clashes)
+        imodEnrolments::ReadEnrolmentClashes(studentId, classId, programId);
 }
 
 // A student of this workstation's own, added for its changes written on their own: two

@@ -15,6 +15,7 @@
 #include "core/sqlquote.h"
 #include "imodenrolments.h"
 #include "money/imodmoney.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -191,12 +192,27 @@ EnrolmentClashes ReadEnrolmentClashes(qint32 studentId, qint32 classId, qint32 p
     return clashes;
 }
 
+EnrolmentChecks ReadEnrolmentChecks(qint32 studentId, qint32 classId, qint32 programId,
+                                    bool askNoShows)
+{
+    EnrolmentChecks checks;
+    // The read lock goes with the scope, before the caller asks or refuses anything.
+    const jet::Connection::ReadsTogether together(Global::DbConnection());
+    checks.warnings = ReadEnrolmentWarnings(studentId);
+    if ((askNoShows && checks.warnings.noShows > 0) || checks.warnings.overdue > vb::Currency())
+        return checks;
+    checks.clashes = ReadEnrolmentClashes(studentId, classId, programId);
+    return checks;
+}
+
 void BookNow(const EnrolmentRequest &r)
 {
     const QPointer<ui::Form> caller = r.caller;
     try {
         if (r.override == 0) {
-            const EnrolmentWarnings warnings = ReadEnrolmentWarnings(r.studentId);
+            const EnrolmentChecks checks =
+                ReadEnrolmentChecks(r.studentId, r.classId, r.programId, r.session == 0);
+            const EnrolmentWarnings &warnings = checks.warnings;
             const qint32 noShows = warnings.noShows;
             if (noShows > 0 && r.session == 0 &&
                 !enrolAsk(QStringLiteral("This student [") + r.studentName +
@@ -213,7 +229,9 @@ void BookNow(const EnrolmentRequest &r)
                           QStringLiteral(" in overdue fees recorded against their name. Are you "
                                          "sure you wish to allow this student to enrol?")))
                 return;
-            enrolRefuseClashes(r, ReadEnrolmentClashes(r.studentId, r.classId, r.programId));
+            enrolRefuseClashes(r, checks.clashes
+                                      ? *checks.clashes
+                                      : ReadEnrolmentClashes(r.studentId, r.classId, r.programId));
         }
 
         // The row and its charge stand or fall together; a failure of either has been

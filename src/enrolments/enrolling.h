@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace ui {
 class Form;
 }
@@ -71,6 +73,18 @@ struct EnrolmentClashes
     bool waiting = false;   // on the class's waiting list
 };
 EnrolmentClashes ReadEnrolmentClashes(qint32 studentId, qint32 classId, qint32 programId);
+// The booking's reads before it asks anything: the warnings and, when none of them is to
+// be asked about (`askNoShows`: the no-show count is asked about), the clashes too, both
+// under one read lock while it is young (jet::Connection::ReadsTogether). With a question
+// to ask the clashes are left to be read after it (no question waits under a read lock):
+// `clashes` empty.
+struct EnrolmentChecks
+{
+    EnrolmentWarnings warnings;
+    std::optional<EnrolmentClashes> clashes;
+};
+EnrolmentChecks ReadEnrolmentChecks(qint32 studentId, qint32 classId, qint32 programId,
+                                    bool askNoShows);
 
 // Adds the Bookings row: "Waiting" for a waiting-list place, "Catch Up" with its
 // SessionNo for a catch-up, else the centre's DefaultStatus; Owing 0;

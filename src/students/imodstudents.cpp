@@ -222,9 +222,18 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
         keys.push_back({QStringLiteral("Bookings"), QStringLiteral("ClassID"), {{classId, classId}}});
         keys.push_back({QStringLiteral("Classes"), QStringLiteral("ClassID"), {{classId, classId}}});
     }
+    // Where a booking saved after these reads goes, with its charge or payment: the ends of
+    // the bookings' and the payments' trees, kept for the save's write lock.
+    for (const QString table : {QStringLiteral("Bookings"), QStringLiteral("Payments")}) {
+        Keys ends{table, {}, {}};
+        ends.ends = true;
+        keys.push_back(std::move(ends));
+    }
     // Each step reads only what the pages fetched before it hold (index entries, then the
     // rows they lead to); the keys only choose the pages fetched, and the statements of
-    // `read` tell a failure.
+    // `read` tell a failure. The steps go on under one read lock while it is young, the
+    // pages fetched by one kept for the next.
+    const jet::Connection::ReadsTogether together(db);
     try {
         core::KeyRuns bookings;
         db.readAhead(keys, MostPagesAhead, [&] {

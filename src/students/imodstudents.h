@@ -43,7 +43,9 @@ enum class BookingPages { Rows, Classes, Ledger };
 // runs under the same read lock as the last of those fetches, so that it holds the file for
 // a few round trips rather than one a page. The pages fetched: the student's bookings'
 // index entries and rows (and the class's, its row and the programs' rows), and what `pages`
-// adds. On a quick link, or inside another read, `read` just runs.
+// adds, with the ends of the bookings' and the payments' trees, where a booking saved after
+// the read goes; the steps under one read lock while it is young. On a quick link, or
+// inside another read, `read` just runs.
 void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages pages,
                              const std::function<void()> &read);
 // Charges less payments, discounts and discount tax of the person's ledger rows

@@ -35,6 +35,45 @@ protected:
                  .arg(Global::SqlText(type), Global::SqlNumber(charged), Global::SqlNumber(paid),
                       Global::SqlNumber(discount), Global::SqlNumber(discountTax)));
     }
+
+    // A booking and its payment as the payment window saves them (the next receipt number,
+    // the booking, its payment, in one transaction); the new booking's key.
+    static qint32 saveBookingAndPayment(qint32 who, qint32 where)
+    {
+        Global::DbTransaction transaction;
+        const qint32 receipt = imodMoney::TakeNextReceiptNo();
+        Global::DbConnection().execute(
+            QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
+                           "Description) VALUES (%1, %2, 0, 'Confirmed', 'desk save')")
+                .arg(who)
+                .arg(where));
+        const qint32 booking = jet::Recordset(Global::DbConnection(),
+                                              QStringLiteral("SELECT Max(BookingID) FROM Bookings"))
+                                   .value(0)
+                                   .toInt();
+        Global::DbConnection().execute(
+            QStringLiteral("INSERT INTO Payments (BookingID, SID, [Time], [Date], Amount, "
+                           "Method, Type, ReceiptNo) VALUES (%1, %2, Now(), Date(), 10, "
+                           "'Cash', 'Payment', '%3')")
+                .arg(booking)
+                .arg(who)
+                .arg(receipt));
+        transaction.commit();
+        return booking;
+    }
+
+    static QString integrity()
+    {
+        sqlite3_stmt *check = nullptr;
+        QString result;
+        if (sqlite3_prepare_v2(Global::DbConnection().handle(), "PRAGMA integrity_check", -1,
+                               &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW)
+            result =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+        return result;
+    }
 };
 
 } // namespace
@@ -381,29 +420,6 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
               "'2026-02-02 10:00:00', 1000 + k, 'Cash', printf('%.200c', 'x') FROM n;");
     for (int i = 0; i < 3; ++i)
         addBooking(addClass(program), student);
-    // A booking and its payment as the payment window saves them.
-    const auto save = [](qint32 who, qint32 where) {
-        Global::DbTransaction transaction;
-        const qint32 receipt = imodMoney::TakeNextReceiptNo();
-        Global::DbConnection().execute(
-            QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
-                           "Description) VALUES (%1, %2, 0, 'Confirmed', 'desk save')")
-                .arg(who)
-                .arg(where));
-        const qint32 booking =
-            jet::Recordset(Global::DbConnection(), QStringLiteral("SELECT Max(BookingID) FROM Bookings"))
-                .value(0)
-                .toInt();
-        Global::DbConnection().execute(
-            QStringLiteral("INSERT INTO Payments (BookingID, SID, [Time], [Date], Amount, "
-                           "Method, Type, ReceiptNo) VALUES (%1, %2, Now(), Date(), 10, "
-                           "'Cash', 'Payment', '%3')")
-                .arg(booking)
-                .arg(who)
-                .arg(receipt));
-        transaction.commit();
-        return booking;
-    };
     // Another workstation's saves: a booking and payment of a student of its own each.
     int othersSaved = 0;
     const auto othersSave = [&] {
@@ -427,7 +443,7 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
     imodEnrolments::ReadEnrolmentClashes(student, klass, program);
     over.elsewhere(othersSave);
     link.takeWriteLockCounts();
-    const qint32 booking = save(student, klass);
+    const qint32 booking = saveBookingAndPayment(student, klass);
     const jet::LinkCounts underLock = link.takeWriteLockCounts();
     // The pages out of date since the reads, fetched at the lock; the new pages they point to
     // beside the ends of the trees of the tables read (the payments' with the bookings');
@@ -553,4 +569,191 @@ TEST_F(StudentLookups, PersonListsCarryTheirItemData)
                                             QStringLiteral("Home, Fay (ID#%1)").arg(home),
                                             QStringLiteral("Home, Gus")}));
     EXPECT_EQ(families.value(QStringLiteral("HOME, fay (ID#%1)").arg(home2)), home2);
+}
+
+// The booking's checks before a desk's first save over a slow link (the warnings, then the
+// clashes, as the booking window reads them with nothing to ask): each read's steps and
+// both groups go on under one read lock while it is young, and a tree's levels walked by an
+// earlier read come side by side with its root, not a round trip a level. Another
+// workstation commits before each round, the last one a booking of the student in the class:
+// what is read is the file's as it left it.
+TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLevelsTogether)
+{
+    addIncomeAccount();
+    const qint32 program = addProgram(QStringLiteral("Term 1"));
+    const qint32 klass = addClass(program);
+    const qint32 other = addProgram(QStringLiteral("Term 2"));
+    exec(QStringLiteral("UPDATE Programs SET AmountOverdue = #2099-01-01#")); // nothing to ask
+    const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
+    for (int i = 0; i < 12; ++i) {
+        // Other students' bookings and ledger rows between the student's: trees two levels
+        // deep, the student's rows on pages of their own.
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 800) "
+                  "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 + "
+                  "k, 900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 800) "
+                  "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], "
+                  "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, '2026-02-02', "
+                  "1000 + k, 'Cash', printf('%.200c', 'x') FROM n;");
+        const qint32 booking =
+            addBooking(addClass(i % 2 == 0 ? other : program), student,
+                       i % 2 == 0 ? QStringLiteral("Confirmed") : QStringLiteral("Waiting"));
+        charge(student, booking, QStringLiteral("C"), vb::Currency(10 + i), {});
+    }
+    const qint32 elsewhere = addStudent(QStringLiteral("Al"), QStringLiteral("Bo"));
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    // The desk's first write (its mark at the start), before any booking.
+    exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
+    const struct
+    {
+        const char *name;
+        QString elsewhere;
+        const char *clashes; // in the class, in the program, waiting
+        int mostRounds;      // read round trips
+    } rounds[] = {
+        // Nothing of the student's read before: each tree a level a round trip still, its
+        // roots told by the trees learned for the writes (13; 21 looking them up in the
+        // structure, 32 before, the steps each under a read lock of its own).
+        {"the first",
+         QStringLiteral("UPDATE Students SET Postcode = '2' WHERE StudentID = %1").arg(elsewhere),
+         "000", 16},
+        // The levels the first walked fetched beside the roots: 7, where 24.
+        {"again",
+         QStringLiteral("UPDATE Students SET Postcode = '3' WHERE StudentID = %1").arg(elsewhere),
+         "000", 10},
+        {"booked elsewhere in the meantime",
+         QStringLiteral(
+             "INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, %2, 'Tentative')")
+             .arg(student)
+             .arg(klass),
+         "110", 10},
+    };
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(r.name);
+        link.use(false);
+        execElsewhere(r.elsewhere);
+        link.use(true);
+        link.takeCounts();
+        link.takeHoldReads();
+        const auto checks = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
+        const jet::LinkCounts counts = link.takeCounts();
+        // Six read locks before, one for each step of each group.
+        EXPECT_LE(link.takeHoldReads().size(), 2u);
+        EXPECT_LE(counts.readRounds, r.mostRounds) << counts.reads << " reads";
+        EXPECT_EQ(checks.warnings.noShows, 0);
+        EXPECT_EQ(checks.warnings.overdue, vb::Currency(0));
+        ASSERT_TRUE(checks.clashes.has_value()) << "nothing to ask: the clashes read with them";
+        EXPECT_EQ(QString::number(checks.clashes->inClass) +
+                      QString::number(checks.clashes->inProgram) +
+                      QString::number(checks.clashes->waiting),
+                  QLatin1String(r.clashes));
+    }
+    // With a question to ask, the clashes wait for it: no read lock is held meanwhile. The
+    // other workstation's rows split the pages the earlier walks went through: what those
+    // walks reached is no guide, and the counts are the file's.
+    link.use(false);
+    sqlite3 *elsewhereDesk = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &elsewhereDesk, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              SQLITE_OK);
+    const QByteArray reshape =
+        "UPDATE Bookings SET Status = 'No Show' WHERE StudentID = " + QByteArray::number(student) +
+        " AND ClassID = " + QByteArray::number(klass) +
+        "; WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 600) INSERT "
+        "INTO Bookings (StudentID, ClassID, Status, Description) SELECT " +
+        QByteArray::number(student) + ", 900001, 'No Show', printf('%.200c', 'z') FROM n;";
+    EXPECT_EQ(sqlite3_exec(elsewhereDesk, reshape.constData(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(elsewhereDesk);
+    link.use(true);
+    const auto asking = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
+    EXPECT_EQ(asking.warnings.noShows, 601);
+    EXPECT_FALSE(asking.clashes.has_value());
+    EXPECT_EQ(sqlite3_txn_state(Global::DbConnection().handle(), nullptr), SQLITE_TXN_NONE);
+    const auto session = imodEnrolments::ReadEnrolmentChecks(student, klass, program, false);
+    ASSERT_TRUE(session.clashes.has_value()) << "a session's booking is not asked about no-shows";
+    EXPECT_FALSE(session.clashes->inClass);
+}
+
+// A desk's first booking save over a slow link on trees three levels deep: the booking
+// window's reads before it fetch, beside their own pages, the ends of the bookings' and the
+// payments' trees (where the save's rows go), so that after other workstations' saves the
+// save's write lock fetches them with the pages out of date at once, not the trees it never
+// read a level a round trip; what it writes is what a quick link writes.
+TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
+{
+    const qint32 program = addProgram(QStringLiteral("Term 1"));
+    const qint32 klass = addClass(program);
+    const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 5000"));
+    // Others' rows with long dates, times and receipt numbers: the payments' table and those
+    // indexes three levels deep.
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
+              "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 + k, "
+              "900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
+              "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], [Time], "
+              "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, "
+              "printf('2026-02-02 %0120d', k), printf('2026-02-02 10:00:00 %0120d', k), "
+              "printf('%0150d', k), 'Cash', printf('%.200c', 'x') FROM n;");
+    for (int i = 0; i < 3; ++i)
+        addBooking(addClass(program), student);
+    int othersSaved = 0;
+    const auto othersSave = [&](jet::SlowLink &link) {
+        link.use(false);
+        for (int i = 0; i < 3; ++i)
+            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, "
+                                         "[Date], ReceiptNo, ReceivedFrom) VALUES (%1, %2, 'P', 1, "
+                                         "#2026-03-03#, '%3', '%4')")
+                              .arg(5000 + othersSaved * 100 + i)
+                              .arg(800000 + i)
+                              .arg(9000 + othersSaved * 100 + i)
+                              .arg(QString(150, QLatin1Char('y'))));
+        ++othersSaved;
+        link.use(true);
+    };
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    // The desk's first write, a change written on its own.
+    exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
+    othersSave(link);
+    imodEnrolments::ReadEnrolmentWarnings(student);
+    imodEnrolments::ReadEnrolmentClashes(student, klass, program);
+    othersSave(link);
+    link.takeWriteLockCounts();
+    const qint32 booking = saveBookingAndPayment(student, klass);
+    const jet::LinkCounts underLock = link.takeWriteLockCounts();
+    // The fetch at the lock with the trees' ends, their new pages, the receipt counter's
+    // page, the payment's way down its student's index, the journal's look: 4, where 6 (the
+    // payments' trees that the reads did not go through walked a level a round trip).
+    EXPECT_LE(underLock.readRounds, 4) << underLock.reads << " reads under the write lock";
+    link.setDelays({}); // what it wrote, read without waiting for the link
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = %1").arg(booking))
+            .toInt(),
+        student);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT ReceiptNo FROM Payments WHERE BookingID = %1").arg(booking))
+            .toString(),
+        QStringLiteral("5000"));
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5001);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT Count(*) FROM Payments WHERE [Date] = #2026-03-03#")).toInt(),
+        6);
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }

@@ -128,6 +128,10 @@ public:
         // SQLite's binary order does, or its NOCASE order where `noCase`.
         std::vector<std::pair<QString, QString>> textRanges;
         bool noCase = false;
+        // Every tree of the table (`column` not used), its right-most pages alone, where the
+        // rows a save adds go: the save after the read finds them among the pages its reads
+        // went through.
+        bool ends = false;
     };
     int readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                   const std::function<void()> &read);

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <ranges>
+#include <set>
 #include <string>
 #include <system_error>
 #include <functional>
@@ -51,6 +52,8 @@ constexpr size_t ReadsUnderWay = 64;
 // connection's write fetches.
 constexpr size_t MostReadInner = 3 * ReadsUnderWay / 2;
 constexpr size_t MostReadLeaves = ReadsUnderWay / 2;
+// The most pages below a tree's root a read ahead keeps in mind for the next one's walk.
+constexpr size_t MostWalkedBelow = ReadsUnderWay;
 // How many levels of the trees a write's fetch goes down to their last leaves.
 constexpr int MostLevelsDown = 3;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
@@ -679,6 +682,19 @@ struct WatchedFile
     // it changed (a look costs a request a page of the structure over a slow link).
     int rootsVersion = -1;
     std::vector<std::pair<std::pair<QByteArray, QByteArray>, std::vector<quint32>>> roots;
+    // The pages below each of those roots that the last read ahead through it went down to
+    // (its inner pages first): the next one fetches them beside the roots.
+    struct Walked
+    {
+        std::vector<std::pair<int, quint32>> pages; // with their depth below the root
+        int leafDepth = 0;
+        bool ends = false; // walked for its right-most pages too
+        std::vector<std::pair<qint64, qint64>> ranges;
+        std::vector<std::pair<QByteArray, QByteArray>> textRanges;
+    };
+    std::unordered_map<quint32, Walked> walkedBelow;
+    // The pages the last read ahead fetched for its trees' ends (TreeKeys::ends).
+    std::vector<qint64> endsFetched;
     // The tables' trees as of the structure's version `treesVersion` (-1: not learned, or
     // the structure changed since), learned before a write's turn; the root of the file's
     // table of counters (0 when it has none); and the tables whose trees the write under way
@@ -1503,8 +1519,17 @@ struct WatchedFile
             }
             for (int depth = 0; depth < MostLevelsDown && (!level.empty() || depth == 0); ++depth) {
                 std::vector<qint64> next;
-                for (const qint64 offset : level) {
+                // A right-most child fetched already (the reads ahead fetched the trees' ends)
+                // is gone down at once, to where the tree changed since.
+                for (size_t i = 0; i < level.size(); ++i) {
+                    const qint64 offset = level[i];
                     const std::vector<qint64> children = childrenOf(offset, pages.at(offset));
+                    if (!children.empty() && pages.contains(children.front()) &&
+                        level.size() < MostPagesAhead &&
+                        std::find(level.begin(), level.end(), children.front()) == level.end()) {
+                        level.push_back(children.front());
+                        continue;
+                    }
                     if (!children.empty() && next.size() < ReadsUnderWay &&
                         !pages.contains(children.front()) &&
                         std::find(next.begin(), next.end(), children.front()) == next.end() &&
@@ -1676,6 +1701,12 @@ std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArra
 std::vector<quint32> childrenFor(const QByteArray &page, const TreeKeys &keys)
 {
     std::vector<quint32> children;
+    if (keys.ends) {
+        const auto *d = reinterpret_cast<const uchar *>(page.constData());
+        if (page.size() >= 12 && (d[0] == 2 || d[0] == 5))
+            children.push_back(bigEndianAt(d + 8, 4));
+        return children;
+    }
     for (const auto &[from, to] : keys.ranges) {
         const std::vector<quint32> these = childrenInRange(page, from, to);
         if (keys.firstOfEach && !these.empty())
@@ -1695,29 +1726,113 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
                                bool underWrite)
 {
     constexpr size_t NoTree = std::numeric_limits<size_t>::max();
+    const auto placeOf = [size](quint32 page) { return qint64(page - 1) * size; };
     std::unordered_map<qint64, QByteArray> fetched;
+    // The tree's root each page was reached from and its depth below it, and the pages each
+    // root's walk reached.
+    std::unordered_map<quint32, std::pair<quint32, int>> rootOf;
+    std::unordered_map<quint32, std::vector<std::pair<int, quint32>>> reached;
+    // The pages the last walks of these trees went through, fetched beside their roots, the
+    // upper levels first: while a tree keeps its shape (others' rows mostly change its
+    // leaves), its walk finds its levels among them, not a round trip a level. Their leaves
+    // only where those walks' keys meet these.
+    std::vector<std::pair<int, quint32>> guessed;
+    const auto meet = [](const TreeKeys &keys, const Walked &walked) {
+        if (keys.ends && walked.ends)
+            return true;
+        for (const auto &[from, to] : keys.ranges) {
+            for (const auto &[walkedFrom, walkedTo] : walked.ranges) {
+                if (from <= walkedTo && walkedFrom <= to)
+                    return true;
+            }
+        }
+        for (const auto &range : keys.textRanges) {
+            if (std::find(walked.textRanges.begin(), walked.textRanges.end(), range) !=
+                walked.textRanges.end())
+                return true;
+        }
+        return false;
+    };
+    for (const auto &[root, tree] : level) {
+        rootOf[root] = {root, 0};
+        const auto known = walkedBelow.find(root);
+        if (known == walkedBelow.end())
+            continue;
+        const bool leaves = meet(trees[tree], known->second);
+        for (const auto &page : known->second.pages) {
+            if (leaves || page.first < known->second.leafDepth)
+                guessed.push_back(page);
+        }
+    }
     level.emplace_back(1, NoTree); // the header's page, for its counter
+    std::sort(guessed.begin(), guessed.end());
+    std::set<std::pair<quint32, size_t>> expanded;
+    std::set<quint32> ends;
+    for (const auto &[root, tree] : level) {
+        if (tree != NoTree && trees[tree].ends)
+            ends.insert(root);
+    }
     bool failed = false;
     const auto stepping = [this] {
         step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    while (!level.empty() && !failed) {
-        std::sort(level.begin(), level.end());
-        level.erase(std::unique(level.begin(), level.end(),
-                                [](const auto &a, const auto &b) { return a.first == b.first; }),
-                    level.end());
-        std::erase_if(level, [&](const auto &page) {
-            return fetched.count(qint64(page.first - 1) * size) > 0;
-        });
-        if (level.size() > most - std::min(most, fetched.size()))
-            level.resize(most - std::min(most, fetched.size()));
-        std::vector<QByteArray> read(level.size());
+    while (!failed) {
+        // The pages of the level fetched already (a guess that was right) give their
+        // children without a request; those still to fetch make the next wave.
+        std::vector<std::pair<quint32, size_t>> toFetch;
+        while (!level.empty()) {
+            std::vector<std::pair<quint32, size_t>> next;
+            for (const auto &page : level) {
+                const auto had = fetched.find(placeOf(page.first));
+                if (had == fetched.end()) {
+                    toFetch.push_back(page);
+                    continue;
+                }
+                if (page.second == NoTree || !expanded.insert(page).second)
+                    continue;
+                const auto [root, depth] = rootOf[page.first];
+                for (const quint32 child : childrenFor(had->second, trees[page.second])) {
+                    rootOf.try_emplace(child, root, depth + 1);
+                    reached[root].emplace_back(depth + 1, child);
+                    next.emplace_back(child, page.second);
+                    if (trees[page.second].ends)
+                        ends.insert(child);
+                }
+            }
+            level = std::move(next);
+        }
+        std::sort(toFetch.begin(), toFetch.end());
+        toFetch.erase(std::unique(toFetch.begin(), toFetch.end()), toFetch.end());
+        std::vector<quint32> wave;
+        for (const auto &page : toFetch) {
+            if (wave.empty() || wave.back() != page.first)
+                wave.push_back(page.first);
+        }
+        // The guesses go with the first wave only, never in the place of a page the walk
+        // needs, and take at most half of what is left of `most` (the walk's later levels
+        // keep the rest).
+        const size_t room = most - std::min(most, fetched.size());
+        if (wave.size() > room)
+            wave.resize(room);
+        const size_t guesses = std::min(ReadsUnderWay - std::min(ReadsUnderWay, wave.size()),
+                                        (room - wave.size()) / 2);
+        const size_t needed = wave.size();
+        std::set<quint32> inWave(wave.begin(), wave.end());
+        for (const quint32 page : std::exchange(guessed, {}) | std::views::values) {
+            if (wave.size() >= needed + guesses)
+                break;
+            if (!fetched.contains(placeOf(page)) && inWave.insert(page).second)
+                wave.push_back(page);
+        }
+        if (wave.empty())
+            break;
+        std::vector<QByteArray> read(wave.size());
         std::vector<size_t> toRead;
-        for (size_t i = 0; i < level.size(); ++i) {
-            const qint64 offset = qint64(level[i].first - 1) * size;
-            const char *had = nullptr;
-            if (underWrite && !(had = aheadAt(size, offset)))
+        for (size_t i = 0; i < wave.size(); ++i) {
+            const qint64 offset = placeOf(wave[i]);
+            const char *had = underWrite ? aheadAt(size, offset) : nullptr;
+            if (!had)
                 had = seenAt(size, offset);
             if (!had && size == pageSize) {
                 if (offset == 0 && firstPageAhead.size() == size)
@@ -1737,21 +1852,50 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
             toRead.size(),
             [&](size_t n) {
                 const size_t i = toRead[n];
-                if (below->xRead(f, read[i].data(), size, qint64(level[i].first - 1) * size) !=
-                    SQLITE_OK)
+                if (below->xRead(f, read[i].data(), size, placeOf(wave[i])) != SQLITE_OK)
                     wrong = true;
             },
             stepping);
         failed = wrong;
-        std::vector<std::pair<quint32, size_t>> next;
-        for (size_t i = 0; i < level.size() && !failed; ++i) {
-            if (level[i].second != NoTree) {
-                for (const quint32 child : childrenFor(read[i], trees[level[i].second]))
-                    next.emplace_back(child, level[i].second);
+        for (size_t i = 0; i < wave.size() && !failed; ++i)
+            fetched.emplace(placeOf(wave[i]), std::move(read[i]));
+        // The pages of the level cut off by `most` are left out.
+        std::erase_if(toFetch,
+                      [&](const auto &page) { return !fetched.contains(placeOf(page.first)); });
+        level = std::move(toFetch);
+    }
+    endsFetched.clear();
+    for (const quint32 page : ends) {
+        if (!failed && fetched.contains(placeOf(page)))
+            endsFetched.push_back(placeOf(page));
+    }
+    if (!failed) {
+        // The keys each root was walked for.
+        std::unordered_map<quint32, Walked> walks;
+        for (const auto &[page, tree] : expanded) {
+            if (const auto root = rootOf.find(page);
+                root != rootOf.end() && root->second.first == page) {
+                Walked &walk = walks[page];
+                walk.ends = walk.ends || trees[tree].ends;
+                walk.ranges.insert(walk.ranges.end(), trees[tree].ranges.begin(),
+                                   trees[tree].ranges.end());
+                walk.textRanges.insert(walk.textRanges.end(), trees[tree].textRanges.begin(),
+                                       trees[tree].textRanges.end());
             }
-            fetched.emplace(qint64(level[i].first - 1) * size, std::move(read[i]));
         }
-        level = std::move(next);
+        for (auto &[root, pages] : reached) {
+            std::set<quint32> once;
+            std::erase_if(pages, [&](const auto &page) {
+                return !fetched.contains(placeOf(page.second)) || !once.insert(page.second).second;
+            });
+            Walked &walk = walks[root];
+            for (const auto &page : pages)
+                walk.leafDepth = std::max(walk.leafDepth, page.first);
+            if (pages.size() > MostWalkedBelow)
+                pages.resize(MostWalkedBelow);
+            walk.pages = std::move(pages);
+            walkedBelow[root] = std::move(walk);
+        }
     }
     if (underWrite) {
         // The pages kept stay: nothing but this connection's own writes (which drop theirs)
@@ -2078,6 +2222,15 @@ namespace {
 // The file's structure fetched a level at a time (below).
 void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize);
 
+// The trees learned for the writes of a table (its name in any case); nullptr when none.
+const TableTrees *tableTreesOf(const WatchedFile *w, const QByteArray &name)
+{
+    const QByteArray table = name.toLower();
+    const auto found = std::find_if(w->tables.begin(), w->tables.end(),
+                                    [&](const TableTrees &t) { return t.name == table; });
+    return found != w->tables.end() ? &*found : nullptr;
+}
+
 // Ends a read transaction begun here.
 void endRead(sqlite3 *db)
 {
@@ -2140,8 +2293,9 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
             return !range.second.isEmpty() && !(range.first < range.second);
         });
     }
-    std::erase_if(trees,
-                  [](const TreeKeys &tree) { return tree.ranges.empty() && tree.textRanges.empty(); });
+    std::erase_if(trees, [](const TreeKeys &tree) {
+        return !tree.ends && tree.ranges.empty() && tree.textRanges.empty();
+    });
     WatchedFile *w = watched(db);
     // The read that the read ahead before left open, in a scope of reads held together: this
     // one goes on under its lock (no commit has come since) while it is young.
@@ -2152,6 +2306,10 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     // file has what the pages fetched are read from.
     const int state = sqlite3_txn_state(db, nullptr);
     const bool underWrite = state == SQLITE_TXN_WRITE;
+    // Under its own write lock a write has fetched its trees' ends already, or walks them
+    // from its statements: a read inside it fetches none.
+    if (underWrite)
+        std::erase_if(trees, [](const TreeKeys &tree) { return tree.ends; });
     // In a scope of reads held together the read transaction stays open for the next read
     // ahead; a failure ends it.
     const auto end = [db, w, underWrite](bool failed) {
@@ -2164,6 +2322,16 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         }
         endRead(db);
     };
+    // The trees' ends fetched are kept as pages the reads went through, the latest, so
+    // that the next write fetches them with the others as it takes the write lock.
+    const auto keepEnds = [w] {
+        if (!w || w->pageSize == 0)
+            return;
+        for (const qint64 offset : std::exchange(w->endsFetched, {})) {
+            if (const char *page = w->aheadAt(w->pageSize, offset))
+                w->remember(page, w->pageSize, offset);
+        }
+    };
     const auto readOnly = [&] {
         try {
             if (read)
@@ -2172,6 +2340,7 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
             end(true);
             throw;
         }
+        keepEnds();
         end(false);
     };
     if (!w || !w->slow() || trees.empty() ||
@@ -2212,15 +2381,18 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         w->heldTogetherSince = WaitClock::now();
     if (version != w->rootsVersion) {
         w->roots.clear();
+        w->walkedBelow.clear();
         w->rootsVersion = version;
     }
     // Roots not looked up yet are found in the file's structure: when another connection's
     // change took SQLite's copies of its pages, they come side by side first, not one request
     // a page as the look-up walks them.
-    const bool rootsToFind = w->changedAtLock && std::any_of(trees.begin(), trees.end(), [w](const TreeKeys &t) {
+    // (A table whose trees were learned for the writes, of this version, needs no look.)
+    const bool rootsToFind = w->changedAtLock && std::any_of(trees.begin(), trees.end(), [&](const TreeKeys &t) {
         const std::pair<QByteArray, QByteArray> tree{t.table, t.column};
         return std::none_of(w->roots.begin(), w->roots.end(),
-                            [&](const auto &root) { return root.first == tree; });
+                            [&](const auto &root) { return root.first == tree; }) &&
+               !(w->treesVersion == version && tableTreesOf(w, t.table));
     });
     if (rootsToFind && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED &&
         (w->pageSize == 0 || w->pageSize == pageSize)) {
@@ -2232,9 +2404,33 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         const std::pair<QByteArray, QByteArray> tree{trees[t].table, trees[t].column};
         auto known = std::find_if(w->roots.begin(), w->roots.end(),
                                   [&](const auto &root) { return root.first == tree; });
-        if (known == w->roots.end()) {
-            // A table's own root when the column is its row key (or none is named: the
-            // table by its row ids), and those of the table's indexes whose first column it is.
+        // The tables' trees learned for the writes, of this version of the structure, tell
+        // them without a look at the structure (a request a page of it over a slow link).
+        const TableTrees *learned =
+            (known == w->roots.end() || trees[t].ends) && w->treesVersion == version
+                ? tableTreesOf(w, tree.first)
+                : nullptr;
+        if (trees[t].ends) {
+            // Every tree of the table, as learned for the writes; none before that.
+            for (size_t each = 0; learned && each < learned->trees.size(); ++each) {
+                if (learned->trees[each].root > 1)
+                    level.emplace_back(learned->trees[each].root, t);
+            }
+            continue;
+        }
+        if (known == w->roots.end() && learned) {
+            const QByteArray column = tree.second.toLower();
+            std::vector<quint32> found;
+            for (const TableTree &t : learned->trees) {
+                const bool own = &t == &learned->trees.front();
+                if (t.root > 1 && (own ? !column.isEmpty() && column == learned->rowKey
+                                       : !t.columns.empty() && t.columns.front() == column))
+                    found.push_back(t.root);
+            }
+            known = w->roots.insert(w->roots.end(), {tree, std::move(found)});
+        } else if (known == w->roots.end()) {
+            // A table's own root when the column is its row key, and those of the table's
+            // indexes whose first column it is.
             std::vector<quint32> found;
             sqlite3_stmt *roots = nullptr;
             if (sqlite3_prepare_v2(

@@ -100,6 +100,9 @@ struct TreeKeys
     // 'YYYY-MM-DD'), or where `noCase` as the column's NOCASE order does (statuses).
     std::vector<std::pair<QByteArray, QByteArray>> textRanges;
     bool noCase = false;
+    // Every tree of the table (the column left out), its right-most pages alone: where a new
+    // row with a growing key goes. Kept as pages the reads went through, for the next write.
+    bool ends = false;
 };
 // As above, with keys of its own for each tree.
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,

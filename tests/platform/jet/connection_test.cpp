@@ -1685,7 +1685,7 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
     SlowLink link;
     Connection over;
     openOver(link, over);
-    const auto reads = [&](int count, std::chrono::milliseconds readMs) {
+    const auto reads = [&](int count, std::chrono::milliseconds readMs, int firstKey) {
         // Another's commit: no page of the table is the connection's still, and each read
         // below fetches its leaf over the link.
         db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
@@ -1697,7 +1697,7 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
             const Connection::ReadsTogether together(over);
             // Ranges of keys far apart: each read fetches leaves of its own.
             for (int i = 0; i < count; ++i) {
-                const int key = 150 + 600 * i;
+                const int key = firstKey + 600 * i;
                 QString surname;
                 over.readAhead(
                     {{QStringLiteral("Students"), QStringLiteral("StudentID"), {{key, key}}}}, 16,
@@ -1719,9 +1719,10 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
     };
     // Six reads of a few round trips each: one lock (six before), two where the machine is
     // slow to run them.
-    EXPECT_LE(reads(6, std::chrono::milliseconds(6)), 2u);
-    // Each read at least 300 ms: a lock takes at most two of four.
-    EXPECT_GE(reads(4, std::chrono::milliseconds(300)), 2u);
+    EXPECT_LE(reads(6, std::chrono::milliseconds(6), 150), 2u);
+    // Each read at least 300 ms (leaves of its own, none of them read before): a lock takes
+    // at most two of four.
+    EXPECT_GE(reads(4, std::chrono::milliseconds(300), 450), 2u);
 
     // A change of its own, written between two reads held together, is in the file as it
     // returns, and the connection holds no lock after it.
