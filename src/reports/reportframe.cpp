@@ -92,6 +92,62 @@ QLatin1StringView rowMoneyText(vb::Currency amount, char (&text)[32])
 // The text of a cell that shows nothing.
 constexpr QLatin1StringView NoText("");
 
+// A value as stored in a column of the type as the text its cell shows, when the runtime
+// writes it as stored: Null as nothing, a whole number's digits (written into `digits`),
+// both plain, and a text field's text, to be escaped. False for any other value, which is
+// written from its QVariant.
+bool storedCellText(const jet::StoredValue &v, jet::JetType type, char (&digits)[32],
+                    ReportPage::RowCell &cell)
+{
+    using Kind = jet::StoredValue::Kind;
+    switch (v.kind) {
+    case Kind::Null:
+        cell.text = QByteArrayView(NoText.data(), 0);
+        cell.plain = true;
+        return true;
+    case Kind::Text:
+        if (type == jet::JetType::Text || type == jet::JetType::Memo ||
+            type == jet::JetType::Unknown) {
+            cell.text = v.bytes;
+            cell.plain = false;
+            return true;
+        }
+        return false;
+    case Kind::Integer:
+        if (type == jet::JetType::Counter || type == jet::JetType::Long ||
+            type == jet::JetType::Short || type == jet::JetType::Byte ||
+            type == jet::JetType::Unknown) {
+            const auto written = std::to_chars(digits, digits + sizeof digits, v.integer);
+            cell.text = QByteArrayView(digits, written.ptr - digits);
+            cell.plain = true;
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+// A field's amount as stored as rowMoneyCell writes it (Null as nothing), plain; false
+// when the field is no CURRENCY field or its value is not stored as a number.
+bool storedMoneyText(RunRecordset &rs, int field, char (&text)[32], ReportPage::RowCell &cell)
+{
+    const jet::StoredValue *v = rs.stored(field);
+    if (!v || rs.fieldType(field) != jet::JetType::Currency)
+        return false;
+    if (v->kind == jet::StoredValue::Kind::Null) {
+        cell.text = QByteArrayView(NoText.data(), 0);
+        cell.plain = true;
+        return true;
+    }
+    const std::optional<vb::Currency> amount = v->amount();
+    if (!amount)
+        return false;
+    const QLatin1StringView money = rowMoneyText(*amount, text);
+    cell.text = QByteArrayView(money.data(), money.size());
+    cell.plain = true;
+    return true;
+}
+
 } // namespace
 
 QString RowMoney(vb::Currency amount)
@@ -382,28 +438,15 @@ bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v
 {
     // Null, a text field's text and a whole-number field's number are what the runtime
     // writes of them as stored; any other value is read as a QVariant.
-    using Kind = jet::StoredValue::Kind;
-    switch (v.kind) {
-    case Kind::Null: m_page.plainCellLine(markup, NoText); return true;
-    case Kind::Text:
-        if (type == jet::JetType::Text || type == jet::JetType::Memo ||
-            type == jet::JetType::Unknown) {
-            m_page.cellLine(markup, QUtf8StringView(v.bytes.data(), v.bytes.size()));
-            return true;
-        }
+    char digits[32];
+    ReportPage::RowCell cell;
+    if (!storedCellText(v, type, digits, cell))
         return false;
-    case Kind::Integer:
-        if (type == jet::JetType::Counter || type == jet::JetType::Long ||
-            type == jet::JetType::Short || type == jet::JetType::Byte ||
-            type == jet::JetType::Unknown) {
-            char digits[24];
-            const auto written = std::to_chars(digits, digits + sizeof digits, v.integer);
-            m_page.plainCellLine(markup, QLatin1StringView(digits, written.ptr - digits));
-            return true;
-        }
-        return false;
-    default: return false;
-    }
+    if (cell.plain)
+        m_page.plainCellLine(markup, cell.text);
+    else
+        m_page.cellLine(markup, QUtf8StringView(cell.text.data(), cell.text.size()));
+    return true;
 }
 
 void ReportFrame::rowMoneyCell(vb::Currency amount)
@@ -424,19 +467,59 @@ void ReportFrame::rowMoneyCell(const QVariant &amount)
 
 void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
 {
-    if (const jet::StoredValue *v = rs.stored(field);
-        v && rs.fieldType(field) == jet::JetType::Currency) {
-        if (v->kind == jet::StoredValue::Kind::Null) {
-            m_page.plainCellLine(*m_centred, NoText);
-            return;
+    char text[32];
+    ReportPage::RowCell cell;
+    if (storedMoneyText(rs, field, text, cell)) {
+        m_page.plainCellLine(*m_centred, cell.text);
+        return;
+    }
+    rowMoneyCell(rs.value(field));
+}
+
+void ReportFrame::fieldRow(RunRecordset &rs, const RowField *fields, qsizetype count)
+{
+    // Each cell's text as stored (a text escaped as the row is written, digits and amounts
+    // written here), then the row in one go.
+    constexpr qsizetype Most = 32;
+    if (count <= Most) {
+        ReportPage::RowCell cells[Most];
+        char texts[Most][32];
+        bool stored = true;
+        for (qsizetype i = 0; i < count && stored; ++i) {
+            const RowField &f = fields[i];
+            ReportPage::RowCell &cell = cells[i];
+            cell.markup = f.look == RowField::Look::Left ? &ClassLeftCell : &ClassCentredCell;
+            switch (f.look) {
+            case RowField::Look::CentredText:
+                cell.text = QByteArrayView(f.text.data(), f.text.size());
+                cell.plain = false;
+                break;
+            case RowField::Look::Money: stored = storedMoneyText(rs, f.field, texts[i], cell); break;
+            case RowField::Look::Centred:
+            case RowField::Look::Left: {
+                const jet::StoredValue *v = rs.stored(f.field);
+                stored = v && storedCellText(*v, rs.fieldType(f.field), texts[i], cell);
+                break;
+            }
+            }
         }
-        if (const std::optional<vb::Currency> amount = v->amount()) {
-            char text[32];
-            m_page.plainCellLine(*m_centred, rowMoneyText(*amount, text));
+        if (stored) {
+            m_page.rowLine(cells, count);
             return;
         }
     }
-    rowMoneyCell(rs.value(field));
+    // A value that is not as its cell shows it: the row cell by cell.
+    lineRowStart();
+    for (qsizetype i = 0; i < count; ++i) {
+        const RowField &f = fields[i];
+        switch (f.look) {
+        case RowField::Look::Centred: centredCell(rs, f.field); break;
+        case RowField::Look::Left: leftCell(rs, f.field); break;
+        case RowField::Look::Money: rowMoneyCell(rs, f.field); break;
+        case RowField::Look::CentredText: centredCell(f.text); break;
+        }
+    }
+    lineRowEnd();
 }
 
 void ReportFrame::openedCell(const QString &opening, const QVariant &value)

@@ -120,6 +120,20 @@ public:
     void rowMoneyCell(RunRecordset &rs, int field);
     void rowMoneyCell(vb::Currency amount);
     void emptyCell();
+    // A cell of a row written whole by fieldRow: a field of the record set's current row as
+    // centredCell(rs, field), leftCell(rs, field) or rowMoneyCell(rs, field) writes it, or a
+    // text in UTF-8 as centredCell(text) writes it.
+    struct RowField
+    {
+        enum class Look { Centred, Left, Money, CentredText };
+        Look look = Look::Centred;
+        int field = -1;
+        QUtf8StringView text;
+    };
+    // A row on one line of such cells, the same bytes as lineRowStart, the cells one by one
+    // and lineRowEnd write: made in one go when every field's value is as its cell shows it
+    // (stored as a text, a whole number, an amount or Null), else cell by cell.
+    void fieldRow(RunRecordset &rs, const RowField *fields, qsizetype count);
     // A data cell of the page's own markup (its look by a class of the page's head): the
     // value as centredCell and leftCell write it, an amount as rowMoneyCell. The stored
     // value is written when it was (see centredCell), else false.

@@ -168,7 +168,8 @@ QVariant SnapshotRows::value(qint64 index, int column, JetType type)
     }
 }
 
-StoredValue SnapshotRows::storedOf(const Cell &cell)
+// Inlined where a row's values are read one after another.
+[[gnu::always_inline]] inline StoredValue SnapshotRows::storedOf(const Cell &cell)
 {
     StoredValue v;
     switch (cell.type) {

@@ -59,7 +59,7 @@ static_assert(plainAsciiBytes(0x6867666564636261ULL) && !plainAsciiBytes(0x68676
 
 // Bytes copied to `out`, giving the end: the cells' mark-up and most of their texts are
 // ten to thirty bytes, which two overlapping moves copy for less than a call to memcpy.
-char *put(char *out, const char *in, qsizetype n)
+[[gnu::always_inline]] inline char *put(char *out, const char *in, qsizetype n)
 {
     if (n > 32) {
         std::memcpy(out, in, size_t(n));
@@ -98,6 +98,54 @@ QString restOf(const char16_t *in, const char16_t *end)
 QString restOf(const unsigned char *in, const unsigned char *end)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(in), end - in);
+}
+
+// A cell's text escaped as Html escapes it into `out` (room for six bytes a code unit made),
+// giving the end; `shows` tells whether it holds anything but blanks.
+template <typename Text>
+char *escapeInto(char *out, Text text, bool &shows)
+{
+    const auto *in = charsOf(text);
+    const auto *const end = in + text.size();
+    // Whether the text shows anything but blanks, for the page's plan (most texts show
+    // their first character).
+    const auto *shown = in;
+    while (shown != end && (*shown == ' ' || *shown == '\t' || *shown == '\r' || *shown == '\n'))
+        ++shown;
+    shows = shown != end;
+    if constexpr (sizeof(*in) == 1) {
+        // UTF-8: eight bytes at a time while none is to be escaped or past ASCII.
+        while (end - in >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, in, 8);
+            if (!plainAsciiBytes(eight))
+                break;
+            std::memcpy(out, &eight, 8);
+            in += 8;
+            out += 8;
+        }
+    }
+    for (;;) {
+        while (in != end && isPlain(*in))
+            *out++ = char(*in++);
+        if (in == end || *in >= 0x80)
+            break;
+        switch (*in) {
+        case '<': std::memcpy(out, "&lt;", 4); out += 4; break;
+        case '>': std::memcpy(out, "&gt;", 4); out += 4; break;
+        case '&': std::memcpy(out, "&amp;", 5); out += 5; break;
+        default: std::memcpy(out, "&quot;", 6); out += 6; break;
+        }
+        ++in;
+    }
+    if (in != end) {
+        // Past ASCII: the rest as Qt escapes and encodes it (surrogates, and UTF-8 that
+        // is none, as QString reads them), in the room already made.
+        const QByteArray rest = restOf(in, end).toHtmlEscaped().toUtf8();
+        std::memcpy(out, rest.constData(), size_t(rest.size()));
+        out += rest.size();
+    }
+    return out;
 }
 
 } // namespace
@@ -213,48 +261,10 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
     // none, which becomes the replacement character).
     char *const start = room(before.size() + 6 * text.size() + after.size() + 2);
     char *out = put(start, before.data(), before.size());
-    const auto *in = charsOf(text);
-    const auto *const end = in + text.size();
-    // Whether the text shows anything but blanks, for the page's plan (most texts show
-    // their first character).
-    const auto *shown = in;
-    while (shown != end && (*shown == ' ' || *shown == '\t' || *shown == '\r' || *shown == '\n'))
-        ++shown;
-    const bool blank = shown == end;
-    if constexpr (sizeof(*in) == 1) {
-        // UTF-8: eight bytes at a time while none is to be escaped or past ASCII.
-        while (end - in >= 8) {
-            quint64 eight;
-            std::memcpy(&eight, in, 8);
-            if (!plainAsciiBytes(eight))
-                break;
-            std::memcpy(out, &eight, 8);
-            in += 8;
-            out += 8;
-        }
-    }
-    for (;;) {
-        while (in != end && isPlain(*in))
-            *out++ = char(*in++);
-        if (in == end || *in >= 0x80)
-            break;
-        switch (*in) {
-        case '<': std::memcpy(out, "&lt;", 4); out += 4; break;
-        case '>': std::memcpy(out, "&gt;", 4); out += 4; break;
-        case '&': std::memcpy(out, "&amp;", 5); out += 5; break;
-        default: std::memcpy(out, "&quot;", 6); out += 6; break;
-        }
-        ++in;
-    }
-    if (in != end) {
-        // Past ASCII: the rest as Qt escapes and encodes it (surrogates, and UTF-8 that
-        // is none, as QString reads them), in the room already made.
-        const QByteArray rest = restOf(in, end).toHtmlEscaped().toUtf8();
-        std::memcpy(out, rest.constData(), size_t(rest.size()));
-        out += rest.size();
-    }
+    bool shows = false;
+    out = escapeInto(out, text, shows);
     out = put(out, after.data(), after.size());
-    cellWritten(start, out, markup, markup.showsText || !blank);
+    cellWritten(start, out, markup, markup.showsText || shows);
 }
 
 void ReportPage::plainCellLine(const CellMarkup &markup, QLatin1StringView text)
@@ -317,6 +327,42 @@ void ReportPage::rowLineEnd()
     m_used = m_rowAt;
     m_rowAt = -1;
     take(size, LineKind::Row, m_rowCells);
+}
+
+void ReportPage::rowLine(const RowCell *cells, qsizetype count)
+{
+    if (m_rowAt >= 0)
+        throw vb::Error(5); // a row inside a row
+    constexpr QLatin1StringView rowStart("<tr>");
+    constexpr QLatin1StringView rowEnd("</tr>\r\n");
+    // Room for the whole row at once, each text as long as its escaping may make it.
+    qsizetype most = rowStart.size() + rowEnd.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const RowCell &c = cells[i];
+        most += c.markup->opening.size() + c.markup->closing.size() +
+                (c.plain ? 1 : 6) * c.text.size();
+    }
+    char *const start = room(most);
+    char *out = put(start, rowStart.data(), rowStart.size());
+    ui::HtmlPartPlanner::Cell row{0, true, false, int(count)};
+    for (qsizetype i = 0; i < count; ++i) {
+        const RowCell &c = cells[i];
+        const CellMarkup &markup = *c.markup;
+        out = put(out, markup.opening.data(), markup.opening.size());
+        bool shows;
+        if (c.plain) {
+            out = put(out, c.text.data(), c.text.size());
+            shows = !c.text.isEmpty();
+        } else {
+            out = escapeInto(out, QUtf8StringView(c.text.data(), c.text.size()), shows);
+        }
+        out = put(out, markup.closing.data(), markup.closing.size());
+        row.tags += markup.tags;
+        row.shaded = row.shaded && markup.shaded;
+        row.showsText = row.showsText || markup.showsText || shows;
+    }
+    out = put(out, rowEnd.data(), rowEnd.size());
+    take(out - start, LineKind::Row, row);
 }
 
 void ReportPage::cellsLine(QByteArrayView markup, const ui::HtmlPartPlanner::Cell &cells)

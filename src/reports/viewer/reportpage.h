@@ -92,6 +92,18 @@ public:
     void plainCellLine(const CellMarkup &markup, QByteArrayView html);
     // A line of several cells of a row, mark-up already escaped, and what it holds.
     void cellsLine(QByteArrayView markup, const ui::HtmlPartPlanner::Cell &cells);
+    // A cell of a row written whole (rowLine): its mark-up and its text in UTF-8, either
+    // escaped on its way as cellLine escapes it, or, when `plain` (ASCII that holds nothing
+    // to escape and no blank, or nothing), copied as plainCellLine copies it.
+    struct RowCell
+    {
+        const CellMarkup *markup;
+        QByteArrayView text;
+        bool plain;
+    };
+    // A row on one line written in one go: the same bytes, and the same line for the page's
+    // plan, as rowLineStart, a cellLine or plainCellLine for each cell and rowLineEnd give.
+    void rowLine(const RowCell *cells, qsizetype count);
     // The lines "<tr>" and "</tr>" that open and close a table row.
     void rowStart();
     void rowEnd();

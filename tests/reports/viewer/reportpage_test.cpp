@@ -117,13 +117,17 @@ TEST_F(ReportFiles, ALongPageIsWholeInItsFile)
     EXPECT_TRUE(read(path) == expected);
 }
 
-// Rows on one line, written far past what is gathered before it goes to the file (a row
-// now and then straddling a write), are each whole on their line, their cells escaped;
-// the page's plan is the plan of its file read line by line.
+// Rows on one line, cell by cell or in one go, written far past what is gathered before it
+// goes to the file (a row now and then straddling a write), are each whole on their line,
+// their cells escaped; the page's plan is the plan of its file read line by line.
 TEST_F(ReportFiles, RowsOnOneLineAreWholeAndPlannedAsTheirFileReads)
 {
     static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
                                               QLatin1StringView("&nbsp;</td>"));
+    static constexpr reports::CellMarkup s(QLatin1StringView("<td class='s'>"),
+                                           QLatin1StringView("</td>"));
+    static constexpr reports::CellMarkup m(QLatin1StringView("<td class='m'>"),
+                                           QLatin1StringView("&nbsp;</td>"));
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
     ui::HtmlView::setPartLimit(64 * 1024);
@@ -136,11 +140,21 @@ TEST_F(ReportFiles, RowsOnOneLineAreWholeAndPlannedAsTheirFileReads)
         page.line(QLatin1StringView("<table>"));
         for (int i = 0; i < 40000; ++i) {
             const QByteArray name = "Row " + QByteArray::number(i) + QByteArray(i % 61, 'x');
-            page.rowLineStart();
-            page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
-            page.cellLine(cell, QStringView(u"Term 'A' #1; <b>&"));
-            page.cellsLine("<td class='s'>-</td><td class='m'>&nbsp;</td>", {4, false, true, 2});
-            page.rowLineEnd();
+            // Each third row in one go.
+            if (i % 3 == 1) {
+                const reports::ReportPage::RowCell cells[] = {{&cell, name, false},
+                                                              {&cell, "Term 'A' #1; <b>&", false},
+                                                              {&s, "-", true},
+                                                              {&m, "", true}};
+                page.rowLine(cells, 4);
+            } else {
+                page.rowLineStart();
+                page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
+                page.cellLine(cell, QStringView(u"Term 'A' #1; <b>&"));
+                page.cellsLine("<td class='s'>-</td><td class='m'>&nbsp;</td>",
+                               {4, false, true, 2});
+                page.rowLineEnd();
+            }
             expected += "<tr><td class='c'>" + name +
                         "&nbsp;</td><td class='c'>Term 'A' #1; &lt;b&gt;&amp;&nbsp;</td>"
                         "<td class='s'>-</td><td class='m'>&nbsp;</td></tr>\r\n";
@@ -158,6 +172,75 @@ TEST_F(ReportFiles, RowsOnOneLineAreWholeAndPlannedAsTheirFileReads)
     ASSERT_GE(whole.size(), soFar.size());
     for (qsizetype i = 0; i < soFar.size(); ++i)
         EXPECT_EQ(ui::HtmlPartText(written, soFar.at(i)), ui::HtmlPartText(written, whole.at(i)))
+            << i;
+}
+
+// A row written in one go is planned as its file reads, whatever it holds: rows on the heads'
+// grey (repeated atop the parts under them), rows that show nothing but blanks (a part's
+// heads are those of the first row after its cut that shows something), and rows of one
+// cell and of many, at every place in a part.
+TEST_F(ReportFiles, ARowInOneGoIsPlannedAsItsFileReads)
+{
+    // Cells that cost what a cell does, then cells whose tags cost more.
+    static constexpr reports::CellMarkup plainCells[] = {
+        {QLatin1StringView("<td class='c'>"), QLatin1StringView("&nbsp;</td>")},
+        {QLatin1StringView("<td class='c'><b><i>"), QLatin1StringView("&nbsp;</i></b></td>")}};
+    static constexpr reports::CellMarkup heads[] = {
+        {QLatin1StringView("<td bgcolor='#C0C0C0' class='h'>"), QLatin1StringView("</td>")},
+        {QLatin1StringView("<td bgcolor='#C0C0C0' class='h'><b><i>"),
+         QLatin1StringView("</i></b></td>")}};
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(4 * 1024);
+    const QString path = dir.file(QStringLiteral("planned.htm"));
+    QList<ui::HtmlPart> soFar;
+    {
+        reports::ReportPage page(path);
+        page.line(QLatin1StringView("<html><head></head><body>"));
+        page.line(QLatin1StringView("<table>"));
+        for (int i = 0; i < 3000; ++i) {
+            using Cell = reports::ReportPage::RowCell;
+            const QByteArray number = QByteArray::number(i);
+            const QByteArray cells(1 + i % 5, 'x');
+            const reports::CellMarkup &plain = plainCells[i / 1500];
+            const reports::CellMarkup &head = heads[i / 1500];
+            switch (i % 7) {
+            case 0: { // heads, the second shading nothing
+                const Cell row[] = {{&head, "Heads " + number, false}, {&head, "", true}};
+                page.rowLine(row, 2);
+                break;
+            }
+            case 3: { // a blank row, then heads that show nothing but are a heading still
+                const Cell blank[] = {{&plain, "  ", false}, {&plain, "", true}};
+                page.rowLine(blank, 2);
+                const Cell row[] = {{&head, number, true}};
+                page.rowLine(row, 1);
+                break;
+            }
+            case 5: { // heads and a plain cell: no heading
+                const Cell row[] = {{&head, "Heads", false}, {&plain, number, true}};
+                page.rowLine(row, 2);
+                break;
+            }
+            default: {
+                QList<Cell> row;
+                for (const char c : cells)
+                    row.append({&plain, QByteArrayView(&c, 1), true});
+                row.append({&plain, "<b>" + number, false});
+                page.rowLine(row.constData(), row.size());
+            }
+            }
+        }
+        page.line(QLatin1StringView("</table></body></html>"));
+        soFar = page.partsSoFar();
+        page.close();
+    }
+    const QByteArray written = read(path);
+    const QList<ui::HtmlPart> whole = ui::PlanHtmlParts(written, 4 * 1024);
+    ASSERT_GT(soFar.size(), 100);
+    ASSERT_GE(whole.size(), soFar.size());
+    for (qsizetype i = 0; i < soFar.size(); ++i)
+        ASSERT_EQ(ui::HtmlPartText(written, soFar.at(i)), ui::HtmlPartText(written, whole.at(i)))
             << i;
 }
 
@@ -222,6 +305,11 @@ TEST_F(ReportFiles, ACellIsWholeAtEveryLengthOfItsMarkUpAndText)
                 page.cellsLine(cell, {2, false, true, 1});
                 page.rowLineEnd();
                 expected << "<tr>" + cell + cell + cell + "</tr>\r";
+                const QByteArrayView text(digits);
+                const reports::ReportPage::RowCell cells[] = {{&markup, text, false},
+                                                              {&markup, text, true}};
+                page.rowLine(cells, 2);
+                expected << "<tr>" + cell + cell + "</tr>\r";
             }
         }
         page.close();

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QVariant>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -47,6 +48,11 @@
 namespace jet::sql {
 
 namespace {
+
+// The calls that went the general way (generalCalls()).
+std::atomic<unsigned long long> generalConcat{0};
+std::atomic<unsigned long long> generalLike{0};
+std::atomic<unsigned long long> generalSumCur{0};
 
 // ---------------------------------------------------------------- values
 
@@ -854,7 +860,8 @@ void sumCurStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                                         ? vb::Currency(qint64(sqlite3_value_int64(argv[0])))
                                     : type == SQLITE_FLOAT
                                         ? vb::Currency(sqlite3_value_double(argv[0]))
-                                        : vb::CCur(a[0]);
+                                        : (generalSumCur.fetch_add(1, std::memory_order_relaxed),
+                                           vb::CCur(a[0]));
         const vb::Currency sum = vb::Currency::fromRaw(s->raw) + amount;
         s->raw = sum.raw();
         s->any = true;
@@ -997,6 +1004,7 @@ void concat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return;
         }
     }
+    generalConcat.fetch_add(1, std::memory_order_relaxed);
     scalar<fnConcat>(ctx, argc, argv);
 }
 
@@ -1015,6 +1023,7 @@ void likeAny(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return;
         }
     }
+    generalLike.fetch_add(1, std::memory_order_relaxed);
     scalar<fnLike>(ctx, argc, argv);
 }
 
@@ -1148,6 +1157,12 @@ const AggregateFunction kAggregates[] = {
 };
 
 } // namespace
+
+GeneralCalls generalCalls()
+{
+    return {generalConcat.load(std::memory_order_relaxed), generalLike.load(std::memory_order_relaxed),
+            generalSumCur.load(std::memory_order_relaxed)};
+}
 
 void registerFunctions(sqlite3 *db)
 {

@@ -18,4 +18,18 @@ namespace jet::sql {
 // jet_first, jet_last, jet_stdev, jet_var. Operator helpers: see functions.cpp.
 void registerFunctions(sqlite3 *db);
 
+// The operators and the sum of amounts take the values as SQLite gives them where the answer
+// is plain from them: "&" of two texts of ASCII (or one and Null), Like with a pattern of
+// "any" alone of a value that is there, a sum over stored numbers. How many of their calls
+// went the general way instead (through QVariant and the runtime's conversions), on every
+// connection since the program started: what shows that a statement's values took the
+// quicker way.
+struct GeneralCalls
+{
+    unsigned long long concat = 0; // jet_concat
+    unsigned long long like = 0;   // jet_like
+    unsigned long long sumCur = 0; // jet_sum_cur, a row's value
+};
+GeneralCalls generalCalls();
+
 } // namespace jet::sql

@@ -16,6 +16,9 @@
 #include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
+#include <QVarLengthArray>
+#include <cstring>
+
 namespace reports {
 
 namespace {
@@ -68,24 +71,30 @@ public:
         static const vb::FormatPattern format(QStringLiteral("Short Date"));
         const jet::StoredValue *stored = rs.stored(field);
         const bool storedText = stored && stored->kind == jet::StoredValue::Kind::Text;
-        if (storedText && m_lastStored && stored->bytes == QByteArrayView(*m_lastStored))
+        if (storedText && stored->bytes.size() == m_lastSize &&
+            std::memcmp(stored->bytes.data(), m_lastStored, size_t(m_lastSize)) == 0)
             return m_text;
         const QVariant value = rs.value(field);
-        m_lastStored.reset();
+        m_lastSize = -1;
         if (value.isNull() || !value.isValid())
             return QUtf8StringView();
         if (value.typeId() != m_last.typeId() || value != m_last) {
             m_text = format(value).toUtf8();
             m_last = value;
         }
-        if (storedText)
-            m_lastStored = stored->bytes.toByteArray();
+        // A date as stored is some twenty bytes; a longer text is read again each row.
+        if (storedText && stored->bytes.size() <= qsizetype(sizeof m_lastStored)) {
+            m_lastSize = stored->bytes.size();
+            std::memcpy(m_lastStored, stored->bytes.data(), size_t(m_lastSize));
+        }
         return m_text;
     }
 
 private:
     QVariant m_last;
-    std::optional<QByteArray> m_lastStored;
+    // The stored text of the last date read, its size -1 when there is none.
+    char m_lastStored[32];
+    qsizetype m_lastSize = -1;
     QByteArray m_text;
 };
 
@@ -103,21 +112,19 @@ const QString &headingOf(Column column)
     return heads.at(int(column));
 }
 
-// A receipt's value of the column, from the receipts statement's row (its columns are
-// in the order of Column).
-void cell(ReportFrame &frame, RunRecordset &rs, Column column, ShortDates &shortDate)
+// A receipt's cell of the column, from the receipts statement's row (its columns are in
+// the order of Column); the date's text is given for each row.
+ReportFrame::RowField cellOf(Column column)
 {
+    using Look = ReportFrame::RowField::Look;
     const int field = int(column);
     switch (column) {
-    case Column::Id:
-    case Column::Receipt:
-    case Column::Method:
-    case Column::Authorised: frame.centredCell(rs, field); break;
-    case Column::Date: frame.centredCell(shortDate(rs, field)); break;
-    case Column::From: frame.leftCell(rs, field); break;
+    case Column::Date: return {Look::CentredText, field, {}};
+    case Column::From: return {Look::Left, field, {}};
     case Column::Amount:
     case Column::Tax:
-    case Column::Discount: frame.rowMoneyCell(rs, field); break;
+    case Column::Discount: return {Look::Money, field, {}};
+    default: return {Look::Centred, field, {}};
     }
 }
 
@@ -128,12 +135,18 @@ void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &colu
     for (const Column c : columns)
         frame.headingCell(headingOf(c));
     frame.lineRowEnd();
+    QVarLengthArray<ReportFrame::RowField, 9> cells;
+    qsizetype date = -1;
+    for (const Column c : columns) {
+        if (c == Column::Date)
+            date = cells.size();
+        cells.append(cellOf(c));
+    }
     ShortDates dates;
     for (; !rs.eof(); rs.moveNext()) {
-        frame.lineRowStart();
-        for (const Column c : columns)
-            cell(frame, rs, c, dates);
-        frame.lineRowEnd();
+        if (date >= 0)
+            cells[date].text = dates(rs, int(Column::Date));
+        frame.fieldRow(rs, cells.constData(), cells.size());
     }
 }
 

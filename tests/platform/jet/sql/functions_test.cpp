@@ -53,6 +53,28 @@ protected:
         return out;
     }
 
+    // Every row's one value, as evaluate() writes it, one after another with ";".
+    std::string rows(const std::string &sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            return std::string("error ") + sqlite3_errmsg(m_db);
+        std::string out;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (!out.empty())
+                out += ';';
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            out += sqlite3_column_type(stmt, 0) == SQLITE_NULL   ? std::string("NULL")
+                   : sqlite3_column_type(stmt, 0) == SQLITE_TEXT ? "'" + std::string(text) + "'"
+                                                                 : std::string(text);
+        }
+        if (rc != SQLITE_DONE)
+            out = std::string("error ") + sqlite3_errmsg(m_db);
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
     struct Case
     {
         const char *expression;
@@ -303,6 +325,46 @@ TEST_F(JetFunctions, Like)
         {"jet_like('Smith', '% ')", "0"},
         {"jet_like('%', '[%]')", "-1"},
     });
+}
+
+// "&" of texts of ASCII and Null, Like with "any" alone and the sum of stored numbers give
+// their values without the general way, which the other values still take, one call a row:
+// counted over whole statements, beside the values they give.
+TEST_F(JetFunctions, PlainValuesTakeTheQuickerWay)
+{
+    exec("CREATE TABLE n (v)");
+    exec("INSERT INTO n VALUES (19.95), ('x'), ('0.05'), (3)");
+    const struct
+    {
+        const char *sql;
+        const char *expected;
+        jet::sql::GeneralCalls general;
+    } cases[] = {
+        {"SELECT jet_concat(name, ' ') FROM t ORDER BY rowid", "'b ';' ';'c ';'x ';'y ';' '", {}},
+        {"SELECT jet_concat(NULL, name) FROM t WHERE name IS NOT NULL ORDER BY rowid",
+         "'b';'c';'x';'y'", {}},
+        {"SELECT jet_concat(name, name) FROM t ORDER BY rowid", "'bb';NULL;'cc';'xx';'yy';NULL",
+         {2, 0, 0}},
+        {"SELECT jet_concat(name, 'ë') FROM t WHERE g = 1 ORDER BY rowid", "'bë';'ë';'cë'",
+         {3, 0, 0}},
+        {"SELECT jet_concat(name, g) FROM t WHERE g = 2 ORDER BY rowid", "'x2';'y2'", {2, 0, 0}},
+        {"SELECT jet_like(name, '%') FROM t WHERE name IS NOT NULL", "-1;-1;-1;-1", {}},
+        {"SELECT jet_like(amount, '*%') FROM t WHERE amount IS NOT NULL", "-1;-1;-1;-1", {}},
+        {"SELECT jet_like(name, '%') FROM t WHERE name IS NULL", "NULL;NULL", {0, 2, 0}},
+        {"SELECT jet_like(name, 'b%') FROM t WHERE name IS NOT NULL ORDER BY rowid",
+         "-1;0;0;0", {0, 4, 0}},
+        {"SELECT jet_sum_cur(amount) FROM t", "20.55", {}},
+        {"SELECT jet_sum_cur(amount) FROM t GROUP BY g ORDER BY g", "0.6;19.95;NULL", {}},
+        {"SELECT jet_sum_cur(v) FROM n", "23.0", {0, 0, 2}},
+    };
+    for (const auto &c : cases) {
+        const jet::sql::GeneralCalls before = jet::sql::generalCalls();
+        EXPECT_EQ(rows(c.sql), c.expected) << c.sql;
+        const jet::sql::GeneralCalls after = jet::sql::generalCalls();
+        EXPECT_EQ(after.concat - before.concat, c.general.concat) << c.sql;
+        EXPECT_EQ(after.like - before.like, c.general.like) << c.sql;
+        EXPECT_EQ(after.sumCur - before.sumCur, c.general.sumCur) << c.sql;
+    }
 }
 
 TEST_F(JetFunctions, Aggregates)

@@ -170,6 +170,10 @@ protected:
         return lineCentred(esc(e.row.authorisedBy));
     }
 
+    // A table of every type of field, its rows holding each kind of value a cell shows,
+    // read whole into `rs` with an expression of text and one of a number.
+    void openCellKinds(reports::RunRecordset &rs);
+
     // The heading row and the receipts' rows, each on one line.
     QStringList table(const QStringList &heads, const Pick &pick) const
     {
@@ -545,21 +549,8 @@ TEST_F(PaymentsTest, EmptyRange)
 // dates, Yes/No, and expressions.
 TEST_F(PaymentsTest, AFieldsCellAsStoredIsTheCellOfItsValue)
 {
-    exec(QStringLiteral("CREATE TABLE CellKinds (ID COUNTER, Name TEXT(50), Notes MEMO, "
-                        "Number LONG, Small SHORT, Tiny BYTE, Price CURRENCY, Born DATETIME, "
-                        "Done YESNO, Ratio DOUBLE)"));
-    exec(QStringLiteral("INSERT INTO CellKinds (Name, Notes, Number, Small, Tiny, Price, Born, "
-                        "Done, Ratio) VALUES ('") +
-         QString(TrickyPayer).replace(QLatin1Char('\''), QStringLiteral("''")) +
-         QStringLiteral("', ' Zoë \"Q\" ', -7, 300, 255, 12.5, #2026-03-04#, True, 0.25)"));
-    exec(QStringLiteral("INSERT INTO CellKinds (Name, Number, Price, Done) VALUES ('  ', 0, 0, "
-                        "False)"));
-    exec(QStringLiteral("INSERT INTO CellKinds (Notes) VALUES (NULL)"));
-    runSqlite("INSERT INTO CellKinds (Name, Notes, Number, Price) VALUES "
-              "(CAST(X'41FF42' AS TEXT), 'a\r\nb', 'twelve', '4.50');");
     reports::RunRecordset rs;
-    rs.open(QStringLiteral("SELECT CellKinds.*, Name & '!' AS Joined, Number + 1 AS Next "
-                           "FROM CellKinds ORDER BY ID"));
+    openCellKinds(rs);
     const QString path = dir.file(QStringLiteral("cells.htm"));
     int cells = 0;
     {
@@ -600,6 +591,72 @@ TEST_F(PaymentsTest, AFieldsCellAsStoredIsTheCellOfItsValue)
         EXPECT_TRUE(lines.contains("<td align='center'><font size='2'>" + QByteArray(money) +
                                    "&nbsp;</font></td>\r"))
             << money;
+}
+
+// A row of fields written in one go is the row its cells give one by one, for every type of
+// field and each kind of value above, centred and left, beside an amount (stored as a
+// number, as a text and Null) and a given text: whether its values are as their cells show
+// them (the row in one go) or not (a date, Yes/No, a real number: cell by cell).
+TEST_F(PaymentsTest, ARowOfFieldsInOneGoIsTheRowCellByCell)
+{
+    reports::RunRecordset rs;
+    openCellKinds(rs);
+    using Look = reports::ReportFrame::RowField::Look;
+    const QString path = dir.file(QStringLiteral("rows.htm"));
+    int rows = 0;
+    {
+        reports::ReportPage page(path);
+        reports::ReportFrame frame(page);
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int f = 0; f < rs.fieldCount(); ++f) {
+                for (const Look look : {Look::Centred, Look::Left}) {
+                    const reports::ReportFrame::RowField fields[] = {
+                        {look, f, {}}, {Look::Money, 6, {}}, {Look::CentredText, -1, "Zo\xC3\xAB <&>"}};
+                    frame.fieldRow(rs, fields, 3);
+                    frame.lineRowStart();
+                    look == Look::Centred ? frame.centredCell(rs, f) : frame.leftCell(rs, f);
+                    frame.rowMoneyCell(rs, 6);
+                    frame.centredCell(QUtf8StringView("Zo\xC3\xAB <&>"));
+                    frame.lineRowEnd();
+                    ++rows;
+                }
+            }
+        }
+        page.close();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Each row ends its line; a value may hold line breaks of its own.
+    QList<QByteArray> lines = f.readAll().mid(3).split('\n');
+    for (qsizetype i = lines.size() - 1; i > 0; --i)
+        if (!lines.at(i - 1).endsWith("</tr>\r"))
+            lines[i - 1] += '\n' + lines.takeAt(i);
+    ASSERT_EQ(lines.size(), 2 * rows + 1);
+    for (int i = 0; i < rows; ++i)
+        EXPECT_EQ(lines.at(2 * i), lines.at(2 * i + 1)) << i;
+    EXPECT_TRUE(lines.contains("<tr><td class='c'>-7&nbsp;</td><td class='c'>$12.50&nbsp;</td>"
+                               "<td class='c'>Zo\xC3\xAB &lt;&amp;&gt;&nbsp;</td></tr>\r"));
+    EXPECT_TRUE(lines.contains("<tr><td class='l'>" + esc(TrickyPayer).toUtf8() +
+                               "&nbsp;</td><td class='c'>$12.50&nbsp;</td>"
+                               "<td class='c'>Zo\xC3\xAB &lt;&amp;&gt;&nbsp;</td></tr>\r"));
+}
+
+void PaymentsTest::openCellKinds(reports::RunRecordset &rs)
+{
+    exec(QStringLiteral("CREATE TABLE CellKinds (ID COUNTER, Name TEXT(50), Notes MEMO, "
+                        "Number LONG, Small SHORT, Tiny BYTE, Price CURRENCY, Born DATETIME, "
+                        "Done YESNO, Ratio DOUBLE)"));
+    exec(QStringLiteral("INSERT INTO CellKinds (Name, Notes, Number, Small, Tiny, Price, Born, "
+                        "Done, Ratio) VALUES ('") +
+         QString(TrickyPayer).replace(QLatin1Char('\''), QStringLiteral("''")) +
+         QStringLiteral("', ' Zoë \"Q\" ', -7, 300, 255, 12.5, #2026-03-04#, True, 0.25)"));
+    exec(QStringLiteral("INSERT INTO CellKinds (Name, Number, Price, Done) VALUES ('  ', 0, 0, "
+                        "False)"));
+    exec(QStringLiteral("INSERT INTO CellKinds (Notes) VALUES (NULL)"));
+    runSqlite("INSERT INTO CellKinds (Name, Notes, Number, Price) VALUES "
+              "(CAST(X'41FF42' AS TEXT), 'a\r\nb', 'twelve', '4.50');");
+    rs.open(QStringLiteral("SELECT CellKinds.*, Name & '!' AS Joined, Number + 1 AS Next "
+                           "FROM CellKinds ORDER BY ID"));
 }
 
 // A statement that fails: the run's "Oops!" with the error number, no page left behind.
