@@ -270,8 +270,9 @@ public:
         m_last = Clock::now();
     }
     void end() { m_counting = false; }
-    // With OVIXIAN_BENCH_ANSWER_LOG set, every wait over a third of a second and the
-    // round's steps go to standard error, in seconds from the round's zero.
+    // With OVIXIAN_BENCH_ANSWER_LOG set, every wait over a third of a second (or over the
+    // seconds it gives) and the round's steps go to standard error, in seconds from the
+    // round's zero.
     void step(const char *what)
     {
         if (m_log)
@@ -287,7 +288,7 @@ private:
             return;
         const Clock::time_point now = Clock::now();
         const double waited = std::chrono::duration<double>(now - sent).count();
-        if (m_log && waited > 0.33)
+        if (m_log && waited > m_logOver)
             std::fprintf(stderr, "  %6.2f s no answer for %.2f s\n",
                          std::chrono::duration<double>(sent - m_zero).count(), waited);
         m_longestWait = qMax(m_longestWait, waited);
@@ -303,6 +304,11 @@ private:
     Clock::time_point m_last;
     Clock::time_point m_zero;
     const bool m_log = !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_ANSWER_LOG");
+    const double m_logOver = [] {
+        bool number = false;
+        const double over = qEnvironmentVariable("OVIXIAN_BENCH_ANSWER_LOG").toDouble(&number);
+        return number && over > 0 ? over : 0.33;
+    }();
     std::thread m_thread;
 };
 

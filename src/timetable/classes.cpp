@@ -9,6 +9,9 @@
 #include "platform/vb/format.h"
 #include "programs.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace imodClasses {
 
 namespace {
@@ -220,10 +223,31 @@ QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId)
                        "GROUP BY Bookings.ClassID, Bookings.[Status];")
             .arg(Global::SqlNumber(programId)));
     const QString waiting = Global::SqlEqualityKey(QStringLiteral("Waiting"));
+    const jet::JetType classType = rs->fieldType(0);
+    const jet::JetType countType = rs->fieldType(2);
+    // A few statuses, spelt as stored, row after row: each told waiting or not once.
+    QByteArray lastStatus;
+    bool lastWaiting = false;
+    bool statusRead = false;
     for (; !rs->eof(); rs->moveNext()) {
-        ClassBookingCounts &c = counts[vb::CLng(rs->value(0))];
-        (Global::SqlEqualityKey(vb::CStr(rs->value(1))) == waiting ? c.waiting : c.enrolled) +=
-            vb::CLng(rs->value(2));
+        const std::optional<jet::StoredValue> classId = rs->stored(0);
+        const std::optional<jet::StoredValue> status = rs->stored(1);
+        const std::optional<jet::StoredValue> count = rs->stored(2);
+        const std::optional<qint32> id = classId ? classId->wholeNumber(classType) : std::nullopt;
+        const std::optional<qint32> n = count ? count->wholeNumber(countType) : std::nullopt;
+        if (!id || !n || !status || status->kind != jet::StoredValue::Kind::Text) {
+            ClassBookingCounts &c = counts[vb::CLng(rs->value(0))];
+            (Global::SqlEqualityKey(vb::CStr(rs->value(1))) == waiting ? c.waiting : c.enrolled) +=
+                vb::CLng(rs->value(2));
+            continue;
+        }
+        if (!statusRead || status->bytes != QByteArrayView(lastStatus)) {
+            lastStatus = status->bytes.toByteArray();
+            lastWaiting = Global::SqlEqualityKey(QString::fromUtf8(lastStatus)) == waiting;
+            statusRead = true;
+        }
+        ClassBookingCounts &c = counts[*id];
+        (lastWaiting ? c.waiting : c.enrolled) += *n;
     }
     return counts;
 }
@@ -242,13 +266,36 @@ QString instructorCaption(const QString &names, bool emptyWhenUnknown)
     return QStringLiteral("(none)");
 }
 
+// Adds the text of the row's column to the names as CStr(Nz(value)) gives it: a text as
+// stored straight from its bytes (most names are ASCII: no QString of their own), anything
+// else through its value.
+void addNameColumn(QString &names, jet::Recordset &rs, int column)
+{
+    const std::optional<jet::StoredValue> v = rs.stored(column);
+    const jet::JetType type = rs.fieldType(column);
+    if (v && (type == jet::JetType::Text || type == jet::JetType::Memo)) {
+        if (v->kind == jet::StoredValue::Kind::Null)
+            return;
+        if (v->kind == jet::StoredValue::Kind::Text) {
+            const QByteArrayView bytes = v->bytes;
+            if (std::all_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                names += QLatin1StringView(bytes.data(), bytes.size());
+            else
+                names += QString::fromUtf8(bytes);
+            return;
+        }
+    }
+    names += vb::CStr(vb::Nz(rs.value(column)));
+}
+
 // Adds the row's instructor (first and last name in columns 1 and 2) to the names.
 void addInstructor(QString &names, jet::Recordset &rs)
 {
-    names += vb::CStr(vb::Nz(rs.value(1)));
+    addNameColumn(names, rs, 1);
     names += QLatin1Char(' ');
-    names += vb::CStr(vb::Nz(rs.value(2)));
-    names += QStringLiteral(" and ");
+    addNameColumn(names, rs, 2);
+    names += QLatin1String(" and ");
 }
 
 } // namespace

@@ -105,6 +105,72 @@ TEST_F(ClassLookups, InstructorNamesInIdOrderAndThePlaceholder)
     }
 }
 
+// Names are read as stored: UTF-8 beyond ASCII whole, a Null name as nothing, and the
+// program's names read at once as each class's alone.
+TEST_F(ClassLookups, InstructorNamesKeepTheirLettersAndANullAsNothing)
+{
+    const qint32 p = addProgram(QStringLiteral("Term 1"));
+    const qint32 c = addClass(p);
+    const qint32 other = addClass(p);
+    const qint32 zoe = addInstructor(QStringLiteral("Zoë"), QStringLiteral("Ådams-Łukasz"));
+    const qint32 al = addInstructor(QStringLiteral("Al"), QStringLiteral("Brown"));
+    const qint32 kim = addInstructor(QStringLiteral("Kim"), QStringLiteral("Lee"));
+    exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID = (SELECT "
+                        "StudentID FROM Instructors WHERE InstructorID = %1)")
+             .arg(al));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = Null WHERE StudentID = (SELECT "
+                        "StudentID FROM Instructors WHERE InstructorID = %1)")
+             .arg(kim));
+    linkInstructor(c, zoe);
+    linkInstructor(c, al);
+    linkInstructor(other, kim);
+
+    const QString expected = QStringLiteral("Zoë Ådams-Łukasz and Al ");
+    EXPECT_EQ(GetClassInstructorNames(c, false), expected);
+    EXPECT_EQ(GetClassInstructorNames(other, false), QStringLiteral(" Lee"));
+    const ProgramInstructorNames program(p);
+    EXPECT_EQ(program.of(c, false), expected);
+    EXPECT_EQ(program.of(other, false), QStringLiteral(" Lee"));
+}
+
+// A program's counts read at once are what each class counts alone: statuses spelt in
+// any case, rows of the classes interleaved, a class without bookings and another
+// program's class left out.
+TEST_F(ClassLookups, ProgramBookingCountsAreEachClassesOwn)
+{
+    const qint32 p = addProgram(QStringLiteral("Term 1"));
+    const qint32 a = addClass(p);
+    const qint32 b = addClass(p, QStringLiteral("Level 2"));
+    const qint32 none = addClass(p, QStringLiteral("Level 3"));
+    const qint32 elsewhere = addClass(addProgram(QStringLiteral("Term 2")));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const struct
+    {
+        qint32 cls;
+        const char *status;
+    } bookings[] = {
+        {a, "Confirmed"}, {b, "Waiting"},   {a, "waiting"},   {b, "Tentative"},
+        {a, "WAITING"},   {b, "Confirmed"}, {a, "Catch Up"},  {b, "Cancelled"},
+        {a, "Tentative"}, {elsewhere, "Waiting"}, {b, "CONFIRMED"}, {a, "Waiting"},
+    };
+    for (const auto &booking : bookings)
+        addBooking(booking.cls, s, QString::fromLatin1(booking.status));
+
+    const QHash<qint32, ClassBookingCounts> counts = GetProgramBookingCounts(p);
+    EXPECT_EQ(counts.size(), 2);
+    EXPECT_FALSE(counts.contains(none));
+    EXPECT_FALSE(counts.contains(elsewhere));
+    for (const qint32 c : {a, b}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(counts.value(c).enrolled, GetClassEnrolledCount(c));
+        EXPECT_EQ(counts.value(c).waiting, GetClassWaitingCount(c));
+    }
+    EXPECT_EQ(counts.value(a).enrolled, 2);
+    EXPECT_EQ(counts.value(a).waiting, 3);
+    EXPECT_EQ(counts.value(b).enrolled, 3);
+    EXPECT_EQ(counts.value(b).waiting, 1);
+}
+
 TEST_F(ClassLookups, ClassIdFromCaptionReadsTheMarkerOnly)
 {
     EXPECT_EQ(ClassIdFromCaption(QStringLiteral("Level 1 (CID#345)")), 345);

@@ -14,7 +14,9 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -61,6 +63,60 @@ QList<WalkProgram> programsInRanges(ReportRun &run, const WalkStatements &statem
 // The columns every class statement gives (WalkClass).
 constexpr int WalkClassColumns = 6;
 
+// A column's value as the row before gave it when the row holds what that row held, as
+// stored: a program's classes share their program, and many their time or day, so their
+// values are not made anew from the same bytes class after class. Anything not as stored
+// (or not the row as read) is the record set's value.
+class RepeatedValues
+{
+public:
+    QVariant operator()(RunRecordset &rs, int column)
+    {
+        if (size_t(column) >= m_last.size())
+            m_last.resize(size_t(column) + 1);
+        Last &last = m_last[size_t(column)];
+        const jet::StoredValue *v = rs.stored(column);
+        if (!v) {
+            last.held = false;
+            return rs.value(column);
+        }
+        if (last.held && last.kind == v->kind && last.integer == v->integer &&
+            std::bit_cast<quint64>(last.real) == std::bit_cast<quint64>(v->real) &&
+            QByteArrayView(last.bytes) == v->bytes)
+            return last.value;
+        last.kind = v->kind;
+        last.integer = v->integer;
+        last.real = v->real;
+        last.bytes.resize(v->bytes.size()); // its room kept from value to value
+        if (!v->bytes.isEmpty())
+            std::memcpy(last.bytes.data(), v->bytes.data(), size_t(v->bytes.size()));
+        last.value = rs.value(column);
+        last.held = true;
+        return last.value;
+    }
+
+private:
+    struct Last
+    {
+        bool held = false;
+        jet::StoredValue::Kind kind = jet::StoredValue::Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+        QVariant value;
+    };
+    std::vector<Last> m_last;
+};
+
+// A key column's whole number as stored, else as CLng reads its value.
+qint32 wholeNumberOf(RunRecordset &rs, int column)
+{
+    if (const jet::StoredValue *v = rs.stored(column))
+        if (const std::optional<qint32> n = v->wholeNumber(rs.fieldType(column)))
+            return *n;
+    return vb::CLng(rs.value(column));
+}
+
 } // namespace
 
 void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHooks &hooks)
@@ -77,6 +133,7 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
         // Each value read once, into the class it belongs to; the row kept whole only for a
         // statement of further columns.
         const int columns = run.rsClasses.fieldCount();
+        RepeatedValues values;
         for (; !run.rsClasses.eof(); run.rsClasses.moveNext()) {
             WalkClass cls;
             if (columns > WalkClassColumns) {
@@ -84,12 +141,12 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
                 for (int column = 0; column < columns; ++column)
                     cls.row.append(run.rsClasses.value(column));
             }
-            cls.classId = vb::CLng(run.rsClasses.value(0));
-            cls.day = run.rsClasses.value(1);
-            cls.description = run.rsClasses.value(2);
-            cls.programId = vb::CLng(run.rsClasses.value(3));
-            cls.time = run.rsClasses.value(4);
-            cls.program = run.rsClasses.value(5);
+            cls.classId = wholeNumberOf(run.rsClasses, 0);
+            cls.day = values(run.rsClasses, 1);
+            cls.description = values(run.rsClasses, 2);
+            cls.programId = wholeNumberOf(run.rsClasses, 3);
+            cls.time = values(run.rsClasses, 4);
+            cls.program = values(run.rsClasses, 5);
             classes.append(std::move(cls));
         }
         run.rsClasses.close();

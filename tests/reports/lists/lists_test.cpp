@@ -577,6 +577,62 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
     }
 }
 
+// Each class of the walk holds its own row's values, though the class before it held the
+// same time, day, level or program, a level that begins the same, or a level where this
+// one has none.
+TEST_F(ListsTest, EachWalkedClassHoldsItsOwnRowsValues)
+{
+    const qint32 shared = program(QStringLiteral("Shared"), QDate(2025, 1, 6));
+    const struct
+    {
+        const char *level; // nullptr: none
+        const char *day;
+        int hour;
+    } classes[] = {
+        {"Level 1", "Monday", 9},  {"Level 2", "Monday", 9},   {"Level 2", "Tuesday", 9},
+        {nullptr, "Tuesday", 9},   {"Level 1", "Monday", 10},  {"Level 10", "Monday", 10},
+        {"Level 1", "Monday", 11}, {"", "Monday", 11},
+    };
+    QList<qint32> ids;
+    for (const auto &c : classes) {
+        const qint32 id = addClass(shared, QString::fromLatin1(c.level ? c.level : "x"),
+                                   QString::fromLatin1(c.day), c.hour, 0);
+        if (!c.level)
+            exec(QStringLiteral("UPDATE Classes SET Description = Null WHERE ClassID = %1").arg(id));
+        linkInstructor(id, ann);
+        ids << id;
+    }
+    reports::ReportRun run;
+    run.filter = {"%", "%", "%", "%"};
+    namespace L = reports::lists;
+    reports::WalkHooks hooks;
+    QList<reports::WalkClass> walked;
+    hooks.eachClass = [&](const reports::WalkClass &cls) {
+        if (cls.programId == shared)
+            walked << cls;
+    };
+    reports::WalkClasses(run,
+                         {L::VariantAProgramQuery(run),
+                          [&run](qint32 p) { return L::VariantAClassQuery(run, p); }, QString(),
+                          [&run](const QString &c) { return L::VariantAProgramQuery(run, c); }},
+                         hooks);
+    ASSERT_EQ(walked.size(), ids.size());
+    for (const reports::WalkClass &cls : walked) {
+        SCOPED_TRACE(cls.classId);
+        EXPECT_TRUE(ids.contains(cls.classId));
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT [Day], Description, [Time] FROM Classes WHERE "
+                                         "ClassID = %1")
+                              .arg(cls.classId));
+        ASSERT_FALSE(rs.eof());
+        EXPECT_EQ(cls.day, rs.value(0));
+        EXPECT_EQ(cls.description, rs.value(1));
+        EXPECT_EQ(cls.description.isNull(), rs.value(1).isNull());
+        EXPECT_EQ(cls.time, rs.value(2));
+        EXPECT_EQ(cls.program, QVariant(QStringLiteral("Shared")));
+    }
+}
+
 // A program's pieces of bookings take the classes that fit in the time a piece aims at, at the
 // rate of the classes the piece before read, also across programs: a program's last piece, cut
 // short by its end, neither makes the next program's first piece twice what fits (on the big
