@@ -1134,7 +1134,8 @@ private:
                                                                    counted->m_statements));
         }
         // A group's look-up of its classes and whether more follow (LIMIT n + 1).
-        if (std::strstr(sql, "FROM Classes WHERE ProgramID") != nullptr) {
+        if (std::strstr(sql, "FROM \"Classes\" WHERE") != nullptr &&
+            std::strstr(sql, "\"ProgramID\" =") != nullptr) {
             if (const char *limit = std::strstr(sql, " LIMIT ")) {
                 counted->m_groupClasses = std::atoi(limit + 7) - 1;
                 counted->m_classes += counted->m_groupClasses;
