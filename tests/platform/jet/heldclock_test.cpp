@@ -137,8 +137,9 @@ TEST(PieceSizes, AWritesGroupsTakeWhatFitsTheirBoundPastTheFixedCost)
 // the middle of it) makes the time per item look dear, and the groups fall to the size of
 // the shortest hold, which alone can never tell that time again: they must not stay there
 // for the rest of the work, one item a group paying the fixed cost and a turn each time,
-// where a group of one item more would show the real cost within the bound. Groups whose
-// items really are dear stay small, and no group aims past the bound.
+// where a group of one item more would show the real cost within the bound; nor may holds
+// that merely vary from group to group walk them down. Groups whose items really are dear
+// stay small, and no group aims past the bound.
 TEST(PieceSizes, AWritesGroupsComeBackToTheirSizeAfterAStallThatMadeItemsLookDear)
 {
     constexpr qint64 HoldMs = 500, MostMs = 1'500;
@@ -180,6 +181,20 @@ TEST(PieceSizes, AWritesGroupsComeBackToTheirSizeAfterAStallThatMadeItemsLookDea
         if (c.steady > 1)
             EXPECT_LE(groups, Items / c.steady + 20) << afterStall << " groups after the stall";
     }
+    // Holds that differ by up to a fifth either way from group to group (the link and the
+    // machine): each shorter hold of a smaller group lowers the fixed cost the line gives, and
+    // the budget with it; the groups stay about their size, not falling group by group.
+    PieceSizes sizes(1, HoldMs, MostMs);
+    quint32 seed = 12345;
+    int groups = 0;
+    for (int done = 0; done < 2'000; ++groups) {
+        const int size = sizes.next();
+        seed = seed * 1'103'515'245u + 12'345u;
+        const double spread = 0.8 + 0.4 * double((seed >> 16) & 0x7fff) / 0x7fff;
+        sizes.held(size, qint64((500 + 60.0 * size) * spread));
+        done += size;
+    }
+    EXPECT_LE(groups, 2'000 / 4) << "groups of four items or fewer where eight fit";
 }
 
 // Ends `other`'s hold of the file once a connection has waited for it `ms`, on a thread of
