@@ -22,8 +22,9 @@ class Connection;
 // the file longer: the time per item its slope, kept through pieces that give none (else a
 // piece of the shortest one's size would grow twofold past the bound again and again) but
 // measured again by a piece of one item more than the shortest one's once the pieces have
-// stayed at that size a few times, where the line keeps it within `mostMs` (a slope made
-// dear by one stalled piece would keep them there for good), the fixed cost where it meets
+// stayed at that size a few times, where the shortest hold and an item's time stay within
+// `mostMs` (a slope made dear by one stalled piece, or a fixed cost lowered by each shorter
+// hold of a smaller piece, would keep them small for good), the fixed cost where it meets
 // no items (a first group of many items is not all fixed cost, which would make twice it a
 // budget past what the group must hold).
 class PieceSizes
