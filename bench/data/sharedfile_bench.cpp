@@ -38,6 +38,11 @@
 // OVIXIAN_BENCH_TRACE_HOLDS_MS=n tells each hold of the write lock over the slow link of n ms
 // or longer with its requests, on standard error; OVIXIAN_BENCH_TRACE_WAITS_MS=n each save
 // or open of n ms or longer and a backup's last look, by the machine's clock.
+// Beside them, a heavy action's own work is told on standard error as it ends: its requests
+// of the link (round trips, reads, locks; all and under the write lock), its statements,
+// write transactions and the classes its groups asked for, and its holds of the file
+// (OVIXIAN_BENCH_COUNTS_EVERY=n: also every n transactions; OVIXIAN_BENCH_GROUPS=1: each
+// transaction's hold, classes and statements).
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
 // (as a write that may leave a payment with another student than its booking's does), so
 // that the first open over the link checks them.
@@ -1010,6 +1015,145 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     useShare(false);
 }
 
+// The link's counts added up.
+void addCounts(jet::LinkCounts &to, const jet::LinkCounts &c)
+{
+    to.locks += c.locks;
+    to.marks += c.marks;
+    to.reads += c.reads;
+    to.writes += c.writes;
+    to.syncs += c.syncs;
+    to.opens += c.opens;
+    to.closes += c.closes;
+    to.deletes += c.deletes;
+    to.looks += c.looks;
+    to.readRounds += c.readRounds;
+    to.rounds += c.rounds;
+    to.ownRounds += c.ownRounds;
+}
+
+// What a heavy action asks of the link and of the engine while it runs, on its connection
+// (the only one of this process): its requests (in all and under the write lock), its
+// statements, its write transactions and, for the programs window's writes, the classes its
+// groups asked for. Told on standard error as it ends (tell), and with
+// OVIXIAN_BENCH_COUNTS_EVERY=n every n transactions, so that a run stopped by its timeout
+// still tells its work by the groups done; with OVIXIAN_BENCH_GROUPS=1 each transaction's
+// hold, classes and statements as the next one begins, what the groups' sizes are made from.
+class ActionCounts
+{
+public:
+    explicit ActionCounts(sqlite3 *db)
+        : m_db(db)
+    {
+        shareLink().takeCounts();
+        shareLink().takeWriteLockCounts();
+        shareLink().takeWriteHolds();
+        shareLink().takeHolds();
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &ActionCounts::onStatement, this);
+    }
+    ~ActionCounts() { stop(); }
+    ActionCounts(const ActionCounts &) = delete;
+    ActionCounts &operator=(const ActionCounts &) = delete;
+    void stop()
+    {
+        if (m_db)
+            sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+        m_db = nullptr;
+    }
+
+    // Everything counted, with the holds of the file (count, sum, median, longest).
+    void tell()
+    {
+        take();
+        const auto requests = [](const char *what, const jet::LinkCounts &c) {
+            std::fprintf(stderr,
+                         "action's requests %s: %d (round trips %d, own %d; reads %d in %d "
+                         "round trips; locks %d, marks %d; writes %d, syncs %d; journal opens "
+                         "%d, closes %d, deletions %d, looks %d)\n",
+                         what, c.total(), c.rounds, c.ownRounds, c.reads, c.readRounds, c.locks,
+                         c.marks, c.writes, c.syncs, c.opens, c.closes, c.deletes, c.looks);
+        };
+        requests("in all", m_all);
+        requests("under the write lock", m_locked);
+        const auto holds = [](const char *what, std::vector<qint64> ms) {
+            if (ms.empty())
+                return;
+            qint64 sum = 0;
+            for (const qint64 m : ms)
+                sum += m;
+            std::sort(ms.begin(), ms.end());
+            std::fprintf(stderr,
+                         "action's %s: %zu, %.1f s in all, median %lld ms, longest %lld ms\n",
+                         what, ms.size(), double(sum) / 1000,
+                         static_cast<long long>(ms[ms.size() / 2]),
+                         static_cast<long long>(ms.back()));
+        };
+        holds("holds of the write lock", shareLink().takeWriteHolds());
+        holds("holds of the file (any lock)", shareLink().takeHolds());
+        std::fprintf(stderr, "action's statements %d, write transactions %d, classes asked %d\n",
+                     m_statements, m_transactions, m_classes);
+    }
+
+private:
+    void take()
+    {
+        addCounts(m_all, shareLink().takeCounts());
+        addCounts(m_locked, shareLink().takeWriteLockCounts());
+    }
+    void tellSoFar()
+    {
+        take();
+        std::fprintf(stderr,
+                     "so far at %.0f s: transactions %d, classes asked %d, statements %d; round "
+                     "trips %d, reads %d in %d round trips, locks %d, marks %d, writes %d; under "
+                     "the write lock round trips %d, reads %d in %d round trips\n",
+                     msSince(m_start) / 1000, m_transactions, m_classes, m_statements,
+                     m_all.rounds, m_all.reads, m_all.readRounds, m_all.locks, m_all.marks,
+                     m_all.writes, m_locked.rounds, m_locked.reads, m_locked.readRounds);
+    }
+    static int onStatement(unsigned, void *self, void *statement, void *)
+    {
+        auto *counted = static_cast<ActionCounts *>(self);
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+        ++counted->m_statements;
+        if (!sql)
+            return 0;
+        if (std::strncmp(sql, "BEGIN IMMEDIATE", 15) == 0) {
+            ++counted->m_transactions;
+            static const int every = int(setting("OVIXIAN_BENCH_COUNTS_EVERY", 0));
+            if (every > 0 && counted->m_transactions % every == 0)
+                counted->tellSoFar();
+            static const bool groups = setting("OVIXIAN_BENCH_GROUPS", 0) != 0;
+            if (groups && counted->m_transactions > 1)
+                std::fprintf(stderr,
+                             "transaction %d: held %lld ms, asked for %d classes, %d statements\n",
+                             counted->m_transactions - 1,
+                             static_cast<long long>(Global::DbConnection().lastTransactionMs()),
+                             std::exchange(counted->m_groupClasses, 0),
+                             counted->m_statements - std::exchange(counted->m_statementsAtLast,
+                                                                   counted->m_statements));
+        }
+        // A group's look-up of its classes and whether more follow (LIMIT n + 1).
+        if (std::strstr(sql, "FROM \"Classes\" WHERE") != nullptr &&
+            std::strstr(sql, "\"ProgramID\" =") != nullptr) {
+            if (const char *limit = std::strstr(sql, " LIMIT ")) {
+                counted->m_groupClasses = std::atoi(limit + 7) - 1;
+                counted->m_classes += counted->m_groupClasses;
+            }
+        }
+        return 0;
+    }
+
+    sqlite3 *m_db;
+    Clock::time_point m_start = Clock::now();
+    jet::LinkCounts m_all, m_locked;
+    int m_statements = 0;
+    int m_transactions = 0;
+    int m_classes = 0;
+    int m_groupClasses = 0;
+    int m_statementsAtLast = 0;
+};
+
 // A workstation over a slow link (`slowMs` a request) saving and another opening the file
 // over it, beside two that save over the share, for a while or as long as the heavy action
 // (when one is given) runs beside them.
@@ -1080,6 +1224,7 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
                 slower.lock += more;
                 shareLink().setDelays(slower);
             }
+            ActionCounts counts(Global::DbConnection().handle());
             try {
                 action->run(dir.path());
             } catch (const std::exception &e) {
@@ -1087,8 +1232,10 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             } catch (...) {
                 failure = core::currentError().description.toStdString();
             }
+            counts.stop();
             shareLink().setDelays(usual);
             shareLink().traceWriteHoldsOver(0);
+            counts.tell();
             state.counters["action s"] = msSince(start) / 1000;
             state.counters["action failed"] = failure.empty() ? 0 : 1;
             if (!failure.empty())

@@ -82,17 +82,33 @@ void PieceSizes::held(int size, qint64 heldMs)
 
 int PieceSizes::fitted(int size, qint64 heldMs, double grown)
 {
+    ++m_sinceSlope;
     if (m_shortestMs < 0 || heldMs < m_shortestMs) {
         m_shortestMs = heldMs;
         m_shortestSize = size;
     } else if (size > m_shortestSize && heldMs > m_shortestMs) {
         m_perItemMs = double(heldMs - m_shortestMs) / (size - m_shortestSize);
+        m_sinceSlope = 0;
     }
     m_fixedMs = qint64(std::max(0.0, double(m_shortestMs) - m_shortestSize * m_perItemMs));
     // A bound the fixed cost alone reaches leaves room for no more items.
     const qint64 room = budgetMs() - m_fixedMs;
     const double fits = room <= 0 ? 1.0 : m_perItemMs > 0 ? double(room) / m_perItemMs : grown;
-    return int(std::clamp(std::floor(fits), 1.0, grown));
+    const int next = int(std::clamp(std::floor(fits), 1.0, grown));
+    // Groups of the shortest one's size never tell the time per item again: one group that
+    // held the file long for another reason (a busy machine's stall) would keep every group
+    // after it that small. Once the time per item has gone a while unmeasured, a group of
+    // one item more measures it, where it holds the file within the bound: the shortest
+    // hold and an item's time, which is at most the line's and at most the shortest hold's
+    // share of an item (its fixed cost is not below nothing).
+    const int probe = m_shortestSize + 1;
+    const double itemMs = std::min(m_perItemMs, double(m_shortestMs) / m_shortestSize);
+    if (next <= m_shortestSize && m_sinceSlope >= SlopeKeptGroups && probe <= grown &&
+        double(m_shortestMs) + itemMs <= double(m_mostMs)) {
+        m_sinceSlope = 0;
+        return probe;
+    }
+    return next;
 }
 
 HeldClock::HeldClock(const Connection &db)

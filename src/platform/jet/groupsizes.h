@@ -20,9 +20,13 @@ class Connection;
 // aims past it (where the fixed cost alone reaches it, a piece is one item), and the costs
 // come from a line through the shortest hold yet and the last piece of more items that held
 // the file longer: the time per item its slope, kept through pieces that give none (else a
-// piece of the shortest one's size would grow twofold past the bound again and again), the
-// fixed cost where it meets no items (a first group of many items is not all fixed cost,
-// which would make twice it a budget past what the group must hold).
+// piece of the shortest one's size would grow twofold past the bound again and again) but
+// measured again by a piece of one item more than the shortest one's once the pieces have
+// stayed at that size a few times, where the shortest hold and an item's time stay within
+// `mostMs` (a slope made dear by one stalled piece, or a fixed cost lowered by each shorter
+// hold of a smaller piece, would keep them small for good), the fixed cost where it meets
+// no items (a first group of many items is not all fixed cost, which would make twice it a
+// budget past what the group must hold).
 class PieceSizes
 {
 public:
@@ -43,6 +47,10 @@ private:
     qint64 m_shortestMs = -1;
     int m_shortestSize = 0;
     double m_perItemMs = 0;
+    // Groups since the time per item was last measured, and how many go by before a group
+    // one item past the shortest one's size measures it again.
+    static constexpr int SlopeKeptGroups = 4;
+    int m_sinceSlope = 0;
     int fitted(int size, qint64 heldMs, double grown);
 };
 

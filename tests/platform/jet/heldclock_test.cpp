@@ -133,6 +133,70 @@ TEST(PieceSizes, AWritesGroupsTakeWhatFitsTheirBoundPastTheFixedCost)
     }
 }
 
+// One group that held the file far longer than its items cost (a busy machine's stall in
+// the middle of it) makes the time per item look dear, and the groups fall to the size of
+// the shortest hold, which alone can never tell that time again: they must not stay there
+// for the rest of the work, one item a group paying the fixed cost and a turn each time,
+// where a group of one item more would show the real cost within the bound; nor may holds
+// that merely vary from group to group walk them down. Groups whose items really are dear
+// stay small, and no group aims past the bound.
+TEST(PieceSizes, AWritesGroupsComeBackToTheirSizeAfterAStallThatMadeItemsLookDear)
+{
+    constexpr qint64 HoldMs = 500, MostMs = 1'500;
+    const struct
+    {
+        const char *link;
+        double fixedMs;
+        double perItemMs;
+        int steady;       // the size the groups settle at, the stall or not
+        int mostOverBound; // groups past the bound (the stall's own and learning the cost)
+    } cases[] = {
+        {"30 ms a request", 500, 60, 8, 1},         // 500 / 60
+        {"30 ms, items dearer", 300, 100, 3, 1},    // (600 - 300) / 100
+        {"items dearer than the fixed cost", 200, 1'000, 1, 2},
+        {"100 ms a request", 2'000, 100, 1, 1'000},  // one item passes the bound
+    };
+    constexpr int Items = 1'000;
+    constexpr int StallAt = 4; // the fourth group stalls 3 s
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        PieceSizes sizes(1, HoldMs, MostMs);
+        int groups = 0, overBound = 0, afterStall = 0;
+        for (int done = 0; done < Items; ++groups) {
+            const int size = sizes.next();
+            double took = c.fixedMs + c.perItemMs * size;
+            if (groups + 1 == StallAt)
+                took += 3'000;
+            else if (groups + 1 > StallAt)
+                ++afterStall;
+            if (took > MostMs)
+                ++overBound;
+            sizes.held(size, qint64(took));
+            done += size;
+        }
+        EXPECT_EQ(sizes.next(), c.steady);
+        EXPECT_LE(overBound, c.mostOverBound);
+        // Back to the steady size within a few groups of the stall, not one item a group
+        // after it (1,000 groups).
+        if (c.steady > 1)
+            EXPECT_LE(groups, Items / c.steady + 20) << afterStall << " groups after the stall";
+    }
+    // Holds that differ by up to a fifth either way from group to group (the link and the
+    // machine): each shorter hold of a smaller group lowers the fixed cost the line gives, and
+    // the budget with it; the groups stay about their size, not falling group by group.
+    PieceSizes sizes(1, HoldMs, MostMs);
+    quint32 seed = 12345;
+    int groups = 0;
+    for (int done = 0; done < 2'000; ++groups) {
+        const int size = sizes.next();
+        seed = seed * 1'103'515'245u + 12'345u;
+        const double spread = 0.8 + 0.4 * double((seed >> 16) & 0x7fff) / 0x7fff;
+        sizes.held(size, qint64((500 + 60.0 * size) * spread));
+        done += size;
+    }
+    EXPECT_LE(groups, 2'000 / 4) << "groups of four items or fewer where eight fit";
+}
+
 // Ends `other`'s hold of the file once a connection has waited for it `ms`, on a thread of
 // its own; joined when it goes.
 class EndsOnceWaited
