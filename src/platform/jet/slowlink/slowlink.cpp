@@ -521,8 +521,12 @@ void SlowLink::markRequest(void *arg, bool lock, bool before)
         {
             if (after)
                 link->underWay(false);
-            if (after && link->tracing())
+            // A call after whose call before came on another thread has no beginning here:
+            // left out of the trace rather than told from the clock's epoch.
+            if (after && link->tracing() && begun != std::chrono::steady_clock::time_point{})
                 link->traced(begun, lock ? "engine's mark" : "engine's look at the counter");
+            if (after)
+                begun = {};
         }
     } trace{link, lock, !before};
     if (!lock) {
