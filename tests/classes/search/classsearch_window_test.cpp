@@ -22,6 +22,9 @@
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
+
+#include <sqlite3.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,6 +308,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, DefaultProgram,
                                            DefaultCase{"Deleted", true, "Gone", "Autumn"},
                                            DefaultCase{"NoActive", false, "Winter", ""}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Over a slow link the load holds its reads under one read lock: a box it shows lets that
+// lock go first, so that nobody's save waits while the box is on the screen.
+TEST_F(ClassSearchWindowTest, ABoxOfTheLoadOverASlowLinkHoldsNoReadOfTheFile)
+{
+    addProgram(QStringLiteral("Winter"), QStringLiteral("Enrolment"), vb::Currency(100), 1);
+    addProgram(QStringLiteral("Autumn"));
+    setDefaultProgram(QStringLiteral("Winter"));
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
+    int txnWhileShown = -1;
+    script->answer(ui::vbOK, [&](const ui::ShownDialog &) {
+        txnWhileShown = sqlite3_txn_state(Global::DbConnection().handle(), nullptr);
+    });
+    CountingMain *main = loadMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown().at(0).title, "Default Program Unavailable");
+    EXPECT_EQ(txnWhileShown, SQLITE_TXN_NONE);
+}
 
 TEST_F(ClassSearchWindowTest, ResetOfSevenFiltersRunsOneSearchAndKeepsProgramAndActivity)
 {
