@@ -224,7 +224,7 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
     }
     // Where a booking saved after these reads goes, with its charge or payment: the ends of
     // the bookings' and the payments' trees, kept for the save's write lock.
-    for (const QString table : {QStringLiteral("Bookings"), QStringLiteral("Payments")}) {
+    for (const QString &table : {QStringLiteral("Bookings"), QStringLiteral("Payments")}) {
         Keys ends{table, {}, {}};
         ends.ends = true;
         keys.push_back(std::move(ends));
