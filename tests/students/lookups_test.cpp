@@ -36,6 +36,30 @@ protected:
                       Global::SqlNumber(discount), Global::SqlNumber(discountTax)));
     }
 
+    // `rows` other students' bookings (keys from 900001), spread over 40 classes of nobody's,
+    // each with a long description: the bookings' trees deep without the students' rows.
+    void addOthersBookings(int rows)
+    {
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+                  QByteArray::number(rows) +
+                  ") INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT "
+                  "900000 + k, 900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+    }
+
+    // Another workstation's `rows` payments of students of its own, its `save`th save (receipts
+    // and bookings of each save apart from the others').
+    void addOthersPayments(int save, int rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, "
+                                         "[Date], ReceiptNo, ReceivedFrom) VALUES (%1, %2, 'P', 1, "
+                                         "#2026-03-03#, '%3', '%4')")
+                              .arg(5000 + save * 100 + i)
+                              .arg(800000 + i)
+                              .arg(9000 + save * 100 + i)
+                              .arg(QString(150, QLatin1Char('y'))));
+    }
+
     // A booking and its payment as the payment window saves them (the next receipt number,
     // the booking, its payment, in one transaction); the new booking's key.
     static qint32 saveBookingAndPayment(qint32 who, qint32 where)
@@ -411,9 +435,7 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
     const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 5000"));
     // Other students' bookings and ledger rows: trees two levels deep.
-    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 900) "
-              "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 + k, "
-              "900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+    addOthersBookings(900);
     runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 900) "
               "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], [Time], "
               "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, '2026-02-02', "
@@ -422,17 +444,7 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
         addBooking(addClass(program), student);
     // Another workstation's saves: a booking and payment of a student of its own each.
     int othersSaved = 0;
-    const auto othersSave = [&] {
-        for (int i = 0; i < 40; ++i)
-            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, "
-                                         "[Date], ReceiptNo, ReceivedFrom) VALUES (%1, %2, 'P', 1, "
-                                         "#2026-03-03#, '%3', '%4')")
-                              .arg(5000 + othersSaved * 100 + i)
-                              .arg(800000 + i)
-                              .arg(9000 + othersSaved * 100 + i)
-                              .arg(QString(150, QLatin1Char('y'))));
-        ++othersSaved;
-    };
+    const auto othersSave = [&] { addOthersPayments(othersSaved++, 40); };
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
     value(QStringLiteral("SELECT TOP 1 StudentID FROM Bookings ORDER BY BookingID DESC"));
@@ -588,9 +600,7 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
     for (int i = 0; i < 12; ++i) {
         // Other students' bookings and ledger rows between the student's: trees two levels
         // deep, the student's rows on pages of their own.
-        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 800) "
-                  "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 + "
-                  "k, 900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+        addOthersBookings(800);
         runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 800) "
                   "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], "
                   "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, '2026-02-02', "
@@ -601,15 +611,8 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
         charge(student, booking, QStringLiteral("C"), vb::Currency(10 + i), {});
     }
     const qint32 elsewhere = addStudent(QStringLiteral("Al"), QStringLiteral("Bo"));
-    Global::DropDbConnection();
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     // The desk's first write (its mark at the start), before any booking.
     exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
     const struct
@@ -638,9 +641,7 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
     };
     for (const auto &r : rounds) {
         SCOPED_TRACE(r.name);
-        link.use(false);
-        execElsewhere(r.elsewhere);
-        link.use(true);
+        over.elsewhere([&] { execElsewhere(r.elsewhere); });
         link.takeCounts();
         link.takeHoldReads();
         const auto checks = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
@@ -696,9 +697,7 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 5000"));
     // Others' rows with long dates, times and receipt numbers: the payments' table and those
     // indexes three levels deep.
-    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
-              "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 + k, "
-              "900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+    addOthersBookings(8000);
     runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
               "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], [Time], "
               "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, "
@@ -707,34 +706,15 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     for (int i = 0; i < 3; ++i)
         addBooking(addClass(program), student);
     int othersSaved = 0;
-    const auto othersSave = [&](jet::SlowLink &link) {
-        link.use(false);
-        for (int i = 0; i < 3; ++i)
-            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, "
-                                         "[Date], ReceiptNo, ReceivedFrom) VALUES (%1, %2, 'P', 1, "
-                                         "#2026-03-03#, '%3', '%4')")
-                              .arg(5000 + othersSaved * 100 + i)
-                              .arg(800000 + i)
-                              .arg(9000 + othersSaved * 100 + i)
-                              .arg(QString(150, QLatin1Char('y'))));
-        ++othersSaved;
-        link.use(true);
-    };
-    Global::DropDbConnection();
+    const auto othersSave = [&] { addOthersPayments(othersSaved++, 3); };
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    jet::OverSlowLink over(link);
-    const auto reopen = qScopeGuard([this, &link] {
-        Global::DropDbConnection();
-        link.use(false);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    });
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
     // The desk's first write, a change written on its own.
     exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
-    othersSave(link);
+    over.elsewhere(othersSave);
     imodEnrolments::ReadEnrolmentWarnings(student);
     imodEnrolments::ReadEnrolmentClashes(student, klass, program);
-    othersSave(link);
+    over.elsewhere(othersSave);
     link.takeWriteLockCounts();
     const qint32 booking = saveBookingAndPayment(student, klass);
     const jet::LinkCounts underLock = link.takeWriteLockCounts();
