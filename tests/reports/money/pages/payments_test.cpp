@@ -66,6 +66,22 @@ bool holds(const QStringList &lines, const QStringList &run)
     return false;
 }
 
+// The page's lines into `lines`, each ending with `end` (a value may hold line breaks of its
+// own), after its byte order mark: `pairs` lines each written twice in a row, then the page's
+// end.
+void pairedLines(const QString &path, const char *end, int pairs, QList<QByteArray> &lines)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    lines = f.readAll().mid(3).split('\n');
+    for (qsizetype i = lines.size() - 1; i > 0; --i)
+        if (!lines.at(i - 1).endsWith(end))
+            lines[i - 1] += '\n' + lines.takeAt(i);
+    ASSERT_EQ(lines.size(), 2 * pairs + 1);
+    for (int i = 0; i < pairs; ++i)
+        EXPECT_EQ(lines.at(2 * i), lines.at(2 * i + 1)) << i;
+}
+
 } // namespace
 
 class PaymentsTest : public PaymentPagesTest
@@ -572,16 +588,8 @@ TEST_F(PaymentsTest, AFieldsCellAsStoredIsTheCellOfItsValue)
         }
         page.close();
     }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    // Each cell ends its line; a value may hold line breaks of its own.
-    QList<QByteArray> lines = f.readAll().mid(3).split('\n');
-    for (qsizetype i = lines.size() - 1; i > 0; --i)
-        if (!lines.at(i - 1).endsWith("</td>\r"))
-            lines[i - 1] += '\n' + lines.takeAt(i);
-    ASSERT_EQ(lines.size(), 2 * cells + 1);
-    for (int i = 0; i < cells; ++i)
-        EXPECT_EQ(lines.at(2 * i), lines.at(2 * i + 1)) << i;
+    QList<QByteArray> lines;
+    ASSERT_NO_FATAL_FAILURE(pairedLines(path, "</td>\r", cells, lines));
     EXPECT_TRUE(lines.contains("<td align='center'><font size='2'>-7&nbsp;</font></td>\r"));
     EXPECT_TRUE(lines.contains("<td><font size='2'>" + esc(TrickyPayer).toUtf8() +
                                "&nbsp;</font></td>\r"));
@@ -624,16 +632,8 @@ TEST_F(PaymentsTest, ARowOfFieldsInOneGoIsTheRowCellByCell)
         }
         page.close();
     }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    // Each row ends its line; a value may hold line breaks of its own.
-    QList<QByteArray> lines = f.readAll().mid(3).split('\n');
-    for (qsizetype i = lines.size() - 1; i > 0; --i)
-        if (!lines.at(i - 1).endsWith("</tr>\r"))
-            lines[i - 1] += '\n' + lines.takeAt(i);
-    ASSERT_EQ(lines.size(), 2 * rows + 1);
-    for (int i = 0; i < rows; ++i)
-        EXPECT_EQ(lines.at(2 * i), lines.at(2 * i + 1)) << i;
+    QList<QByteArray> lines;
+    ASSERT_NO_FATAL_FAILURE(pairedLines(path, "</tr>\r", rows, lines));
     EXPECT_TRUE(lines.contains("<tr><td class='c'>-7&nbsp;</td><td class='c'>$12.50&nbsp;</td>"
                                "<td class='c'>Zo\xC3\xAB &lt;&amp;&gt;&nbsp;</td></tr>\r"));
     EXPECT_TRUE(lines.contains("<tr><td class='l'>" + esc(TrickyPayer).toUtf8() +
