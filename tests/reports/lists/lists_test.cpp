@@ -21,6 +21,7 @@
 #include "reports/run/reportcatalogue.h"
 #include "reports/run/reportrun.h"
 #include "shell/frmsplash.h"
+#include "support/restore.h"
 
 #include <QDir>
 #include <QFile>
@@ -665,10 +666,15 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
         // Every piece quick: the seven read 2, 4, then 1 of 8 asked; the twelve at once.
         {"quick", 1, 0, 12, 1},
     };
-    const int saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime);
     qint64 now = 0;
-    const reports::RowsByClass::PieceClock savedClock = reports::RowsByClass::setPieceClock(
-        [&now] { return jet::HeldClock([&now] { return now; }, [] { return qint64(0); }); });
+    // The piece size and the clock put back however the test ends (the clock reads `now`).
+    ovix::test::Restore restore;
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
+    restore.undo([saved = reports::RowsByClass::setPieceClock([&now] {
+                      return jet::HeldClock([&now] { return now; }, [] { return qint64(0); });
+                  })] { reports::RowsByClass::setPieceClock(saved); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.link);
         reports::ReportRun run;
@@ -691,8 +697,6 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
             << ::testing::PrintToString(pieces);
         EXPECT_LE(pieces.size(), c.mostPieces) << ::testing::PrintToString(pieces);
     }
-    reports::RowsByClass::setPieceClock(savedClock);
-    reports::RowsByClass::setClassesPerPiece(saved);
 }
 
 // A program's rows kept as stored give each value as the record set gives it, and the
