@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 #include <sqlite3.h>
 
@@ -669,6 +670,11 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
     qint64 now = 0;
     const reports::RowsByClass::PieceClock savedClock = reports::RowsByClass::setPieceClock(
         [&now] { return jet::HeldClock([&now] { return now; }, [] { return qint64(0); }); });
+    // Restored however the test ends: the clock refers to `now`, gone after it.
+    const auto restore = qScopeGuard([&] {
+        reports::RowsByClass::setPieceClock(savedClock);
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.link);
         reports::ReportRun run;
@@ -691,8 +697,6 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
             << ::testing::PrintToString(pieces);
         EXPECT_LE(pieces.size(), c.mostPieces) << ::testing::PrintToString(pieces);
     }
-    reports::RowsByClass::setPieceClock(savedClock);
-    reports::RowsByClass::setClassesPerPiece(saved);
 }
 
 // A program's rows kept as stored give each value as the record set gives it, and the
