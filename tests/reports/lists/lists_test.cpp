@@ -23,6 +23,7 @@
 #include "shell/frmsplash.h"
 #include "support/restore.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -454,7 +455,11 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
     };
     const int classes1 = classesOf(term1), classes2 = classesOf(term2);
     ASSERT_GT(classes1, 3);
-    const int saved = reports::RowsByClass::setClassesPerPiece(1'000'000);
+    const auto restore = qScopeGuard(
+        [saved = reports::RowsByClass::setClassesPerPiece(1'000'000)] {
+            reports::RowsByClass::setClassesPerPiece(saved);
+            jet::setStatementWatcher(nullptr);
+        });
     QHash<QString, QStringList> whole;
     for (const QString &title : ListTitles)
         whole.insert(title, page(title));
@@ -478,7 +483,6 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
             }
         }
     }
-    reports::RowsByClass::setClassesPerPiece(saved);
 }
 
 namespace {
@@ -735,12 +739,16 @@ TEST_F(ListsTest, KeptRowsGiveTheRecordsetsValuesAndCells)
     bool escaped = false;
     for (const int piece : {1, 1'000'000}) {
         SCOPED_TRACE(piece);
-        const int saved = reports::RowsByClass::setClassesPerPiece(piece);
         reports::ReportRun run;
         reports::RowsByClass rows;
-        // Every column but SessionNo (6) read.
-        rows.read(run.rsBookings, term1, sql, 1, {0, 2, 3, 4, 5, 7});
-        reports::RowsByClass::setClassesPerPiece(saved);
+        {
+            const auto restore = qScopeGuard(
+                [saved = reports::RowsByClass::setClassesPerPiece(piece)] {
+                    reports::RowsByClass::setClassesPerPiece(saved);
+                });
+            // Every column but SessionNo (6) read.
+            rows.read(run.rsBookings, term1, sql, 1, {0, 2, 3, 4, 5, 7});
+        }
         int seen = 0;
         for (const qint32 classId : classIds) {
             for (const reports::KeptRow &row : rows.of(classId)) {
