@@ -45,7 +45,9 @@
 // transaction's hold, classes and statements).
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
 // (as a write that may leave a payment with another student than its booking's does), so
-// that the first open over the link checks them.
+// that the first open over the link checks them. An open still under way as the run ends is
+// waited for OVIXIAN_BENCH_OPEN_WAIT_S seconds (600 unless set), then counted as not ended
+// ("opens unfinished"), its time so far in the longest open.
 //
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
 // an open, the program copy with its students, re-pricing a program, the reset of its
@@ -191,6 +193,9 @@ struct Figures
     int refused = 0;
     double longestMs = 0;
     std::string firstRefusal;
+    // An open still under way when the run ended and not done within the wait for it
+    // (OVIXIAN_BENCH_OPEN_WAIT_S): counted apart, its time so far in longestMs.
+    int unfinished = 0;
 };
 
 // The program's globals of a workstation with the data file open on its connection.
@@ -461,7 +466,12 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
     imodData::SetProgramEnd([](int) {});
     std::atomic<bool> stop = false;
     std::atomic<bool> going = !waitForGo;
-    std::thread stdinWatch([&stop, &going] {
+    Figures figures;
+    // The beginning of the open under way (ns of the steady clock), 0 between opens: when
+    // the run ends during one, the figures so far and its time so far are told at once, so
+    // that an open which never ends is counted as such if the parent stops waiting for it.
+    std::atomic<qint64> openSince = 0;
+    std::thread stdinWatch([&stop, &going, &openSince, &figures] {
         char line[64];
         while (std::fgets(line, sizeof line, stdin)) {
             if (std::strncmp(line, "go", 2) == 0)
@@ -469,12 +479,17 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         }
         stop = true;
         going = true;
+        if (const qint64 since = openSince; since != 0) {
+            const double ms = double(Clock::now().time_since_epoch().count() - since) / 1e6;
+            std::printf("under way %.1f %d %d %.1f\n", ms, figures.done, figures.refused,
+                        figures.longestMs);
+            std::fflush(stdout);
+        }
     });
     const auto waitForTheOthers = [&going] {
         while (!going)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    Figures figures;
     // OVIXIAN_BENCH_TRACE_WAITS_MS=n: each save or open of n ms or longer is told on
     // standard error, when it began and ended by the machine's clock (clockS).
     const double traceWaitsMs = setting("OVIXIAN_BENCH_TRACE_WAITS_MS", 0);
@@ -559,7 +574,11 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         std::fflush(stdout);
         waitForTheOthers();
         while (!stop) {
+            openSince = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            Clock::now().time_since_epoch())
+                            .count();
             measure([&](std::string &why) { return openOnce(path, why); });
+            openSince = 0;
             std::this_thread::sleep_for(std::chrono::microseconds(qint64(pauseMs * 1000)));
         }
     }
@@ -628,13 +647,29 @@ public:
     Figures stop()
     {
         m_process.closeWriteChannel();
-        m_process.waitForFinished(600'000);
-        if (m_process.exitStatus() == QProcess::CrashExit || m_process.exitCode() != 0)
+        // OVIXIAN_BENCH_OPEN_WAIT_S: how long an open under way as the run ends is waited for.
+        bool killed = false;
+        if (!m_process.waitForFinished(int(setting("OVIXIAN_BENCH_OPEN_WAIT_S", 600) * 1000))) {
+            m_process.kill();
+            m_process.waitForFinished();
+            killed = true;
+        }
+        if (!killed &&
+            (m_process.exitStatus() == QProcess::CrashExit || m_process.exitCode() != 0))
             std::fprintf(stderr, "a workstation ended with %s %d\n",
                          m_process.exitStatus() == QProcess::CrashExit ? "a crash" : "exit code",
                          m_process.exitCode());
         Figures f;
         for (const QByteArray &line : m_process.readAll().split('\n')) {
+            if (killed && line.startsWith("under way ")) {
+                const QList<QByteArray> parts = line.split(' ');
+                f.unfinished = 1;
+                f.done = parts.value(3).toInt();
+                f.refused = parts.value(4).toInt();
+                f.longestMs = std::max(parts.value(5).toDouble(),
+                                       parts.value(2).toDouble() +
+                                           setting("OVIXIAN_BENCH_OPEN_WAIT_S", 600) * 1000);
+            }
             if (!line.startsWith("figures "))
                 continue;
             const QList<QByteArray> parts = line.split(' ');
@@ -999,8 +1034,9 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
         state.counters["saves"] = saves;
         state.counters["saves refused"] = refused;
         state.counters["longest save s"] = longest / 1000;
-        state.counters["opens"] = o.done + o.refused;
+        state.counters["opens"] = o.done + o.refused + o.unfinished;
         state.counters["opens refused"] = o.refused;
+        state.counters["opens unfinished"] = o.unfinished;
         state.counters["longest open s"] = o.longestMs / 1000;
         saved.push_back(o);
         for (const Figures &f : saved) {
@@ -1265,8 +1301,9 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         state.counters["saves"] = l.done + l.refused;
         state.counters["saves refused"] = l.refused;
         state.counters["longest save s"] = l.longestMs / 1000;
-        state.counters["opens"] = o.done + o.refused;
+        state.counters["opens"] = o.done + o.refused + o.unfinished;
         state.counters["opens refused"] = o.refused;
+        state.counters["opens unfinished"] = o.unfinished;
         state.counters["longest open s"] = o.longestMs / 1000;
         for (const Figures &f : {s, l, o}) {
             if (!f.firstRefusal.empty())
