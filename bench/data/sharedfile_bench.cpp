@@ -622,6 +622,7 @@ public:
             }
             m_process.setProcessEnvironment(env);
         }
+        m_opens = role == QLatin1String("open");
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--workstation"), role, path,
                          share ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("1")});
@@ -647,9 +648,11 @@ public:
     Figures stop()
     {
         m_process.closeWriteChannel();
-        // OVIXIAN_BENCH_OPEN_WAIT_S: how long an open under way as the run ends is waited for.
+        // OVIXIAN_BENCH_OPEN_WAIT_S: how long an open under way as the run ends is waited for;
+        // the others' saves, however long, are waited for to their end.
+        const double waitS = m_opens ? setting("OVIXIAN_BENCH_OPEN_WAIT_S", 600) : 600;
         bool killed = false;
-        if (!m_process.waitForFinished(int(setting("OVIXIAN_BENCH_OPEN_WAIT_S", 600) * 1000))) {
+        if (!m_process.waitForFinished(int(waitS * 1000))) {
             m_process.kill();
             m_process.waitForFinished();
             killed = true;
@@ -667,8 +670,7 @@ public:
                 f.done = parts.value(3).toInt();
                 f.refused = parts.value(4).toInt();
                 f.longestMs = std::max(parts.value(5).toDouble(),
-                                       parts.value(2).toDouble() +
-                                           setting("OVIXIAN_BENCH_OPEN_WAIT_S", 600) * 1000);
+                                       parts.value(2).toDouble() + waitS * 1000);
             }
             if (!line.startsWith("figures "))
                 continue;
@@ -685,6 +687,7 @@ public:
 
 private:
     QProcess m_process;
+    bool m_opens = false;
 };
 
 // ---------------------------------------------------------------------------------------
