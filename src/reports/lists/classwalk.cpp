@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -240,7 +239,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     // reads four fifths of the time while others save one after another.
     qint64 lastRead = PieceReadMs;
     for (qsizetype first = 0; first < classes.size() || first == 0;) {
-        const qsizetype count = fixed > 0 ? fixed : m_piece;
+        const qsizetype count = fixed > 0 ? fixed : m_sizes.next();
         const qsizetype end = std::min<qsizetype>(first + count, classes.size());
         // The ranges meet: a class made meanwhile, or one out of order, is in one of them.
         QStringList range;
@@ -262,14 +261,11 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
             eachPiece(classCondition);
             longest = std::max(longest, lastRead = reading.elapsed());
         }
-        // The classes that fit in PieceReadMs at the rate of those the piece read (a
+        // Sized by the time a class costs over what a piece costs whatever its size (a
         // program's last piece may be cut short by its end: its time is that of fewer
-        // classes than were asked for), at most twice as many as were asked for.
-        if (fixed <= 0 && end > first) {
-            const double fits =
-                double(end - first) * PieceReadMs / double(std::max<qint64>(longest, 1));
-            m_piece = int(std::clamp(std::floor(fits), 1.0, 2.0 * double(count)));
-        }
+        // classes than were asked for, and the next grows from what was asked for).
+        if (fixed <= 0 && end > first)
+            m_sizes.held(int(end - first), longest, int(count));
         first = std::max<qsizetype>(end, 1);
     }
 }

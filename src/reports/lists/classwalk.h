@@ -117,9 +117,12 @@ class RowsByClass
 public:
     // How many of a program's classes a piece reads; ByTime sizes the pieces by the time
     // each held the file while it read, its waits for the others' commits not counted
-    // (see read()): each next one takes the classes that fit in PieceReadMs at the rate of
-    // those the last one read, at most twice as many as the last one was asked for (a
-    // program's last piece is cut short by its end), whatever program it read them of.
+    // (see read()), as jet::PieceSizes sizes them: the time a class costs over the fixed
+    // time a piece costs whatever its size (its statement's requests to the file: over a
+    // slow link most of a small piece's time), each next one aiming at PieceReadMs or twice
+    // that fixed cost where that is more, never past GroupSizes::MostHoldMs, at most twice
+    // as many as the last one was asked for (a program's last piece is cut short by its
+    // end), whatever program it read them of.
     static constexpr int ByTime = 0;
     static constexpr int FirstPiece = 2;
     static constexpr int PieceReadMs = 250;
@@ -176,7 +179,8 @@ private:
     std::vector<int> m_read;
     std::vector<int> m_place;
     QByteArray m_texts;
-    int m_piece = FirstPiece; // classes in the next piece, when sized by time
+    // Classes in the next piece, when sized by time.
+    jet::PieceSizes m_sizes{FirstPiece, PieceReadMs, jet::GroupSizes::MostHoldMs};
 };
 
 inline jet::StoredValue KeptRow::stored(int column) const

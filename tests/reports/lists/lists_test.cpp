@@ -638,13 +638,16 @@ TEST_F(ListsTest, EachWalkedClassHoldsItsOwnRowsValues)
     }
 }
 
-// A program's pieces of bookings take the classes that fit in the time a piece aims at, at the
-// rate of the classes the piece before read, also across programs: a program's last piece, cut
-// short by its end, neither makes the next program's first piece twice what fits (on the big
-// file, 400-500 ms under one read lock at each program's start, where 250 ms is the aim) nor
-// starts it again from the few classes it read. A clock of the test's own times each piece: a
-// fixed cost and a cost a class. A program of seven classes, then one of twelve.
-TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
+// A program's pieces of bookings take the classes that fit in the time a piece aims at, by
+// the time a class costs over the fixed time of a piece, also across programs: a program's
+// last piece, cut short by its end, neither makes the next program's first piece twice what
+// fits (on the big file, 400-500 ms under one read lock at each program's start, where 250 ms
+// is the aim) nor starts it again from the few classes it read. Over a slow link a piece's
+// requests alone take a quarter second: the pieces still grow (sized by the last one's time
+// alone, every piece was one class), while dear classes keep them small and no piece holds
+// the file past the bound the others' saves wait behind. A clock of the test's own times each
+// piece: a fixed cost and a cost a class. A program of seven classes, then one of twelve.
+TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitOverItsFixedCost)
 {
     const qint32 seven = addProgram(QStringLiteral("Seven")),
                  twelve = addProgram(QStringLiteral("Twelve"));
@@ -664,11 +667,19 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
         const char *link;
         qint64 fixedMs, perClassMs;
         int mostClasses, mostPieces; // of the twelve's pieces
+        qint64 mostHeldMs;           // of any piece
     } cases[] = {
         // 250 ms holds four classes: the seven read 2, 4, then 1 of 4 asked.
-        {"four classes a piece", 10, 50, 4, 3},
+        {"four classes a piece", 10, 50, 4, 3, 250},
         // Every piece quick: the seven read 2, 4, then 1 of 8 asked; the twelve at once.
-        {"quick", 1, 0, 12, 1},
+        {"quick", 1, 0, 12, 1, 250},
+        // A piece holds about twice its fixed cost: the seven read 2, 4, then 1 of 8 asked;
+        // the twelve at once.
+        {"a quarter second a piece", 250, 2, 12, 1, 500},
+        // One class is past the aim: a class a piece, and now and then two that measure
+        // a class's cost again; the seven's second piece, before a class's cost is known,
+        // within the bound.
+        {"dear classes", 250, 300, 2, 12, jet::GroupSizes::MostHoldMs},
     };
     qint64 now = 0;
     // The piece size and the clock put back however the test ends (the clock reads `now`).
@@ -684,6 +695,7 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
         reports::ReportRun run;
         reports::RowsByClass rows;
         QList<int> pieces;
+        qint64 mostHeld = 0;
         for (const qint32 programId : {seven, twelve}) {
             pieces.clear();
             rows.read(run.rsBookings, programId,
@@ -691,6 +703,7 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
                           const int read = classes(programId, condition);
                           pieces << read;
                           now += c.fixedMs + c.perClassMs * read;
+                          mostHeld = std::max(mostHeld, c.fixedMs + c.perClassMs * read);
                           return reports::lists::ListBookingQuery(
                               programId, QStringLiteral("Bookings.Status='Confirmed'"), QString(),
                               condition);
@@ -700,6 +713,7 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
         EXPECT_LE(*std::max_element(pieces.cbegin(), pieces.cend()), c.mostClasses)
             << ::testing::PrintToString(pieces);
         EXPECT_LE(pieces.size(), c.mostPieces) << ::testing::PrintToString(pieces);
+        EXPECT_LE(mostHeld, c.mostHeldMs);
     }
 }
 
