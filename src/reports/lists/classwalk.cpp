@@ -374,18 +374,7 @@ void KeptRow::refuse()
 
 QVariant KeptRow::at(int column) const
 {
-    const jet::StoredValue v = stored(column);
-    const jet::JetType t = type(column);
-    switch (v.kind) {
-    case jet::StoredValue::Kind::Null: return {};
-    case jet::StoredValue::Kind::Integer: return jet::detail::fromStorageInteger(v.integer, t);
-    case jet::StoredValue::Kind::Real: return jet::detail::fromStorageReal(v.real, t);
-    case jet::StoredValue::Kind::Text:
-        return jet::detail::fromStorageText(v.bytes.data(), v.bytes.size(), t);
-    case jet::StoredValue::Kind::Blob:
-        return jet::detail::fromStorage(QVariant(v.bytes.toByteArray()), t);
-    }
-    return {};
+    return stored(column).value(type(column));
 }
 
 void CentredCell(ReportFrame &frame, const KeptRow &row, int column)

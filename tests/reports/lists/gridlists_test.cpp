@@ -7,6 +7,7 @@
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
 #include "enrolments/attendance.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "support/celllook.h"
@@ -435,6 +436,34 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStr
     const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
     ASSERT_TRUE(ownPlaces.startsWith("[["));
     EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))), ownPlaces);
+}
+
+// The grid's marks and the booking lists' owing are read as their statements read them,
+// no copy of their rows kept first: a page keeps as many rows whatever the marks and ledger
+// rows of its bookings (each mark a row of its program's snapshot before, and each
+// booking's owing one).
+TEST_F(GridListsTest, MarksAndOwingAreReadWithoutKeepingTheirRows)
+{
+    const auto written = [this](const QString &title) {
+        const qint64 before = jet::Recordset::snapshotRowsKept();
+        QStringList lines = page(title);
+        return std::pair(jet::Recordset::snapshotRowsKept() - before, lines);
+    };
+    const QString listTitle = QStringLiteral("Confirmed Bookings");
+    const auto [gridKept, gridLines] = written(GridTitle);
+    const auto [listKept, listLines] = written(listTitle);
+    for (const char *name : {"amyC", "eveC", "zoeC"}) {
+        const qint32 bookingId = bookingIds.value(QLatin1String(name));
+        for (int n = 5; n <= 9; ++n)
+            addAttend(bookingId, n, QStringLiteral("Attended"));
+        ledger(bookingId, "10", "4");
+    }
+    const auto [gridKeptAfter, gridLinesAfter] = written(GridTitle);
+    const auto [listKeptAfter, listLinesAfter] = written(listTitle);
+    EXPECT_NE(gridLinesAfter, gridLines); // the marks are on the page
+    EXPECT_NE(listLinesAfter, listLines); // and the owing
+    EXPECT_EQ(gridKeptAfter, gridKept);
+    EXPECT_EQ(listKeptAfter, listKept);
 }
 
 // The number of session columns comes from the program's Sessions; no value counts as
