@@ -569,26 +569,39 @@ QString MobileHead()
     return imodLanguage::Translate(QStringLiteral("Mobile")).toUpper();
 }
 
+namespace {
+const char *const FirstListHeads[] = {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH"};
+constexpr int ListHeadCount = 8;
+} // namespace
+
 void ListHeads(ReportFrame &frame, const QString &lastHead, const QString &mobileHead)
 {
-    for (const char *head : {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH"})
+    for (const char *head : FirstListHeads)
         frame.headingCell(QString::fromLatin1(head));
     frame.headingCell(mobileHead);
     frame.headingCell(lastHead);
 }
 
-void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
-                    const QString &lastHead, const QString &mobileHead,
-                    const BookingRowWriter &writeRow)
+QByteArray ListHeadCells(const QString &lastHead, const QString &mobileHead)
 {
-    frame.groupHeaderRow(8, ClassHeaderCaption(cls.day, cls.time, cls.description,
-                                               cls.instructorNames(false), cls.program));
-    frame.lineRowStart();
-    ListHeads(frame, lastHead, mobileHead);
-    frame.lineRowEnd();
+    QByteArray cells;
+    for (const char *head : FirstListHeads)
+        ReportFrame::AddPlainHeadingCell(cells, QLatin1StringView(head));
+    ReportFrame::AddHeadingCell(cells, mobileHead);
+    ReportFrame::AddHeadingCell(cells, lastHead);
+    return cells;
+}
+
+void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
+                    QByteArrayView heads, const BookingRowWriter &writeRow)
+{
+    frame.groupHeaderRow(ListHeadCount,
+                         ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                            cls.instructorNames(false), cls.program));
+    frame.plainHeadingRow(heads, ListHeadCount);
     for (const KeptRow &booking : bookings)
         writeRow(booking);
-    frame.spacerRow(8);
+    frame.spacerRow(ListHeadCount);
 }
 
 } // namespace lists

@@ -255,15 +255,16 @@ QString CommonBookingQuery(qint32 programId, const QString &condition,
 QString AndClasses(const QString &classCondition);
 
 // The booking lists' class block: the header row over eight columns, the eight heads
-// (the last one given), the rows that writeRow writes for each of the class's booking
+// (`heads`, ListHeadCells), the rows that writeRow writes for each of the class's booking
 // rows (the booking's row and any row under it), and the spacer row. The header, heads
 // and spacer are each a row on one line, their look by class: the page's head is written
 // with ReportFrame::Head::blocksByClass.
 using BookingRowWriter = std::function<void(const KeptRow &booking)>;
-// mobileHead is MobileHead(), read once for the page.
 void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
-                    const QString &lastHead, const QString &mobileHead,
-                    const BookingRowWriter &writeRow);
+                    QByteArrayView heads, const BookingRowWriter &writeRow);
+// The eight heads of the class block as ListHeads writes them on a row by class, made
+// once for a page (mobileHead is MobileHead()).
+QByteArray ListHeadCells(const QString &lastHead, const QString &mobileHead);
 
 // The seventh head of the lists: the translated "Mobile" in capitals.
 QString MobileHead();
