@@ -35,10 +35,12 @@ std::unique_ptr<jet::Recordset> OpenRecordset(const QString &sql, bool adapt = t
 
 // The rows of the statement (passed through Global::AdaptSql) on the program's connection,
 // each given to `row` as it is read, its values as stored with the fields' types, nothing
-// kept (jet::Recordset::readEachRow). Errors of the engine reach the caller.
+// kept (jet::Recordset::readEachRow); with `columns` given, only those are read. Errors of
+// the engine reach the caller.
 void ReadEachRow(const QString &sql,
                  const std::function<void(const std::vector<jet::JetType> &types,
-                                          const std::vector<jet::StoredValue> &values)> &row);
+                                          const std::vector<jet::StoredValue> &values)> &row,
+                 const std::vector<int> &columns = {});
 
 // The field of the first row whose key column holds the key: as a whole number
 // (rounded half to even) or as text; 0 or the empty text when no row has the key.

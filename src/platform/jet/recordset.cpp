@@ -7,6 +7,7 @@
 
 #include "platform/jet/sql/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace jet {
@@ -216,7 +217,7 @@ void Recordset::openSnapshot(const sql::Translation &t)
     m_rows = std::make_unique<detail::SnapshotRows>(query, m_hasRowid, int(m_fields.size()));
 }
 
-void Recordset::readEachRow(const EachStoredRow &row)
+void Recordset::readEachRow(const EachStoredRow &row, const std::vector<int> &columns)
 {
     checkCanOpen();
     const sql::Translation t = m_connection->translateShaped(m_source);
@@ -235,9 +236,13 @@ void Recordset::readEachRow(const EachStoredRow &row)
         for (const sql::ResultColumn &f : m_fields)
             types.push_back(f.type);
         std::vector<StoredValue> values(m_fields.size());
+        std::vector<int> wanted;
+        for (int c = 0; c < int(values.size()); ++c)
+            if (columns.empty() || std::find(columns.cbegin(), columns.cend(), c) != columns.cend())
+                wanted.push_back(c);
         while (query.step()) {
-            for (size_t c = 0; c < values.size(); ++c)
-                values[c] = detail::storedOf(query.handle(), int(c));
+            for (const int c : wanted)
+                values[size_t(c)] = detail::storedOf(query.handle(), c);
             row(types, values);
         }
         if (read)

@@ -133,10 +133,11 @@ public:
     // fields' types. Nothing is kept: for a reader of many rows that needs each once, in
     // order, where a snapshot would copy every row first. The record set stays closed; a
     // statement that returns no rows is run, as open() runs it. Failures throw, and a
-    // throw from `row` ends the read.
+    // throw from `row` ends the read. With `columns` given, only those are read: the
+    // others' values are Null.
     using EachStoredRow = std::function<void(const std::vector<JetType> &types,
                                              const std::vector<StoredValue> &values)>;
-    void readEachRow(const EachStoredRow &row);
+    void readEachRow(const EachStoredRow &row, const std::vector<int> &columns = {});
     // The rows the record sets of this thread have read into their snapshots at open,
     // ever: what a reader's copies of its rows cost, for a test to count.
     static qint64 snapshotRowsKept();

@@ -3,6 +3,7 @@
 #include "core/daypatterns.h"
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
+#include "core/irecobjectcode.h"
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/convert.h"
@@ -252,7 +253,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
         // The time the piece held the file: its waits for the others' commits not counted.
         jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
-        readPiece(rs, sql(classCondition), classColumn, columns);
+        readPiece(sql(classCondition), classColumn, columns);
         // The piece is sized by its longest statement.
         qint64 longest = lastRead = reading.elapsed();
         if (eachPiece) {
@@ -270,84 +271,63 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     }
 }
 
-void RowsByClass::readPiece(RunRecordset &rs, const QString &sql, int classColumn,
-                            const QList<int> &columns)
+void RowsByClass::readPiece(const QString &sql, int classColumn, const QList<int> &columns)
 {
-    rs.open(sql);
-    const int count = rs.fieldCount();
-    if (m_values.empty()) {
-        m_types.resize(size_t(count));
-        for (int column = 0; column < count; ++column)
-            m_types[size_t(column)] = rs.fieldType(column);
-        // The columns kept: those asked for (all when none is) and the row's class.
-        m_place.assign(size_t(count), columns.isEmpty() ? 0 : -1);
-        for (int column : columns)
-            if (column >= 0 && column < count)
-                m_place[size_t(column)] = 0;
-        if (classColumn >= 0 && classColumn < count)
-            m_place[size_t(classColumn)] = 0;
-        m_read.clear();
-        for (int column = 0; column < count; ++column) {
-            if (m_place[size_t(column)] >= 0) {
-                m_place[size_t(column)] = int(m_read.size());
-                m_read.push_back(column);
-            }
-        }
-    } else if (m_types.size() != size_t(count)) {
-        throw std::logic_error("the pieces of a program's rows differ in their columns");
-    }
-    const size_t width = m_read.size();
-    // A few columns of many are read one by one; most of them, with the row's others.
-    const bool wholeRow = 2 * width > size_t(count);
     // Each row's values of the columns read, as stored, straight from the statement's
-    // row: no QVariant of any, nothing of the columns not read.
-    for (; !rs.eof(); rs.moveNext()) {
-        const qsizetype first = qsizetype(m_values.size());
-        m_values.resize(m_values.size() + width);
-        for (size_t k = 0; k < width; ++k) {
-            const int column = m_read[k];
-            Value &kept = m_values[size_t(first) + k];
-            std::optional<jet::StoredValue> v;
-            if (!wholeRow)
-                v = rs.storedField(column);
-            else if (const jet::StoredValue *inRow = rs.stored(column))
-                v = *inRow;
-            if (!v) {
-                // Not the row as read: its value, as the column stores it.
-                const QVariant raw =
-                    jet::detail::toStorage(rs.value(column), m_types[size_t(column)], QString());
-                if (raw.isNull()) {
-                } else if (raw.typeId() == QMetaType::Double) {
-                    kept.kind = jet::StoredValue::Kind::Real;
-                    kept.real = raw.toDouble();
-                } else if (raw.typeId() == QMetaType::QString) {
-                    const QByteArray text = raw.toString().toUtf8();
-                    kept.kind = jet::StoredValue::Kind::Text;
-                    kept.offset = m_texts.size();
-                    kept.size = text.size();
-                    m_texts += text;
-                } else {
-                    kept.kind = jet::StoredValue::Kind::Integer;
-                    kept.integer = raw.toLongLong();
-                }
-                continue;
-            }
-            kept.kind = v->kind;
-            kept.integer = v->integer;
-            kept.real = v->real;
-            if (v->kind == jet::StoredValue::Kind::Text || v->kind == jet::StoredValue::Kind::Blob) {
-                kept.offset = m_texts.size();
-                kept.size = v->bytes.size();
-                m_texts.append(v->bytes);
-            }
-        }
-        const KeptRow row(this, first);
-        const jet::StoredValue classId = row.stored(classColumn);
-        m_rows[classId.kind == jet::StoredValue::Kind::Integer ? qint32(classId.integer)
-                                                                : vb::CLng(row.at(classColumn))]
-            .append(row);
+    // row as it is read: no copy of the rows first, no QVariant of any, nothing of the
+    // columns not read.
+    std::vector<int> asked;
+    if (!columns.isEmpty()) {
+        asked.assign(columns.cbegin(), columns.cend());
+        asked.push_back(classColumn);
     }
-    rs.close();
+    irecObjectCode::ReadEachRow(
+        sql,
+        [&](const std::vector<jet::JetType> &types, const std::vector<jet::StoredValue> &row) {
+            const int count = int(types.size());
+            if (m_types.empty()) {
+                m_types = types;
+                // The columns kept: those asked for (all when none is) and the row's class.
+                m_place.assign(size_t(count), columns.isEmpty() ? 0 : -1);
+                for (int column : columns)
+                    if (column >= 0 && column < count)
+                        m_place[size_t(column)] = 0;
+                if (classColumn >= 0 && classColumn < count)
+                    m_place[size_t(classColumn)] = 0;
+                m_read.clear();
+                for (int column = 0; column < count; ++column) {
+                    if (m_place[size_t(column)] >= 0) {
+                        m_place[size_t(column)] = int(m_read.size());
+                        m_read.push_back(column);
+                    }
+                }
+            } else if (m_types.size() != size_t(count)) {
+                throw std::logic_error("the pieces of a program's rows differ in their columns");
+            }
+            const size_t width = m_read.size();
+            const qsizetype first = qsizetype(m_values.size());
+            m_values.resize(m_values.size() + width);
+            for (size_t k = 0; k < width; ++k) {
+                const jet::StoredValue &v = row[size_t(m_read[k])];
+                Value &kept = m_values[size_t(first) + k];
+                kept.kind = v.kind;
+                kept.integer = v.integer;
+                kept.real = v.real;
+                if (v.kind == jet::StoredValue::Kind::Text ||
+                    v.kind == jet::StoredValue::Kind::Blob) {
+                    kept.offset = m_texts.size();
+                    kept.size = v.bytes.size();
+                    m_texts.append(v.bytes);
+                }
+            }
+            const KeptRow kept(this, first);
+            const jet::StoredValue classId = kept.stored(classColumn);
+            m_rows[classId.kind == jet::StoredValue::Kind::Integer
+                       ? qint32(classId.integer)
+                       : vb::CLng(kept.at(classColumn))]
+                .append(kept);
+        },
+        asked);
 }
 
 const QList<KeptRow> &RowsByClass::of(qint32 classId) const

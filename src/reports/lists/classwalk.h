@@ -129,10 +129,11 @@ public:
     // A save of another workstation that has waited this long goes before the next piece.
     static constexpr int SavesFirstAfterMs = 500;
 
-    // Reads the statement of the program's bookings on the result set, in pieces of its
-    // classes in the order of their keys: each piece one statement of the classes of a range
-    // of keys (the first and the last ranges open at their ends), read to its end and
-    // closed before the next. A statement holds the file while it reads, and on a share a
+    // Reads the program's classes on the result set, then the statement of its bookings in
+    // pieces of its classes in the order of their keys: each piece one statement of the
+    // classes of a range of keys (the first and the last ranges open at their ends), each
+    // row kept as the statement reads it (no copy of the piece's rows first), read to its
+    // end before the next. A statement holds the file while it reads, and on a share a
     // program's bookings read for seconds: between pieces another workstation's save goes
     // through. A class's rows all come from one piece, in the statement's order (its ORDER
     // BY ends with a key). Each row's ClassID is taken from the column at classColumn.
@@ -157,8 +158,7 @@ public:
     static PieceClock setPieceClock(PieceClock clock);
 
 private:
-    void readPiece(RunRecordset &rs, const QString &sql, int classColumn,
-                   const QList<int> &columns);
+    void readPiece(const QString &sql, int classColumn, const QList<int> &columns);
 
     friend class KeptRow;
     // A value as stored: a text's bytes at [offset, offset + size) of m_texts.

@@ -623,6 +623,21 @@ TEST_F(RecordsetTest, EachRowAsReadIsTheSnapshotsRowAndNothingIsKept)
             }
         }
     }
+    // Some columns read, the others Null.
+    Recordset some;
+    some.setActiveConnection(&db);
+    some.setSource(QStringLiteral("SELECT StudentID, Surname, Born, Age FROM Students "
+                                  "ORDER BY StudentID"));
+    QStringList read;
+    some.readEachRow(
+        [&](const std::vector<JetType> &types, const std::vector<StoredValue> &values) {
+            EXPECT_EQ(values[0].kind, StoredValue::Kind::Null);
+            EXPECT_EQ(values[2].kind, StoredValue::Kind::Null);
+            read << values[1].value(types[1]).toString() + QLatin1Char(' ') +
+                        values[3].value(types[3]).toString();
+        },
+        {1, 3});
+    EXPECT_EQ(read, QStringList({"Smith 7", "Jones 9", "brown 5"}));
     // A snapshot keeps its rows.
     const qint64 keptBefore = Recordset::snapshotRowsKept();
     Recordset kept(db, QStringLiteral("SELECT Surname FROM Students ORDER BY Surname"));

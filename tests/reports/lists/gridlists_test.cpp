@@ -438,11 +438,11 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStr
     EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))), ownPlaces);
 }
 
-// The grid's marks and the booking lists' owing are read as their statements read them,
-// no copy of their rows kept first: a page keeps as many rows whatever the marks and ledger
-// rows of its bookings (each mark a row of its program's snapshot before, and each
-// booking's owing one).
-TEST_F(GridListsTest, MarksAndOwingAreReadWithoutKeepingTheirRows)
+// The bookings of the grid and of the booking lists, the grid's marks and the lists' owing
+// are read as their statements read them, no copy of their rows kept first: a page keeps
+// as many rows whatever the bookings, marks and ledger rows of its classes (each a row of
+// a snapshot before).
+TEST_F(GridListsTest, BookingsMarksAndOwingAreReadWithoutCopiesOfTheirRows)
 {
     const auto written = [this](const QString &title) {
         const qint64 before = jet::Recordset::snapshotRowsKept();
@@ -458,16 +458,22 @@ TEST_F(GridListsTest, MarksAndOwingAreReadWithoutKeepingTheirRows)
             addAttend(bookingId, n, QStringLiteral("Attended"));
         ledger(bookingId, "10", "4");
     }
+    const qint32 level1 = classIds.value(QStringLiteral("Level 1"));
+    for (const char *first : {"Ida", "Jon", "Kim"})
+        booking(QLatin1String(first), level1,
+                student(QLatin1String(first), QStringLiteral("New"), 0),
+                QStringLiteral("Confirmed"));
     const auto [gridKeptAfter, gridLinesAfter] = written(GridTitle);
     const auto [listKeptAfter, listLinesAfter] = written(listTitle);
-    EXPECT_NE(gridLinesAfter, gridLines); // the marks are on the page
-    EXPECT_NE(listLinesAfter, listLines); // and the owing
+    // The marks, the owing and the bookings are on the pages.
+    EXPECT_EQ(gridLinesAfter.size(), gridLines.size() + 3);
+    EXPECT_EQ(listLinesAfter.size(), listLines.size() + 3);
+    EXPECT_NE(gridLinesAfter.join('\n').count(markSession("Here &amp; &lt;now&gt;")),
+              gridLines.join('\n').count(markSession("Here &amp; &lt;now&gt;")));
     EXPECT_EQ(gridKeptAfter, gridKept);
     EXPECT_EQ(listKeptAfter, listKept);
 }
 
-// The number of session columns comes from the program's Sessions; no value counts as
-// none.
 TEST_F(GridListsTest, GridColumnsFollowTheProgramsSessions)
 {
     const struct
