@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <deque>
+#include <string>
 
 namespace reports::lists {
 
@@ -153,10 +154,10 @@ void attendanceGrid(ReportRun &run)
     AgeCells ages(today);
     // A row's session cells, gathered to go to the page in one go (its room kept from row
     // to row), and whether any shows text.
-    QByteArray sessionCells;
+    std::string sessionCells;
     bool sessionsShowText = false;
     const auto sessionCell = [&](QByteArrayView markup, bool showsText) {
-        sessionCells.append(markup);
+        sessionCells.append(markup.data(), size_t(markup.size()));
         sessionsShowText = sessionsShowText || showsText;
     };
     // A class's heads (AGE, NAME and the session numbers) on one line, the same for every
@@ -195,7 +196,7 @@ void attendanceGrid(ReportRun &run)
             const qint32 bookingId = WholeNumber(booking, BookingID);
             const qint32 sessionNo = WholeNumber(booking, SessionNo);
             const qint32 *rowMarks = blank ? nullptr : marks.of(bookingId);
-            sessionCells.truncate(0);
+            sessionCells.clear();
             sessionsShowText = false;
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
@@ -208,7 +209,8 @@ void attendanceGrid(ReportRun &run)
                 }
             }
             if (sessions > 0)
-                page.cellsLine(sessionCells, {2 * sessions, false, sessionsShowText, sessions});
+                page.cellsLine(QByteArrayView(sessionCells.data(), qsizetype(sessionCells.size())),
+                               {2 * sessions, false, sessionsShowText, sessions});
             frame.lineRowEnd();
         }
         frame.spacerRow(columns);

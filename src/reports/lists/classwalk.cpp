@@ -225,7 +225,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     m_types.clear();
     m_read.clear();
     m_place.clear();
-    m_texts.truncate(0); // its memory kept for the next program
+    m_texts.clear(); // its memory kept for the next program
     QList<qint32> classes;
     rs.open(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = ") +
             Global::SqlNumber(programId) + QStringLiteral(" ORDER BY ClassID;"));
@@ -315,9 +315,9 @@ void RowsByClass::readPiece(const QString &sql, int classColumn, const QList<int
                 kept.real = v.real;
                 if (v.kind == jet::StoredValue::Kind::Text ||
                     v.kind == jet::StoredValue::Kind::Blob) {
-                    kept.offset = m_texts.size();
+                    kept.offset = qsizetype(m_texts.size());
                     kept.size = v.bytes.size();
-                    m_texts.append(v.bytes);
+                    m_texts.append(v.bytes.data(), size_t(v.bytes.size()));
                 }
             }
             const KeptRow kept(this, first);

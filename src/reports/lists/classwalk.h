@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace reports {
@@ -178,7 +179,7 @@ private:
     std::vector<jet::JetType> m_types;
     std::vector<int> m_read;
     std::vector<int> m_place;
-    QByteArray m_texts;
+    std::string m_texts;
     // Classes in the next piece, when sized by time.
     jet::PieceSizes m_sizes{FirstPiece, PieceReadMs, jet::GroupSizes::MostHoldMs};
 };
@@ -196,7 +197,7 @@ inline jet::StoredValue KeptRow::stored(int column) const
     v.integer = kept.integer;
     v.real = kept.real;
     if (kept.kind == jet::StoredValue::Kind::Text || kept.kind == jet::StoredValue::Kind::Blob)
-        v.bytes = QByteArrayView(m_rows->m_texts.constData() + kept.offset, kept.size);
+        v.bytes = QByteArrayView(m_rows->m_texts.data() + kept.offset, kept.size);
     return v;
 }
 
