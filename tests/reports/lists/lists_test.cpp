@@ -6,6 +6,7 @@
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/globaldata.h"
+#include "core/imodlanguage.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
@@ -868,6 +869,12 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
 // as text and the page escaped, in every list.
 TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
 {
+    // The booking lists' heads, made once a page, with the language file's Mobile head.
+    dir.write(QStringLiteral("home/Language.ini"),
+              ("[" + imodLanguage::GetUserLanguageId() + "]\nMobile=T\u00e9l \"M\" #1; <b>&\n")
+                  .toUtf8());
+    const QString mobileHead =
+        QStringLiteral("<td bgcolor='#C0C0C0' class='h'>T\u00c9L &quot;M&quot; #1; &lt;B&gt;&amp;</td>");
     const QString name = QStringLiteral("Term 'A' #1; <b>&");
     const qint32 programId = program(name, QDate(2026, 6, 1));
     const qint32 classId =
@@ -884,6 +891,8 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
                   QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
         EXPECT_FALSE(text.contains("<i>")) << qPrintable(text);
         EXPECT_FALSE(text.contains("<b>&")) << qPrintable(text);
+        EXPECT_FALSE(text.contains("<B>&")) << qPrintable(text);
+        EXPECT_EQ(text.contains(mobileHead), text.contains(">BKID</td>")) << qPrintable(text);
         const bool listsZoe = title != "Cancelled Bookings" && title != "Tentative Bookings" &&
                               title != "Waiting List Bookings" && title != "No Show Bookings" &&
                               title != "Internal Alerts" && title != "Students with No Passport" &&
