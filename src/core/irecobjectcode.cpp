@@ -123,6 +123,17 @@ std::unique_ptr<jet::Recordset> OpenRecordset(const QString &sql, bool adapt)
     return rs;
 }
 
+void ReadEachRow(const QString &sql,
+                 const std::function<void(const std::vector<jet::JetType> &types,
+                                          const std::vector<jet::StoredValue> &values)> &row,
+                 const std::vector<int> &columns)
+{
+    jet::Recordset rs;
+    PrepareRecordset(rs);
+    rs.setSource(Global::AdaptSql(sql));
+    rs.readEachRow(row, columns);
+}
+
 int GetIntegerField(const QString &table, const QString &keyColumn, qint32 keyValue,
                     const QString &field)
 {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/jet/storedvalue.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -28,6 +32,15 @@ void PrepareRecordset(jet::Recordset &recordset);
 // A recordset with the program's settings, open on the statement (passed through
 // Global::AdaptSql unless adapt is false). Errors of the engine reach the caller.
 std::unique_ptr<jet::Recordset> OpenRecordset(const QString &sql, bool adapt = true);
+
+// The rows of the statement (passed through Global::AdaptSql) on the program's connection,
+// each given to `row` as it is read, its values as stored with the fields' types, nothing
+// kept (jet::Recordset::readEachRow); with `columns` given, only those are read. Errors of
+// the engine reach the caller.
+void ReadEachRow(const QString &sql,
+                 const std::function<void(const std::vector<jet::JetType> &types,
+                                          const std::vector<jet::StoredValue> &values)> &row,
+                 const std::vector<int> &columns = {});
 
 // The field of the first row whose key column holds the key: as a whole number
 // (rounded half to even) or as text; 0 or the empty text when no row has the key.

@@ -21,6 +21,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,73 +76,51 @@ QString statusCondition()
 
 namespace {
 
-// A whole number of the statement's current row, from its value as stored where the
-// column's type says what it is; anything else as CLng makes it of the value.
-qint32 wholeNumberAt(jet::Recordset &rs, const std::vector<jet::StoredValue> *row,
-                     const std::vector<jet::JetType> &types, int column)
-{
-    if (row) {
-        if (const std::optional<qint32> n =
-                (*row)[size_t(column)].wholeNumber(types[size_t(column)]))
-            return *n;
-    }
-    const QVariant value = rs.value(column);
-    return value.typeId() == QMetaType::Int ? value.toInt() : vb::CLng(vb::Nz(value, 0));
-}
-
-std::vector<jet::JetType> fieldTypes(jet::Recordset &rs)
-{
-    std::vector<jet::JetType> types(size_t(rs.fieldCount()));
-    for (int column = 0; column < rs.fieldCount(); ++column)
-        types[size_t(column)] = rs.fieldType(column);
-    return types;
-}
-
 // The marks of the bookings that meet the condition on Bookings (and Classes), by
-// AttendanceID: each mark's booking, session and status word, read from the values as
-// stored. The few status words are held once, each mark giving the position of its own.
+// AttendanceID, each as the statement reads it (nothing kept of the rows): its booking,
+// session and status word from the values as stored. The few status words are held once,
+// each mark giving the position of its own.
 class MarkReader
 {
 public:
-    MarkReader(const QString &from, const QString &condition)
-        : m_rs(irecObjectCode::OpenRecordset(
-              QStringLiteral("SELECT Attend.BKID, Attend.[Session], Attend.Status FROM ") + from +
-              QStringLiteral(" WHERE ") + condition +
-              QStringLiteral(" ORDER BY Attend.AttendanceID;")))
-        , m_types(fieldTypes(*m_rs))
-    {}
-
-    qint64 count() { return m_rs->recordCount(); }
-    // Moves to the next mark, the first at the first call; false after the last.
-    bool next()
+    // Calls `each` at each mark, which it reads through the getters below.
+    void read(const QString &from, const QString &condition, const std::function<void()> &each)
     {
-        if (m_started)
-            m_rs->moveNext();
-        m_started = true;
-        if (m_rs->eof())
-            return false;
-        m_stored = m_rs->storedRow(m_row);
-        return true;
+        irecObjectCode::ReadEachRow(
+            QStringLiteral("SELECT Attend.BKID, Attend.[Session], Attend.Status FROM ") + from +
+                QStringLiteral(" WHERE ") + condition +
+                QStringLiteral(" ORDER BY Attend.AttendanceID;"),
+            [&](const std::vector<jet::JetType> &types, const std::vector<jet::StoredValue> &row) {
+                m_types = &types;
+                m_row = &row;
+                each();
+            });
+        m_types = nullptr;
+        m_row = nullptr;
     }
-    qint32 bookingId() { return wholeNumberAt(*m_rs, m_stored ? &m_row : nullptr, m_types, 0); }
-    int session() { return wholeNumberAt(*m_rs, m_stored ? &m_row : nullptr, m_types, 1); }
+    qint32 bookingId() const { return wholeNumber(0); }
+    int session() const { return wholeNumber(1); }
     // The position in words() of the mark's status word (Null as "").
     qsizetype word()
     {
-        const jet::StoredValue *status = m_stored ? &m_row[2] : nullptr;
-        if (status && status->kind == jet::StoredValue::Kind::Text &&
-            (m_types[2] == jet::JetType::Text || m_types[2] == jet::JetType::Memo)) {
+        const jet::StoredValue &status = (*m_row)[2];
+        const jet::JetType type = (*m_types)[2];
+        if (status.kind == jet::StoredValue::Kind::Text &&
+            (type == jet::JetType::Text || type == jet::JetType::Memo)) {
+            // Most marks have the word of the mark before.
+            if (m_last >= 0 && QByteArrayView(m_bytes[m_last]) == status.bytes)
+                return m_last;
             const auto held =
-                std::find_if(m_bytes.cbegin(), m_bytes.cend(), [status](const QByteArray &b) {
-                    return QByteArrayView(b) == status->bytes;
+                std::find_if(m_bytes.cbegin(), m_bytes.cend(), [&status](const QByteArray &b) {
+                    return QByteArrayView(b) == status.bytes;
                 });
             if (held != m_bytes.cend())
-                return held - m_bytes.cbegin();
-            m_bytes.append(status->bytes.toByteArray());
-            m_words.append(QString::fromUtf8(status->bytes));
-            return m_words.size() - 1;
+                return m_last = held - m_bytes.cbegin();
+            m_bytes.append(status.bytes.toByteArray());
+            m_words.append(QString::fromUtf8(status.bytes));
+            return m_last = m_words.size() - 1;
         }
-        const QString word = vb::CStr(vb::Nz(m_rs->value(2)));
+        const QString word = vb::CStr(vb::Nz(status.value(type)));
         const qsizetype held = m_words.indexOf(word);
         if (held >= 0)
             return held;
@@ -152,13 +131,23 @@ public:
     const QList<QString> &words() const { return m_words; }
 
 private:
-    std::unique_ptr<jet::Recordset> m_rs;
-    std::vector<jet::JetType> m_types;
-    std::vector<jet::StoredValue> m_row;
-    bool m_stored = false; // m_row holds the current row
-    bool m_started = false;
+    // A whole number of the mark, from its value as stored where the column's type says
+    // what it is; anything else as CLng makes it of the value.
+    qint32 wholeNumber(int column) const
+    {
+        const jet::StoredValue &v = (*m_row)[size_t(column)];
+        const jet::JetType type = (*m_types)[size_t(column)];
+        if (const std::optional<qint32> n = v.wholeNumber(type))
+            return *n;
+        const QVariant value = v.value(type);
+        return value.typeId() == QMetaType::Int ? value.toInt() : vb::CLng(vb::Nz(value, 0));
+    }
+
+    const std::vector<jet::JetType> *m_types = nullptr;
+    const std::vector<jet::StoredValue> *m_row = nullptr;
     QList<QString> m_words;
     QList<QByteArray> m_bytes; // each word's UTF-8
+    qsizetype m_last = -1;     // the word of the mark before, when stored as text
 };
 
 // The first mark of each booking and session of the bookings that meet the condition on
@@ -166,48 +155,43 @@ private:
 QHash<QPair<qint32, int>, QString> marksWhere(const QString &from, const QString &condition)
 {
     QHash<QPair<qint32, int>, QString> marks;
-    MarkReader reader(from, condition);
-    marks.reserve(reader.count());
-    while (reader.next()) {
+    MarkReader reader;
+    reader.read(from, condition, [&] {
         const QPair<qint32, int> key(reader.bookingId(), reader.session());
         const qsizetype before = marks.size();
         QString &mark = marks[key];
         if (marks.size() != before)
             mark = reader.words().at(reader.word()); // shares the word's text
-    }
+    });
     return marks;
 }
 
 // What each booking that meets the condition owes by its ledger rows, in one grouped
-// statement, read from the sums as stored.
+// statement, read from the sums as stored, each row as the statement reads it.
 QHash<qint32, vb::Currency> owingWhere(const QString &from, const QString &condition)
 {
     QHash<qint32, vb::Currency> owing;
-    auto rs = irecObjectCode::OpenRecordset(
+    irecObjectCode::ReadEachRow(
         QStringLiteral(
             "SELECT Payments.BookingID, Sum(Payments.ChargeAmount), Sum(Payments.Amount), "
             "Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) FROM ") +
-        from + QStringLiteral(" WHERE ") + condition +
-        QStringLiteral(" GROUP BY Payments.BookingID;"));
-    const std::vector<jet::JetType> types = fieldTypes(*rs);
-    std::vector<jet::StoredValue> row;
-    for (; !rs->eof(); rs->moveNext()) {
-        const bool stored = rs->storedRow(row);
-        const auto sum = [&](int column) {
-            if (stored && types[size_t(column)] == jet::JetType::Currency) {
+            from + QStringLiteral(" WHERE ") + condition +
+            QStringLiteral(" GROUP BY Payments.BookingID;"),
+        [&](const std::vector<jet::JetType> &types, const std::vector<jet::StoredValue> &row) {
+            const auto sum = [&](int column) {
                 const jet::StoredValue &v = row[size_t(column)];
-                if (v.kind == jet::StoredValue::Kind::Null)
-                    return vb::Currency(0);
-                if (const std::optional<vb::Currency> amount = v.amount())
-                    return *amount;
-            }
-            return vb::CCur(vb::Nz(rs->value(column), 0));
-        };
-        const std::optional<qint32> bookingId =
-            stored ? row[0].wholeNumber(types[0]) : std::nullopt;
-        owing.insert(bookingId ? *bookingId : vb::CLng(rs->value(0)),
-                     imodMoney::NetOwing(sum(1), sum(2), sum(3), sum(4)));
-    }
+                if (types[size_t(column)] == jet::JetType::Currency) {
+                    if (v.kind == jet::StoredValue::Kind::Null)
+                        return vb::Currency(0);
+                    if (const std::optional<vb::Currency> amount = v.amount())
+                        return *amount;
+                }
+                return vb::CCur(vb::Nz(v.value(types[size_t(column)]), 0));
+            };
+            const std::optional<qint32> bookingId = row[0].wholeNumber(types[0]);
+            owing.insert(bookingId ? *bookingId : vb::CLng(row[0].value(types[0])),
+                         imodMoney::NetOwing(sum(1), sum(2), sum(3), sum(4)));
+        });
     return owing;
 }
 
@@ -234,22 +218,22 @@ SessionMarks GetProgramMarks(qint32 programId, int sessions)
 {
     SessionMarks marks;
     marks.m_sessions = std::max(0, sessions);
-    MarkReader reader(MarksOfClasses,
-                      QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId));
-    while (reader.next()) {
-        const int n = reader.session();
-        if (n < 1 || n > marks.m_sessions)
-            continue;
-        const qint32 bookingId = reader.bookingId();
-        auto first = marks.m_first.constFind(bookingId);
-        if (first == marks.m_first.cend()) {
-            first = marks.m_first.insert(bookingId, marks.m_marks.size());
-            marks.m_marks.resize(marks.m_marks.size() + size_t(marks.m_sessions), 0);
-        }
-        qint32 &mark = marks.m_marks[first.value() + size_t(n - 1)];
-        if (mark == 0)
-            mark = qint32(reader.word()) + 1;
-    }
+    MarkReader reader;
+    reader.read(MarksOfClasses,
+                QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId), [&] {
+                    const int n = reader.session();
+                    if (n < 1 || n > marks.m_sessions)
+                        return;
+                    const qint32 bookingId = reader.bookingId();
+                    auto first = marks.m_first.constFind(bookingId);
+                    if (first == marks.m_first.cend()) {
+                        first = marks.m_first.insert(bookingId, marks.m_marks.size());
+                        marks.m_marks.resize(marks.m_marks.size() + size_t(marks.m_sessions), 0);
+                    }
+                    qint32 &mark = marks.m_marks[first.value() + size_t(n - 1)];
+                    if (mark == 0)
+                        mark = qint32(reader.word()) + 1;
+                });
     marks.m_words = reader.words();
     return marks;
 }

@@ -368,6 +368,13 @@ void ReportFrame::AddPlainHeadingCell(QByteArray &cells, QLatin1StringView text)
     cells.append(ClassHeadingCell.opening).append(text).append(ClassHeadingCell.closing);
 }
 
+void ReportFrame::AddHeadingCell(QByteArray &cells, const QString &text)
+{
+    cells.append(ClassHeadingCell.opening)
+        .append(Html(text).toUtf8())
+        .append(ClassHeadingCell.closing);
+}
+
 void ReportFrame::plainHeadingRow(QByteArrayView cells, int count)
 {
     m_page.rowLineStart();

@@ -97,6 +97,8 @@ public:
     // A row of such heads written whole on one line, their look by class (HeadingCellStyle):
     // the cells' mark-up, made once with AddPlainHeadingCell, and how many cells it holds.
     static void AddPlainHeadingCell(QByteArray &cells, QLatin1StringView text);
+    // The same of any text, escaped as headingCell escapes it.
+    static void AddHeadingCell(QByteArray &cells, const QString &text);
     void plainHeadingRow(QByteArrayView cells, int count);
     void centredCell(const QVariant &value);
     void centredCell(const QString &text);

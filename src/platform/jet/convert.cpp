@@ -241,6 +241,18 @@ std::optional<vb::Currency> StoredValue::amount() const
     }
 }
 
+QVariant StoredValue::value(JetType type) const
+{
+    switch (kind) {
+    case Kind::Null: return {};
+    case Kind::Integer: return detail::fromStorageInteger(integer, type);
+    case Kind::Real: return detail::fromStorageReal(real, type);
+    case Kind::Text: return detail::fromStorageText(bytes.data(), bytes.size(), type);
+    case Kind::Blob: return detail::fromStorage(QVariant(bytes.toByteArray()), type);
+    }
+    return {};
+}
+
 std::optional<qint32> StoredValue::wholeNumber(JetType type) const
 {
     if (kind != Kind::Integer || integer < std::numeric_limits<qint32>::min() ||

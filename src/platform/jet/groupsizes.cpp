@@ -65,11 +65,11 @@ qint64 PieceSizes::budgetMs() const
     return m_mostMs > 0 ? std::min(budget, m_mostMs) : budget;
 }
 
-void PieceSizes::held(int size, qint64 heldMs)
+void PieceSizes::held(int size, qint64 heldMs, int asked)
 {
     size = std::max(size, 1);
     heldMs = std::max<qint64>(heldMs, 0);
-    const double grown = std::min(2.0 * size, double(MostItems));
+    const double grown = std::min(2.0 * std::max(size, asked), double(MostItems));
     if (m_mostMs > 0) {
         m_size = fitted(size, heldMs, grown);
         return;

@@ -16,8 +16,10 @@ class Connection;
 // each next one at most twice the one before (a piece that went quickly, its pages cached,
 // says little of the next one's time). The fixed cost is taken as the shortest hold yet,
 // the time per item from the last piece beyond it. Times are the file's hold (HeldClock).
-// With `mostMs` (a write's groups, which hold the file from the others' saves), no piece
-// aims past it (where the fixed cost alone reaches it, a piece is one item), and the costs
+// With `mostMs` (a write's groups, which hold the file from the others' saves, or a read
+// whose items may each cost more than its budget, whose first piece of a few items is not
+// all fixed cost), no piece aims past it (where the fixed cost alone reaches it, a piece is
+// one item), and the costs
 // come from a line through the shortest hold yet and the last piece of more items that held
 // the file longer: the time per item its slope, kept through pieces that give none (else a
 // piece of the shortest one's size would grow twofold past the bound again and again) but
@@ -33,8 +35,10 @@ public:
     PieceSizes(int first, qint64 holdMs, qint64 mostMs = 0);
     // The size of the next piece (1 or more).
     int next() const { return m_size; }
-    // A piece of `size` items held the file `heldMs`.
-    void held(int size, qint64 heldMs);
+    // A piece of `size` items held the file `heldMs`. A piece cut short by the end of what
+    // it read (`asked` items were asked for, more than it found) grows the next as the
+    // piece asked for would: its few items say what an item costs, not how big pieces are.
+    void held(int size, qint64 heldMs, int asked = 0);
     // The hold a piece aims at now: the budget, or twice the fixed cost, at most `mostMs`.
     qint64 budgetMs() const;
 

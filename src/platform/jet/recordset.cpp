@@ -7,6 +7,7 @@
 
 #include "platform/jet/sql/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace jet {
@@ -62,7 +63,7 @@ void Recordset::open(const QString &source, Connection &connection)
     open();
 }
 
-void Recordset::open()
+void Recordset::checkCanOpen() const
 {
     if (m_open)
         throw Error(err::OpenObject,
@@ -71,6 +72,11 @@ void Recordset::open()
         throw Error(err::ClosedObject,
                     QStringLiteral("The connection cannot be used to perform this operation. It "
                                    "is either closed or invalid in this context."));
+}
+
+void Recordset::open()
+{
+    checkCanOpen();
     const sql::Translation t = m_connection->translateShaped(m_source);
     if (t.kind != sql::Translation::Kind::Select || t.statements.empty()) {
         m_connection->execute(m_source);
@@ -144,7 +150,7 @@ bool Recordset::openPaged(const sql::Translation &t)
     return true;
 }
 
-void Recordset::openSnapshot(const sql::Translation &t)
+detail::Statement Recordset::prepareQuery(const sql::Translation &t, bool withRowid)
 {
     sqlite3 *db = m_connection->openHandle();
     const FileCatalog &catalog = m_connection->catalogAsChecked();
@@ -156,7 +162,7 @@ void Recordset::openSnapshot(const sql::Translation &t)
 
     // A table without a primary key is written by rowid, so the query reads it too.
     std::optional<detail::Statement> query;
-    if (!t.table.isEmpty()) {
+    if (withRowid && !t.table.isEmpty()) {
         const auto columns = catalog.columns(t.table);
         if (columns && !hasPrimaryKey(*columns))
             if (const auto sql = detail::withRowid(t.statements.back())) {
@@ -202,8 +208,55 @@ void Recordset::openSnapshot(const sql::Translation &t)
         }
         m_fields.push_back(std::move(f));
     }
+    return std::move(*query);
+}
 
-    m_rows = std::make_unique<detail::SnapshotRows>(*query, m_hasRowid, count);
+void Recordset::openSnapshot(const sql::Translation &t)
+{
+    detail::Statement query = prepareQuery(t, true);
+    m_rows = std::make_unique<detail::SnapshotRows>(query, m_hasRowid, int(m_fields.size()));
+}
+
+void Recordset::readEachRow(const EachStoredRow &row, const std::vector<int> &columns)
+{
+    checkCanOpen();
+    const sql::Translation t = m_connection->translateShaped(m_source);
+    if (t.kind != sql::Translation::Kind::Select || t.statements.empty()) {
+        m_connection->execute(m_source);
+        return;
+    }
+    reset();
+    try {
+        std::optional<detail::ReadTransaction> read;
+        if (t.statements.size() > 1)
+            read.emplace(m_connection->openHandle());
+        detail::Statement query = prepareQuery(t, false);
+        std::vector<JetType> types;
+        types.reserve(m_fields.size());
+        for (const sql::ResultColumn &f : m_fields)
+            types.push_back(f.type);
+        std::vector<StoredValue> values(m_fields.size());
+        std::vector<int> wanted;
+        for (int c = 0; c < int(values.size()); ++c)
+            if (columns.empty() || std::find(columns.cbegin(), columns.cend(), c) != columns.cend())
+                wanted.push_back(c);
+        while (query.step()) {
+            for (const int c : wanted)
+                values[size_t(c)] = detail::storedOf(query.handle(), c);
+            row(types, values);
+        }
+        if (read)
+            read->commit();
+    } catch (...) {
+        reset();
+        throw;
+    }
+    reset();
+}
+
+qint64 Recordset::snapshotRowsKept()
+{
+    return detail::snapshotRowsKept;
 }
 
 void Recordset::close()

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace jet {
 
 namespace detail {
+class Statement;
 class RowSource;
 class RowWriter;
 struct Row;
@@ -126,6 +128,20 @@ public:
     // Reads the rows again from the source.
     void requery();
 
+    // Runs the source, a query, on the connection set and gives each row to `row` as
+    // SQLite reads it: its values as stored (a text's bytes until the next row) and the
+    // fields' types. Nothing is kept: for a reader of many rows that needs each once, in
+    // order, where a snapshot would copy every row first. The record set stays closed; a
+    // statement that returns no rows is run, as open() runs it. Failures throw, and a
+    // throw from `row` ends the read. With `columns` given, only those are read: the
+    // others' values are Null.
+    using EachStoredRow = std::function<void(const std::vector<JetType> &types,
+                                             const std::vector<StoredValue> &values)>;
+    void readEachRow(const EachStoredRow &row, const std::vector<int> &columns = {});
+    // The rows the record sets of this thread have read into their snapshots at open,
+    // ever: what a reader's copies of its rows cost, for a test to count.
+    static qint64 snapshotRowsKept();
+
 private:
     void checkOpen() const;
     int checkedIndex(const QString &name) const;
@@ -140,6 +156,10 @@ private:
     void writePending();
     void discardPending();
     bool openPaged(const sql::Translation &t);
+    void checkCanOpen() const;
+    // The query's statement, its setup statements run, its parameters bound and the
+    // fields described; with the rowid of a table without a primary key when asked.
+    detail::Statement prepareQuery(const sql::Translation &t, bool withRowid);
     void openSnapshot(const sql::Translation &t);
     void reset();
 

@@ -16,11 +16,44 @@ QVariant RowSource::value(qint64 index, int column, JetType type)
     return fromStorage(row(index).values[size_t(column)], type);
 }
 
+StoredValue storedOf(sqlite3_stmt *statement, int column)
+{
+    sqlite3_value *v = sqlite3_column_value(statement, column);
+    StoredValue stored;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        stored.kind = StoredValue::Kind::Integer;
+        stored.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        stored.kind = StoredValue::Kind::Real;
+        stored.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        stored.kind = StoredValue::Kind::Text;
+        stored.bytes = QByteArrayView(text, sqlite3_value_bytes(v));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+        stored.kind = StoredValue::Kind::Blob;
+        stored.bytes = QByteArrayView(data, sqlite3_value_bytes(v));
+        break;
+    }
+    default: break;
+    }
+    return stored;
+}
+
+thread_local qint64 snapshotRowsKept = 0;
+
 SnapshotRows::SnapshotRows(Statement &query, bool withRowid, int columns)
     : SnapshotRows(withRowid, columns)
 {
     while (query.step())
         keepRow(query.handle());
+    snapshotRowsKept += qint64(m_slots.size());
 }
 
 SnapshotRows::SnapshotRows(bool withRowid, int columns)

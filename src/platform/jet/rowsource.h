@@ -52,6 +52,12 @@ public:
     virtual qint64 indexOfAdded(qint64) { return count() - 1; }
 };
 
+// The rows the snapshots of this thread kept at their open, ever.
+extern thread_local qint64 snapshotRowsKept;
+
+// The current row's value of the column as stored, as SQLite holds it until its next step.
+StoredValue storedOf(sqlite3_stmt *statement, int column);
+
 // Every row read at open. The rows are kept as SQLite gave them, one cell per value and
 // their text in one buffer, and a value becomes a QVariant only when it is read: a walk
 // over the rows allocates nothing per row. A row becomes a Row of its own when it is to

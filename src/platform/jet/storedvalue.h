@@ -4,6 +4,7 @@
 #include "platform/vb/currency.h"
 
 #include <QByteArrayView>
+#include <QVariant>
 #include <optional>
 
 namespace jet {
@@ -39,6 +40,8 @@ struct StoredValue
     // gives it (an int); nothing for Null, for a value stored otherwise, for any other
     // type of field or beyond an int.
     std::optional<qint32> wholeNumber(JetType type) const;
+    // The value of a field of the type, as Recordset::value gives it.
+    QVariant value(JetType type) const;
 };
 
 } // namespace jet

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <deque>
+#include <string>
 
 namespace reports::lists {
 
@@ -151,9 +152,13 @@ void attendanceGrid(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
     };
     AgeCells ages(today);
-    // A session's cell, in the row being written.
-    const auto sessionCell = [&page](QByteArrayView markup, bool showsText) {
-        page.cellsLine(markup, {2, false, showsText, 1});
+    // A row's session cells, gathered to go to the page in one go (its room kept from row
+    // to row), and whether any shows text.
+    std::string sessionCells;
+    bool sessionsShowText = false;
+    const auto sessionCell = [&](QByteArrayView markup, bool showsText) {
+        sessionCells.append(markup.data(), size_t(markup.size()));
+        sessionsShowText = sessionsShowText || showsText;
     };
     // A class's heads (AGE, NAME and the session numbers) on one line, the same for every
     // class of as many sessions: made again only when the number changes.
@@ -191,6 +196,8 @@ void attendanceGrid(ReportRun &run)
             const qint32 bookingId = WholeNumber(booking, BookingID);
             const qint32 sessionNo = WholeNumber(booking, SessionNo);
             const qint32 *rowMarks = blank ? nullptr : marks.of(bookingId);
+            sessionCells.clear();
+            sessionsShowText = false;
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
                     sessionCell(OtherSessionCell, true);
@@ -201,6 +208,9 @@ void attendanceGrid(ReportRun &run)
                     sessionCell(cell.markup, cell.showsText);
                 }
             }
+            if (sessions > 0)
+                page.cellsLine(QByteArrayView(sessionCells.data(), qsizetype(sessionCells.size())),
+                               {2 * sessions, false, sessionsShowText, sessions});
             frame.lineRowEnd();
         }
         frame.spacerRow(columns);

@@ -162,7 +162,7 @@ void writeList(ReportRun &run, const BookingList &list)
     frame.filterSummary(run);
     const bool passport = list.row == Row::Passport;
     const QString lastHead = passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING");
-    QString mobileHead; // read at the first class, once for the page
+    QByteArray heads; // made at the first class, once for the page
     WalkStatements statements;
     statements.programs = list.programs(run, QString());
     statements.programsOf = [&](const QString &programs) { return list.programs(run, programs); };
@@ -188,9 +188,9 @@ void writeList(ReportRun &run, const BookingList &list)
             });
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        if (mobileHead.isEmpty())
-            mobileHead = MobileHead();
-        ListClassBlock(frame, cls, bookings.of(cls.classId), lastHead, mobileHead,
+        if (heads.isEmpty())
+            heads = ListHeadCells(lastHead, MobileHead());
+        ListClassBlock(frame, cls, bookings.of(cls.classId), heads,
                        [&](const KeptRow &booking) {
                            writeBooking(frame, list, booking, owing);
                        });

@@ -3,6 +3,7 @@
 #include "core/daypatterns.h"
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
+#include "core/irecobjectcode.h"
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/convert.h"
@@ -15,7 +16,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -225,7 +225,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     m_types.clear();
     m_read.clear();
     m_place.clear();
-    m_texts.truncate(0); // its memory kept for the next program
+    m_texts.clear(); // its memory kept for the next program
     QList<qint32> classes;
     rs.open(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = ") +
             Global::SqlNumber(programId) + QStringLiteral(" ORDER BY ClassID;"));
@@ -240,7 +240,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     // reads four fifths of the time while others save one after another.
     qint64 lastRead = PieceReadMs;
     for (qsizetype first = 0; first < classes.size() || first == 0;) {
-        const qsizetype count = fixed > 0 ? fixed : m_piece;
+        const qsizetype count = fixed > 0 ? fixed : m_sizes.next();
         const qsizetype end = std::min<qsizetype>(first + count, classes.size());
         // The ranges meet: a class made meanwhile, or one out of order, is in one of them.
         QStringList range;
@@ -253,7 +253,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
         // The time the piece held the file: its waits for the others' commits not counted.
         jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
-        readPiece(rs, sql(classCondition), classColumn, columns);
+        readPiece(sql(classCondition), classColumn, columns);
         // The piece is sized by its longest statement.
         qint64 longest = lastRead = reading.elapsed();
         if (eachPiece) {
@@ -262,96 +262,72 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
             eachPiece(classCondition);
             longest = std::max(longest, lastRead = reading.elapsed());
         }
-        // The classes that fit in PieceReadMs at the rate of those the piece read (a
+        // Sized by the time a class costs over what a piece costs whatever its size (a
         // program's last piece may be cut short by its end: its time is that of fewer
-        // classes than were asked for), at most twice as many as were asked for.
-        if (fixed <= 0 && end > first) {
-            const double fits =
-                double(end - first) * PieceReadMs / double(std::max<qint64>(longest, 1));
-            m_piece = int(std::clamp(std::floor(fits), 1.0, 2.0 * double(count)));
-        }
+        // classes than were asked for, and the next grows from what was asked for).
+        if (fixed <= 0 && end > first)
+            m_sizes.held(int(end - first), longest, int(count));
         first = std::max<qsizetype>(end, 1);
     }
 }
 
-void RowsByClass::readPiece(RunRecordset &rs, const QString &sql, int classColumn,
-                            const QList<int> &columns)
+void RowsByClass::readPiece(const QString &sql, int classColumn, const QList<int> &columns)
 {
-    rs.open(sql);
-    const int count = rs.fieldCount();
-    if (m_values.empty()) {
-        m_types.resize(size_t(count));
-        for (int column = 0; column < count; ++column)
-            m_types[size_t(column)] = rs.fieldType(column);
-        // The columns kept: those asked for (all when none is) and the row's class.
-        m_place.assign(size_t(count), columns.isEmpty() ? 0 : -1);
-        for (int column : columns)
-            if (column >= 0 && column < count)
-                m_place[size_t(column)] = 0;
-        if (classColumn >= 0 && classColumn < count)
-            m_place[size_t(classColumn)] = 0;
-        m_read.clear();
-        for (int column = 0; column < count; ++column) {
-            if (m_place[size_t(column)] >= 0) {
-                m_place[size_t(column)] = int(m_read.size());
-                m_read.push_back(column);
-            }
-        }
-    } else if (m_types.size() != size_t(count)) {
-        throw std::logic_error("the pieces of a program's rows differ in their columns");
-    }
-    const size_t width = m_read.size();
-    // A few columns of many are read one by one; most of them, with the row's others.
-    const bool wholeRow = 2 * width > size_t(count);
     // Each row's values of the columns read, as stored, straight from the statement's
-    // row: no QVariant of any, nothing of the columns not read.
-    for (; !rs.eof(); rs.moveNext()) {
-        const qsizetype first = qsizetype(m_values.size());
-        m_values.resize(m_values.size() + width);
-        for (size_t k = 0; k < width; ++k) {
-            const int column = m_read[k];
-            Value &kept = m_values[size_t(first) + k];
-            std::optional<jet::StoredValue> v;
-            if (!wholeRow)
-                v = rs.storedField(column);
-            else if (const jet::StoredValue *inRow = rs.stored(column))
-                v = *inRow;
-            if (!v) {
-                // Not the row as read: its value, as the column stores it.
-                const QVariant raw =
-                    jet::detail::toStorage(rs.value(column), m_types[size_t(column)], QString());
-                if (raw.isNull()) {
-                } else if (raw.typeId() == QMetaType::Double) {
-                    kept.kind = jet::StoredValue::Kind::Real;
-                    kept.real = raw.toDouble();
-                } else if (raw.typeId() == QMetaType::QString) {
-                    const QByteArray text = raw.toString().toUtf8();
-                    kept.kind = jet::StoredValue::Kind::Text;
-                    kept.offset = m_texts.size();
-                    kept.size = text.size();
-                    m_texts += text;
-                } else {
-                    kept.kind = jet::StoredValue::Kind::Integer;
-                    kept.integer = raw.toLongLong();
-                }
-                continue;
-            }
-            kept.kind = v->kind;
-            kept.integer = v->integer;
-            kept.real = v->real;
-            if (v->kind == jet::StoredValue::Kind::Text || v->kind == jet::StoredValue::Kind::Blob) {
-                kept.offset = m_texts.size();
-                kept.size = v->bytes.size();
-                m_texts.append(v->bytes);
-            }
-        }
-        const KeptRow row(this, first);
-        const jet::StoredValue classId = row.stored(classColumn);
-        m_rows[classId.kind == jet::StoredValue::Kind::Integer ? qint32(classId.integer)
-                                                                : vb::CLng(row.at(classColumn))]
-            .append(row);
+    // row as it is read: no copy of the rows first, no QVariant of any, nothing of the
+    // columns not read.
+    std::vector<int> asked;
+    if (!columns.isEmpty()) {
+        asked.assign(columns.cbegin(), columns.cend());
+        asked.push_back(classColumn);
     }
-    rs.close();
+    irecObjectCode::ReadEachRow(
+        sql,
+        [&](const std::vector<jet::JetType> &types, const std::vector<jet::StoredValue> &row) {
+            const int count = int(types.size());
+            if (m_types.empty()) {
+                m_types = types;
+                // The columns kept: those asked for (all when none is) and the row's class.
+                m_place.assign(size_t(count), columns.isEmpty() ? 0 : -1);
+                for (int column : columns)
+                    if (column >= 0 && column < count)
+                        m_place[size_t(column)] = 0;
+                if (classColumn >= 0 && classColumn < count)
+                    m_place[size_t(classColumn)] = 0;
+                m_read.clear();
+                for (int column = 0; column < count; ++column) {
+                    if (m_place[size_t(column)] >= 0) {
+                        m_place[size_t(column)] = int(m_read.size());
+                        m_read.push_back(column);
+                    }
+                }
+            } else if (m_types.size() != size_t(count)) {
+                throw std::logic_error("the pieces of a program's rows differ in their columns");
+            }
+            const size_t width = m_read.size();
+            const qsizetype first = qsizetype(m_values.size());
+            m_values.resize(m_values.size() + width);
+            for (size_t k = 0; k < width; ++k) {
+                const jet::StoredValue &v = row[size_t(m_read[k])];
+                Value &kept = m_values[size_t(first) + k];
+                kept.kind = v.kind;
+                kept.integer = v.integer;
+                kept.real = v.real;
+                if (v.kind == jet::StoredValue::Kind::Text ||
+                    v.kind == jet::StoredValue::Kind::Blob) {
+                    kept.offset = qsizetype(m_texts.size());
+                    kept.size = v.bytes.size();
+                    m_texts.append(v.bytes.data(), size_t(v.bytes.size()));
+                }
+            }
+            const KeptRow kept(this, first);
+            const jet::StoredValue classId = kept.stored(classColumn);
+            m_rows[classId.kind == jet::StoredValue::Kind::Integer
+                       ? qint32(classId.integer)
+                       : vb::CLng(kept.at(classColumn))]
+                .append(kept);
+        },
+        asked);
 }
 
 const QList<KeptRow> &RowsByClass::of(qint32 classId) const
@@ -378,18 +354,7 @@ void KeptRow::refuse()
 
 QVariant KeptRow::at(int column) const
 {
-    const jet::StoredValue v = stored(column);
-    const jet::JetType t = type(column);
-    switch (v.kind) {
-    case jet::StoredValue::Kind::Null: return {};
-    case jet::StoredValue::Kind::Integer: return jet::detail::fromStorageInteger(v.integer, t);
-    case jet::StoredValue::Kind::Real: return jet::detail::fromStorageReal(v.real, t);
-    case jet::StoredValue::Kind::Text:
-        return jet::detail::fromStorageText(v.bytes.data(), v.bytes.size(), t);
-    case jet::StoredValue::Kind::Blob:
-        return jet::detail::fromStorage(QVariant(v.bytes.toByteArray()), t);
-    }
-    return {};
+    return stored(column).value(type(column));
 }
 
 void CentredCell(ReportFrame &frame, const KeptRow &row, int column)
@@ -584,26 +549,39 @@ QString MobileHead()
     return imodLanguage::Translate(QStringLiteral("Mobile")).toUpper();
 }
 
+namespace {
+const char *const FirstListHeads[] = {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH"};
+constexpr int ListHeadCount = 8;
+} // namespace
+
 void ListHeads(ReportFrame &frame, const QString &lastHead, const QString &mobileHead)
 {
-    for (const char *head : {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH"})
+    for (const char *head : FirstListHeads)
         frame.headingCell(QString::fromLatin1(head));
     frame.headingCell(mobileHead);
     frame.headingCell(lastHead);
 }
 
-void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
-                    const QString &lastHead, const QString &mobileHead,
-                    const BookingRowWriter &writeRow)
+QByteArray ListHeadCells(const QString &lastHead, const QString &mobileHead)
 {
-    frame.groupHeaderRow(8, ClassHeaderCaption(cls.day, cls.time, cls.description,
-                                               cls.instructorNames(false), cls.program));
-    frame.lineRowStart();
-    ListHeads(frame, lastHead, mobileHead);
-    frame.lineRowEnd();
+    QByteArray cells;
+    for (const char *head : FirstListHeads)
+        ReportFrame::AddPlainHeadingCell(cells, QLatin1StringView(head));
+    ReportFrame::AddHeadingCell(cells, mobileHead);
+    ReportFrame::AddHeadingCell(cells, lastHead);
+    return cells;
+}
+
+void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
+                    QByteArrayView heads, const BookingRowWriter &writeRow)
+{
+    frame.groupHeaderRow(ListHeadCount,
+                         ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                            cls.instructorNames(false), cls.program));
+    frame.plainHeadingRow(heads, ListHeadCount);
     for (const KeptRow &booking : bookings)
         writeRow(booking);
-    frame.spacerRow(8);
+    frame.spacerRow(ListHeadCount);
 }
 
 } // namespace lists

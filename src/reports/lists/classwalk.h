@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace reports {
@@ -117,19 +118,23 @@ class RowsByClass
 public:
     // How many of a program's classes a piece reads; ByTime sizes the pieces by the time
     // each held the file while it read, its waits for the others' commits not counted
-    // (see read()): each next one takes the classes that fit in PieceReadMs at the rate of
-    // those the last one read, at most twice as many as the last one was asked for (a
-    // program's last piece is cut short by its end), whatever program it read them of.
+    // (see read()), as jet::PieceSizes sizes them: the time a class costs over the fixed
+    // time a piece costs whatever its size (its statement's requests to the file: over a
+    // slow link most of a small piece's time), each next one aiming at PieceReadMs or twice
+    // that fixed cost where that is more, never past GroupSizes::MostHoldMs, at most twice
+    // as many as the last one was asked for (a program's last piece is cut short by its
+    // end), whatever program it read them of.
     static constexpr int ByTime = 0;
     static constexpr int FirstPiece = 2;
     static constexpr int PieceReadMs = 250;
     // A save of another workstation that has waited this long goes before the next piece.
     static constexpr int SavesFirstAfterMs = 500;
 
-    // Reads the statement of the program's bookings on the result set, in pieces of its
-    // classes in the order of their keys: each piece one statement of the classes of a range
-    // of keys (the first and the last ranges open at their ends), read to its end and
-    // closed before the next. A statement holds the file while it reads, and on a share a
+    // Reads the program's classes on the result set, then the statement of its bookings in
+    // pieces of its classes in the order of their keys: each piece one statement of the
+    // classes of a range of keys (the first and the last ranges open at their ends), each
+    // row kept as the statement reads it (no copy of the piece's rows first), read to its
+    // end before the next. A statement holds the file while it reads, and on a share a
     // program's bookings read for seconds: between pieces another workstation's save goes
     // through. A class's rows all come from one piece, in the statement's order (its ORDER
     // BY ends with a key). Each row's ClassID is taken from the column at classColumn.
@@ -154,8 +159,7 @@ public:
     static PieceClock setPieceClock(PieceClock clock);
 
 private:
-    void readPiece(RunRecordset &rs, const QString &sql, int classColumn,
-                   const QList<int> &columns);
+    void readPiece(const QString &sql, int classColumn, const QList<int> &columns);
 
     friend class KeptRow;
     // A value as stored: a text's bytes at [offset, offset + size) of m_texts.
@@ -175,8 +179,9 @@ private:
     std::vector<jet::JetType> m_types;
     std::vector<int> m_read;
     std::vector<int> m_place;
-    QByteArray m_texts;
-    int m_piece = FirstPiece; // classes in the next piece, when sized by time
+    std::string m_texts;
+    // Classes in the next piece, when sized by time.
+    jet::PieceSizes m_sizes{FirstPiece, PieceReadMs, jet::GroupSizes::MostHoldMs};
 };
 
 inline jet::StoredValue KeptRow::stored(int column) const
@@ -192,7 +197,7 @@ inline jet::StoredValue KeptRow::stored(int column) const
     v.integer = kept.integer;
     v.real = kept.real;
     if (kept.kind == jet::StoredValue::Kind::Text || kept.kind == jet::StoredValue::Kind::Blob)
-        v.bytes = QByteArrayView(m_rows->m_texts.constData() + kept.offset, kept.size);
+        v.bytes = QByteArrayView(m_rows->m_texts.data() + kept.offset, kept.size);
     return v;
 }
 
@@ -251,15 +256,16 @@ QString CommonBookingQuery(qint32 programId, const QString &condition,
 QString AndClasses(const QString &classCondition);
 
 // The booking lists' class block: the header row over eight columns, the eight heads
-// (the last one given), the rows that writeRow writes for each of the class's booking
+// (`heads`, ListHeadCells), the rows that writeRow writes for each of the class's booking
 // rows (the booking's row and any row under it), and the spacer row. The header, heads
 // and spacer are each a row on one line, their look by class: the page's head is written
 // with ReportFrame::Head::blocksByClass.
 using BookingRowWriter = std::function<void(const KeptRow &booking)>;
-// mobileHead is MobileHead(), read once for the page.
 void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
-                    const QString &lastHead, const QString &mobileHead,
-                    const BookingRowWriter &writeRow);
+                    QByteArrayView heads, const BookingRowWriter &writeRow);
+// The eight heads of the class block as ListHeads writes them on a row by class, made
+// once for a page (mobileHead is MobileHead()).
+QByteArray ListHeadCells(const QString &lastHead, const QString &mobileHead);
 
 // The seventh head of the lists: the translated "Mobile" in capitals.
 QString MobileHead();

@@ -570,6 +570,104 @@ TEST_F(RecordsetTest, StoredValuesAreTheRowAsReadAndNothingOnceItChanges)
     }
 }
 
+// A reader of each row as read gets the rows, values and types a snapshot gives, in its
+// order, and nothing of them is kept; a failing statement throws, and a throw of the reader
+// ends the read holding no statement or lock of the file.
+TEST_F(RecordsetTest, EachRowAsReadIsTheSnapshotsRowAndNothingIsKept)
+{
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "UPDATE Students SET Flag = -1, Balance = 12 WHERE StudentID = 2;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char *sql :
+         {"SELECT StudentID, Surname, Born, Balance, Age, Flag FROM Students ORDER BY StudentID",
+          "SELECT * FROM Students ORDER BY Surname DESC",
+          "SELECT Classes.ClassName, Assessments.AssessmentID, Students.Surname & ' ' & "
+          "Classes.ClassName AS Both, Students.Born FROM Assessments, Classes, Students WHERE "
+          "Assessments.ClassID = Classes.ClassID ORDER BY Assessments.AssessmentID, "
+          "Students.StudentID",
+          "SELECT ClassID, Count(*) AS N, Sum(Processed) FROM Assessments GROUP BY ClassID",
+          "SELECT Surname FROM Students WHERE StudentID = 99"}) {
+        SCOPED_TRACE(sql);
+        Recordset snapshot(db, QString::fromLatin1(sql));
+        QList<QVariantList> want;
+        for (; !snapshot.eof(); snapshot.moveNext()) {
+            QVariantList row;
+            for (int f = 0; f < snapshot.fieldCount(); ++f)
+                row << snapshot.value(f);
+            want << row;
+        }
+        Recordset each;
+        each.setActiveConnection(&db);
+        each.setSource(QString::fromLatin1(sql));
+        const qint64 keptBefore = Recordset::snapshotRowsKept();
+        QList<QVariantList> got;
+        each.readEachRow([&](const std::vector<JetType> &types,
+                             const std::vector<StoredValue> &values) {
+            ASSERT_EQ(int(types.size()), snapshot.fieldCount());
+            ASSERT_EQ(values.size(), types.size());
+            QVariantList row;
+            for (size_t f = 0; f < types.size(); ++f) {
+                EXPECT_EQ(types[f], snapshot.fieldType(int(f))) << f;
+                row << values[f].value(types[f]);
+            }
+            got << row;
+        });
+        EXPECT_EQ(Recordset::snapshotRowsKept(), keptBefore);
+        EXPECT_FALSE(each.isOpen());
+        ASSERT_EQ(got.size(), want.size());
+        for (qsizetype r = 0; r < want.size(); ++r) {
+            for (qsizetype f = 0; f < want[r].size(); ++f) {
+                EXPECT_EQ(got[r][f].typeId(), want[r][f].typeId()) << r << " " << f;
+                EXPECT_EQ(got[r][f], want[r][f]) << r << " " << f;
+            }
+        }
+    }
+    // Some columns read, the others Null.
+    Recordset some;
+    some.setActiveConnection(&db);
+    some.setSource(QStringLiteral("SELECT StudentID, Surname, Born, Age FROM Students "
+                                  "ORDER BY StudentID"));
+    QStringList read;
+    some.readEachRow(
+        [&](const std::vector<JetType> &types, const std::vector<StoredValue> &values) {
+            EXPECT_EQ(values[0].kind, StoredValue::Kind::Null);
+            EXPECT_EQ(values[2].kind, StoredValue::Kind::Null);
+            read << values[1].value(types[1]).toString() + QLatin1Char(' ') +
+                        values[3].value(types[3]).toString();
+        },
+        {1, 3});
+    EXPECT_EQ(read, QStringList({"Smith 7", "Jones 9", "brown 5"}));
+    // A snapshot keeps its rows.
+    const qint64 keptBefore = Recordset::snapshotRowsKept();
+    Recordset kept(db, QStringLiteral("SELECT Surname FROM Students ORDER BY Surname"));
+    EXPECT_EQ(Recordset::snapshotRowsKept() - keptBefore, 3);
+
+    const auto holdsNothing = [this] {
+        for (sqlite3_stmt *st = sqlite3_next_stmt(db.handle(), nullptr); st;
+             st = sqlite3_next_stmt(db.handle(), st))
+            EXPECT_FALSE(sqlite3_stmt_busy(st)) << sqlite3_sql(st);
+        EXPECT_TRUE(sqlite3_get_autocommit(db.handle()));
+    };
+    Recordset failing;
+    failing.setActiveConnection(&db);
+    failing.setSource(QStringLiteral("SELECT NoSuchColumn FROM Students"));
+    EXPECT_THROW(failing.readEachRow([](const auto &, const auto &) {}), jet::Error);
+    holdsNothing();
+    Recordset stopped;
+    stopped.setActiveConnection(&db);
+    stopped.setSource(QStringLiteral("SELECT Surname FROM Students ORDER BY StudentID"));
+    int rows = 0;
+    EXPECT_THROW(stopped.readEachRow([&](const auto &, const auto &) {
+        ++rows;
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(stopped.isOpen());
+    holdsNothing();
+}
+
 // Rows read in one go are changed, deleted and added to; each read afterwards gives the
 // row as it now is, whether the row was changed or not.
 TEST_F(RecordsetTest, ASnapshotReadsItsChangedAndItsAddedRows)

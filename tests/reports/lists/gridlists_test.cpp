@@ -7,6 +7,7 @@
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
 #include "enrolments/attendance.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "support/celllook.h"
@@ -437,8 +438,42 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStr
     EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))), ownPlaces);
 }
 
-// The number of session columns comes from the program's Sessions; no value counts as
-// none.
+// The bookings of the grid and of the booking lists, the grid's marks and the lists' owing
+// are read as their statements read them, no copy of their rows kept first: a page keeps
+// as many rows whatever the bookings, marks and ledger rows of its classes (each a row of
+// a snapshot before).
+TEST_F(GridListsTest, BookingsMarksAndOwingAreReadWithoutCopiesOfTheirRows)
+{
+    const auto written = [this](const QString &title) {
+        const qint64 before = jet::Recordset::snapshotRowsKept();
+        QStringList lines = page(title);
+        return std::pair(jet::Recordset::snapshotRowsKept() - before, lines);
+    };
+    const QString listTitle = QStringLiteral("Confirmed Bookings");
+    const auto [gridKept, gridLines] = written(GridTitle);
+    const auto [listKept, listLines] = written(listTitle);
+    for (const char *name : {"amyC", "eveC", "zoeC"}) {
+        const qint32 bookingId = bookingIds.value(QLatin1String(name));
+        for (int n = 5; n <= 9; ++n)
+            addAttend(bookingId, n, QStringLiteral("Attended"));
+        ledger(bookingId, "10", "4");
+    }
+    const qint32 level1 = classIds.value(QStringLiteral("Level 1"));
+    for (const char *first : {"Ida", "Jon", "Kim"})
+        booking(QLatin1String(first), level1,
+                student(QLatin1String(first), QStringLiteral("New"), 0),
+                QStringLiteral("Confirmed"));
+    const auto [gridKeptAfter, gridLinesAfter] = written(GridTitle);
+    const auto [listKeptAfter, listLinesAfter] = written(listTitle);
+    // The marks, the owing and the bookings are on the pages.
+    EXPECT_EQ(gridLinesAfter.size(), gridLines.size() + 3);
+    EXPECT_EQ(listLinesAfter.size(), listLines.size() + 3);
+    EXPECT_NE(gridLinesAfter.join('\n').count(markSession("Here &amp; &lt;now&gt;")),
+              gridLines.join('\n').count(markSession("Here &amp; &lt;now&gt;")));
+    EXPECT_EQ(gridKeptAfter, gridKept);
+    EXPECT_EQ(listKeptAfter, listKept);
+}
+
 TEST_F(GridListsTest, GridColumnsFollowTheProgramsSessions)
 {
     const struct

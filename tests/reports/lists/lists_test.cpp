@@ -6,6 +6,7 @@
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/globaldata.h"
+#include "core/imodlanguage.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
@@ -638,13 +639,16 @@ TEST_F(ListsTest, EachWalkedClassHoldsItsOwnRowsValues)
     }
 }
 
-// A program's pieces of bookings take the classes that fit in the time a piece aims at, at the
-// rate of the classes the piece before read, also across programs: a program's last piece, cut
-// short by its end, neither makes the next program's first piece twice what fits (on the big
-// file, 400-500 ms under one read lock at each program's start, where 250 ms is the aim) nor
-// starts it again from the few classes it read. A clock of the test's own times each piece: a
-// fixed cost and a cost a class. A program of seven classes, then one of twelve.
-TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
+// A program's pieces of bookings take the classes that fit in the time a piece aims at, by
+// the time a class costs over the fixed time of a piece, also across programs: a program's
+// last piece, cut short by its end, neither makes the next program's first piece twice what
+// fits (on the big file, 400-500 ms under one read lock at each program's start, where 250 ms
+// is the aim) nor starts it again from the few classes it read. Over a slow link a piece's
+// requests alone take a quarter second: the pieces still grow (sized by the last one's time
+// alone, every piece was one class), while dear classes keep them small and no piece holds
+// the file past the bound the others' saves wait behind. A clock of the test's own times each
+// piece: a fixed cost and a cost a class. A program of seven classes, then one of twelve.
+TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitOverItsFixedCost)
 {
     const qint32 seven = addProgram(QStringLiteral("Seven")),
                  twelve = addProgram(QStringLiteral("Twelve"));
@@ -664,11 +668,19 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
         const char *link;
         qint64 fixedMs, perClassMs;
         int mostClasses, mostPieces; // of the twelve's pieces
+        qint64 mostHeldMs;           // of any piece
     } cases[] = {
         // 250 ms holds four classes: the seven read 2, 4, then 1 of 4 asked.
-        {"four classes a piece", 10, 50, 4, 3},
+        {"four classes a piece", 10, 50, 4, 3, 250},
         // Every piece quick: the seven read 2, 4, then 1 of 8 asked; the twelve at once.
-        {"quick", 1, 0, 12, 1},
+        {"quick", 1, 0, 12, 1, 250},
+        // A piece holds about twice its fixed cost: the seven read 2, 4, then 1 of 8 asked;
+        // the twelve at once.
+        {"a quarter second a piece", 250, 2, 12, 1, 500},
+        // One class is past the aim: a class a piece, and now and then two that measure
+        // a class's cost again; the seven's second piece, before a class's cost is known,
+        // within the bound.
+        {"dear classes", 250, 300, 2, 12, jet::GroupSizes::MostHoldMs},
     };
     qint64 now = 0;
     // The piece size and the clock put back however the test ends (the clock reads `now`).
@@ -684,6 +696,7 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
         reports::ReportRun run;
         reports::RowsByClass rows;
         QList<int> pieces;
+        qint64 mostHeld = 0;
         for (const qint32 programId : {seven, twelve}) {
             pieces.clear();
             rows.read(run.rsBookings, programId,
@@ -691,6 +704,7 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
                           const int read = classes(programId, condition);
                           pieces << read;
                           now += c.fixedMs + c.perClassMs * read;
+                          mostHeld = std::max(mostHeld, c.fixedMs + c.perClassMs * read);
                           return reports::lists::ListBookingQuery(
                               programId, QStringLiteral("Bookings.Status='Confirmed'"), QString(),
                               condition);
@@ -700,6 +714,7 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
         EXPECT_LE(*std::max_element(pieces.cbegin(), pieces.cend()), c.mostClasses)
             << ::testing::PrintToString(pieces);
         EXPECT_LE(pieces.size(), c.mostPieces) << ::testing::PrintToString(pieces);
+        EXPECT_LE(mostHeld, c.mostHeldMs);
     }
 }
 
@@ -854,6 +869,12 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
 // as text and the page escaped, in every list.
 TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
 {
+    // The booking lists' heads, made once a page, with the language file's Mobile head.
+    dir.write(QStringLiteral("home/Language.ini"),
+              ("[" + imodLanguage::GetUserLanguageId() + "]\nMobile=T\u00e9l \"M\" #1; <b>&\n")
+                  .toUtf8());
+    const QString mobileHead =
+        QStringLiteral("<td bgcolor='#C0C0C0' class='h'>T\u00c9L &quot;M&quot; #1; &lt;B&gt;&amp;</td>");
     const QString name = QStringLiteral("Term 'A' #1; <b>&");
     const qint32 programId = program(name, QDate(2026, 6, 1));
     const qint32 classId =
@@ -870,6 +891,8 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
                   QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
         EXPECT_FALSE(text.contains("<i>")) << qPrintable(text);
         EXPECT_FALSE(text.contains("<b>&")) << qPrintable(text);
+        EXPECT_FALSE(text.contains("<B>&")) << qPrintable(text);
+        EXPECT_EQ(text.contains(mobileHead), text.contains(">BKID</td>")) << qPrintable(text);
         const bool listsZoe = title != "Cancelled Bookings" && title != "Tentative Bookings" &&
                               title != "Waiting List Bookings" && title != "No Show Bookings" &&
                               title != "Internal Alerts" && title != "Students with No Passport" &&
