@@ -8,8 +8,13 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace reports {
 
@@ -146,6 +151,61 @@ char *escapeInto(char *out, Text text, bool &shows)
         out += rest.size();
     }
     return out;
+}
+
+// The pages' last writes, each beside its page's show, on one thread that lives as long as
+// the process: a thread started for each close cost the page's own thread a tenth of a
+// millisecond, as long as the write itself. A child forked from the program has no such
+// thread: it writes at once.
+class LastWrites
+{
+public:
+    std::future<bool> start(std::function<bool()> write)
+    {
+        std::packaged_task<bool()> task(std::move(write));
+        std::future<bool> done = task.get_future();
+        if (::getpid() != m_pid) {
+            task();
+            return done;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_tasks.push_back(std::move(task));
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { run(); }).detach();
+            }
+        }
+        m_more.notify_one();
+        return done;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_more.wait(lock, [this] { return !m_tasks.empty(); });
+            std::packaged_task<bool()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    const pid_t m_pid = ::getpid();
+    std::mutex m_lock;
+    std::condition_variable m_more;
+    std::deque<std::packaged_task<bool()>> m_tasks;
+    bool m_started = false;
+};
+
+LastWrites &lastWrites()
+{
+    // Never destroyed: its thread waits on it until the process ends.
+    static LastWrites *const writes = new LastWrites;
+    return *writes;
 }
 
 } // namespace
@@ -486,17 +546,17 @@ void ReportPage::close()
     const ShownAtClose *shown = shownAtClose;
     const QString path = m_file.fileName();
     if (shown && parts.size() > 1 && !m_firstPart.isEmpty() && shown->m_path == path) {
-        // Nothing else touches the file or the bytes gathered until the writer is joined.
-        std::thread writer([this, &written] { written = writeLast(); });
+        // Nothing else touches the file or the bytes gathered until the write has ended.
+        std::future<bool> last = lastWrites().start([this] { return writeLast(); });
         try {
             shown->m_show(path, m_firstPart);
         } catch (...) {
-            writer.join();
+            last.wait();
             m_file.close();
             m_file.remove();
             throw;
         }
-        writer.join();
+        written = last.get();
     } else {
         written = writeLast();
     }

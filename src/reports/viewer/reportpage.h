@@ -147,7 +147,7 @@ public:
 
     // While a ShownAtClose lives, the page written on this thread to its path that ends in
     // parts gives its first part to `show` as it closes, while its last bytes go to the file
-    // on a thread of their own: the view's load of the first part and the page's last write
+    // on the pages' writing thread (one for the process, not one a page): the view's load of the first part and the page's last write
     // go side by side, not one after the other. close() returns once both are done, the
     // page whole; a write that failed fails the page with 75 as ever (the file gone). A page
     // not in parts is shown from its file, once written: it is left to its hand-over.
