@@ -1,6 +1,7 @@
 #include "reportpage.h"
 
 #include "platform/os/datafileguard.h"
+#include "platform/os/writeaside.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -8,13 +9,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <array>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <future>
-#include <mutex>
-#include <thread>
-#include <unistd.h>
 
 namespace reports {
 
@@ -153,61 +148,6 @@ char *escapeInto(char *out, Text text, bool &shows)
     return out;
 }
 
-// The pages' last writes, each beside its page's show, on one thread that lives as long as
-// the process: a thread started for each close cost the page's own thread a tenth of a
-// millisecond, as long as the write itself. A child forked from the program has no such
-// thread: it writes at once.
-class LastWrites
-{
-public:
-    std::future<bool> start(std::function<bool()> write)
-    {
-        std::packaged_task<bool()> task(std::move(write));
-        std::future<bool> done = task.get_future();
-        if (::getpid() != m_pid) {
-            task();
-            return done;
-        }
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            m_tasks.push_back(std::move(task));
-            if (!m_started) {
-                m_started = true;
-                std::thread([this] { run(); }).detach();
-            }
-        }
-        m_more.notify_one();
-        return done;
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        for (;;) {
-            m_more.wait(lock, [this] { return !m_tasks.empty(); });
-            std::packaged_task<bool()> task = std::move(m_tasks.front());
-            m_tasks.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    const pid_t m_pid = ::getpid();
-    std::mutex m_lock;
-    std::condition_variable m_more;
-    std::deque<std::packaged_task<bool()>> m_tasks;
-    bool m_started = false;
-};
-
-LastWrites &lastWrites()
-{
-    // Never destroyed: its thread waits on it until the process ends.
-    static LastWrites *const writes = new LastWrites;
-    return *writes;
-}
-
 } // namespace
 
 ReportPage::Progress::Progress(std::function<void(ReportPage &)> call)
@@ -237,6 +177,8 @@ ReportPage::ShownAtClose::ShownAtClose(const QString &path, Show show)
 ReportPage::ShownAtClose::~ShownAtClose()
 {
     shownAtClose = m_previous;
+    // A first part prepared for a page that was not shown (stopped, failed) goes.
+    ui::HtmlView::dropPreparedPart(m_path);
 }
 
 ReportPage::ReportPage(const QString &path)
@@ -498,8 +440,12 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
         m_planner.addLine(m_pending + line.toByteArray());
         m_pending.clear();
     }
-    if (!m_firstEnded && !m_planner.finished().isEmpty()) [[unlikely]]
+    if (!m_firstEnded && !m_planner.finished().isEmpty()) [[unlikely]] {
         keepFirstPart(m_planner.finished().first());
+        // A page to be shown as it closes has its first part's file written meanwhile.
+        if (shownAtClose && !m_firstPart.isEmpty() && shownAtClose->m_path == m_file.fileName())
+            ui::HtmlView::preparePart(m_file.fileName(), m_firstPart);
+    }
     if (m_used >= OutBytes)
         writeOut();
     // The clock read every few lines only: a page writes hundreds of thousands.
@@ -547,7 +493,7 @@ void ReportPage::close()
     const QString path = m_file.fileName();
     if (shown && parts.size() > 1 && !m_firstPart.isEmpty() && shown->m_path == path) {
         // Nothing else touches the file or the bytes gathered until the write has ended.
-        std::future<bool> last = lastWrites().start([this] { return writeLast(); });
+        std::future<bool> last = os::writeAside([this] { return writeLast(); });
         try {
             shown->m_show(path, m_firstPart);
         } catch (...) {

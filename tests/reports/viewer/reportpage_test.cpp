@@ -736,6 +736,74 @@ TEST_F(ReportFiles, APageInPartsIsShownBesideItsLastWrite)
     }
 }
 
+// A page that is to be shown as it closes has its first part's own file written while the
+// page goes on, once the part has ended, and its show loads that file rather than write
+// one on the part's way to the engine. A page dropped before its close leaves no part file.
+TEST_F(ReportFiles, AFirstPartsFileIsWrittenWhileThePageGoesOnAndLoadedAsItCloses)
+{
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
+                                              QLatin1StringView("</td>"));
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(16 * 1024);
+    const auto partFiles = [this] {
+        return QDir(dir.path()).entryList({".part-*"}, QDir::Files | QDir::Hidden);
+    };
+    const auto rows = [](reports::ReportPage &page, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QByteArray name = "Row " + QByteArray::number(i);
+            page.rowLineStart();
+            page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
+            page.cellLine(cell, QStringView(u"Term 'A' #1; <b>&"));
+            page.rowLineEnd();
+        }
+    };
+    const QString path = dir.file(QStringLiteral("tempw1x2y3z4.htm"));
+    QStringList before;
+    QByteArray first;
+    {
+        reports::ReportPage::ShownAtClose shown(path, &mReports::ShowFirstPartOfReport);
+        reports::ReportPage page(path);
+        page.line(QLatin1StringView("<html><head><title>Rows</title></head><body><table>"));
+        int written = 0;
+        for (; page.partsSoFar().isEmpty(); written += 100)
+            rows(page, written, written + 100);
+        first = page.partText(0);
+        ASSERT_FALSE(first.isEmpty());
+        // Bounded: the writing thread is on it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return partFiles().size() == 1; }, 20000))
+            << partFiles().join(' ').toStdString() << " in " << dir.path().toStdString();
+        before = partFiles();
+        rows(page, written, 3000);
+        EXPECT_TRUE(read(dir.file(before.first())) == first);
+        page.line(QLatin1StringView("</table></body></html>"));
+        page.close();
+        // No other part file was written for its show.
+        EXPECT_EQ(partFiles(), before);
+    }
+    ASSERT_NE(viewer(), nullptr);
+    QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
+    EXPECT_EQ(viewer()->brw->webView()->url().fileName(), before.first());
+    EXPECT_TRUE(read(viewer()->brw->webView()->url().toLocalFile()) == first);
+
+    // Dropped after its first part ended: its part file goes with it.
+    viewer()->unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    os::waitForFilesRemovedAside();
+    ASSERT_EQ(partFiles(), QStringList());
+    const QString dropped = dir.file(QStringLiteral("tempa5b6c7d8.htm"));
+    {
+        reports::ReportPage::ShownAtClose shown(dropped, &mReports::ShowFirstPartOfReport);
+        reports::ReportPage page(dropped);
+        page.line(QLatin1StringView("<html><head><title>Rows</title></head><body><table>"));
+        rows(page, 0, 3000);
+        ASSERT_FALSE(page.partsSoFar().isEmpty());
+    }
+    EXPECT_EQ(partFiles(), QStringList());
+    EXPECT_FALSE(QFile::exists(dropped));
+}
+
 // A page written as a report shows in parts, read from its file a part at a time; when
 // a run that followed it is stopped, the page comes back in parts too, not whole (a big
 // page laid out whole holds the program for minutes).
