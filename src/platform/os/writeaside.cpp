@@ -8,29 +8,55 @@
 
 namespace os {
 
+struct AsideWrite::State
+{
+    std::function<bool()> write;
+    // Whoever takes the write first does it: the thread, or the caller at its result.
+    bool taken = false;
+    bool done = false;
+    bool ok = false;
+};
+
 namespace {
 
 class AsideWriter
 {
 public:
-    std::future<bool> start(std::function<bool()> write)
+    void add(std::shared_ptr<AsideWrite::State> state)
     {
-        std::packaged_task<bool()> task(std::move(write));
-        std::future<bool> done = task.get_future();
-        if (::getpid() != m_pid) {
-            task();
-            return done;
-        }
+        if (::getpid() != m_pid)
+            return;
         {
             const std::lock_guard<std::mutex> lock(m_lock);
-            m_tasks.push_back(std::move(task));
+            m_waiting.push_back(std::move(state));
             if (!m_started) {
                 m_started = true;
                 std::thread([this] { run(); }).detach();
             }
         }
         m_more.notify_one();
-        return done;
+    }
+
+    bool result(AsideWrite::State &state)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!state.taken) {
+            state.taken = true;
+            lock.unlock();
+            return state.write();
+        }
+        m_done.wait(lock, [&state] { return state.done; });
+        return state.ok;
+    }
+
+    void abandon(AsideWrite::State &state)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!state.taken) {
+            state.taken = true;
+            return;
+        }
+        m_done.wait(lock, [&state] { return state.done; });
     }
 
 private:
@@ -38,29 +64,55 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            m_more.wait(lock, [this] { return !m_tasks.empty(); });
-            std::packaged_task<bool()> task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+            m_more.wait(lock, [this] { return !m_waiting.empty(); });
+            const std::shared_ptr<AsideWrite::State> state = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            if (state->taken)
+                continue;
+            state->taken = true;
             lock.unlock();
-            task();
+            const bool ok = state->write();
             lock.lock();
+            state->ok = ok;
+            state->done = true;
+            m_done.notify_all();
         }
     }
 
     const pid_t m_pid = ::getpid();
     std::mutex m_lock;
     std::condition_variable m_more;
-    std::deque<std::packaged_task<bool()>> m_tasks;
+    std::condition_variable m_done;
+    std::deque<std::shared_ptr<AsideWrite::State>> m_waiting;
     bool m_started = false;
 };
 
-} // namespace
-
-std::future<bool> writeAside(std::function<bool()> write)
+AsideWriter &writer()
 {
     // Never destroyed: its thread waits on it until the process ends.
-    static AsideWriter *const writer = new AsideWriter;
-    return writer->start(std::move(write));
+    static AsideWriter *const instance = new AsideWriter;
+    return *instance;
+}
+
+} // namespace
+
+AsideWrite::AsideWrite(std::function<bool()> write)
+    : m_state(std::make_shared<State>())
+{
+    m_state->write = std::move(write);
+    writer().add(m_state);
+}
+
+bool AsideWrite::result()
+{
+    const std::shared_ptr<State> state = std::exchange(m_state, nullptr);
+    return state && writer().result(*state);
+}
+
+void AsideWrite::abandon()
+{
+    if (const std::shared_ptr<State> state = std::exchange(m_state, nullptr))
+        writer().abandon(*state);
 }
 
 } // namespace os

@@ -93,14 +93,12 @@ struct PreparedPart
     QString document;
     QByteArray text;
     std::unique_ptr<QTemporaryFile> file;
-    std::future<bool> written;
+    os::AsideWrite written;
 
-    // Forgets it, its file deleted once its write has ended.
+    // Forgets it, its file deleted once a write under way has ended.
     void drop()
     {
-        if (written.valid())
-            written.wait();
-        written = {};
+        written.abandon();
         file.reset();
         text.clear();
         document.clear();
@@ -122,7 +120,7 @@ std::unique_ptr<QTemporaryFile> takePreparedPart(const QByteArray &text, const Q
     if (!part.file || part.document != document || part.text.size() != text.size() ||
         (part.text.constData() != text.constData() && part.text != text))
         return nullptr;
-    const bool written = part.written.get();
+    const bool written = part.written.result();
     std::unique_ptr<QTemporaryFile> file = std::exchange(part.file, nullptr);
     part.drop();
     return written ? std::move(file) : nullptr;
@@ -611,7 +609,7 @@ void HtmlView::preparePart(const QString &documentPath, const QByteArray &text)
     // Named for this running copy, as the parts a view writes itself are (showText).
     part.file = std::make_unique<QTemporaryFile>(os::ownedFileTemplate(
         QFileInfo(part.document).absolutePath(), QStringLiteral(".part"), QStringLiteral(".htm")));
-    part.written = os::writeAside([file = part.file.get(), text] {
+    part.written = os::AsideWrite([file = part.file.get(), text] {
         if (!file->open() || file->write(text) != text.size() || !file->flush())
             return false;
         // An unnamed file until its name is asked for: named here, not on its way to the

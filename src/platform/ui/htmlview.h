@@ -135,8 +135,9 @@ public:
 
     // The first part of a document still being written (`text`, as showFirstPart will be
     // given it), written to a file of its own beside the document on the writing thread
-    // (os::writeAside) while the document goes on: the view that then shows that part loads
-    // that file rather than write it on its way to the engine. One part is kept: a later
+    // (os::AsideWrite) while the document goes on: the view that then shows that part loads
+    // that file rather than write it on its way to the engine (when the thread has not
+    // begun it by then, the view writes it itself). One part is kept: a later
     // one, or dropPreparedPart for its document, deletes one no view has shown.
     static void preparePart(const QString &documentPath, const QByteArray &text);
     static void dropPreparedPart(const QString &documentPath);

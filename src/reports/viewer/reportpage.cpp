@@ -1,7 +1,6 @@
 #include "reportpage.h"
 
 #include "platform/os/datafileguard.h"
-#include "platform/os/writeaside.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -10,6 +9,7 @@
 #include <QUrl>
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace reports {
 
@@ -492,17 +492,20 @@ void ReportPage::close()
     const ShownAtClose *shown = shownAtClose;
     const QString path = m_file.fileName();
     if (shown && parts.size() > 1 && !m_firstPart.isEmpty() && shown->m_path == path) {
-        // Nothing else touches the file or the bytes gathered until the write has ended.
-        std::future<bool> last = os::writeAside([this] { return writeLast(); });
+        // Nothing else touches the file or the bytes gathered until the writer is joined. A
+        // thread of its own: one made now starts on a processor that has time, where a
+        // thread kept for it and woken now waited behind this one for milliseconds on a
+        // busy machine.
+        std::thread writer([this, &written] { written = writeLast(); });
         try {
             shown->m_show(path, m_firstPart);
         } catch (...) {
-            last.wait();
+            writer.join();
             m_file.close();
             m_file.remove();
             throw;
         }
-        written = last.get();
+        writer.join();
     } else {
         written = writeLast();
     }

@@ -147,9 +147,9 @@ public:
 
     // While a ShownAtClose lives, the page written on this thread to its path that ends in
     // parts gives its first part to `show` as it closes, while its last bytes go to the file
-    // on the writing thread (os::writeAside): the view's load of the first part and the
-    // page's last write go side by side, not one after the other. The first part's own file
-    // is written on that thread as soon as the part ends, while the page goes on
+    // on a thread of their own: the view's load of the first part and the page's last write
+    // go side by side, not one after the other. The first part's own file is written on the
+    // writing thread as soon as the part ends, while the page goes on
     // (ui::HtmlView::preparePart), so that the show only loads it. close() returns once both
     // are done, the page whole; a write that failed fails the page with 75 as ever (the file
     // gone). A page not in parts is shown from its file, once written: it is left to its

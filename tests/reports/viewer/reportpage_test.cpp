@@ -27,8 +27,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <set>
-#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -36,32 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The threads of this process waiting in a write to the file at `path` (a pipe), by the
-// descriptors open on it.
-QList<pid_t> threadsWritingTo(const QString &path)
-{
-    const QString file = QFileInfo(path).canonicalFilePath();
-    QList<long> descriptors;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (QFileInfo(fds.filePath(fd)).canonicalFilePath() == file)
-            descriptors.append(fd.toLong());
-    QList<pid_t> writing;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile syscall(tasks.filePath(task + QStringLiteral("/syscall")));
-        if (!syscall.open(QIODevice::ReadOnly))
-            continue;
-        // The call's number, then its arguments in hexadecimal, the descriptor first.
-        const QList<QByteArray> call = syscall.readAll().simplified().split(' ');
-        bool number = false, fd = false;
-        if (call.size() > 1 && call.at(0).toLong(&number) == SYS_write && number &&
-            descriptors.contains(call.at(1).toLong(&fd, 16)) && fd)
-            writing.append(pid_t(task.toLong()));
-    }
-    return writing;
-}
 
 class ReportFiles : public ::testing::Test
 {
@@ -588,10 +560,8 @@ TEST_F(ReportFiles, AFirstPartGoesToTheViewAsWrittenNotReadBack)
 // A page in parts that is to be shown as it closes gives its first part over while its
 // last bytes are on their way to the file, and is whole when close() returns. The page's
 // file is a pipe that only the show drains: a close that wrote first would wait for the
-// show forever (a watch drains it after half a minute, and the test fails). The last bytes
-// of every page go on the same thread, kept for them, not on one started for each page (its
-// start cost the page as much as the write). A page not in parts, and a page of another
-// path, are not shown: written as ever.
+// show forever (a watch drains it after half a minute, and the test fails). A page not in parts,
+// and a page of another path, are not shown: written as ever.
 TEST_F(ReportFiles, APageInPartsIsShownBesideItsLastWrite)
 {
     static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
@@ -632,94 +602,76 @@ TEST_F(ReportFiles, APageInPartsIsShownBesideItsLastWrite)
     const QList<ui::HtmlPart> plan = ui::PlanHtmlParts(whole, 16 * 1024);
     ASSERT_GT(plan.size(), 2);
 
-    // Through a pipe: more than it holds, less than a page gathers before it writes. Three
-    // pages in turn, each seen by its show: the thread that waits in the write to its pipe.
-    std::set<pid_t> writers;
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        const QString piped = dir.file(QStringLiteral("piped%1.htm").arg(round));
-        ASSERT_EQ(mkfifo(QFile::encodeName(piped).constData(), 0600), 0);
-        const int reader = ::open(QFile::encodeName(piped).constData(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(reader, 0);
-        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
-        ASSERT_GT(whole.size(), fcntl(reader, F_GETPIPE_SZ));
-        ASSERT_LT(whole.size(), 1024 * 1024);
-        QByteArray drained;
-        const auto drain = [&] {
-            char bytes[65536];
-            for (int idle = 0; drained.size() < whole.size() && idle < 600;) {
-                pollfd in{reader, POLLIN, 0};
-                if (::poll(&in, 1, 100) <= 0) {
-                    ++idle;
-                    continue;
-                }
-                const ssize_t got = ::read(reader, bytes, sizeof bytes);
-                if (got > 0)
-                    drained.append(bytes, got);
-                else
-                    ++idle;
+    // Through the pipe: more than it holds, less than a page gathers before it writes.
+    const QString piped = dir.file(QStringLiteral("piped.htm"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(piped).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(piped).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    ASSERT_GT(whole.size(), fcntl(reader, F_GETPIPE_SZ));
+    ASSERT_LT(whole.size(), 1024 * 1024);
+    QByteArray drained;
+    const auto drain = [&] {
+        char bytes[65536];
+        for (int idle = 0; drained.size() < whole.size() && idle < 600;) {
+            pollfd in{reader, POLLIN, 0};
+            if (::poll(&in, 1, 100) <= 0) {
+                ++idle;
+                continue;
             }
-        };
-        std::atomic<bool> shown{false};
-        bool watchDrained = false;
-        std::mutex watchLock;
-        std::condition_variable watchWakes;
-        std::thread watch([&] {
-            std::unique_lock<std::mutex> lock(watchLock);
-            if (!watchWakes.wait_for(lock, std::chrono::seconds(30),
-                                     [&] { return shown.load(); })) {
-                watchDrained = true;
-                drain();
-            }
-        });
-        // A page that throws on its way leaves no watch running behind the test.
-        const auto endWatch = qScopeGuard([&] {
-            {
-                const std::lock_guard<std::mutex> lock(watchLock);
-                shown = true;
-            }
-            watchWakes.notify_one();
-            if (watch.joinable())
-                watch.join();
-        });
-        Shows atClose;
-        QList<pid_t> writing;
-        {
-            reports::ReportPage::ShownAtClose shownAtClose(
-                piped, [&](const QString &path, const QByteArray &first) {
-                    showing(atClose)(path, first);
-                    {
-                        const std::lock_guard<std::mutex> lock(watchLock);
-                        shown = true;
-                    }
-                    watchWakes.notify_one();
-                    // The writer is on its way to the pipe, which it fills: looked for a
-                    // bounded number of times.
-                    for (int look = 0; look < 5000 && writing.isEmpty(); ++look) {
-                        writing = threadsWritingTo(piped);
-                        if (writing.isEmpty())
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                    drain();
-                });
-            writePage(piped, 3000);
+            const ssize_t got = ::read(reader, bytes, sizeof bytes);
+            if (got > 0)
+                drained.append(bytes, got);
+            else
+                ++idle;
         }
+    };
+    std::atomic<bool> shown{false};
+    bool watchDrained = false;
+    std::mutex watchLock;
+    std::condition_variable watchWakes;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(watchLock);
+        if (!watchWakes.wait_for(lock, std::chrono::seconds(30), [&] { return shown.load(); })) {
+            watchDrained = true;
+            drain();
+        }
+    });
+    // A page that throws on its way leaves no watch running behind the test.
+    const auto endWatch = qScopeGuard([&] {
         {
             const std::lock_guard<std::mutex> lock(watchLock);
             shown = true;
         }
         watchWakes.notify_one();
-        watch.join();
-        EXPECT_FALSE(watchDrained);
-        EXPECT_EQ(atClose.count, 1);
-        EXPECT_EQ(atClose.path, piped);
-        EXPECT_TRUE(atClose.first == ui::HtmlPartText(whole, plan.first()));
-        EXPECT_TRUE(drained == whole) << drained.size() << " of " << whole.size();
-        ASSERT_EQ(writing.size(), 1);
-        writers.insert(writing.first());
+        if (watch.joinable())
+            watch.join();
+    });
+    Shows atClose;
+    {
+        reports::ReportPage::ShownAtClose shownAtClose(
+            piped, [&](const QString &path, const QByteArray &first) {
+                showing(atClose)(path, first);
+                {
+                    const std::lock_guard<std::mutex> lock(watchLock);
+                    shown = true;
+                }
+                watchWakes.notify_one();
+                drain();
+            });
+        writePage(piped, 3000);
     }
-    // One thread writes every page's last bytes: none is started for a page.
-    EXPECT_EQ(writers.size(), 1u);
+    {
+        const std::lock_guard<std::mutex> lock(watchLock);
+        shown = true;
+    }
+    watchWakes.notify_one();
+    watch.join();
+    EXPECT_FALSE(watchDrained);
+    EXPECT_EQ(atClose.count, 1);
+    EXPECT_EQ(atClose.path, piped);
+    EXPECT_TRUE(atClose.first == ui::HtmlPartText(whole, plan.first()));
+    EXPECT_TRUE(drained == whole) << drained.size() << " of " << whole.size();
 
     // Not shown: a page of one part, and one of another path; each whole.
     for (const auto &[name, rows, path] :
