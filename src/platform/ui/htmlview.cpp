@@ -661,7 +661,7 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
             // part's load by a few tenths of a millisecond. Loads that never end still
             // keep only a few.
             trimPartFiles(PartFilesKept + 1);
-            m_page->load(url);
+            m_page->load(os::checkedUrl(url));
             return;
         }
     }
