@@ -662,6 +662,8 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
             // keep only a few.
             trimPartFiles(PartFilesKept + 1);
             m_page->load(os::checkedUrl(url));
+            // Busy from now, not from when the engine tells the load has started.
+            setBusy(true);
             return;
         }
     }

@@ -488,9 +488,36 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     ASSERT_TRUE(showAndWait(third));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(second); }, 30000));
     EXPECT_TRUE(QFile::exists(third));
-    QFile(third).setPermissions(QFileDevice::ReadOwner);
+
+    // A page in parts replaced by a run's page whose first part is on its way to the engine
+    // as the page is handed over: it goes once that part has loaded, not on the new page's
+    // way.
+    const auto runPage = [](const QString &path) {
+        reports::ReportPage::ShownAtClose shown(path, &mReports::ShowFirstPartOfReport);
+        reports::ReportPage page(path);
+        page.line(QStringLiteral("<html><head><title>Run</title></head><body><table>"));
+        for (int i = 0; i < 600; ++i)
+            page.line(QStringLiteral("<tr><td>Row %1 of the run's page</td></tr>").arg(i));
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+    };
+    const QString fourth = dir.file(QStringLiteral("tempq1r2s3t4.htm"));
+    runPage(fourth);
+    ASSERT_TRUE(showAndWait(fourth));
+    ASSERT_GT(viewer()->brw->partCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(third); }, 30000));
+    const QString fifth = dir.file(QStringLiteral("tempu5v6w7x8.htm"));
+    QSignalSpy partLoaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    runPage(fifth);
+    mReports::ShowReportFile(fifth);
+    os::waitForFilesRemovedAside();
+    EXPECT_TRUE(QFile::exists(fourth));
+    ASSERT_TRUE(!partLoaded.isEmpty() || partLoaded.wait(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(fourth); }, 30000));
+
+    QFile(fifth).setPermissions(QFileDevice::ReadOwner);
     viewer()->unload();
-    EXPECT_FALSE(QFile::exists(third));
+    EXPECT_FALSE(QFile::exists(fifth));
 }
 
 // A page's first part goes to the view as the page kept it when the part ended, the
