@@ -1,6 +1,7 @@
 #include "reportpage.h"
 
 #include "platform/os/datafileguard.h"
+#include "platform/os/writeaside.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -202,6 +203,7 @@ ReportPage::ReportPage(const QString &path)
 ReportPage::~ReportPage()
 {
     if (m_file.isOpen()) {
+        m_writing.abandon();
         m_file.close();
         m_file.remove();
     }
@@ -410,9 +412,16 @@ char *ReportPage::makeRoom(qsizetype bytes)
         // A row being written on one line stays, at the start, until it is whole.
         const qsizetype row = m_rowAt >= 0 ? m_used - m_rowAt : 0;
         m_used -= row;
+        const qint64 handed = m_written;
         writeOut();
         if (row > 0) {
-            std::memmove(m_out.data(), m_out.constData() + m_rowAt, size_t(row));
+            // From the buffer handed to the file (past what goes there), or this one when
+            // nothing was handed.
+            const char *const from =
+                (m_written != handed ? m_spare.constData() : m_out.constData()) + m_rowAt;
+            if (m_out.size() < row + bytes)
+                m_out.resize(row + bytes);
+            std::memmove(m_out.data(), from, size_t(row));
             m_rowAt = 0;
             m_used = row;
         }
@@ -474,6 +483,8 @@ QByteArray ReportPage::partText(int index)
     if (index == 0 && !m_firstPart.isEmpty())
         return m_firstPart;
     writeOut();
+    if (!written())
+        throw vb::Error(75);
     // The head and the part's lines, as the document's own bytes.
     return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
 }
@@ -523,14 +534,31 @@ void ReportPage::writeOut()
 {
     if (m_used == 0)
         return;
-    if (!m_file.isOpen() || m_file.write(m_out.constData(), m_used) != m_used)
+    if (!m_file.isOpen() || !written())
         throw vb::Error(75);
-    m_written += m_used;
+    // What is gathered goes to the file on the writing thread while the page goes on in the
+    // other buffer; its result is taken before that buffer is filled again.
+    std::swap(m_out, m_spare);
+    const char *const bytes = m_spare.constData();
+    const qsizetype size = m_used;
+    m_writing = os::AsideWrite([this, bytes, size] { return m_file.write(bytes, size) == size; });
+    m_written += size;
     m_used = 0;
+    if (m_out.size() < OutBytes + 4096)
+        m_out.resize(OutBytes + 4096);
+    m_buffer = m_out.data();
+    m_room = m_out.size();
+}
+
+bool ReportPage::written()
+{
+    return !m_writing.pending() || m_writing.result();
 }
 
 bool ReportPage::writeLast()
 {
+    if (!written())
+        return false;
     if (m_used > 0) {
         if (m_file.write(m_out.constData(), m_used) != m_used)
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/writeaside.h"
 #include "platform/ui/htmlparts.h"
 
 #include <QElapsedTimer>
@@ -193,8 +194,13 @@ private:
     // The cell of `size` bytes just put in the room at `start` (its line break not yet):
     // added to the row on one line, or taken as a line of its own.
     void cellWritten(char *start, char *end, const CellMarkup &markup, bool showsText);
+    // Hands what is gathered to the file (on the writing thread, while the page goes on in
+    // the other buffer; os::AsideWrite); 75 when what was handed before failed.
     void writeOut();
-    // Writes what is gathered and flushes the file: whether it all went.
+    // Whether what was handed to the file has all gone there, once it has.
+    bool written();
+    // Writes what is gathered after what was handed, and flushes the file: whether it all
+    // went.
     bool writeLast();
     // The first part's text from the bytes not yet written, once the plan has its end;
     // none when they have gone to the file already (a head or a line far longer than a
@@ -207,6 +213,9 @@ private:
     QByteArray m_pending; // the byte-order mark, planned with the first line
     // What goes to the file next, up to a megabyte at a time: its first m_used.
     QByteArray m_out;
+    // The buffer before it, on its way to the file (m_writing) while m_out fills.
+    QByteArray m_spare;
+    os::AsideWrite m_writing;
     qsizetype m_used = 0;
     // What has gone to the file before m_out's first byte.
     qint64 m_written = 0;

@@ -118,6 +118,51 @@ TEST_F(ReportFiles, ALongPageIsWholeInItsFile)
     EXPECT_TRUE(read(path) == expected);
 }
 
+// A long page's full buffers go to its file on the writing thread while the page goes on in
+// its other buffer: its own thread writes none of them (the bytes it writes, as the system
+// counts them for it, stay as they were until its close), and the file is whole once closed.
+// The test lets each buffer reach the file before the page goes on, so that the page never
+// finds the writing thread not begun (it would write that buffer itself).
+TEST_F(ReportFiles, ALongPagesBuffersGoToItsFileOffItsThread)
+{
+    // What a page gathers before it hands it to the file.
+    constexpr qint64 Gathered = 1024 * 1024;
+    const auto writtenByThisThread = [] {
+        QFile io(QStringLiteral("/proc/thread-self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    };
+    const QString path = dir.file(QStringLiteral("handed.htm"));
+    QByteArray expected("\xEF\xBB\xBF");
+    qint64 gathered = expected.size();
+    qint64 handed = 0;
+    const qint64 before = writtenByThisThread();
+    ASSERT_GE(before, 0);
+    {
+        reports::ReportPage page(path);
+        const QByteArray text = "<p>" + QByteArray(994, 'x') + "</p>";
+        for (int i = 0; i < 5000; ++i) {
+            page.line(QLatin1StringView(text));
+            expected += text + "\r\n";
+            gathered += text.size() + 2;
+            if (gathered >= Gathered) {
+                handed += std::exchange(gathered, 0);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() == handed; },
+                                            20000))
+                    << QFileInfo(path).size() << " of " << handed;
+            }
+        }
+        ASSERT_GE(handed, 4 * Gathered);
+        EXPECT_LT(writtenByThisThread() - before, 64 * 1024);
+        page.close();
+    }
+    EXPECT_TRUE(read(path) == expected);
+}
+
 // Rows on one line, cell by cell or in one go, written far past what is gathered before it
 // goes to the file (a row now and then straddling a write), are each whole on their line,
 // their cells escaped; the page's plan is the plan of its file read line by line.
