@@ -64,8 +64,10 @@ private:
 // One HTML report page being written to its file: every line is its text followed
 // by CR LF, in UTF-8 after a byte-order mark. The file is created (or emptied) when
 // the page opens; a page dropped before close() is deleted, so that a report that
-// fails half-way leaves no file behind.
-// Errors: 76 when the folder is missing, 75 when the file cannot be written.
+// fails half-way leaves no file behind. What it gathers goes to the file a megabyte at a
+// time on the writing thread (os::AsideWrite) while the page fills its other buffer.
+// Errors: 76 when the folder is missing, 75 when the file cannot be written (a megabyte
+// that failed on the writing thread, at the next one's hand-over or at close()).
 //
 // The page plans the parts the viewer shows a long page in while it is written
 // (ui::HtmlPartPlanner, at the view's part limit), so that its first part can be shown
