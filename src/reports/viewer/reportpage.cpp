@@ -483,7 +483,7 @@ QByteArray ReportPage::partText(int index)
     if (index == 0 && !m_firstPart.isEmpty())
         return m_firstPart;
     writeOut();
-    if (!written())
+    if (!writesDone())
         throw vb::Error(75);
     // The head and the part's lines, as the document's own bytes.
     return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
@@ -534,7 +534,7 @@ void ReportPage::writeOut()
 {
     if (m_used == 0)
         return;
-    if (!m_file.isOpen() || !written())
+    if (!m_file.isOpen() || !writesDone())
         throw vb::Error(75);
     // What is gathered goes to the file on the writing thread while the page goes on in the
     // other buffer; its result is taken before that buffer is filled again.
@@ -550,14 +550,14 @@ void ReportPage::writeOut()
     m_room = m_out.size();
 }
 
-bool ReportPage::written()
+bool ReportPage::writesDone()
 {
     return !m_writing.pending() || m_writing.result();
 }
 
 bool ReportPage::writeLast()
 {
-    if (!written())
+    if (!writesDone())
         return false;
     if (m_used > 0) {
         if (m_file.write(m_out.constData(), m_used) != m_used)

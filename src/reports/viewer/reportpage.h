@@ -200,7 +200,7 @@ private:
     // the other buffer; os::AsideWrite); 75 when what was handed before failed.
     void writeOut();
     // Whether what was handed to the file has all gone there, once it has.
-    bool written();
+    bool writesDone();
     // Writes what is gathered after what was handed, and flushes the file: whether it all
     // went.
     bool writeLast();
