@@ -7,6 +7,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/memory.h"
 #include "platform/os/ownedfiles.h"
+#include "platform/os/writeaside.h"
 #include "printers.h"
 #include "platform/os/wholefile.h"
 
@@ -84,6 +85,45 @@ OfferedPlan &offered()
 {
     static OfferedPlan plan;
     return plan;
+}
+
+// The first part of a document being written, its file on its way on the writing thread.
+struct PreparedPart
+{
+    QString document;
+    QByteArray text;
+    std::unique_ptr<QTemporaryFile> file;
+    os::AsideWrite written;
+
+    // Forgets it, its file deleted once a write under way has ended.
+    void drop()
+    {
+        written.abandon();
+        file.reset();
+        text.clear();
+        document.clear();
+    }
+    ~PreparedPart() { drop(); }
+};
+
+PreparedPart &prepared()
+{
+    static PreparedPart part;
+    return part;
+}
+
+// The file of the part prepared for `document` with that text, once written; none when
+// there is none or its write failed.
+std::unique_ptr<QTemporaryFile> takePreparedPart(const QByteArray &text, const QString &document)
+{
+    PreparedPart &part = prepared();
+    if (!part.file || part.document != document || part.text.size() != text.size() ||
+        (part.text.constData() != text.constData() && part.text != text))
+        return nullptr;
+    const bool written = part.written.result();
+    std::unique_ptr<QTemporaryFile> file = std::exchange(part.file, nullptr);
+    part.drop();
+    return written ? std::move(file) : nullptr;
 }
 
 // A print in pieces makes its off-screen page afresh after this many pieces, and puts
@@ -558,6 +598,35 @@ void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
     showText(text, url);
 }
 
+void HtmlView::preparePart(const QString &documentPath, const QByteArray &text)
+{
+    PreparedPart &part = prepared();
+    part.drop();
+    if (text.isEmpty() || text.size() > MaxContentBytes)
+        return;
+    part.document = QFileInfo(documentPath).absoluteFilePath();
+    part.text = text;
+    // Named for this running copy, as the parts a view writes itself are (showText).
+    part.file = std::make_unique<QTemporaryFile>(os::ownedFileTemplate(
+        QFileInfo(part.document).absolutePath(), QStringLiteral(".part"), QStringLiteral(".htm")));
+    part.written = os::AsideWrite([file = part.file.get(), text] {
+        if (!file->open() || file->write(text) != text.size() || !file->flush())
+            return false;
+        // An unnamed file until its name is asked for: named here, not on its way to the
+        // engine.
+        const bool named = !file->fileName().isEmpty();
+        file->close();
+        return named;
+    });
+}
+
+void HtmlView::dropPreparedPart(const QString &documentPath)
+{
+    if (PreparedPart &part = prepared();
+        part.document == QFileInfo(documentPath).absoluteFilePath())
+        part.drop();
+}
+
 void HtmlView::prepareFor(const QString &path)
 {
     if (!m_page->url().isEmpty() || isShowingPdf() || !m_parts.isEmpty() || m_printing)
@@ -571,13 +640,20 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
     // In a file beside its document, so that what the document addresses by a relative
     // path is found; given as content (a data address) when no file can be written there.
     if (document.isLocalFile()) {
-        // Named for this running copy (os::ownedFileTemplate): one that a copy ended
-        // without deleting it left is deleted by the next that looks at the folder.
-        auto file = std::make_unique<QTemporaryFile>(
-            os::ownedFileTemplate(QFileInfo(os::localPathOf(document)).absolutePath(),
-                                  QStringLiteral(".part"), QStringLiteral(".htm")));
-        if (file->open() && file->write(text) == text.size() && file->flush()) {
-            file->close();
+        // Written already while its document was (preparePart), or now. Named for this
+        // running copy (os::ownedFileTemplate): one that a copy ended without deleting it
+        // left is deleted by the next that looks at the folder.
+        std::unique_ptr<QTemporaryFile> file = takePreparedPart(text, os::localPathOf(document));
+        if (!file) {
+            file = std::make_unique<QTemporaryFile>(
+                os::ownedFileTemplate(QFileInfo(os::localPathOf(document)).absolutePath(),
+                                      QStringLiteral(".part"), QStringLiteral(".htm")));
+            if (file->open() && file->write(text) == text.size() && file->flush())
+                file->close();
+            else
+                file.reset();
+        }
+        if (file) {
             const QUrl url = QUrl::fromLocalFile(os::checkedPath(file->fileName()));
             m_partFiles.push_back(std::move(file));
             // The older ones go once this part has loaded (trimPartFiles), not on its way:
@@ -586,6 +662,8 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
             // keep only a few.
             trimPartFiles(PartFilesKept + 1);
             m_page->load(os::checkedUrl(url));
+            // Busy from now, not from when the engine tells the load has started.
+            setBusy(true);
             return;
         }
     }

@@ -133,6 +133,15 @@ public:
     // written keeps that part on show when it is still the first.
     void showFirstPart(const QString &path, const QByteArray &text);
 
+    // The first part of a document still being written (`text`, as showFirstPart will be
+    // given it), written to a file of its own beside the document on the writing thread
+    // (os::AsideWrite) while the document goes on: the view that then shows that part loads
+    // that file rather than write it on its way to the engine (when the thread has not
+    // begun it by then, the view writes it itself). One part is kept: a later
+    // one, or dropPreparedPart for its document, deletes one no view has shown.
+    static void preparePart(const QString &documentPath, const QByteArray &text);
+    static void dropPreparedPart(const QString &documentPath);
+
     // A document is about to be written at the path: a view that shows nothing yet shows
     // an empty page from beside it (where its parts will come from), so that the engine's
     // side of the view is up and painted by the time the document's first part comes. A

@@ -167,7 +167,11 @@ void frmReportViewer::letGoTempFile()
     if (m_tempFile.isEmpty())
         return;
     m_letGo.append(std::exchange(m_tempFile, QString()));
-    deleteLetGo();
+    // While the page that replaces it is on its way to the engine, it goes once that has
+    // loaded (handing it over to be deleted wakes another thread, which took its time from
+    // the new page's hand-over and load).
+    if (!brw->isBusy())
+        deleteLetGo();
 }
 
 void frmReportViewer::deleteLetGo(bool all)

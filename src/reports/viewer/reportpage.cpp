@@ -1,6 +1,7 @@
 #include "reportpage.h"
 
 #include "platform/os/datafileguard.h"
+#include "platform/os/writeaside.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -177,6 +178,8 @@ ReportPage::ShownAtClose::ShownAtClose(const QString &path, Show show)
 ReportPage::ShownAtClose::~ShownAtClose()
 {
     shownAtClose = m_previous;
+    // A first part prepared for a page that was not shown (stopped, failed) goes.
+    ui::HtmlView::dropPreparedPart(m_path);
 }
 
 ReportPage::ReportPage(const QString &path)
@@ -200,6 +203,7 @@ ReportPage::ReportPage(const QString &path)
 ReportPage::~ReportPage()
 {
     if (m_file.isOpen()) {
+        m_writing.abandon();
         m_file.close();
         m_file.remove();
     }
@@ -408,9 +412,16 @@ char *ReportPage::makeRoom(qsizetype bytes)
         // A row being written on one line stays, at the start, until it is whole.
         const qsizetype row = m_rowAt >= 0 ? m_used - m_rowAt : 0;
         m_used -= row;
+        const qint64 handed = m_written;
         writeOut();
         if (row > 0) {
-            std::memmove(m_out.data(), m_out.constData() + m_rowAt, size_t(row));
+            // From the buffer handed to the file (past what goes there), or this one when
+            // nothing was handed.
+            const char *const from =
+                (m_written != handed ? m_spare.constData() : m_out.constData()) + m_rowAt;
+            if (m_out.size() < row + bytes)
+                m_out.resize(row + bytes);
+            std::memmove(m_out.data(), from, size_t(row));
             m_rowAt = 0;
             m_used = row;
         }
@@ -438,8 +449,12 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
         m_planner.addLine(m_pending + line.toByteArray());
         m_pending.clear();
     }
-    if (!m_firstEnded && !m_planner.finished().isEmpty()) [[unlikely]]
+    if (!m_firstEnded && !m_planner.finished().isEmpty()) [[unlikely]] {
         keepFirstPart(m_planner.finished().first());
+        // A page to be shown as it closes has its first part's file written meanwhile.
+        if (shownAtClose && !m_firstPart.isEmpty() && shownAtClose->m_path == m_file.fileName())
+            ui::HtmlView::preparePart(m_file.fileName(), m_firstPart);
+    }
     if (m_used >= OutBytes)
         writeOut();
     // The clock read every few lines only: a page writes hundreds of thousands.
@@ -468,6 +483,8 @@ QByteArray ReportPage::partText(int index)
     if (index == 0 && !m_firstPart.isEmpty())
         return m_firstPart;
     writeOut();
+    if (!writesDone())
+        throw vb::Error(75);
     // The head and the part's lines, as the document's own bytes.
     return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
 }
@@ -486,7 +503,10 @@ void ReportPage::close()
     const ShownAtClose *shown = shownAtClose;
     const QString path = m_file.fileName();
     if (shown && parts.size() > 1 && !m_firstPart.isEmpty() && shown->m_path == path) {
-        // Nothing else touches the file or the bytes gathered until the writer is joined.
+        // Nothing else touches the file or the bytes gathered until the writer is joined. A
+        // thread of its own: one made now starts on a processor that has time, where a
+        // thread kept for it and woken now waited behind this one for milliseconds on a
+        // busy machine.
         std::thread writer([this, &written] { written = writeLast(); });
         try {
             shown->m_show(path, m_firstPart);
@@ -514,14 +534,31 @@ void ReportPage::writeOut()
 {
     if (m_used == 0)
         return;
-    if (!m_file.isOpen() || m_file.write(m_out.constData(), m_used) != m_used)
+    if (!m_file.isOpen() || !writesDone())
         throw vb::Error(75);
-    m_written += m_used;
+    // What is gathered goes to the file on the writing thread while the page goes on in the
+    // other buffer; its result is taken before that buffer is filled again.
+    std::swap(m_out, m_spare);
+    const char *const bytes = m_spare.constData();
+    const qsizetype size = m_used;
+    m_writing = os::AsideWrite([this, bytes, size] { return m_file.write(bytes, size) == size; });
+    m_written += size;
     m_used = 0;
+    if (m_out.size() < OutBytes + 4096)
+        m_out.resize(OutBytes + 4096);
+    m_buffer = m_out.data();
+    m_room = m_out.size();
+}
+
+bool ReportPage::writesDone()
+{
+    return !m_writing.pending() || m_writing.result();
 }
 
 bool ReportPage::writeLast()
 {
+    if (!writesDone())
+        return false;
     if (m_used > 0) {
         if (m_file.write(m_out.constData(), m_used) != m_used)
             return false;

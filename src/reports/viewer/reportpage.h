@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/writeaside.h"
 #include "platform/ui/htmlparts.h"
 
 #include <QElapsedTimer>
@@ -63,8 +64,10 @@ private:
 // One HTML report page being written to its file: every line is its text followed
 // by CR LF, in UTF-8 after a byte-order mark. The file is created (or emptied) when
 // the page opens; a page dropped before close() is deleted, so that a report that
-// fails half-way leaves no file behind.
-// Errors: 76 when the folder is missing, 75 when the file cannot be written.
+// fails half-way leaves no file behind. What it gathers goes to the file a megabyte at a
+// time on the writing thread (os::AsideWrite) while the page fills its other buffer.
+// Errors: 76 when the folder is missing, 75 when the file cannot be written (a megabyte
+// that failed on the writing thread, at the next one's hand-over or at close()).
 //
 // The page plans the parts the viewer shows a long page in while it is written
 // (ui::HtmlPartPlanner, at the view's part limit), so that its first part can be shown
@@ -148,9 +151,12 @@ public:
     // While a ShownAtClose lives, the page written on this thread to its path that ends in
     // parts gives its first part to `show` as it closes, while its last bytes go to the file
     // on a thread of their own: the view's load of the first part and the page's last write
-    // go side by side, not one after the other. close() returns once both are done, the
-    // page whole; a write that failed fails the page with 75 as ever (the file gone). A page
-    // not in parts is shown from its file, once written: it is left to its hand-over.
+    // go side by side, not one after the other. The first part's own file is written on the
+    // writing thread as soon as the part ends, while the page goes on
+    // (ui::HtmlView::preparePart), so that the show only loads it. close() returns once both
+    // are done, the page whole; a write that failed fails the page with 75 as ever (the file
+    // gone). A page not in parts is shown from its file, once written: it is left to its
+    // hand-over.
     class ShownAtClose
     {
     public:
@@ -190,8 +196,13 @@ private:
     // The cell of `size` bytes just put in the room at `start` (its line break not yet):
     // added to the row on one line, or taken as a line of its own.
     void cellWritten(char *start, char *end, const CellMarkup &markup, bool showsText);
+    // Hands what is gathered to the file (on the writing thread, while the page goes on in
+    // the other buffer; os::AsideWrite); 75 when what was handed before failed.
     void writeOut();
-    // Writes what is gathered and flushes the file: whether it all went.
+    // Whether what was handed to the file has all gone there, once it has.
+    bool writesDone();
+    // Writes what is gathered after what was handed, and flushes the file: whether it all
+    // went.
     bool writeLast();
     // The first part's text from the bytes not yet written, once the plan has its end;
     // none when they have gone to the file already (a head or a line far longer than a
@@ -204,6 +215,9 @@ private:
     QByteArray m_pending; // the byte-order mark, planned with the first line
     // What goes to the file next, up to a megabyte at a time: its first m_used.
     QByteArray m_out;
+    // The buffer before it, on its way to the file (m_writing) while m_out fills.
+    QByteArray m_spare;
+    os::AsideWrite m_writing;
     qsizetype m_used = 0;
     // What has gone to the file before m_out's first byte.
     qint64 m_written = 0;

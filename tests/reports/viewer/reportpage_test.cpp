@@ -11,6 +11,7 @@
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -114,6 +115,51 @@ TEST_F(ReportFiles, ALongPageIsWholeInItsFile)
         }
     }
     ASSERT_GT(expected.size(), 5 * 1024 * 1024);
+    EXPECT_TRUE(read(path) == expected);
+}
+
+// A long page's full buffers go to its file on the writing thread while the page goes on in
+// its other buffer: its own thread writes none of them (the bytes it writes, as the system
+// counts them for it, stay as they were until its close), and the file is whole once closed.
+// The test lets each buffer reach the file before the page goes on, so that the page never
+// finds the writing thread not begun (it would write that buffer itself).
+TEST_F(ReportFiles, ALongPagesBuffersGoToItsFileOffItsThread)
+{
+    // What a page gathers before it hands it to the file.
+    constexpr qint64 Gathered = 1024 * 1024;
+    const auto writtenByThisThread = [] {
+        QFile io(QStringLiteral("/proc/thread-self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    };
+    const QString path = dir.file(QStringLiteral("handed.htm"));
+    QByteArray expected("\xEF\xBB\xBF");
+    qint64 gathered = expected.size();
+    qint64 handed = 0;
+    const qint64 before = writtenByThisThread();
+    ASSERT_GE(before, 0);
+    {
+        reports::ReportPage page(path);
+        const QByteArray text = "<p>" + QByteArray(994, 'x') + "</p>";
+        for (int i = 0; i < 5000; ++i) {
+            page.line(QLatin1StringView(text));
+            expected += text + "\r\n";
+            gathered += text.size() + 2;
+            if (gathered >= Gathered) {
+                handed += std::exchange(gathered, 0);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() == handed; },
+                                            20000))
+                    << QFileInfo(path).size() << " of " << handed;
+            }
+        }
+        ASSERT_GE(handed, 4 * Gathered);
+        EXPECT_LT(writtenByThisThread() - before, 64 * 1024);
+        page.close();
+    }
     EXPECT_TRUE(read(path) == expected);
 }
 
@@ -487,9 +533,36 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     ASSERT_TRUE(showAndWait(third));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(second); }, 30000));
     EXPECT_TRUE(QFile::exists(third));
-    QFile(third).setPermissions(QFileDevice::ReadOwner);
+
+    // A page in parts replaced by a run's page whose first part is on its way to the engine
+    // as the page is handed over: it goes once that part has loaded, not on the new page's
+    // way.
+    const auto runPage = [](const QString &path) {
+        reports::ReportPage::ShownAtClose shown(path, &mReports::ShowFirstPartOfReport);
+        reports::ReportPage page(path);
+        page.line(QStringLiteral("<html><head><title>Run</title></head><body><table>"));
+        for (int i = 0; i < 600; ++i)
+            page.line(QStringLiteral("<tr><td>Row %1 of the run's page</td></tr>").arg(i));
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+    };
+    const QString fourth = dir.file(QStringLiteral("tempq1r2s3t4.htm"));
+    runPage(fourth);
+    ASSERT_TRUE(showAndWait(fourth));
+    ASSERT_GT(viewer()->brw->partCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(third); }, 30000));
+    const QString fifth = dir.file(QStringLiteral("tempu5v6w7x8.htm"));
+    QSignalSpy partLoaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    runPage(fifth);
+    mReports::ShowReportFile(fifth);
+    os::waitForFilesRemovedAside();
+    EXPECT_TRUE(QFile::exists(fourth));
+    ASSERT_TRUE(!partLoaded.isEmpty() || partLoaded.wait(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(fourth); }, 30000));
+
+    QFile(fifth).setPermissions(QFileDevice::ReadOwner);
     viewer()->unload();
-    EXPECT_FALSE(QFile::exists(third));
+    EXPECT_FALSE(QFile::exists(fifth));
 }
 
 // A page's first part goes to the view as the page kept it when the part ended, the
@@ -685,6 +758,74 @@ TEST_F(ReportFiles, APageInPartsIsShownBesideItsLastWrite)
         writePage(plain, rows);
         EXPECT_TRUE(read(dir.file(path)) == read(plain));
     }
+}
+
+// A page that is to be shown as it closes has its first part's own file written while the
+// page goes on, once the part has ended, and its show loads that file rather than write
+// one on the part's way to the engine. A page dropped before its close leaves no part file.
+TEST_F(ReportFiles, AFirstPartsFileIsWrittenWhileThePageGoesOnAndLoadedAsItCloses)
+{
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
+                                              QLatin1StringView("</td>"));
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(16 * 1024);
+    const auto partFiles = [this] {
+        return QDir(dir.path()).entryList({".part-*"}, QDir::Files | QDir::Hidden);
+    };
+    const auto rows = [](reports::ReportPage &page, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QByteArray name = "Row " + QByteArray::number(i);
+            page.rowLineStart();
+            page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
+            page.cellLine(cell, QStringView(u"Term 'A' #1; <b>&"));
+            page.rowLineEnd();
+        }
+    };
+    const QString path = dir.file(QStringLiteral("tempw1x2y3z4.htm"));
+    QStringList before;
+    QByteArray first;
+    {
+        reports::ReportPage::ShownAtClose shown(path, &mReports::ShowFirstPartOfReport);
+        reports::ReportPage page(path);
+        page.line(QLatin1StringView("<html><head><title>Rows</title></head><body><table>"));
+        int written = 0;
+        for (; page.partsSoFar().isEmpty(); written += 100)
+            rows(page, written, written + 100);
+        first = page.partText(0);
+        ASSERT_FALSE(first.isEmpty());
+        // Bounded: the writing thread is on it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return partFiles().size() == 1; }, 20000))
+            << partFiles().join(' ').toStdString() << " in " << dir.path().toStdString();
+        before = partFiles();
+        rows(page, written, 3000);
+        EXPECT_TRUE(read(dir.file(before.first())) == first);
+        page.line(QLatin1StringView("</table></body></html>"));
+        page.close();
+        // No other part file was written for its show.
+        EXPECT_EQ(partFiles(), before);
+    }
+    ASSERT_NE(viewer(), nullptr);
+    QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
+    EXPECT_EQ(viewer()->brw->webView()->url().fileName(), before.first());
+    EXPECT_TRUE(read(viewer()->brw->webView()->url().toLocalFile()) == first);
+
+    // Dropped after its first part ended: its part file goes with it.
+    viewer()->unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    os::waitForFilesRemovedAside();
+    ASSERT_EQ(partFiles(), QStringList());
+    const QString dropped = dir.file(QStringLiteral("tempa5b6c7d8.htm"));
+    {
+        reports::ReportPage::ShownAtClose shown(dropped, &mReports::ShowFirstPartOfReport);
+        reports::ReportPage page(dropped);
+        page.line(QLatin1StringView("<html><head><title>Rows</title></head><body><table>"));
+        rows(page, 0, 3000);
+        ASSERT_FALSE(page.partsSoFar().isEmpty());
+    }
+    EXPECT_EQ(partFiles(), QStringList());
+    EXPECT_FALSE(QFile::exists(dropped));
 }
 
 // A page written as a report shows in parts, read from its file a part at a time; when

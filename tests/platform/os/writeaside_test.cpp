@@ -1,0 +1,83 @@
+// Writes handed to the writing thread.
+#include "platform/os/writeaside.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A write the thread is held in until it is let go.
+struct HeldWrite
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool begun = false;
+    bool letGo = false;
+
+    bool operator()()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        begun = true;
+        changed.notify_all();
+        // Bounded: a test that fails leaves no thread held for good.
+        return changed.wait_for(held, std::chrono::seconds(30), [this] { return letGo; });
+    }
+    bool waitBegun()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        return changed.wait_for(held, std::chrono::seconds(30), [this] { return begun; });
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            letGo = true;
+        }
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+// A write the thread has begun gives its own result once done; one it has not begun by the
+// time its result is asked for is done by the caller, which never waits for the thread; one
+// given up before the thread begins it is never done. Each is done once.
+TEST(AsideWrite, TheThreadOrTheCallerDoesEachWriteOnce)
+{
+    HeldWrite held;
+    os::AsideWrite first([&held] { return held(); });
+    ASSERT_TRUE(held.waitBegun());
+
+    // Behind the held write: taken by the caller.
+    std::atomic<int> runs{0};
+    std::thread::id ranOn;
+    os::AsideWrite second([&] {
+        ++runs;
+        ranOn = std::this_thread::get_id();
+        return false;
+    });
+    EXPECT_TRUE(second.pending());
+    EXPECT_FALSE(second.result());
+    EXPECT_FALSE(second.pending());
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    std::atomic<int> abandonedRuns{0};
+    os::AsideWrite abandoned([&] {
+        ++abandonedRuns;
+        return true;
+    });
+    abandoned.abandon();
+
+    held.release();
+    EXPECT_TRUE(first.result());
+    // Past the writes taken or given up, the thread or the caller does a later one.
+    os::AsideWrite last([] { return true; });
+    EXPECT_TRUE(last.result());
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(abandonedRuns.load(), 0);
+}
