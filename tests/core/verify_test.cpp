@@ -1067,6 +1067,52 @@ TEST_F(VerifyCurrentFile, TheOpenOverASlowLinkReadsTheStructureAndTheStampUnderO
     EXPECT_TRUE(imodData::VerifyState().StructureCurrent);
 }
 
+// A current file's verification over a slow link: the structure statements of the older
+// versions' steps, which the file's structure as last checked refuses (a column there already,
+// one dropped), are not sent, each a look at the file's structure version (a round trip)
+// before its refusal; the close of the verification's own connection leaves the journal to the
+// program's connection, which writes it again, rather than taking a lock, looking for it and
+// deleting it over the link. The file is left as before; the journal goes with the last
+// connection of the program.
+TEST_F(VerifyCurrentFile, AVerificationOverASlowLinkSendsNoStepInPlaceAndLeavesTheJournalOpen)
+{
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    jet::Connection &db = Global::DbConnection();
+    db.execute(QStringLiteral("UPDATE Students SET Postcode = '4000' WHERE StudentID = 2"));
+    const QString journal = dataFile + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::exists(journal));
+    QString before;
+    over.elsewhere([&] { before = ovix::test::DumpDataFile(dataFile); });
+    static int structureStatements = 0;
+    structureStatements = 0;
+    jet::setStatementWatcher(+[](const QString &sql) {
+        const QString text = sql.trimmed();
+        for (const char *word : {"CREATE", "ALTER", "DROP"})
+            structureStatements += text.startsWith(QLatin1String(word), Qt::CaseInsensitive);
+    });
+    const auto unwatch = qScopeGuard([] { jet::setStatementWatcher(nullptr); });
+    link.takeCounts();
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    const jet::LinkCounts counts = link.takeCounts();
+    // 95 and 166 read round trips before, with a deletion of the journal. Sent still: those
+    // the structure as checked lets run (a text column's size, the key's seed, the unique
+    // indexes, which the catalogue does not hold), each refused by the file itself.
+    EXPECT_LE(structureStatements, 5);
+    EXPECT_LE(counts.readRounds, 85) << counts.reads << " reads";
+    EXPECT_EQ(counts.deletes, 0);
+    EXPECT_TRUE(QFile::exists(journal));
+    QString after;
+    over.elsewhere([&] { after = ovix::test::DumpDataFile(dataFile); });
+    EXPECT_EQ(ovix::test::FirstDifference(after, before), "");
+    EXPECT_TRUE(imodData::VerifyState().StructureCurrent);
+    Global::DropDbConnection();
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
 // The payments are checked at an open only after a write that can leave one with a student
 // other than its booking's, whoever made it: the file's own triggers mark it, and the check
 // at the next open puts the payment right and clears the mark. After any other write the
