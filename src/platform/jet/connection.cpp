@@ -315,11 +315,11 @@ void Connection::close()
     detail::forgetCachedStatements(m_db);
     // The emptied journal goes, as SQLite deletes it on this change of mode: under the write
     // lock, and only when the lock is there for the taking at once (a journal another
-    // workstation writes stays, and that workstation empties it). Not while another
-    // connection of the program has the file open (the verification's own, closing beside
-    // the program's): that one writes its journal there again and deletes it as it closes,
-    // and over a link the deletion is a lock, its looks and a deletion, a request each.
-    if (detail::connectionsOfProcess(m_db) <= 1)
+    // workstation writes stays, and that workstation empties it). Over a slow link not while
+    // another connection of the program has the file open (the verification's own, closing
+    // beside the program's): that one writes its journal there again and deletes it as it
+    // closes, and the deletion is a lock, its looks and a deletion, a round trip each.
+    if (!detail::readsMayCrossASlowLink(m_db) || detail::connectionsOfProcess(m_db) <= 1)
         sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);
