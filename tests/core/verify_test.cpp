@@ -1113,6 +1113,36 @@ TEST_F(VerifyCurrentFile, AVerificationOverASlowLinkSendsNoStepInPlaceAndLeavesT
     EXPECT_FALSE(QFile::exists(journal));
 }
 
+// The settings row over a slow link after another workstation changed it: its table's page
+// comes with the read's lock, side by side with the lock's looks, and the statement's look at
+// the structure's version is answered under that lock, not a round trip each before it. The
+// values are the file's as the other left them.
+TEST_F(VerifyCurrentFile, TheSettingsRowOverASlowLinkComesWithItsReadLock)
+{
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    Global::LoadGlobalSettings();
+    const int nameId = int(CentreSettingIds::CentreName);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString name = QStringLiteral("Centre %1").arg(round);
+        over.elsewhere([&] {
+            jet::Connection other(jet::connectionStringFor(dataFile));
+            other.open();
+            other.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = '%1'").arg(name));
+        });
+        link.takeCounts();
+        Global::LoadGlobalSettings();
+        const jet::LinkCounts counts = link.takeCounts();
+        EXPECT_EQ(Global::CentreSettings().Settings(nameId).toString(), name);
+        // The look at the structure, SQLite's first page and the table's page one after the
+        // other before: 3 read round trips and 5 in all. Now the first page and the table's
+        // together (a round more where the machine is slow to send them together).
+        EXPECT_LE(counts.readRounds, 2) << counts.reads << " reads";
+        EXPECT_LE(counts.rounds, 4) << counts.total() << " requests";
+    }
+}
+
 // The payments are checked at an open only after a write that can leave one with a student
 // other than its booking's, whoever made it: the file's own triggers mark it, and the check
 // at the next open puts the payment right and clears the mark. After any other write the
