@@ -3,9 +3,11 @@
 #include "access/permissions.h"
 #include "classes/search/frmmain.h"
 #include "classes/search/register.h"
+#include "classes/searchlists.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
+#include "core/irecobjectcode.h"
 #include "core/modregistryapis.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
@@ -326,6 +328,40 @@ TEST_F(ClassSearchWindowTest, ABoxOfTheLoadOverASlowLinkHoldsNoReadOfTheFile)
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown().at(0).title, "Default Program Unavailable");
+    EXPECT_EQ(txnWhileShown, SQLITE_TXN_NONE);
+}
+
+// The loading window's timer runs the window's search from the event queue, so also while
+// another window's reads are held together over a slow link (a load that answers between its
+// steps, timers and all, as the class search's own does): a search that fails before it reads
+// anything of its own shows its box with no read of the file held.
+TEST_F(ClassSearchWindowTest, TheSearchsBoxFromTheLoadingWindowsTimerHoldsNoReadOfTheFile)
+{
+    addProgram(QStringLiteral("Summer"));
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
+    CountingMain *main = loadMain();
+    ASSERT_NE(main, nullptr);
+    main->showForm();
+    settle();
+    int txnWhileShown = -1;
+    script->answer(ui::vbOK, [&](const ui::ShownDialog &) {
+        txnWhileShown = sqlite3_txn_state(Global::DbConnection().handle(), nullptr);
+    });
+    // The search cannot find its grid: it fails before any statement of its own.
+    main->grd->setObjectName(QStringLiteral("grdElsewhere"));
+    {
+        jet::Connection::ReadsTogether together(Global::DbConnection());
+        classsearch::ReadWhole({QStringLiteral("Days")}, [] {
+            irecObjectCode::ListTextsFromSql(QStringLiteral("SELECT DayName FROM Days"));
+        });
+        ASSERT_EQ(sqlite3_txn_state(Global::DbConnection().handle(), nullptr), SQLITE_TXN_READ)
+            << "the read held together for the next";
+        main->chkSpots_Click();
+        settle();
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown().at(0).title, "Error loading search results");
     EXPECT_EQ(txnWhileShown, SQLITE_TXN_NONE);
 }
 
