@@ -839,7 +839,10 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     const Reads slow = loadAndSearch(std::chrono::milliseconds(6));
     EXPECT_LE(slow.loadRounds, 12);
     EXPECT_LE(slow.loadPages, 60);
-    EXPECT_LE(slow.searchRounds, 16);
+    // The search's location key, program name and counts of locations and activities with
+    // its figures: 6 round trips where 14, each of those four a statement with a lock of its
+    // own (a round more where the machine is slow to send them together).
+    EXPECT_LE(slow.searchRounds, 8);
     EXPECT_LE(slow.searchPages, 40);
     // The load's lists and counts are read ahead and held together under one read lock
     // while it is young (the lists' tables, then each list's read; the instructor list's
@@ -848,9 +851,10 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     // their rows, links, bookings and people, the day patterns and the locations) 5 where 7
     // (the day patterns and the locations a lock each) and 8, its second read ahead using
     // the pages the first fetched as they are (a lock more for the load where the machine is
-    // slow enough to age the lock past its half second).
+    // slow enough to age the lock past its half second). The search's reads are held
+    // together from its location's key on: 1 lock where 5.
     EXPECT_LE(slow.loadLocks, 2u);
-    EXPECT_LE(slow.searchLocks, 5u);
+    EXPECT_LE(slow.searchLocks, 2u);
     // The trees' roots looked up once each (the look-up's own statements, hundreds when each
     // index's columns were read again for every row of the structure); each read ahead
     // reads the structure's version and the page size under its lock.
