@@ -837,7 +837,9 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     // and 25 round trips before, one a page, and the load 25 and the search 18 while each
     // other list read its pages as it came to them.
     const Reads slow = loadAndSearch(std::chrono::milliseconds(6));
-    EXPECT_LE(slow.loadRounds, 12);
+    // The small tables' indexes' roots come with their tables (a list of one column reads
+    // the smallest index that holds it): 7 where 11.
+    EXPECT_LE(slow.loadRounds, 9);
     EXPECT_LE(slow.loadPages, 60);
     // The search's location key, program name and counts of locations and activities with
     // its figures: 6 round trips where 14, each of those four a statement with a lock of its
