@@ -1143,6 +1143,67 @@ TEST_F(VerifyCurrentFile, TheSettingsRowOverASlowLinkComesWithItsReadLock)
     }
 }
 
+// The verification's look whether every instructor's student is marked an employee, over a
+// slow link after another workstation's commit: the instructors' students' rows come side by
+// side (the instructors whole, then their students by key), not a request a student. The
+// marks as on a quick link: an instructor's student not marked is marked, the others kept.
+TEST_F(VerifyCurrentFile, TheInstructorsStudentsAreReadSideBySideOverASlowLink)
+{
+    Global::DropDbConnection();
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dataFile.toUtf8().constData(), &raw), SQLITE_OK);
+        // Students of long notes, a few a page; every fifteenth an instructor, marked.
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "BEGIN; WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 "
+                               "FROM n WHERE i < 609) INSERT INTO Students (StudentID, "
+                               "[First Name], Notes, Employee) SELECT i, 'Student ' || i, "
+                               "printf('%.600c', 'n'), CASE WHEN i % 15 = 0 THEN 'Y' ELSE 'N' "
+                               "END FROM n; INSERT INTO Instructors (StudentID) SELECT StudentID "
+                               "FROM Students WHERE StudentID % 15 = 0; COMMIT;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    const auto verifyCounting = [&](int *rounds) {
+        bool inStep = false;
+        imodData::SetVerifyCaption([&](const QString &caption) {
+            const jet::LinkCounts counts = link.takeCounts();
+            if (inStep)
+                *rounds = counts.readRounds;
+            inStep = caption == QStringLiteral(
+                                    "Updating Database Structure - Students and Employees...");
+        });
+        const auto unhook = qScopeGuard([] { imodData::SetVerifyCaption({}); });
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    };
+    const auto commitElsewhere = [&](const char *sql) {
+        over.elsewhere([&] {
+            jet::Connection other(jet::connectionStringFor(dataFile));
+            other.open();
+            other.execute(QLatin1String(sql));
+        });
+    };
+    // Nothing to mark: the look alone.
+    commitElsewhere("UPDATE Students SET Postcode = '4000' WHERE StudentID = 2");
+    int rounds = -1;
+    verifyCounting(&rounds);
+    // The step's read round trips: 52 before, one a student; now the instructors' and their
+    // students' pages side by side, with the step's other statements 13 (a round more or two
+    // where the machine is slow to send them together).
+    EXPECT_GE(rounds, 0);
+    EXPECT_LE(rounds, 16);
+    // One instructor's student not marked: it is marked, and only it.
+    commitElsewhere("UPDATE Students SET Employee = 'N' WHERE StudentID = 300");
+    verifyCounting(&rounds);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Employee = 'Y'")).toInt(), 40);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Employee FROM Students WHERE StudentID = 300")).toString(), "Y");
+}
+
 // The payments are checked at an open only after a write that can leave one with a student
 // other than its booking's, whoever made it: the file's own triggers mark it, and the check
 // at the next open puts the payment right and clears the mark. After any other write the
