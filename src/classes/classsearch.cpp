@@ -9,6 +9,7 @@
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/timetablelookups.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -137,6 +139,23 @@ struct ClassRow
 
 void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &filters)
 {
+    // Over a slow link the search's reads are held together, and the program's name and the
+    // counts of locations and activities come first, their tables side by side under one read
+    // lock (its own or the one the caller holds together) that the search's figures go on
+    // under while it is young. A step reads again what this read did not get, and tells why.
+    const jet::Connection::ReadsTogether together(Global::DbConnection());
+    std::optional<QString> programName;
+    std::optional<int> areasRead, activitiesRead;
+    try {
+        classsearch::ReadWhole({QStringLiteral("Programs"), QStringLiteral("PoolAreas"),
+                                QStringLiteral("Activities")},
+                               [&] {
+                                   programName = imodPrograms::GetProgramName(filters.program);
+                                   areasRead = Global::CountPoolAreas();
+                                   activitiesRead = Global::CountActivities();
+                               });
+    } catch (...) {
+    }
     Steps step = fillSteps();
     QLabel *summary = nullptr;
     step([&] { grid->setRows(1); });
@@ -144,14 +163,14 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
         summary = control<QLabel>(window, "Label4");
         // Names from the data file: shown as written, never as mark-up.
         summary->setTextFormat(Qt::PlainText);
-        summary->setText(
-            classsearch::Summary(imodPrograms::GetProgramName(filters.program), filters));
+        summary->setText(classsearch::Summary(
+            programName ? *programName : imodPrograms::GetProgramName(filters.program), filters));
     });
     step([&] { grid->hide(); });
     int areas = 0, activities = 0;
     step([&] {
-        areas = Global::CountPoolAreas();
-        activities = Global::CountActivities();
+        areas = areasRead ? *areasRead : Global::CountPoolAreas();
+        activities = activitiesRead ? *activitiesRead : Global::CountActivities();
     });
     if (filters.program == 0)
         return;
@@ -401,7 +420,12 @@ void SearchWithFiltersOf(QWidget *window)
     const bool vacanciesOnly =
         control<QCheckBox>(window, "chkSpots")->checkState() != Qt::Unchecked;
     const QString timeMode = text("cboAMPM");
-    const qint32 location = Global::GetPoolAreaId(text("cboPoolArea"));
+    // The search's reads held together over a slow link: the location's key under the read
+    // lock that the grid's first reads go on under.
+    const jet::Connection::ReadsTogether together(Global::DbConnection());
+    qint32 location = 0;
+    ReadWhole({QStringLiteral("PoolAreas")},
+              [&] { location = Global::GetPoolAreaId(text("cboPoolArea")); });
     const QString level2 = text("cboLevel2");
     const QString level3 = text("cboLevel3");
     const QString activity = text("cboActivity");

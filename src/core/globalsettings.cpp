@@ -7,6 +7,8 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
+#include <limits>
+
 GlobalSettings::GlobalSettings()
     : m_values(newValues())
 {
@@ -95,16 +97,30 @@ void GlobalSettings::LoadSettingsFromDb()
 {
     m_values = newValues();
     m_loaded.clear();
-    jet::Recordset rs;
-    irecObjectCode::PrepareRecordset(rs);
-    rs.setSource(Global::AdaptSql(QStringLiteral("SELECT * FROM CentreInfo;")));
-    rs.open();
-    for (int id = 1; id <= SettingCount; ++id) {
-        const QString &name = m_fieldNames.at(id - 1);
-        m_values->Add(rs.value(name), name);
-        m_loaded << rs.value(name);
+    const auto read = [this] {
+        jet::Recordset rs;
+        irecObjectCode::PrepareRecordset(rs);
+        rs.setSource(Global::AdaptSql(QStringLiteral("SELECT * FROM CentreInfo;")));
+        rs.open();
+        for (int id = 1; id <= SettingCount; ++id) {
+            const QString &name = m_fieldNames.at(id - 1);
+            m_values->Add(rs.value(name), name);
+            m_loaded << rs.value(name);
+        }
+        rs.close();
+    };
+    jet::Connection &db = Global::DbConnection();
+    if (!db.handle()) {
+        read();
+        return;
     }
-    rs.close();
+    // Over a slow link the row's table (a page) comes with the read's lock, beside the lock's
+    // own looks, and the statement's look at the file's structure is answered under that
+    // lock: not a round trip each, one after the other.
+    db.readAhead({{QStringLiteral("CentreInfo"),
+                   QString(),
+                   {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}},
+                 8, read);
 }
 
 void GlobalSettings::SaveSettingsToDb(const QList<int> &ids)

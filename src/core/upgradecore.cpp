@@ -7,11 +7,13 @@
 #include "core/sqlquote.h"
 #include "core/structure.h"
 #include "core/upgradesupport.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/datetime.h"
 
 #include <QStringList>
+#include <limits>
 #include <vector>
 
 namespace imodData {
@@ -347,8 +349,31 @@ void UpgradeStudents()
                                     "Is Null);"));
         detail::fill(QStringLiteral("UPDATE Students SET Students.NewStudent=0 WHERE "
                                     "(Students.NewStudent Is Null);"));
-        runAdapted({QStringLiteral("UPDATE Students SET Employee = 'Y' WHERE StudentID IN (SELECT "
-                                   "StudentID FROM Instructors)")});
+        // Every instructor is an employee. Over a slow link the instructors' students' rows
+        // come side by side first (the instructors' table whole, then their students by key)
+        // and the update, or its look whether it would change a row, reads them under that
+        // read lock, not a request a student.
+        {
+            const jet::Connection::ReadsTogether together(db);
+            std::vector<std::pair<qint64, qint64>> instructors;
+            db.readAhead(
+                {{QStringLiteral("Instructors"),
+                  QString(),
+                  {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}},
+                64, [&] {
+                    for (const auto &row :
+                         readRows(db, QStringLiteral("SELECT StudentID FROM Instructors;")))
+                        if (!row.front().isNull())
+                            instructors.emplace_back(row.front().toLongLong(),
+                                                     row.front().toLongLong());
+                });
+            db.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), instructors}},
+                         256, [] {
+                             runAdapted({QStringLiteral("UPDATE Students SET Employee = 'Y' WHERE "
+                                                        "StudentID IN (SELECT StudentID FROM "
+                                                        "Instructors)")});
+                         });
+        }
 
         // The next key follows the highest one. An empty table has none: nothing to reseed.
         const auto highest = readRows(db, QStringLiteral("SELECT MAX(StudentID) FROM Students;"));

@@ -99,6 +99,13 @@ bool stepWouldWrite(const std::function<void()> &step)
 
 void run(const QString &sql)
 {
+    // A structure statement of a step that is in place already (a column or table there, a
+    // column gone), as the structure was last checked, is not sent: each statement sent
+    // looks at the file's structure version first, a request over a slow link, and a
+    // current file refuses every such statement of the older versions' steps. One the
+    // structure as checked lets run is sent, and refused by the file as it is now.
+    if (auto refused = Global::DbConnection().refusedAsChecked(sql))
+        throw *refused;
     if (!readingThrough()) {
         Global::DbConnection().execute(sql);
         return;

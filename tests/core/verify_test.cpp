@@ -1067,6 +1067,143 @@ TEST_F(VerifyCurrentFile, TheOpenOverASlowLinkReadsTheStructureAndTheStampUnderO
     EXPECT_TRUE(imodData::VerifyState().StructureCurrent);
 }
 
+// A current file's verification over a slow link: the structure statements of the older
+// versions' steps, which the file's structure as last checked refuses (a column there already,
+// one dropped), are not sent, each a look at the file's structure version (a round trip)
+// before its refusal; the close of the verification's own connection leaves the journal to the
+// program's connection, which writes it again, rather than taking a lock, looking for it and
+// deleting it over the link. The file is left as before; the journal goes with the last
+// connection of the program.
+TEST_F(VerifyCurrentFile, AVerificationOverASlowLinkSendsNoStepInPlaceAndLeavesTheJournalOpen)
+{
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    jet::Connection &db = Global::DbConnection();
+    db.execute(QStringLiteral("UPDATE Students SET Postcode = '4000' WHERE StudentID = 2"));
+    const QString journal = dataFile + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::exists(journal));
+    QString before;
+    over.elsewhere([&] { before = ovix::test::DumpDataFile(dataFile); });
+    static int structureStatements = 0;
+    structureStatements = 0;
+    jet::setStatementWatcher(+[](const QString &sql) {
+        const QString text = sql.trimmed();
+        for (const char *word : {"CREATE", "ALTER", "DROP"})
+            structureStatements += text.startsWith(QLatin1String(word), Qt::CaseInsensitive);
+    });
+    const auto unwatch = qScopeGuard([] { jet::setStatementWatcher(nullptr); });
+    link.takeCounts();
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    const jet::LinkCounts counts = link.takeCounts();
+    // 95 and 166 read round trips before, with a deletion of the journal. Sent still: those
+    // the structure as checked lets run (a text column's size, the key's seed, the unique
+    // indexes, which the catalogue does not hold), each refused by the file itself.
+    EXPECT_LE(structureStatements, 5);
+    EXPECT_LE(counts.readRounds, 85) << counts.reads << " reads";
+    EXPECT_EQ(counts.deletes, 0);
+    EXPECT_TRUE(QFile::exists(journal));
+    QString after;
+    over.elsewhere([&] { after = ovix::test::DumpDataFile(dataFile); });
+    EXPECT_EQ(ovix::test::FirstDifference(after, before), "");
+    EXPECT_TRUE(imodData::VerifyState().StructureCurrent);
+    Global::DropDbConnection();
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
+// The settings row over a slow link after another workstation changed it: its table's page
+// comes with the read's lock, side by side with the lock's looks, and the statement's look at
+// the structure's version is answered under that lock, not a round trip each before it. The
+// values are the file's as the other left them.
+TEST_F(VerifyCurrentFile, TheSettingsRowOverASlowLinkComesWithItsReadLock)
+{
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    Global::LoadGlobalSettings();
+    const int nameId = int(CentreSettingIds::CentreName);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString name = QStringLiteral("Centre %1").arg(round);
+        over.elsewhere([&] {
+            jet::Connection other(jet::connectionStringFor(dataFile));
+            other.open();
+            other.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = '%1'").arg(name));
+        });
+        link.takeCounts();
+        Global::LoadGlobalSettings();
+        const jet::LinkCounts counts = link.takeCounts();
+        EXPECT_EQ(Global::CentreSettings().Settings(nameId).toString(), name);
+        // The look at the structure, SQLite's first page and the table's page one after the
+        // other before: 3 read round trips and 5 in all. Now the first page and the table's
+        // together (a round more where the machine is slow to send them together).
+        EXPECT_LE(counts.readRounds, 2) << counts.reads << " reads";
+        EXPECT_LE(counts.rounds, 4) << counts.total() << " requests";
+    }
+}
+
+// The verification's look whether every instructor's student is marked an employee, over a
+// slow link after another workstation's commit: the instructors' students' rows come side by
+// side (the instructors whole, then their students by key), not a request a student. The
+// marks as on a quick link: an instructor's student not marked is marked, the others kept.
+TEST_F(VerifyCurrentFile, TheInstructorsStudentsAreReadSideBySideOverASlowLink)
+{
+    Global::DropDbConnection();
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dataFile.toUtf8().constData(), &raw), SQLITE_OK);
+        // Students of long notes, a few a page; every fifteenth an instructor, marked.
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "BEGIN; WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 "
+                               "FROM n WHERE i < 609) INSERT INTO Students (StudentID, "
+                               "[First Name], Notes, Employee) SELECT i, 'Student ' || i, "
+                               "printf('%.600c', 'n'), CASE WHEN i % 15 = 0 THEN 'Y' ELSE 'N' "
+                               "END FROM n; INSERT INTO Instructors (StudentID) SELECT StudentID "
+                               "FROM Students WHERE StudentID % 15 = 0; COMMIT;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    const auto verifyCounting = [&](int *rounds) {
+        bool inStep = false;
+        imodData::SetVerifyCaption([&](const QString &caption) {
+            const jet::LinkCounts counts = link.takeCounts();
+            if (inStep)
+                *rounds = counts.readRounds;
+            inStep = caption == QStringLiteral(
+                                    "Updating Database Structure - Students and Employees...");
+        });
+        const auto unhook = qScopeGuard([] { imodData::SetVerifyCaption({}); });
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    };
+    const auto commitElsewhere = [&](const char *sql) {
+        over.elsewhere([&] {
+            jet::Connection other(jet::connectionStringFor(dataFile));
+            other.open();
+            other.execute(QLatin1String(sql));
+        });
+    };
+    // Nothing to mark: the look alone.
+    commitElsewhere("UPDATE Students SET Postcode = '4000' WHERE StudentID = 2");
+    int rounds = -1;
+    verifyCounting(&rounds);
+    // The step's read round trips: 52 before, one a student; now the instructors' and their
+    // students' pages side by side, with the step's other statements 13 (a round more or two
+    // where the machine is slow to send them together).
+    EXPECT_GE(rounds, 0);
+    EXPECT_LE(rounds, 16);
+    // One instructor's student not marked: it is marked, and only it.
+    commitElsewhere("UPDATE Students SET Employee = 'N' WHERE StudentID = 300");
+    verifyCounting(&rounds);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Employee = 'Y'")).toInt(), 40);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Employee FROM Students WHERE StudentID = 300")).toString(), "Y");
+}
+
 // The payments are checked at an open only after a write that can leave one with a student
 // other than its booking's, whoever made it: the file's own triggers mark it, and the check
 // at the next open puts the payment right and clears the mark. After any other write the

@@ -536,6 +536,9 @@ void Main::CheckBeforeFill()
         classsearch::SearchWithFiltersOf(this);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
+        // Run from the loading window's timer, also while another window's reads are held
+        // together: the box holds no read of the file.
+        Global::DbConnection().letHeldReadGo();
         ui::Dialogs::msgBox(
             QStringLiteral("There was an error when preparing to fill the grid with search "
                            "results.\r\n") +

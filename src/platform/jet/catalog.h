@@ -37,6 +37,8 @@ public:
 
     // Forgets everything read so far.
     void invalidate();
+    // Every table and its columns are held, of the structure's version last checked.
+    bool holdsEveryTable() const { return m_db && m_allColumnsRead && m_schemaVersion >= 0; }
     // Reads every table and its columns now, with the structure's version they are of: for
     // a caller that holds a read lock of the file (or its write lock) for the whole.
     void readUnderLock();

@@ -315,8 +315,12 @@ void Connection::close()
     detail::forgetCachedStatements(m_db);
     // The emptied journal goes, as SQLite deletes it on this change of mode: under the write
     // lock, and only when the lock is there for the taking at once (a journal another
-    // workstation writes stays, and that workstation empties it).
-    sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    // workstation writes stays, and that workstation empties it). Over a slow link not while
+    // another connection of the program has the file open (the verification's own, closing
+    // beside the program's): that one writes its journal there again and deletes it as it
+    // closes, and the deletion is a lock, its looks and a deletion, a round trip each.
+    if (!detail::readsMayCrossASlowLink(m_db) || detail::connectionsOfProcess(m_db) <= 1)
+        sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);
     detail::ungateDataFile(m_db);
@@ -427,6 +431,25 @@ sql::Translation Connection::translate(const QString &jetSql)
             throw;
         throw Error(e.number(), e.description(), jetSql);
     }
+}
+
+std::optional<Error> Connection::refusedAsChecked(const QString &jetSql)
+{
+    usableHandle();
+    const QString text = jetSql.trimmed();
+    const bool definition = text.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
+                            text.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive) ||
+                            text.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
+    if (!definition || !m_catalog.holdsEveryTable())
+        return std::nullopt;
+    try {
+        (void)sql::translateUncached(jetSql, m_catalog);
+    } catch (const Error &e) {
+        if (!e.statement().isEmpty())
+            return e;
+        return Error(e.number(), e.description(), jetSql);
+    }
+    return std::nullopt;
 }
 
 sql::Translation Connection::translateShaped(const QString &jetSql)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/jet/catalog.h"
+#include "platform/jet/sql/error.h"
 #include "platform/jet/sql/translator.h"
 #include "platform/jet/sql/types.h"
 
@@ -219,6 +220,13 @@ public:
     const FileCatalog &catalog();
     // The same as it was when last checked for changes (by catalog() or translate()).
     const FileCatalog &catalogAsChecked() const { return m_catalog; }
+    // The failure with which the structure as last checked (catalogAsChecked, not looked at
+    // again) refuses a structure statement (CREATE, DROP or ALTER: a table or column there
+    // already, or not there); nothing when it would let the statement run, for any other
+    // statement, or when the catalogue does not hold the whole structure. A refusal so found
+    // holds while nobody drops or adds back what it found: for steps whose tables and
+    // columns, once made (or dropped), stay so.
+    std::optional<Error> refusedAsChecked(const QString &jetSql);
     // The statement translated for this file, its values written in.
     sql::Translation translate(const QString &jetSql);
     // The same as its shape and values (sql::translateShaped): what the connection runs.

@@ -203,6 +203,14 @@ void ungateDataFile(const void *owner)
     slotsInUse.store(inUse, std::memory_order_release);
 }
 
+int connectionsOfProcess(const void *owner)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto it = r.slotOf.find(owner);
+    return it == r.slotOf.end() ? 0 : r.connections[it->second];
+}
+
 void keepSqliteBelowGate()
 {
     static std::once_flag once;

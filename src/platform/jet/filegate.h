@@ -21,6 +21,9 @@ namespace jet::detail {
 // open on several connections is refused until the last of them is closed.
 void gateDataFile(const void *owner, const QString &path);
 void ungateDataFile(const void *owner);
+// How many connections of this process have the file that `owner` registered open, `owner`
+// among them (0 when it registered none).
+int connectionsOfProcess(const void *owner);
 
 // Makes SQLite open its files with the C library's own open, past the gate. Before the
 // first connection opens; once is enough.

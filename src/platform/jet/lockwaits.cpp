@@ -2400,6 +2400,9 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         fetchStructure(w, mainFileOf(db), pageSize);
     }
     std::vector<std::pair<quint32, size_t>> level;
+    // The roots of the indexes of a table read by its row ids: fetched beside its own walk,
+    // not walked (no key of theirs is given).
+    std::vector<quint32> indexRoots;
     for (size_t t = 0; t < trees.size(); ++t) {
         const std::pair<QByteArray, QByteArray> tree{trees[t].table, trees[t].column};
         auto known = std::find_if(w->roots.begin(), w->roots.end(),
@@ -2420,17 +2423,23 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         }
         if (known == w->roots.end() && learned) {
             const QByteArray column = tree.second.toLower();
+            // A table's rows by their row ids: its own tree and every index's, any of which
+            // SQLite may read them through (a list of one column reads the smallest index
+            // that holds it).
+            const bool byRowId = column.isEmpty();
             std::vector<quint32> found;
             for (const TableTree &t : learned->trees) {
                 const bool own = &t == &learned->trees.front();
-                if (t.root > 1 && (own ? !column.isEmpty() && column == learned->rowKey
-                                       : !t.columns.empty() && t.columns.front() == column))
+                if (t.root > 1 &&
+                    (byRowId || (own ? column == learned->rowKey
+                                     : !t.columns.empty() && t.columns.front() == column)))
                     found.push_back(t.root);
             }
             known = w->roots.insert(w->roots.end(), {tree, std::move(found)});
         } else if (known == w->roots.end()) {
             // A table's own root when the column is its row key, and those of the table's
-            // indexes whose first column it is.
+            // indexes whose first column it is; with no column (its rows by their row ids),
+            // its own and every index's.
             std::vector<quint32> found;
             sqlite3_stmt *roots = nullptr;
             if (sqlite3_prepare_v2(
@@ -2442,7 +2451,7 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
                     // Each index's columns looked up once, not once a row of the structure.
                     "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i CROSS JOIN "
                     "pragma_index_info(i.name) AS c CROSS JOIN sqlite_schema AS s WHERE s.name "
-                    "= i.name AND c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
+                    "= i.name AND c.seqno = 0 AND (?2 = '' OR c.name = ?2 COLLATE NOCASE)",
                     -1, &roots, nullptr) == SQLITE_OK) {
                 const QByteArray &table = tree.first, &column = tree.second;
                 sqlite3_bind_text(roots, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
@@ -2456,8 +2465,18 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
             sqlite3_finalize(roots);
             known = w->roots.insert(w->roots.end(), {tree, std::move(found)});
         }
-        for (const quint32 root : known->second)
-            level.emplace_back(root, t);
+        for (size_t r = 0; r < known->second.size(); ++r) {
+            // By row ids: the table's own root first, then its indexes'.
+            if (tree.second.isEmpty() && r > 0)
+                indexRoots.push_back(known->second[r]);
+            else
+                level.emplace_back(known->second[r], t);
+        }
+    }
+    if (!indexRoots.empty()) {
+        trees.push_back({});
+        for (const quint32 root : indexRoots)
+            level.emplace_back(root, trees.size() - 1);
     }
     // Under a read held together the pages kept since its lock was taken are the file's
     // still, as under the write lock: the pages fetched join them.

@@ -3,9 +3,11 @@
 #include "access/permissions.h"
 #include "classes/search/frmmain.h"
 #include "classes/search/register.h"
+#include "classes/searchlists.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
+#include "core/irecobjectcode.h"
 #include "core/modregistryapis.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
@@ -326,6 +328,40 @@ TEST_F(ClassSearchWindowTest, ABoxOfTheLoadOverASlowLinkHoldsNoReadOfTheFile)
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown().at(0).title, "Default Program Unavailable");
+    EXPECT_EQ(txnWhileShown, SQLITE_TXN_NONE);
+}
+
+// The loading window's timer runs the window's search from the event queue, so also while
+// another window's reads are held together over a slow link (a load that answers between its
+// steps, timers and all, as the class search's own does): a search that fails before it reads
+// anything of its own shows its box with no read of the file held.
+TEST_F(ClassSearchWindowTest, TheSearchsBoxFromTheLoadingWindowsTimerHoldsNoReadOfTheFile)
+{
+    addProgram(QStringLiteral("Summer"));
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
+    CountingMain *main = loadMain();
+    ASSERT_NE(main, nullptr);
+    main->showForm();
+    settle();
+    int txnWhileShown = -1;
+    script->answer(ui::vbOK, [&](const ui::ShownDialog &) {
+        txnWhileShown = sqlite3_txn_state(Global::DbConnection().handle(), nullptr);
+    });
+    // The search cannot find its grid: it fails before any statement of its own.
+    main->grd->setObjectName(QStringLiteral("grdElsewhere"));
+    {
+        jet::Connection::ReadsTogether together(Global::DbConnection());
+        classsearch::ReadWhole({QStringLiteral("Days")}, [] {
+            irecObjectCode::ListTextsFromSql(QStringLiteral("SELECT DayName FROM Days"));
+        });
+        ASSERT_EQ(sqlite3_txn_state(Global::DbConnection().handle(), nullptr), SQLITE_TXN_READ)
+            << "the read held together for the next";
+        main->chkSpots_Click();
+        settle();
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown().at(0).title, "Error loading search results");
     EXPECT_EQ(txnWhileShown, SQLITE_TXN_NONE);
 }
 
@@ -801,9 +837,14 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     // and 25 round trips before, one a page, and the load 25 and the search 18 while each
     // other list read its pages as it came to them.
     const Reads slow = loadAndSearch(std::chrono::milliseconds(6));
-    EXPECT_LE(slow.loadRounds, 12);
+    // The small tables' indexes' roots come with their tables (a list of one column reads
+    // the smallest index that holds it): 7 where 11.
+    EXPECT_LE(slow.loadRounds, 9);
     EXPECT_LE(slow.loadPages, 60);
-    EXPECT_LE(slow.searchRounds, 16);
+    // The search's location key, program name and counts of locations and activities with
+    // its figures: 6 round trips where 14, each of those four a statement with a lock of its
+    // own (a round more where the machine is slow to send them together).
+    EXPECT_LE(slow.searchRounds, 8);
     EXPECT_LE(slow.searchPages, 40);
     // The load's lists and counts are read ahead and held together under one read lock
     // while it is young (the lists' tables, then each list's read; the instructor list's
@@ -812,9 +853,10 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     // their rows, links, bookings and people, the day patterns and the locations) 5 where 7
     // (the day patterns and the locations a lock each) and 8, its second read ahead using
     // the pages the first fetched as they are (a lock more for the load where the machine is
-    // slow enough to age the lock past its half second).
+    // slow enough to age the lock past its half second). The search's reads are held
+    // together from its location's key on: 1 lock where 5.
     EXPECT_LE(slow.loadLocks, 2u);
-    EXPECT_LE(slow.searchLocks, 5u);
+    EXPECT_LE(slow.searchLocks, 2u);
     // The trees' roots looked up once each (the look-up's own statements, hundreds when each
     // index's columns were read again for every row of the structure); each read ahead
     // reads the structure's version and the page size under its lock.

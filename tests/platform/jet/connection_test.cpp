@@ -1754,6 +1754,61 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
 // commit (SQLite's own copies of the file's pages gone): the look-up's pages of a structure of
 // many pages come side by side, a level at a time, not one request a page as it walks them;
 // once the roots are known, nothing of the structure is read again.
+// A read ahead of a table's rows by their row ids over a slow link: SQLite reads a list of
+// one column through the smallest index that holds it, so the roots of the table's indexes
+// come beside its own walk; also once the connection has learned the tables' trees for its
+// writes, where such a read ahead fetched nothing. After another workstation's commit the
+// list then reads no page of its own.
+TEST_F(ConnectionTest, AReadAheadOfATablesRowsFetchesItsIndexesRootsToo)
+{
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "CREATE TABLE Kinds (KindID INTEGER PRIMARY KEY, KindName TEXT UNIQUE, "
+                           "Notes TEXT); INSERT INTO Kinds (KindName, Notes) VALUES ('Squad', "
+                           "'x'), ('Learn to Swim', 'y'), ('Aqua', 'z')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    // The connection's reads timed from here on: its link is found slow.
+    over.readAhead({}, 1, [&] { scalar(QStringLiteral("SELECT Count(*) FROM Students"), &over); });
+    const auto names = [&] {
+        QStringList found;
+        sqlite3_stmt *list = nullptr;
+        if (sqlite3_prepare_v2(over.handle(), "SELECT KindName FROM Kinds", -1, &list,
+                               nullptr) == SQLITE_OK) {
+            while (sqlite3_step(list) == SQLITE_ROW)
+                found << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
+        }
+        sqlite3_finalize(list);
+        return found;
+    };
+    for (const bool learned : {false, true}) {
+        SCOPED_TRACE(learned ? "trees learned for the writes" : "nothing written");
+        if (learned)
+            over.execute(QStringLiteral("UPDATE Students SET Age = Age WHERE StudentID = 1"));
+        db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+        QStringList read;
+        LinkCounts listed;
+        over.readAhead({{QStringLiteral("Kinds"),
+                         QString(),
+                         {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}},
+                       8, [&] {
+                           link.takeCounts();
+                           read = names();
+                           listed = link.takeCounts();
+                       });
+        EXPECT_EQ(read, (QStringList{"Aqua", "Learn to Swim", "Squad"}));
+        // The index's page read on its own before (the table's alone, or nothing, fetched).
+        EXPECT_EQ(listed.reads, 0);
+    }
+}
+
 TEST_F(ConnectionTest, AReadAheadLooksUpItsRootsInTheStructureFetchedSideBySide)
 {
     // Tables with long definitions: a structure of a dozen pages and more.
