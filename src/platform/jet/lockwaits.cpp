@@ -2354,6 +2354,12 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
             read();
         return 0;
     }
+    // Whatever ends the fetch before the read (an answer that throws while the pages are on
+    // their way) ends the read transaction begun or taken here with it.
+    auto unfinished = qScopeGuard([&] {
+        w->toReadAtLock.clear();
+        end(true);
+    });
     int fetched = 0;
     // A read that takes a lock of its own: the roots of the trees it walks, when known, are
     // read beside the looks SQLite makes as it takes the lock, not in a round trip after them.
@@ -2467,6 +2473,7 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         if (together)
             w->forRead = true;
     }
+    unfinished.dismiss();
     readOnly();
     return fetched;
 }
@@ -2603,30 +2610,27 @@ void readStructureAhead(sqlite3 *db, const std::function<void()> &read, bool unt
         read();
         return;
     }
+    // The read transaction ends with the read, however the fetch or the read ends (an answer
+    // that throws while the pages are on their way among them).
+    bool wasAhead = w->ahead;
+    const auto end = qScopeGuard([&] {
+        // Fetched for this read alone.
+        if (!wasAhead)
+            w->dropPages();
+        endRead(db);
+    });
     // Under SQLite's shared lock (no commit comes meanwhile): the structure's pages side by
     // side, then the read from them.
     const int version = numberOf(db, "PRAGMA schema_version");
     const int pageSize = numberOf(db, "PRAGMA page_size");
     sqlite3_file *f = mainFileOf(db);
-    const bool wasAhead = w->ahead;
+    wasAhead = w->ahead;
     if (maybeSlow() && version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
         (w->pageSize == 0 || w->pageSize == pageSize)) {
         w->pageSize = pageSize;
         fetchStructure(w, f, pageSize);
     }
-    const auto end = [&] {
-        // Fetched for this read alone.
-        if (!wasAhead)
-            w->dropPages();
-        endRead(db);
-    };
-    try {
-        read();
-    } catch (...) {
-        end();
-        throw;
-    }
-    end();
+    read();
 }
 
 void learnWriteTrees(sqlite3 *db)
@@ -2636,6 +2640,15 @@ void learnWriteTrees(sqlite3 *db)
         sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
+    // The read transaction ends however the fetch ends (an answer that throws while the pages
+    // are on their way among them).
+    bool wasAhead = true;
+    const auto end = qScopeGuard([&] {
+        // Fetched for this read alone.
+        if (!wasAhead)
+            w->dropPages();
+        endRead(db);
+    });
     // Under SQLite's shared lock (no commit comes meanwhile): the structure's pages side by
     // side, then the structure read from them.
     const int version = numberOf(db, "PRAGMA schema_version");
@@ -2644,15 +2657,11 @@ void learnWriteTrees(sqlite3 *db)
     if (version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
         (w->pageSize == 0 || w->pageSize == pageSize)) {
         w->pageSize = pageSize;
-        const bool wasAhead = w->ahead;
+        wasAhead = w->ahead;
         fetchStructure(w, f, pageSize);
         readTrees(db, w);
         w->treesVersion = version;
-        // Fetched for this read alone.
-        if (!wasAhead)
-            w->dropPages();
     }
-    endRead(db);
 }
 
 void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
