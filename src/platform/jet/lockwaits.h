@@ -103,6 +103,11 @@ struct TreeKeys
     // Every tree of the table (the column left out), its right-most pages alone: where a new
     // row with a growing key goes. Kept as pages the reads went through, for the next write.
     bool ends = false;
+    // The pages on the way to the keys kept so too, read or not (where the next write's new
+    // entry goes down an index the read does not use).
+    bool forSave = false;
+    // Kept for the next write (those two).
+    bool kept() const { return ends || forSave; }
 };
 // As above, with keys of its own for each tree.
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
