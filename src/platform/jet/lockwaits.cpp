@@ -1520,16 +1520,29 @@ struct WatchedFile
     std::vector<qint64> splitNeighboursAhead(const std::vector<qint64> &besides, size_t most) const
     {
         std::vector<qint64> found;
+        std::vector<qint64> full;
         for (const auto &[offset, page] : pages) {
-            if (found.size() >= most)
-                break;
-            if (!likeEntryOverflowsLeaf(page, offset == 0 ? 100 : 0))
+            if (full.size() < most && likeEntryOverflowsLeaf(page, offset == 0 ? 100 : 0))
+                full.push_back(offset);
+        }
+        if (full.empty())
+            return found;
+        // Each full leaf's parent among the inner pages held, looked for once.
+        std::unordered_map<qint64, qint64> parentOf;
+        for (const auto &[at, page] : pages) {
+            if (!innerPage(page.constData(), int(page.size()), at))
                 continue;
-            const auto parent = heldParentOf(offset);
-            if (!parent)
+            for (const qint64 child : childrenOf(at, page)) {
+                if (std::find(full.begin(), full.end(), child) != full.end())
+                    parentOf.emplace(child, at);
+            }
+        }
+        for (const qint64 offset : full) {
+            const auto parent = parentOf.find(offset);
+            if (parent == parentOf.end())
                 continue;
             for (const quint32 neighbour :
-                 splitNeighbours(parent->second, parent->first == 0 ? 100 : 0,
+                 splitNeighbours(pages.at(parent->second), parent->second == 0 ? 100 : 0,
                                  quint32(offset / pageSize + 1))) {
                 const qint64 place = qint64(neighbour - 1) * pageSize;
                 if (neighbour > 0 && found.size() < most && !pageHeld(place) &&
