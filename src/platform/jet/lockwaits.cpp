@@ -1666,8 +1666,6 @@ struct WatchedFile
                     for (const qint64 neighbour : splitNeighboursAhead(both, room))
                         both.push_back(neighbour);
                     fetchToo(both);
-                    if (next.empty())
-                        break;
                 } else if (!next.empty()) {
                     fetchToo(next);
                 }
