@@ -232,7 +232,8 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
         ends.ends = true;
         keys.push_back(std::move(ends));
     }
-    Keys studentsPayments{QStringLiteral("Payments"), QStringLiteral("SID"), {{studentId, studentId}}};
+    Keys studentsPayments{
+        QStringLiteral("Payments"), QStringLiteral("SID"), {{studentId, studentId}}};
     studentsPayments.forSave = true;
     keys.push_back(std::move(studentsPayments));
     // Each step reads only what the pages fetched before it hold (index entries, then the

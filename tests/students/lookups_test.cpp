@@ -14,9 +14,9 @@
 
 #include <QComboBox>
 #include <QScopeGuard>
-#include <sqlite3.h>
 #include <chrono>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace imodStudents;
 
@@ -115,8 +115,8 @@ protected:
     void runSqliteElsewhere(const QByteArray &sql)
     {
         sqlite3 *elsewhere = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &elsewhere,
-                                  SQLITE_OPEN_READWRITE, nullptr),
+        ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &elsewhere, SQLITE_OPEN_READWRITE,
+                                  nullptr),
                   SQLITE_OK);
         const auto close = qScopeGuard([elsewhere] { sqlite3_close(elsewhere); });
         EXPECT_EQ(sqlite3_exec(elsewhere, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -761,7 +761,6 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
-
 // A desk's booking saves over a slow link, each with its payment and receipt number, the
 // booking window's reads before each and another workstation's save between those reads and
 // the save's write lock (in some rounds, the other workstation's rows first split the leaves
@@ -783,11 +782,14 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
         runSqliteElsewhere(
             "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 40) INSERT "
             "INTO Payments (BookingID, SID, Type, Amount, [Date], [Time], ReceiptNo, Method, "
-            "ReceivedFrom) SELECT 70000 + " + rows + " + k, -" + rows + " - k, 'P', 5, "
+            "ReceivedFrom) SELECT 70000 + " +
+            rows + " + k, -" + rows +
+            " - k, 'P', 5, "
             "'2026-03-03', '2026-03-03 10:00', 'r' || k, 'Cash', printf('%.200c', 'q') FROM n; "
             "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 40) INSERT "
-            "INTO Bookings (StudentID, ClassID, Status, Description) SELECT -" + rows + " - k, " +
-            QByteArray::number(klass) + ", 'Confirmed', printf('%.200c', 'q') FROM n;");
+            "INTO Bookings (StudentID, ClassID, Status, Description) SELECT -" +
+            rows + " - k, " + QByteArray::number(klass) +
+            ", 'Confirmed', printf('%.200c', 'q') FROM n;");
     };
     // Two desks' first saves in turn: each desk's connection over the link opened anew.
     const struct
@@ -813,7 +815,8 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
         SCOPED_TRACE(desk.name);
         ovix::test::ProgramOverSlowLink over(link, dataFile);
         // The desk's first write, a change written on its own.
-        exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
+        exec(
+            QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
         for (const int mostRounds : desk.mostRounds) {
             SCOPED_TRACE(saved.size());
             over.elsewhere(othersSave);
@@ -832,14 +835,16 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
     }
     link.setDelays({}); // what it wrote, read without waiting for the link
     for (size_t i = 0; i < saved.size(); ++i) {
-        EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = %1")
-                            .arg(saved[i]))
-                      .toInt(),
-                  student);
-        EXPECT_EQ(value(QStringLiteral("SELECT ReceiptNo FROM Payments WHERE BookingID = %1")
-                            .arg(saved[i]))
-                      .toString(),
-                  QString::number(5000 + i));
+        EXPECT_EQ(
+            value(
+                QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = %1").arg(saved[i]))
+                .toInt(),
+            student);
+        EXPECT_EQ(
+            value(
+                QStringLiteral("SELECT ReceiptNo FROM Payments WHERE BookingID = %1").arg(saved[i]))
+                .toString(),
+            QString::number(5000 + i));
     }
     EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5006);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 6);

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,8 +25,6 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <functional>
-#include <limits>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -944,8 +944,9 @@ struct WatchedFile
             std::memcpy(buffer, ahead, size_t(amount));
         } else if (const char *had = w->seenAt(amount, offset)) {
             std::memcpy(buffer, had, size_t(amount));
-        } else if (const std::vector<qint64> beside =
-                       amount == w->pageSize ? w->neighboursToReadWith(offset) : std::vector<qint64>();
+        } else if (const std::vector<qint64> beside = amount == w->pageSize
+                                                          ? w->neighboursToReadWith(offset)
+                                                          : std::vector<qint64>();
                    !beside.empty()) {
             std::vector<qint64> wanted{offset};
             wanted.insert(wanted.end(), beside.begin(), beside.end());
@@ -1586,8 +1587,8 @@ struct WatchedFile
             if (j == i)
                 continue;
             if (pageHeld(place))
-                besideRead = besideRead ||
-                             std::find(writeReads.begin(), writeReads.end(), place) != writeReads.end();
+                besideRead = besideRead || std::find(writeReads.begin(), writeReads.end(), place) !=
+                                               writeReads.end();
             else
                 around.push_back(place);
         }

@@ -19,16 +19,16 @@
 #include <QScopeGuard>
 #include <QtEndian>
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
-#include <csignal>
-#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -1794,9 +1794,9 @@ TEST_F(ConnectionTest, AnAnswerThatThrowsWhileAReadAheadFetchesLeavesNoTransacti
     link.setDelays({.read = std::chrono::milliseconds(100)});
     // Its link found slow by a read of SQLite's own (not the engine's statement, after which
     // the connection learns its trees at once).
-    ASSERT_EQ(sqlite3_exec(over.handle(), "SELECT Count(*) FROM Students", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(over.handle(), "SELECT Count(*) FROM Students", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     ASSERT_TRUE(jet::detail::readsCrossASlowLink(over.handle()));
     // Armed, the program's answer throws once from a wait with no statement of the connection
     // under way: from the fetch of a read ahead, never from inside SQLite's own requests.
@@ -1820,8 +1820,7 @@ TEST_F(ConnectionTest, AnAnswerThatThrowsWhileAReadAheadFetchesLeavesNoTransacti
         std::function<void()> readAhead;
     } reads[] = {
         // Before a write's turn (the trees of its tables learned from the structure).
-        {"the trees learned for the writes",
-         [&] { jet::detail::learnWriteTrees(over.handle()); }},
+        {"the trees learned for the writes", [&] { jet::detail::learnWriteTrees(over.handle()); }},
         {"a read of the structure",
          [&] {
              over.readStructureAhead([&] {
