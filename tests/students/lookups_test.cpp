@@ -106,6 +106,11 @@ protected:
                   "[Time], ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, "
                   "printf('2026-02-02 %0120d', k), printf('2026-02-02 10:00:00 %0120d', k), "
                   "printf('%0150d', k), 'Cash', printf('%.200c', 'x') FROM n;");
+        // Others' classes with long descriptions and end dates: the classes' trees three
+        // levels deep too (the booking reads go through them; the save writes none of them).
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 6000) "
+                  "INSERT INTO Classes (ProgramID, Description, EndDate) SELECT 900000 + k % 40, "
+                  "printf('%0150d', k), printf('2026-04-10 %0150d', k) FROM n;");
         for (int i = 0; i < 3; ++i)
             addBooking(addClass(program), student);
         return {program, klass, student};
@@ -742,8 +747,9 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     const qint32 booking = saveBookingAndPayment(student, klass);
     const jet::LinkCounts underLock = link.takeWriteLockCounts();
     // The fetch at the lock with the trees' ends, their new pages, the receipt counter's
-    // page, the payment's way down its student's index, the journal's look: 4, where 6 (the
-    // payments' trees that the reads did not go through walked a level a round trip).
+    // page, the payment's way down its student's index, the journal's look: at most 4 (now 2),
+    // where 6 (the payments' trees that the reads did not go through walked a level a round
+    // trip).
     EXPECT_LE(underLock.readRounds, 4) << underLock.reads << " reads under the write lock";
     link.setDelays({}); // what it wrote, read without waiting for the link
     EXPECT_EQ(
@@ -799,14 +805,14 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
         int mostRounds[3]; // read round trips under the write lock, save by save
     } desks[] = {
         // Its first save: the fetch at the lock with the receipt counter's page and the way
-        // to the student's entry, the journal's look: 2, where 4 (the counter's page, then
-        // the student's leaf of the payments' index, each a round trip of its own). Its
-        // second: a leaf of the payments' times splits, its neighbours side by side: 3 where
-        // 4.
+        // to the student's entry, the journal's look: 2, where 6 (the counter's page, the
+        // student's leaf of the payments' index, each a round trip of its own; the classes'
+        // trees, which the save does not write, walked down their right-most pages a level a
+        // round trip). Its second: a leaf of the payments' times splits, its neighbours side
+        // by side: 3 where 6.
         {"another desk's save between", false, {2, 3, 2}},
-        // The fetch, the new pages with the neighbours of the leaves that split, a split the
-        // walk finds, the journal: 3 or 4, where 5 or 6 (the counter's page, the student's
-        // leaf, neighbours one at a time).
+        // The fetch, the new pages with the neighbours of the leaves that split, the
+        // journal's look: 3, where 7 and 4 (neighbours one at a time besides).
         {"another desk's split of the pages between", true, {3, 3, 3}},
     };
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});

@@ -1639,7 +1639,13 @@ struct WatchedFile
                     }))
                     level.push_back(offset);
             }
-            for (int depth = 0; depth < MostLevelsDown && (!level.empty() || depth == 0); ++depth) {
+            // Where the connection knows its trees (learned for its writes), each statement
+            // walks the trees it writes side by side as it comes: this walk takes no round trip
+            // of its own (a table the write only read would cost one a level), its first level
+            // going beside the new pages alone.
+            const bool statementsWalk = treesVersion >= 0;
+            const int mostLevels = statementsWalk ? 1 : MostLevelsDown;
+            for (int depth = 0; depth < mostLevels && (!level.empty() || depth == 0); ++depth) {
                 std::vector<qint64> next;
                 // A right-most child fetched already (the reads ahead fetched the trees' ends)
                 // is gone down at once, to where the tree changed since.
@@ -1658,6 +1664,8 @@ struct WatchedFile
                         (depth > 0 || std::find(more.begin(), more.end(), children.front()) == more.end()))
                         next.push_back(children.front());
                 }
+                if (statementsWalk && more.empty())
+                    next.clear();
                 if (depth == 0 && (!more.empty() || !next.empty())) {
                     std::vector<qint64> both = more;
                     both.insert(both.end(), next.begin(), next.end());
