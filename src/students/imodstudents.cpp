@@ -223,12 +223,19 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
         keys.push_back({QStringLiteral("Classes"), QStringLiteral("ClassID"), {{classId, classId}}});
     }
     // Where a booking saved after these reads goes, with its charge or payment: the ends of
-    // the bookings' and the payments' trees, kept for the save's write lock.
-    for (const QString &table : {QStringLiteral("Bookings"), QStringLiteral("Payments")}) {
+    // the bookings' and the payments' trees, and the receipt counter's row, kept for the
+    // save's write lock; so is the way down the payments' index of students to the student,
+    // whose new entry goes among the others' (no read here goes through it).
+    for (const QString &table :
+         {QStringLiteral("Bookings"), QStringLiteral("Payments"), QStringLiteral("CentreInfo")}) {
         Keys ends{table, {}, {}};
         ends.ends = true;
         keys.push_back(std::move(ends));
     }
+    Keys studentsPayments{
+        QStringLiteral("Payments"), QStringLiteral("SID"), {{studentId, studentId}}};
+    studentsPayments.forSave = true;
+    keys.push_back(std::move(studentsPayments));
     // Each step reads only what the pages fetched before it hold (index entries, then the
     // rows they lead to); the keys only choose the pages fetched, and the statements of
     // `read` tell a failure. The steps go on under one read lock while it is young, the

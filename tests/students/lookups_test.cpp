@@ -13,9 +13,10 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
-#include <sqlite3.h>
+#include <QScopeGuard>
 #include <chrono>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace imodStudents;
 
@@ -84,6 +85,46 @@ protected:
                 .arg(receipt));
         transaction.commit();
         return booking;
+    }
+
+    struct Desk
+    {
+        qint32 program, klass, student;
+    };
+    // A program, a class of it and a student with three bookings in others of its classes, the
+    // receipt counter at 5000; others' rows with long dates, times and receipt numbers: the
+    // payments' table and those indexes three levels deep.
+    Desk deskAmongDeepTrees()
+    {
+        const qint32 program = addProgram(QStringLiteral("Term 1"));
+        const qint32 klass = addClass(program);
+        const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
+        exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 5000"));
+        addOthersBookings(8000);
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
+                  "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], "
+                  "[Time], ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, "
+                  "printf('2026-02-02 %0120d', k), printf('2026-02-02 10:00:00 %0120d', k), "
+                  "printf('%0150d', k), 'Cash', printf('%.200c', 'x') FROM n;");
+        // Others' classes with long descriptions and end dates: the classes' trees three
+        // levels deep too (the booking reads go through them; the save writes none of them).
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 6000) "
+                  "INSERT INTO Classes (ProgramID, Description, EndDate) SELECT 900000 + k % 40, "
+                  "printf('%0150d', k), printf('2026-04-10 %0150d', k) FROM n;");
+        for (int i = 0; i < 3; ++i)
+            addBooking(addClass(program), student);
+        return {program, klass, student};
+    }
+
+    // SQLite's own SQL run by another workstation, on a connection of its own.
+    void runSqliteElsewhere(const QByteArray &sql)
+    {
+        sqlite3 *elsewhere = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &elsewhere, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        const auto close = qScopeGuard([elsewhere] { sqlite3_close(elsewhere); });
+        EXPECT_EQ(sqlite3_exec(elsewhere, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
 
     static QString integrity()
@@ -691,20 +732,7 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
 // read a level a round trip; what it writes is what a quick link writes.
 TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
 {
-    const qint32 program = addProgram(QStringLiteral("Term 1"));
-    const qint32 klass = addClass(program);
-    const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
-    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 5000"));
-    // Others' rows with long dates, times and receipt numbers: the payments' table and those
-    // indexes three levels deep.
-    addOthersBookings(8000);
-    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
-              "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], [Time], "
-              "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, "
-              "printf('2026-02-02 %0120d', k), printf('2026-02-02 10:00:00 %0120d', k), "
-              "printf('%0150d', k), 'Cash', printf('%.200c', 'x') FROM n;");
-    for (int i = 0; i < 3; ++i)
-        addBooking(addClass(program), student);
+    const auto [program, klass, student] = deskAmongDeepTrees();
     int othersSaved = 0;
     const auto othersSave = [&] { addOthersPayments(othersSaved++, 3); };
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
@@ -719,8 +747,9 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     const qint32 booking = saveBookingAndPayment(student, klass);
     const jet::LinkCounts underLock = link.takeWriteLockCounts();
     // The fetch at the lock with the trees' ends, their new pages, the receipt counter's
-    // page, the payment's way down its student's index, the journal's look: 4, where 6 (the
-    // payments' trees that the reads did not go through walked a level a round trip).
+    // page, the payment's way down its student's index, the journal's look: at most 4 (now 2),
+    // where 6 (the payments' trees that the reads did not go through walked a level a round
+    // trip).
     EXPECT_LE(underLock.readRounds, 4) << underLock.reads << " reads under the write lock";
     link.setDelays({}); // what it wrote, read without waiting for the link
     EXPECT_EQ(
@@ -735,5 +764,100 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     EXPECT_EQ(
         value(QStringLiteral("SELECT Count(*) FROM Payments WHERE [Date] = #2026-03-03#")).toInt(),
         6);
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
+// A desk's booking saves over a slow link, each with its payment and receipt number, the
+// booking window's reads before each and another workstation's save between those reads and
+// the save's write lock (in some rounds, the other workstation's rows first split the leaves
+// the desk's entries go to): under the write lock the pages the save goes through come in a
+// few waves side by side (the receipt counter's page and the way to the student's entry in
+// the payments' index of students with the trees' ends, the neighbours of a leaf that a new
+// entry splits beside the new pages), not a page or a level at a time; what it writes is what
+// a quick link writes.
+TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFewWaves)
+{
+    const auto [program, klass, student] = deskAmongDeepTrees();
+    int othersSaved = 0;
+    const auto othersSave = [&] { addOthersPayments(othersSaved++, 3); };
+    // Another workstation's rows beside the student's and in the class: the leaves where the
+    // desk's entries go split.
+    int splits = 0;
+    const auto othersSplit = [&] {
+        const QByteArray rows = QByteArray::number(++splits * 1000);
+        runSqliteElsewhere(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 40) INSERT "
+            "INTO Payments (BookingID, SID, Type, Amount, [Date], [Time], ReceiptNo, Method, "
+            "ReceivedFrom) SELECT 70000 + " +
+            rows + " + k, -" + rows +
+            " - k, 'P', 5, "
+            "'2026-03-03', '2026-03-03 10:00', 'r' || k, 'Cash', printf('%.200c', 'q') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 40) INSERT "
+            "INTO Bookings (StudentID, ClassID, Status, Description) SELECT -" +
+            rows + " - k, " + QByteArray::number(klass) +
+            ", 'Confirmed', printf('%.200c', 'q') FROM n;");
+    };
+    // Two desks' first saves in turn: each desk's connection over the link opened anew.
+    const struct
+    {
+        const char *name;
+        bool split;
+        int mostRounds[3]; // read round trips under the write lock, save by save
+    } desks[] = {
+        // Its first save: the fetch at the lock with the receipt counter's page and the way
+        // to the student's entry, the journal's look: 2, where 6 (the counter's page, the
+        // student's leaf of the payments' index, each a round trip of its own; the classes'
+        // trees, which the save does not write, walked down their right-most pages a level a
+        // round trip). Its second: a leaf of the payments' times splits, its neighbours side
+        // by side: 3 where 6.
+        {"another desk's save between", false, {2, 3, 2}},
+        // The fetch, the new pages with the neighbours of the leaves that split, the
+        // journal's look: 3, where 7 and 4 (neighbours one at a time besides).
+        {"another desk's split of the pages between", true, {3, 3, 3}},
+    };
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    std::vector<qint32> saved;
+    for (const auto &desk : desks) {
+        SCOPED_TRACE(desk.name);
+        ovix::test::ProgramOverSlowLink over(link, dataFile);
+        // The desk's first write, a change written on its own.
+        exec(
+            QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
+        for (const int mostRounds : desk.mostRounds) {
+            SCOPED_TRACE(saved.size());
+            over.elsewhere(othersSave);
+            const auto checks = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
+            ASSERT_TRUE(checks.clashes.has_value());
+            EXPECT_EQ(checks.clashes->inClass, !saved.empty());
+            if (desk.split)
+                over.elsewhere(othersSplit);
+            over.elsewhere(othersSave);
+            link.takeWriteLockCounts();
+            saved.push_back(saveBookingAndPayment(student, klass));
+            const jet::LinkCounts underLock = link.takeWriteLockCounts();
+            EXPECT_LE(underLock.readRounds, mostRounds)
+                << underLock.reads << " reads under the write lock";
+        }
+    }
+    link.setDelays({}); // what it wrote, read without waiting for the link
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(
+            value(
+                QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = %1").arg(saved[i]))
+                .toInt(),
+            student);
+        EXPECT_EQ(
+            value(
+                QStringLiteral("SELECT ReceiptNo FROM Payments WHERE BookingID = %1").arg(saved[i]))
+                .toString(),
+            QString::number(5000 + i));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5006);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1").arg(klass)),
+              6 + 40 * splits);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT Count(*) FROM Payments WHERE [Date] = #2026-03-03#")).toInt(),
+        3 * othersSaved + 40 * splits);
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }

@@ -554,6 +554,7 @@ int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
             trees.push_back(
                 {k.table.toUtf8(), k.column.toUtf8(), k.ranges, k.firstOfEach, {}, k.noCase});
             trees.back().ends = k.ends;
+            trees.back().forSave = k.forSave;
             for (const auto &[from, to] : k.textRanges)
                 trees.back().textRanges.emplace_back(from.toUtf8(), to.toUtf8());
         }

@@ -133,6 +133,10 @@ public:
         // rows a save adds go: the save after the read finds them among the pages its reads
         // went through.
         bool ends = false;
+        // The pages on the way to these keys are kept for the save after the read, as the
+        // trees' ends are, whether or not the read goes through them (an index the save's new
+        // entry goes down, where the read has no use for it).
+        bool forSave = false;
     };
     int readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                   const std::function<void()> &read);

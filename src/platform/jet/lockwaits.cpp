@@ -16,14 +16,15 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ranges>
 #include <set>
 #include <string>
 #include <system_error>
-#include <functional>
-#include <limits>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -693,7 +694,7 @@ struct WatchedFile
         std::vector<std::pair<QByteArray, QByteArray>> textRanges;
     };
     std::unordered_map<quint32, Walked> walkedBelow;
-    // The pages the last read ahead fetched for its trees' ends (TreeKeys::ends).
+    // The pages the last read ahead fetched for the next write (TreeKeys::kept).
     std::vector<qint64> endsFetched;
     // The tables' trees as of the structure's version `treesVersion` (-1: not learned, or
     // the structure changed since), learned before a write's turn; the root of the file's
@@ -943,6 +944,21 @@ struct WatchedFile
             std::memcpy(buffer, ahead, size_t(amount));
         } else if (const char *had = w->seenAt(amount, offset)) {
             std::memcpy(buffer, had, size_t(amount));
+        } else if (const std::vector<qint64> beside = amount == w->pageSize
+                                                          ? w->neighboursToReadWith(offset)
+                                                          : std::vector<qint64>();
+                   !beside.empty()) {
+            std::vector<qint64> wanted{offset};
+            wanted.insert(wanted.end(), beside.begin(), beside.end());
+            std::vector<QByteArray> read = w->readAll(f, wanted);
+            if (read[0].size() == amount)
+                std::memcpy(buffer, read[0].constData(), size_t(amount));
+            else
+                rc = w->readBelow(f, buffer, amount, offset);
+            for (size_t i = 1; i < wanted.size(); ++i) {
+                if (read[i].size() == w->pageSize)
+                    w->pages.emplace(wanted[i], std::move(read[i]));
+            }
         } else {
             rc = w->readBelow(f, buffer, amount, offset);
         }
@@ -1473,6 +1489,112 @@ struct WatchedFile
         return read;
     }
 
+    // The inner page held (read ahead, or seen under this lock) that points to the page at
+    // `offset`, with its place; none when no page held does.
+    std::optional<std::pair<qint64, QByteArray>> heldParentOf(qint64 offset) const
+    {
+        const auto pointsTo = [&](qint64 at, const QByteArray &page) {
+            const std::vector<qint64> children = childrenOf(at, page);
+            return std::find(children.begin(), children.end(), offset) != children.end();
+        };
+        for (const auto &[at, page] : pages) {
+            if (innerPage(page.constData(), int(page.size()), at) && pointsTo(at, page))
+                return std::pair{at, page};
+        }
+        if (seenValid && !counterToSee) {
+            for (const auto &[at, page] : seen) {
+                if (innerPage(page.constData(), int(page.size()), at) && pointsTo(at, page))
+                    return std::pair{at, page};
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool pageHeld(qint64 offset) const
+    {
+        return pages.contains(offset) || (seenValid && !counterToSee && seen.contains(offset));
+    }
+
+    // Of the indexes' leaves read ahead, those that would not hold another entry like their
+    // largest (where entries alike go, a write's next one splits them): the neighbours SQLite
+    // reads as it splits each, not held nor among `besides`, at most `most`.
+    std::vector<qint64> splitNeighboursAhead(const std::vector<qint64> &besides, size_t most) const
+    {
+        std::vector<qint64> found;
+        std::vector<qint64> full;
+        for (const auto &[offset, page] : pages) {
+            if (full.size() < most && likeEntryOverflowsLeaf(page, offset == 0 ? 100 : 0))
+                full.push_back(offset);
+        }
+        if (full.empty())
+            return found;
+        // Each full leaf's parent among the inner pages held, looked for once.
+        std::unordered_map<qint64, qint64> parentOf;
+        for (const auto &[at, page] : pages) {
+            if (!innerPage(page.constData(), int(page.size()), at))
+                continue;
+            for (const qint64 child : childrenOf(at, page)) {
+                if (std::find(full.begin(), full.end(), child) != full.end())
+                    parentOf.emplace(child, at);
+            }
+        }
+        for (const qint64 offset : full) {
+            const auto parent = parentOf.find(offset);
+            if (parent == parentOf.end())
+                continue;
+            for (const quint32 neighbour :
+                 splitNeighbours(pages.at(parent->second), parent->second == 0 ? 100 : 0,
+                                 quint32(offset / pageSize + 1))) {
+                const qint64 place = qint64(neighbour - 1) * pageSize;
+                if (neighbour > 0 && found.size() < most && !pageHeld(place) &&
+                    std::find(besides.begin(), besides.end(), place) == besides.end() &&
+                    std::find(found.begin(), found.end(), place) == found.end())
+                    found.push_back(place);
+            }
+        }
+        return found;
+    }
+
+    // Under the write lock, a page SQLite reads that is not held, a child of an inner page
+    // held whose other children within two places of it SQLite has read under this lock: it
+    // goes from one child to its neighbours (a split's balance, which reads up to two
+    // neighbours one after the other; a walk along the leaves). Those neighbours not held
+    // come with it, side by side.
+    std::vector<qint64> neighboursToReadWith(qint64 offset) const
+    {
+        constexpr qint64 Around = 2;
+        if (level < SQLITE_LOCK_RESERVED || !ahead || !slow() || pageSize == 0 ||
+            offset % pageSize != 0 || offset == 0)
+            return {};
+        const auto parent = heldParentOf(offset);
+        if (!parent)
+            return {};
+        // The children in their order: the cells' left children, then the right-most.
+        std::vector<quint32> children = allChildren(parent->second, parent->first == 0 ? 100 : 0);
+        if (children.empty())
+            return {};
+        std::rotate(children.begin(), children.begin() + 1, children.end());
+        const auto at = std::find(children.begin(), children.end(), quint32(offset / pageSize + 1));
+        if (at == children.end())
+            return {};
+        const qint64 i = at - children.begin();
+        const qint64 last = qint64(children.size()) - 1;
+        const auto placeOf = [this](quint32 page) { return qint64(page - 1) * pageSize; };
+        bool besideRead = false;
+        std::vector<qint64> around;
+        for (qint64 j = std::max<qint64>(0, i - Around); j <= std::min(last, i + Around); ++j) {
+            const qint64 place = placeOf(children[size_t(j)]);
+            if (j == i)
+                continue;
+            if (pageHeld(place))
+                besideRead = besideRead || std::find(writeReads.begin(), writeReads.end(), place) !=
+                                               writeReads.end();
+            else
+                around.push_back(place);
+        }
+        return besideRead ? around : std::vector<qint64>();
+    }
+
     // Reads the pages of the last writes all at once, under a lock of SQLite's (no commit of
     // another connection comes meanwhile), and keeps them with the header's counter; then,
     // all at once again, the pages that their inner pages point to since they were last read.
@@ -1517,7 +1639,13 @@ struct WatchedFile
                     }))
                     level.push_back(offset);
             }
-            for (int depth = 0; depth < MostLevelsDown && (!level.empty() || depth == 0); ++depth) {
+            // Where the connection knows its trees (learned for its writes), each statement
+            // walks the trees it writes side by side as it comes: this walk takes no round trip
+            // of its own (a table the write only read would cost one a level), its first level
+            // going beside the new pages alone.
+            const bool statementsWalk = treesVersion >= 0;
+            const int mostLevels = statementsWalk ? 1 : MostLevelsDown;
+            for (int depth = 0; depth < mostLevels && (!level.empty() || depth == 0); ++depth) {
                 std::vector<qint64> next;
                 // A right-most child fetched already (the reads ahead fetched the trees' ends)
                 // is gone down at once, to where the tree changed since.
@@ -1536,9 +1664,16 @@ struct WatchedFile
                         (depth > 0 || std::find(more.begin(), more.end(), children.front()) == more.end()))
                         next.push_back(children.front());
                 }
-                if (depth == 0 && !more.empty()) {
+                if (statementsWalk && more.empty())
+                    next.clear();
+                if (depth == 0 && (!more.empty() || !next.empty())) {
                     std::vector<qint64> both = more;
                     both.insert(both.end(), next.begin(), next.end());
+                    // The neighbours of the leaves that the write's entries will split go
+                    // beside them, not one at a time as SQLite splits each.
+                    const size_t room = ReadsUnderWay - std::min(ReadsUnderWay, both.size());
+                    for (const qint64 neighbour : splitNeighboursAhead(both, room))
+                        both.push_back(neighbour);
                     fetchToo(both);
                 } else if (!next.empty()) {
                     fetchToo(next);
@@ -1767,9 +1902,10 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
     level.emplace_back(1, NoTree); // the header's page, for its counter
     std::sort(guessed.begin(), guessed.end());
     std::set<std::pair<quint32, size_t>> expanded;
+    // The pages kept for the next write: the trees' ends, the ways to keys kept for it.
     std::set<quint32> ends;
     for (const auto &[root, tree] : level) {
-        if (tree != NoTree && trees[tree].ends)
+        if (tree != NoTree && trees[tree].kept())
             ends.insert(root);
     }
     bool failed = false;
@@ -1796,7 +1932,7 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
                     rootOf.try_emplace(child, root, depth + 1);
                     reached[root].emplace_back(depth + 1, child);
                     next.emplace_back(child, page.second);
-                    if (trees[page.second].ends)
+                    if (trees[page.second].kept())
                         ends.insert(child);
                 }
             }
@@ -2307,9 +2443,9 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     const int state = sqlite3_txn_state(db, nullptr);
     const bool underWrite = state == SQLITE_TXN_WRITE;
     // Under its own write lock a write has fetched its trees' ends already, or walks them
-    // from its statements: a read inside it fetches none.
+    // from its statements: a read inside it fetches none, nor anything kept for it.
     if (underWrite)
-        std::erase_if(trees, [](const TreeKeys &tree) { return tree.ends; });
+        std::erase_if(trees, [](const TreeKeys &tree) { return tree.kept(); });
     // In a scope of reads held together the read transaction stays open for the next read
     // ahead; a failure ends it.
     const auto end = [db, w, underWrite](bool failed) {
@@ -2322,8 +2458,9 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         }
         endRead(db);
     };
-    // The trees' ends fetched are kept as pages the reads went through, the latest, so
-    // that the next write fetches them with the others as it takes the write lock.
+    // The trees' ends (and the ways to keys kept for the save) fetched are kept as pages the
+    // reads went through, the latest, so that the next write fetches them with the others as
+    // it takes the write lock.
     const auto keepEnds = [w] {
         if (!w || w->pageSize == 0)
             return;
@@ -2354,6 +2491,12 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
             read();
         return 0;
     }
+    // Whatever ends the fetch before the read (an answer that throws while the pages are on
+    // their way) ends the read transaction begun or taken here with it.
+    auto unfinished = qScopeGuard([&] {
+        w->toReadAtLock.clear();
+        end(true);
+    });
     int fetched = 0;
     // A read that takes a lock of its own: the roots of the trees it walks, when known, are
     // read beside the looks SQLite makes as it takes the lock, not in a round trip after them.
@@ -2486,6 +2629,7 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         if (together)
             w->forRead = true;
     }
+    unfinished.dismiss();
     readOnly();
     return fetched;
 }
@@ -2622,30 +2766,27 @@ void readStructureAhead(sqlite3 *db, const std::function<void()> &read, bool unt
         read();
         return;
     }
+    // The read transaction ends with the read, however the fetch or the read ends (an answer
+    // that throws while the pages are on their way among them).
+    bool wasAhead = w->ahead;
+    const auto end = qScopeGuard([&] {
+        // Fetched for this read alone.
+        if (!wasAhead)
+            w->dropPages();
+        endRead(db);
+    });
     // Under SQLite's shared lock (no commit comes meanwhile): the structure's pages side by
     // side, then the read from them.
     const int version = numberOf(db, "PRAGMA schema_version");
     const int pageSize = numberOf(db, "PRAGMA page_size");
     sqlite3_file *f = mainFileOf(db);
-    const bool wasAhead = w->ahead;
+    wasAhead = w->ahead;
     if (maybeSlow() && version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
         (w->pageSize == 0 || w->pageSize == pageSize)) {
         w->pageSize = pageSize;
         fetchStructure(w, f, pageSize);
     }
-    const auto end = [&] {
-        // Fetched for this read alone.
-        if (!wasAhead)
-            w->dropPages();
-        endRead(db);
-    };
-    try {
-        read();
-    } catch (...) {
-        end();
-        throw;
-    }
-    end();
+    read();
 }
 
 void learnWriteTrees(sqlite3 *db)
@@ -2655,6 +2796,15 @@ void learnWriteTrees(sqlite3 *db)
         sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
+    // The read transaction ends however the fetch ends (an answer that throws while the pages
+    // are on their way among them).
+    bool wasAhead = true;
+    const auto end = qScopeGuard([&] {
+        // Fetched for this read alone.
+        if (!wasAhead)
+            w->dropPages();
+        endRead(db);
+    });
     // Under SQLite's shared lock (no commit comes meanwhile): the structure's pages side by
     // side, then the structure read from them.
     const int version = numberOf(db, "PRAGMA schema_version");
@@ -2663,15 +2813,11 @@ void learnWriteTrees(sqlite3 *db)
     if (version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
         (w->pageSize == 0 || w->pageSize == pageSize)) {
         w->pageSize = pageSize;
-        const bool wasAhead = w->ahead;
+        wasAhead = w->ahead;
         fetchStructure(w, f, pageSize);
         readTrees(db, w);
         w->treesVersion = version;
-        // Fetched for this read alone.
-        if (!wasAhead)
-            w->dropPages();
     }
-    endRead(db);
 }
 
 void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)

@@ -83,7 +83,8 @@ void readAheadForWrite(sqlite3 *db);
 // holds the write lock the pages are fetched the same way and `read` runs in it (no other
 // connection commits while it is held; the pages its own writes change are dropped as they
 // go to the file). On a quick link or inside another transaction `read` just runs. The pages
-// read ahead. What `read` throws reaches the caller, the read transaction ended.
+// read ahead. What `read` throws reaches the caller, the read transaction ended; so does what
+// is thrown while the pages are fetched (the program's answer meanwhile).
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
                   qint64 from, qint64 to, int mostPages, const std::function<void()> &read);
 // The keys of a (table, column) to read ahead: those in each range, or where `firstOfEach`
@@ -103,6 +104,11 @@ struct TreeKeys
     // Every tree of the table (the column left out), its right-most pages alone: where a new
     // row with a growing key goes. Kept as pages the reads went through, for the next write.
     bool ends = false;
+    // The pages on the way to the keys kept so too, read or not (where the next write's new
+    // entry goes down an index the read does not use).
+    bool forSave = false;
+    // Kept for the next write (those two).
+    bool kept() const { return ends || forSave; }
 };
 // As above, with keys of its own for each tree.
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
@@ -131,7 +137,7 @@ void learnWriteTrees(sqlite3 *db);
 // served from those fetched rather than one request a page. Elsewhere `read` alone.
 // `untimedToo`: a link too few of whose reads were timed to tell (a connection's first read)
 // is taken for slow while its last read was, and told by SQLite's first read of the file
-// under that lock.
+// under that lock. However the fetch or `read` ends, the read transaction begun here ends.
 void readStructureAhead(sqlite3 *db, const std::function<void()> &read, bool untimedToo = false);
 // Over a slow link, before a write statement's first step: the pages on the way down each
 // b-tree it goes through (a new row's table, to past its last row unless the statement gives

@@ -539,6 +539,57 @@ std::vector<quint32> allChildren(const QByteArray &page, int headerAt)
     return children;
 }
 
+namespace {
+
+// The free bytes of a b-tree page (its header at `headerAt`): the gap between its list of
+// cells and their content, its fragments and its free blocks.
+qint64 freeBytesOf(const uchar *d, qint64 size, int headerAt)
+{
+    const qint64 cells = bigEndianAt(d + headerAt + 3, 2);
+    qint64 contentAt = bigEndianAt(d + headerAt + 5, 2);
+    if (contentAt == 0)
+        contentAt = 65536;
+    qint64 free = contentAt - (headerAt + 8 + 2 * cells) + d[headerAt + 7];
+    // The free blocks among the cells, in the order of their places.
+    qint64 block = bigEndianAt(d + headerAt + 1, 2);
+    for (int i = 0; block != 0 && block + 4 <= size && i < 1000; ++i) {
+        free += bigEndianAt(d + block + 2, 2);
+        const qint64 next = bigEndianAt(d + block, 2);
+        if (next != 0 && next <= block)
+            break;
+        block = next;
+    }
+    return free;
+}
+
+} // namespace
+
+bool likeEntryOverflowsLeaf(const QByteArray &leaf, int headerAt)
+{
+    const auto *d = reinterpret_cast<const uchar *>(leaf.constData());
+    const qint64 size = leaf.size();
+    if (size < headerAt + 8 || d[headerAt] != 10)
+        return false;
+    const qint64 cells = bigEndianAt(d + headerAt + 3, 2);
+    if (cells == 0 || headerAt + 8 + 2 * cells > size)
+        return false;
+    // The most of an entry's record a leaf holds on itself (SQLite's maxLocal of an index);
+    // a longer one keeps that part and the number of its first overflow page.
+    const qint64 mostLocal = (size - 12) * 64 / 255 - 23;
+    qint64 largest = 0;
+    for (qint64 i = 0; i < cells; ++i) {
+        const qint64 cell = bigEndianAt(d + headerAt + 8 + 2 * i, 2);
+        if (cell <= 0 || cell >= size)
+            return false;
+        int length = 0;
+        const qint64 record = qint64(varintAt(d + cell, d + size, length));
+        if (length == 0)
+            return false;
+        largest = std::max(largest, length + (record <= mostLocal ? record : mostLocal + 4));
+    }
+    return freeBytesOf(d, size, headerAt) < largest + 2;
+}
+
 bool entryOverflowsLeaf(const QByteArray &leaf, int headerAt, const std::vector<KeyValue> &values)
 {
     const auto *d = reinterpret_cast<const uchar *>(leaf.constData());
@@ -573,21 +624,7 @@ bool entryOverflowsLeaf(const QByteArray &leaf, int headerAt, const std::vector<
     const qint64 record = 1 + types + body;
     // Its cell (the record's size first) and the cell's place in the page's list.
     const qint64 needed = (record < 128 ? 1 : 2) + record + 2;
-    const qint64 cells = bigEndianAt(d + headerAt + 3, 2);
-    qint64 contentAt = bigEndianAt(d + headerAt + 5, 2);
-    if (contentAt == 0)
-        contentAt = 65536;
-    qint64 free = contentAt - (headerAt + 8 + 2 * cells) + d[headerAt + 7];
-    // The free blocks among the cells, in the order of their places.
-    qint64 block = bigEndianAt(d + headerAt + 1, 2);
-    for (int i = 0; block != 0 && block + 4 <= size && i < 1000; ++i) {
-        free += bigEndianAt(d + block + 2, 2);
-        const qint64 next = bigEndianAt(d + block, 2);
-        if (next != 0 && next <= block)
-            break;
-        block = next;
-    }
-    return free < needed;
+    return freeBytesOf(d, size, headerAt) < needed;
 }
 
 std::vector<quint32> splitNeighbours(const QByteArray &parent, int headerAt, quint32 child)

@@ -80,6 +80,11 @@ std::vector<quint32> allChildren(const QByteArray &page, int headerAt);
 // for a page that is not an index's leaf, or a value whose size is not known.
 bool entryOverflowsLeaf(const QByteArray &leaf, int headerAt, const std::vector<KeyValue> &values);
 
+// Whether an index's leaf (its b-tree header at `headerAt`) would not hold another entry the
+// size of its largest: where entries alike go (growing keys at a tree's end, a key's run),
+// the next one splits it. False for a page that is not an index's leaf.
+bool likeEntryOverflowsLeaf(const QByteArray &leaf, int headerAt);
+
 // The pages SQLite reads beside `child` of an interior page `parent` as it splits that
 // child: its neighbours among the parent's children (up to two, the child left out); none
 // when the child is not one of the parent's.

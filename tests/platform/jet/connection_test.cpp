@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "platform/jet/answering.h"
 #include "platform/jet/backup.h"
 #include "platform/jet/busywait.h"
 #include "platform/jet/filegate.h"
@@ -15,17 +16,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <csignal>
-#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +47,33 @@ protected:
     {
         const OverSlowLink through(link);
         openSecond(other);
+    }
+    // Sixty tables with long definitions: a structure of a dozen pages and more. The number
+    // of the structure's pages.
+    int widenStructure()
+    {
+        QString columns;
+        for (int c = 0; c < 24; ++c)
+            columns += QStringLiteral(", LongColumnName%1 TEXT").arg(c);
+        for (int t = 0; t < 60; ++t) {
+            const QByteArray sql = QStringLiteral("CREATE TABLE Wide%1 (ID INTEGER PRIMARY KEY%2); "
+                                                  "INSERT INTO Wide%1 (ID, LongColumnName0) VALUES "
+                                                  "(7, 'Row of %1')")
+                                       .arg(t)
+                                       .arg(columns)
+                                       .toUtf8();
+            if (sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return 0;
+        }
+        int structurePages = 0;
+        sqlite3_stmt *pages = nullptr;
+        if (sqlite3_prepare_v2(db.handle(),
+                               "SELECT Count(*) FROM dbstat WHERE name = 'sqlite_schema'", -1,
+                               &pages, nullptr) == SQLITE_OK &&
+            sqlite3_step(pages) == SQLITE_ROW)
+            structurePages = sqlite3_column_int(pages, 0);
+        sqlite3_finalize(pages);
+        return structurePages;
     }
     // Adds `rows` students in one transaction: row i the columns and values `row(i)` gives,
     // as "(Surname, Age) VALUES ('Pupil 1', 1)".
@@ -1750,6 +1780,85 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
     over.close();
 }
 
+// The read aheads over a slow link begin a read transaction of their own and fetch their
+// pages under it, letting the program answer while they wait. An answer that throws there
+// (before the read's own statements) reaches the caller with the read transaction ended:
+// no read lock of the file is left held, and the other workstations' saves go on.
+TEST_F(ConnectionTest, AnAnswerThatThrowsWhileAReadAheadFetchesLeavesNoTransactionOpen)
+{
+    ASSERT_GE(widenStructure(), 12);
+    addStudents(400, wideStudent); // the students' tree two levels deep
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    link.setDelays({.read = std::chrono::milliseconds(100)});
+    // Its link found slow by a read of SQLite's own (not the engine's statement, after which
+    // the connection learns its trees at once).
+    ASSERT_EQ(
+        sqlite3_exec(over.handle(), "SELECT Count(*) FROM Students", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    ASSERT_TRUE(jet::detail::readsCrossASlowLink(over.handle()));
+    // Armed, the program's answer throws once from a wait with no statement of the connection
+    // under way: from the fetch of a read ahead, never from inside SQLite's own requests.
+    std::atomic<bool> armed{false};
+    jet::detail::setAnswerDuringRequests([&] {
+        if (!armed)
+            return;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(over.handle(), nullptr); s;
+             s = sqlite3_next_stmt(over.handle(), s)) {
+            if (sqlite3_stmt_busy(s))
+                return;
+        }
+        armed = false;
+        throw std::runtime_error("the answer failed");
+    });
+    const auto noAnswer = qScopeGuard([] { jet::detail::setAnswerDuringRequests({}); });
+    bool readRan = false;
+    const struct
+    {
+        const char *name;
+        std::function<void()> readAhead;
+    } reads[] = {
+        // Before a write's turn (the trees of its tables learned from the structure).
+        {"the trees learned for the writes", [&] { jet::detail::learnWriteTrees(over.handle()); }},
+        {"a read of the structure",
+         [&] {
+             over.readStructureAhead([&] {
+                 readRan = true;
+                 scalar(QStringLiteral("SELECT Count(*) FROM sqlite_schema"), &over);
+             });
+         }},
+        {"a read of a student",
+         [&] {
+             over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{1, 1}}}},
+                            16, [&] {
+                                readRan = true;
+                                scalar(QStringLiteral("SELECT Surname FROM Students WHERE "
+                                                      "StudentID = 1"),
+                                       &over);
+                            });
+         }},
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.name);
+        // Another workstation's commit: the pages are fetched anew, over the link.
+        db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 2"));
+        armed = true;
+        EXPECT_THROW(r.readAhead(), std::runtime_error);
+        EXPECT_FALSE(armed) << "the answer threw";
+        EXPECT_FALSE(readRan);
+        EXPECT_EQ(sqlite3_txn_state(over.handle(), nullptr), SQLITE_TXN_NONE);
+        EXPECT_NE(sqlite3_get_autocommit(over.handle()), 0);
+    }
+    armed = false;
+    // Nothing held: another workstation commits at once, and the connection reads on.
+    link.setDelays({});
+    db.execute(QStringLiteral("UPDATE Students SET Age = 70 WHERE StudentID = 1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1"), &over).toInt(),
+              70);
+    over.close();
+}
+
 // A read ahead of a tree whose root it has not looked up yet, after another connection's
 // commit (SQLite's own copies of the file's pages gone): the look-up's pages of a structure of
 // many pages come side by side, a level at a time, not one request a page as it walks them;
@@ -1811,32 +1920,7 @@ TEST_F(ConnectionTest, AReadAheadOfATablesRowsFetchesItsIndexesRootsToo)
 
 TEST_F(ConnectionTest, AReadAheadLooksUpItsRootsInTheStructureFetchedSideBySide)
 {
-    // Tables with long definitions: a structure of a dozen pages and more.
-    QString columns;
-    for (int c = 0; c < 24; ++c)
-        columns += QStringLiteral(", LongColumnName%1 TEXT").arg(c);
-    for (int t = 0; t < 60; ++t)
-        ASSERT_EQ(sqlite3_exec(db.handle(),
-                               QStringLiteral("CREATE TABLE Wide%1 (ID INTEGER PRIMARY KEY%2); "
-                                              "INSERT INTO Wide%1 (ID, LongColumnName0) VALUES "
-                                              "(7, 'Row of %1')")
-                                   .arg(t)
-                                   .arg(columns)
-                                   .toUtf8()
-                                   .constData(),
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-    int structurePages = 0;
-    {
-        sqlite3_stmt *pages = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db.handle(),
-                                     "SELECT Count(*) FROM dbstat WHERE name = 'sqlite_schema'",
-                                     -1, &pages, nullptr),
-                  SQLITE_OK);
-        if (sqlite3_step(pages) == SQLITE_ROW)
-            structurePages = sqlite3_column_int(pages, 0);
-        sqlite3_finalize(pages);
-    }
+    const int structurePages = widenStructure();
     ASSERT_GE(structurePages, 12);
     SlowLink link;
     Connection over;
