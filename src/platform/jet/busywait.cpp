@@ -31,14 +31,15 @@ namespace jet::detail {
 
 namespace {
 
+// SQLite's pending byte, as it places it (its default): held to write by a commit that waits
+// for the readers to go.
+constexpr off_t PendingByte = 0x40000000;
 // Past SQLite's lock bytes (the pending byte at 1 GiB, the reserved byte and 510 shared
 // bytes after it), bytes that SQLite never locks. A long hold marks one byte of its range,
 // the number of seconds it may last past its first; a waiter marks one byte of its own
 // range, the time it has waited in steps of LevelMs, so that every waiter can tell, with
 // one look, whether another has waited longer.
-// SQLite's pending byte, as it places it (its default).
-constexpr off_t PendingByte = 0x40000000;
-constexpr off_t LongHoldBase = 0x40000000 + 1025;
+constexpr off_t LongHoldBase = PendingByte + 1025;
 constexpr off_t LongestHoldS = 24 * 60 * 60;
 constexpr off_t WaitLevelBase = LongHoldBase + LongestHoldS + 1;
 constexpr qint64 LevelMs = 5;
