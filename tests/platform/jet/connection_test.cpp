@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <atomic>
 #include <memory>
@@ -1781,6 +1782,11 @@ TEST_F(ConnectionTest, ReadsHeldTogetherLetACommitThatWaitsForThemThrough)
             std::this_thread::yield();
         committed = sqlite3_exec(writer.handle(), "COMMIT", nullptr, nullptr, nullptr);
     });
+    // However the reads end, the commit comes and its thread is joined.
+    auto joined = qScopeGuard([&] {
+        commit = true;
+        committing.join();
+    });
     std::vector<QString> surnames;
     {
         const Connection::ReadsTogether together(over);
@@ -1805,6 +1811,8 @@ TEST_F(ConnectionTest, ReadsHeldTogetherLetACommitThatWaitsForThemThrough)
             }
         }
     }
+    joined.dismiss();
+    commit = true;
     committing.join();
     link.setDelays({});
     EXPECT_EQ(committed, SQLITE_OK);
