@@ -78,6 +78,7 @@
 #include "money/imodmoney.h"
 #include "platform/jet/backup.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/closereason.h"
@@ -1129,6 +1130,31 @@ public:
         };
         holds("holds of the write lock", shareLink().takeWriteHolds());
         holds("holds of the file (any lock)", shareLink().takeHolds());
+        // Each transaction's hold split into its work and its commit's wait for the others'
+        // reads, with its wait for its turn: which of them holds the file past the bound.
+        if (m_transactions > int(m_groups.size()))
+            noteGroup();
+        int past = 0, workPast = 0, commitsWaited = 0, longTurns = 0;
+        qint64 longestWork = 0, longestCommitWait = 0, commitWaits = 0, longestTurn = 0;
+        for (const Group &g : m_groups) {
+            past += g.heldMs > 1'500;
+            workPast += g.heldMs - g.commitWaitMs > 1'500;
+            commitsWaited += g.commitWaitMs > 0;
+            longTurns += g.turnMs >= 1'000;
+            commitWaits += g.commitWaitMs;
+            longestWork = std::max(longestWork, g.heldMs - g.commitWaitMs);
+            longestCommitWait = std::max(longestCommitWait, g.commitWaitMs);
+            longestTurn = std::max(longestTurn, g.turnMs);
+        }
+        std::fprintf(stderr,
+                     "action's transactions %zu: past 1.5 s %d, of them past it without their "
+                     "commit's wait for readers %d; longest work %lld ms; commits that waited for "
+                     "readers %d, %.1f s in all, longest %lld ms; turns of 1 s or more %d, "
+                     "longest %lld ms\n",
+                     m_groups.size(), past, workPast, static_cast<long long>(longestWork),
+                     commitsWaited, double(commitWaits) / 1000,
+                     static_cast<long long>(longestCommitWait), longTurns,
+                     static_cast<long long>(longestTurn));
         std::fprintf(stderr, "action's statements %d, write transactions %d, classes asked %d\n",
                      m_statements, m_transactions, m_classes);
     }
@@ -1158,6 +1184,8 @@ private:
         if (!sql)
             return 0;
         if (std::strncmp(sql, "BEGIN IMMEDIATE", 15) == 0) {
+            if (counted->m_transactions > 0)
+                counted->noteGroup();
             ++counted->m_transactions;
             static const int every = int(setting("OVIXIAN_BENCH_COUNTS_EVERY", 0));
             if (every > 0 && counted->m_transactions % every == 0)
@@ -1165,9 +1193,12 @@ private:
             static const bool groups = setting("OVIXIAN_BENCH_GROUPS", 0) != 0;
             if (groups && counted->m_transactions > 1)
                 std::fprintf(stderr,
-                             "transaction %d: held %lld ms, asked for %d classes, %d statements\n",
+                             "transaction %d: held %lld ms (its commit waited %lld ms for "
+                             "readers; its turn %lld ms), asked for %d classes, %d statements\n",
                              counted->m_transactions - 1,
-                             static_cast<long long>(Global::DbConnection().lastTransactionMs()),
+                             static_cast<long long>(counted->m_groups.back().heldMs),
+                             static_cast<long long>(counted->m_groups.back().commitWaitMs),
+                             static_cast<long long>(counted->m_groups.back().turnMs),
                              std::exchange(counted->m_groupClasses, 0),
                              counted->m_statements - std::exchange(counted->m_statementsAtLast,
                                                                    counted->m_statements));
@@ -1183,8 +1214,27 @@ private:
         return 0;
     }
 
+    // The transaction that ended last: its hold, its commit's wait for the others' reads, and
+    // its wait for its turn.
+    void noteGroup()
+    {
+        const jet::Connection &db = Global::DbConnection();
+        const qint64 commitWaits = jet::detail::lockWaits(db.handle()).toCommitMs;
+        m_groups.push_back({db.lastTransactionMs(),
+                            std::max<qint64>(commitWaits - std::exchange(m_commitWaits, commitWaits), 0),
+                            db.lastTurnMs()});
+    }
+
+    struct Group
+    {
+        qint64 heldMs = 0;
+        qint64 commitWaitMs = 0;
+        qint64 turnMs = 0;
+    };
     sqlite3 *m_db;
     Clock::time_point m_start = Clock::now();
+    std::vector<Group> m_groups;
+    qint64 m_commitWaits = m_db ? jet::detail::lockWaits(m_db).toCommitMs : 0;
     jet::LinkCounts m_all, m_locked;
     int m_statements = 0;
     int m_transactions = 0;

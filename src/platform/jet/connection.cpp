@@ -616,7 +616,9 @@ int Connection::beginTrans()
     const int level = m_transactionLevel + 1;
     // The first level takes the write lock at once, so that two workstations that both
     // change the file wait for each other instead of failing half way.
+    QElapsedTimer turn;
     if (level == 1) {
+        turn.start();
         // It waits in line behind the writers that wait already, the file free or not.
         detail::takeTurn(db);
         try {
@@ -630,6 +632,7 @@ int Connection::beginTrans()
     }
     if (level == 1) {
         m_catalog.setWriteLocked(true);
+        m_lastTurnMs = turn.elapsed();
         m_transactionHeld.start();
     }
     m_transactionLevel = level;

@@ -185,6 +185,9 @@ public:
     // How long the last first-level transaction held the file, from the moment it had the
     // write lock to its commit or rollback, in ms; -1 before the first.
     qint64 lastTransactionMs() const { return m_lastTransactionMs; }
+    // How long the last first-level transaction waited for its turn and the write lock
+    // (the others' writes ahead of it in the line), in ms; -1 before the first.
+    qint64 lastTurnMs() const { return m_lastTurnMs; }
     // True while a transaction of this connection has been abandoned by SQLite and not
     // yet ended by commitTrans or rollbackTrans.
     bool transactionLost() const;
@@ -255,6 +258,7 @@ private:
     int m_transactionLevel = 0;
     QElapsedTimer m_transactionHeld;
     qint64 m_lastTransactionMs = -1;
+    qint64 m_lastTurnMs = -1;
 };
 
 } // namespace jet

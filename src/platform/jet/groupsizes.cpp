@@ -16,14 +16,39 @@ namespace {
 constexpr int MostItems = 100'000;
 } // namespace
 
+namespace {
+
+GroupSizes::Sources sourcesOf(const Connection &db)
+{
+    return {
+        [&db] { return db.lastTransactionMs(); },
+        [&db] { return db.lastTurnMs(); },
+        [&db] { return detail::lockWaits(db.handle()).toCommitMs; },
+        [&db] { return detail::readsCrossASlowLink(db.handle()); },
+        [timer = std::make_shared<QElapsedTimer>()] {
+            if (!timer->isValid())
+                timer->start();
+            return timer->elapsed();
+        },
+    };
+}
+
+} // namespace
+
 GroupSizes::GroupSizes(const Connection &db, int size, int firstByTime, int holdMs)
-    : m_db(db)
-    , m_commitWaitsMs(detail::lockWaits(db.handle()).toCommitMs)
+    : GroupSizes(sourcesOf(db), size, firstByTime, holdMs)
+{}
+
+GroupSizes::GroupSizes(Sources sources, int size, int firstByTime, int holdMs)
+    : m_sources(std::move(sources))
+    , m_commitWaitsMs(m_sources.commitWaitsMs())
     , m_size(std::clamp(size > 0 ? size : firstByTime, 1, MostItems))
     , m_holdMs(std::max(holdMs, 1))
     , m_byTime(m_size, m_holdMs, std::max(m_holdMs, MostHoldMs))
     , m_sizedByTime(size <= 0)
-{}
+{
+    m_sources.nowMs(); // the clock starts with the work
+}
 
 int GroupSizes::next()
 {
@@ -33,18 +58,44 @@ int GroupSizes::next()
     }
     // The last group's commit is the only wait inside its transaction: the write lock is
     // taken before its time begins.
-    const qint64 commitWaits = detail::lockWaits(m_db.handle()).toCommitMs;
+    const qint64 commitWaits = m_sources.commitWaitsMs();
     const qint64 waited =
         std::max<qint64>(commitWaits - std::exchange(m_commitWaitsMs, commitWaits), 0);
-    if (const qint64 held = m_db.lastTransactionMs(); held >= 0) {
+    if (const qint64 held = m_sources.heldMs(); held >= 0) {
+        const qint64 now = m_sources.nowMs();
+        m_line.turned(m_sources.turnMs(), now);
         const qint64 heldMs = std::max<qint64>(held - waited, 0);
-        m_byTime.held(m_size, heldMs);
         // Over a quick link a group's fixed cost is a small part of its hold: sized by its
         // whole time.
-        m_size = detail::readsCrossASlowLink(m_db.handle()) ? m_byTime.next()
-                                                            : sizedFor(m_size, heldMs, m_holdMs);
+        if (m_sources.slowLink()) {
+            m_byTime.leaveRoom(m_line.aim(std::max(m_holdMs, MostHoldMs), now));
+            m_byTime.held(m_size, heldMs);
+            m_size = m_byTime.next();
+        } else {
+            m_byTime.held(m_size, heldMs);
+            m_size = sizedFor(m_size, heldMs, int(m_line.aim(m_holdMs, now)));
+        }
     }
     return m_size;
+}
+
+void LineRoom::turned(qint64 turnMs, qint64 nowMs)
+{
+    std::erase_if(m_long, [nowMs](const auto &seen) { return nowMs - seen.first > LatelyMs; });
+    if (turnMs >= LongTurnMs)
+        m_long.emplace_back(nowMs, turnMs);
+}
+
+qint64 LineRoom::aim(qint64 aimMs, qint64 nowMs) const
+{
+    qint64 longest = 0;
+    for (const auto &[when, turnMs] : m_long) {
+        if (nowMs - when <= LatelyMs)
+            longest = std::max(longest, turnMs);
+    }
+    if (longest == 0)
+        return aimMs;
+    return std::min(aimMs, std::max(LineMs - longest, ShortestAimMs));
 }
 
 int GroupSizes::sizedFor(int size, qint64 heldMs, int holdMs)
@@ -61,8 +112,10 @@ PieceSizes::PieceSizes(int first, qint64 holdMs, qint64 mostMs)
 
 qint64 PieceSizes::budgetMs() const
 {
-    const qint64 budget = std::max(m_holdMs, 2 * m_fixedMs);
-    return m_mostMs > 0 ? std::min(budget, m_mostMs) : budget;
+    qint64 budget = std::max(m_holdMs, 2 * m_fixedMs);
+    if (m_mostMs > 0)
+        budget = std::min(budget, m_mostMs);
+    return m_roomMs > 0 ? std::min(budget, m_roomMs) : budget;
 }
 
 void PieceSizes::held(int size, qint64 heldMs, int asked)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace jet {
 class Connection;
@@ -39,14 +42,18 @@ public:
     // it read (`asked` items were asked for, more than it found) grows the next as the
     // piece asked for would: its few items say what an item costs, not how big pieces are.
     void held(int size, qint64 heldMs, int asked = 0);
-    // The hold a piece aims at now: the budget, or twice the fixed cost, at most `mostMs`.
+    // The hold a piece aims at now: the budget, or twice the fixed cost, at most `mostMs`
+    // and at most the room left (leaveRoom).
     qint64 budgetMs() const;
+    // From the next piece on, no piece aims past `roomMs` (0: no such bound), as `mostMs`.
+    void leaveRoom(qint64 roomMs) { m_roomMs = std::max<qint64>(roomMs, 0); }
 
 private:
     int m_size;
     qint64 m_holdMs;
     qint64 m_mostMs;
     qint64 m_fixedMs = -1;
+    qint64 m_roomMs = 0;
     // With `mostMs`: the shortest hold yet and its size, and the line's time per item.
     qint64 m_shortestMs = -1;
     int m_shortestSize = 0;
@@ -56,6 +63,35 @@ private:
     static constexpr int SlopeKeptGroups = 4;
     int m_sinceSlope = 0;
     int fitted(int size, qint64 heldMs, double grown);
+};
+
+// The room a long write's groups leave the others' saves in the line. A save that comes
+// while another workstation's save holds the file (over a slow link, a second or two) waits
+// for that save and then for the long write's next group, which began waiting first: while
+// a group's own turn waited long lately, the groups aim shorter, so that such a hold and one
+// group stay within what a save may wait (3 s, less the half second of the other save's own
+// turn before its hold).
+class LineRoom
+{
+public:
+    // A turn this long waited behind another's long hold.
+    static constexpr qint64 LongTurnMs = 1'000;
+    // How long such a turn is remembered (other workstations save every few seconds).
+    static constexpr qint64 LatelyMs = 30'000;
+    // What a save may wait behind such a hold and one group.
+    static constexpr qint64 LineMs = 2'500;
+    // However long the others' holds, a group aims at least this.
+    static constexpr qint64 ShortestAimMs = 200;
+
+    // A group waited `turnMs` for its turn and the write lock, at `nowMs`.
+    void turned(qint64 turnMs, qint64 nowMs);
+    // The hold a group aims at, of `aimMs`, at `nowMs`: `aimMs`, or less while a long turn
+    // was seen lately (the line less the longest of them, at least ShortestAimMs).
+    qint64 aim(qint64 aimMs, qint64 nowMs) const;
+
+private:
+    // The long turns seen lately: when, and how long.
+    std::vector<std::pair<qint64, qint64>> m_long;
 };
 
 // The sizes of the groups of a long write, each group one transaction of its own (the
@@ -70,7 +106,8 @@ private:
 // group has `firstByTime` items, each next one at most twice the one before
 // (a group that went quickly, its pages cached, says little of the next one's time). The
 // time its commit waited for other workstations' readers to go is not counted: a group that
-// waited its turn says nothing of how long the next one holds the file. A size above 0
+// waited its turn says nothing of how long the next one holds the file. While the groups'
+// turns waited long behind the others lately, they aim shorter (LineRoom). A size above 0
 // gives groups of that many items (where a caller needs known boundaries).
 class GroupSizes
 {
@@ -79,7 +116,21 @@ public:
     static constexpr int DefaultHoldMs = 500;
     static constexpr int MostHoldMs = 1'500;
 
+    // What the groups are sized by: the last group's hold of the file (-1 before the first)
+    // and its wait for its turn, the waits of the connection's commits for the readers so
+    // far, whether its reads cross a slow link, and a clock (all in ms).
+    struct Sources
+    {
+        std::function<qint64()> heldMs;
+        std::function<qint64()> turnMs;
+        std::function<qint64()> commitWaitsMs;
+        std::function<bool()> slowLink;
+        std::function<qint64()> nowMs;
+    };
+
+    // Of the connection's transactions.
     GroupSizes(const Connection &db, int size, int firstByTime = 1, int holdMs = DefaultHoldMs);
+    GroupSizes(Sources sources, int size, int firstByTime = 1, int holdMs = DefaultHoldMs);
     // The size of the next group (1 or more).
     int next();
     // The size after a group of `size` items that held the file `heldMs` (a read's chunk
@@ -87,11 +138,12 @@ public:
     static int sizedFor(int size, qint64 heldMs, int holdMs);
 
 private:
-    const Connection &m_db;
+    Sources m_sources;
     qint64 m_commitWaitsMs; // the connection's, at the last group
     int m_size;
     int m_holdMs;
     PieceSizes m_byTime;
+    LineRoom m_line;
     bool m_sizedByTime;
     bool m_first = true;
 };

@@ -1857,6 +1857,91 @@ TEST_F(ConnectionTest, AnAnswerThatThrowsWhileAReadAheadFetchesLeavesNoTransacti
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1"), &over).toInt(),
               70);
     over.close();
+
+// Reads held together over a slow link beside another connection's commit: once that commit
+// waits for the readers to go (holding the write lock the others' saves wait for), the read
+// lets go of its lock after the read under way, rather than go on under it while it is young;
+// the reads after it take the file again as the commit left it. Counted by the reads that
+// still see the file as it was before the commit.
+TEST_F(ConnectionTest, ReadsHeldTogetherLetACommitThatWaitsForThemThrough)
+{
+    addStudents(4000, wideStudent);
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    Connection writer;
+    openSecond(writer);
+    db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+    link.setDelays({.read = std::chrono::milliseconds(20)});
+    over.readAhead(
+        {}, 1, [&] { scalar(QStringLiteral("SELECT Max(StudentID) FROM Students"), &over); });
+    // The write under way: every student's surname changed, its commit yet to come.
+    constexpr int Reads = 16;
+    const auto keyOf = [](int read) { return 50 + 240 * read; };
+    ASSERT_EQ(sqlite3_exec(writer.handle(),
+                           "BEGIN IMMEDIATE; UPDATE Students SET Surname = 'Changed ' || StudentID",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::atomic<bool> commit{false};
+    std::atomic<int> committed{-1};
+    std::thread committing([&] {
+        while (!commit)
+            std::this_thread::yield();
+        committed = sqlite3_exec(writer.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    });
+    // However the reads end, the commit comes and its thread is joined.
+    auto joined = qScopeGuard([&] {
+        commit = true;
+        committing.join();
+    });
+    std::vector<QString> surnames;
+    {
+        const Connection::ReadsTogether together(over);
+        for (int i = 0; i < Reads; ++i) {
+            const int key = keyOf(i);
+            QString surname;
+            over.readAhead(
+                {{QStringLiteral("Students"), QStringLiteral("StudentID"), {{key, key}}}}, 16,
+                [&] {
+                    surname = scalar(QStringLiteral("SELECT Surname FROM Students WHERE "
+                                                    "StudentID = %1")
+                                         .arg(key),
+                                     &over)
+                                  .toString();
+                });
+            surnames.push_back(surname);
+            if (i == 0) {
+                // The first read holds its lock: the commit comes, and waits for it.
+                commit = true;
+                while (committed < 0 && !detail::waitedForAtLeast(path, 0))
+                    std::this_thread::yield();
+            }
+        }
+    }
+    joined.dismiss();
+    commit = true;
+    committing.join();
+    link.setDelays({});
+    EXPECT_EQ(committed, SQLITE_OK);
+    // The reads after the commit began to wait that saw the file before it: the one under
+    // way as it came and at most one more (the look beside a read's fetch may come just
+    // before the commit asks for the file); seven and more while the lock was young before.
+    int before = 0;
+    for (int i = 1; i < Reads; ++i) {
+        const QString changed = QStringLiteral("Changed %1").arg(keyOf(i));
+        if (surnames[size_t(i)] != changed) {
+            EXPECT_TRUE(surnames[size_t(i)].startsWith(QStringLiteral("Pupil ")))
+                << surnames[size_t(i)].toStdString();
+            // Never the file as it was once a read saw it changed.
+            EXPECT_EQ(before, i - 1) << "read " << i;
+            ++before;
+        }
+    }
+    EXPECT_LE(before, 2);
+    EXPECT_EQ(surnames.back(), QStringLiteral("Changed %1").arg(keyOf(Reads - 1)));
+    EXPECT_EQ(sqlite3_txn_state(over.handle(), nullptr), SQLITE_TXN_NONE);
+    over.close();
+    writer.close();
 }
 
 // A read ahead of a tree whose root it has not looked up yet, after another connection's

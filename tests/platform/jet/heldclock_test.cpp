@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 #include <thread>
 
 namespace jet::test {
@@ -197,6 +198,67 @@ TEST(PieceSizes, AWritesGroupsComeBackToTheirSizeAfterAStallThatMadeItemsLookDea
     EXPECT_LE(groups, 2'000 / 4) << "groups of four items or fewer where eight fit";
 }
 
+// A long write's groups beside another workstation whose saves hold the file a while (over
+// a slow link) every few seconds: a save that comes as such a hold begins waits for it and
+// then for the group that began waiting before it. Once the groups' turns have waited long,
+// each group that waits behind such a hold aims short enough for the two to stay within the
+// line (where its fixed cost allows); holds of a second or less change nothing, and once
+// the other has not held the file long for a while the groups aim as before.
+TEST(GroupSizes, AGroupAfterAnothersLongHoldLeavesRoomForTheSaveBehindBoth)
+{
+    const struct
+    {
+        const char *link;
+        bool slow;
+        double fixedMs;
+        double perItemMs;
+        qint64 otherHoldMs;
+        qint64 aimBehindMs; // what a group behind such a hold aims at
+    } cases[] = {
+        {"local disk, another's 2.2 s", false, 5, 2, 2'200, 300},
+        {"local disk, another's 2.4 s", false, 5, 2, 2'400, LineRoom::ShortestAimMs},
+        {"local disk, another's 1.4 s", false, 5, 2, 1'400, 500},
+        {"local disk, another's 0.8 s", false, 5, 2, 800, 500},
+        {"30 ms a request, another's 1.8 s", true, 500, 60, 1'800, 700},
+        {"30 ms a request, another's 1.4 s", true, 500, 60, 1'400, 1'000}, // twice the fixed cost
+        {"100 ms a request, another's 2.2 s", true, 2'000, 100, 2'200, 2'100}, // one item
+    };
+    constexpr qint64 OtherEveryMs = 8'000, OtherUntilMs = 60'000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        qint64 now = 0, held = -1, turn = 0;
+        GroupSizes sizes({[&] { return held; }, [&] { return turn; }, [] { return qint64(0); },
+                          [&] { return c.slow; }, [&] { return now; }},
+                         GroupSizes::ByTime, 1);
+        int behind = 0;
+        qint64 longestBehind = 0, lastHeld = 0;
+        for (qint64 nextOther = OtherEveryMs; now < OtherUntilMs + 2 * LineRoom::LatelyMs;) {
+            const int size = sizes.next();
+            turn = 0;
+            if (now >= nextOther && now < OtherUntilMs) {
+                turn = c.otherHoldMs;
+                nextOther += OtherEveryMs;
+            }
+            now += turn;
+            held = qint64(c.fixedMs + c.perItemMs * size);
+            now += held;
+            // Behind every such hold but the first (nothing seen before it).
+            if (turn > 0 && std::exchange(behind, behind + 1) > 0)
+                longestBehind = std::max(longestBehind, held);
+            lastHeld = held;
+        }
+        ASSERT_GE(behind, 6);
+        const qint64 oneItem = qint64(c.fixedMs + c.perItemMs);
+        EXPECT_LE(longestBehind, std::max(c.aimBehindMs, oneItem) * 21 / 20);
+        EXPECT_GE(longestBehind, std::max(c.aimBehindMs, oneItem) * 4 / 5);
+        // Long after the other's last long hold: as before (over a slow link twice the fixed
+        // cost, or one item).
+        const qint64 aim = std::max<qint64>(c.slow ? 1'000 : 500, oneItem);
+        EXPECT_GE(lastHeld, aim * 4 / 5);
+        EXPECT_LE(lastHeld, aim * 21 / 20);
+    }
+}
+
 // Ends `other`'s hold of the file once a connection has waited for it `ms`, on a thread of
 // its own; joined when it goes.
 class EndsOnceWaited
@@ -255,6 +317,19 @@ TEST_F(DataFileTest, WaitsForOtherWorkstationsAreNotCountedAsTimeHeld)
     EXPECT_GE(detail::lockWaits(db.handle()).toCommitMs, WaitMs);
     EXPECT_GE(sizes.next(), 10);
     EXPECT_EQ(scalar("SELECT Age FROM Students WHERE StudentID = 1", &other).toInt(), 7);
+
+    // A group that waits its turn while the other writes: the wait is its turn's (what the
+    // groups' room in the line is sized by), not its hold.
+    ASSERT_EQ(sqlite3_exec(other.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        EndsOnceWaited end(path, other, WaitMs);
+        db.beginTrans();
+    }
+    db.execute("UPDATE Students SET Age = 8 WHERE StudentID = 1");
+    db.commitTrans();
+    EXPECT_GE(db.lastTurnMs(), WaitMs);
+    EXPECT_LT(db.lastTransactionMs(), WaitMs);
 }
 
 } // namespace jet::test
