@@ -1857,6 +1857,7 @@ TEST_F(ConnectionTest, AnAnswerThatThrowsWhileAReadAheadFetchesLeavesNoTransacti
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1"), &over).toInt(),
               70);
     over.close();
+}
 
 // Reads held together over a slow link beside another connection's commit: once that commit
 // waits for the readers to go (holding the write lock the others' saves wait for), the read
