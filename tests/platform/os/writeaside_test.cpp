@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -48,8 +49,11 @@ struct HeldWrite
 // given up before the thread begins it is never done. Each is done once.
 TEST(AsideWrite, TheThreadOrTheCallerDoesEachWriteOnce)
 {
-    HeldWrite held;
-    os::AsideWrite first([&held] { return held(); });
+    // Shared with the write: a test that fails before it lets the write go leaves the thread
+    // held on a live object, not on one gone with the test.
+    const auto heldWrite = std::make_shared<HeldWrite>();
+    HeldWrite &held = *heldWrite;
+    os::AsideWrite first([heldWrite] { return (*heldWrite)(); });
     ASSERT_TRUE(held.waitBegun());
 
     // Behind the held write: taken by the caller.
