@@ -24,7 +24,7 @@ class AsideWriter
 public:
     void add(std::shared_ptr<AsideWrite::State> state)
     {
-        if (::getpid() != m_pid)
+        if (!threadHere())
             return;
         {
             const std::lock_guard<std::mutex> lock(m_lock);
@@ -45,6 +45,8 @@ public:
             lock.unlock();
             return state.write();
         }
+        if (!threadHere())
+            return false;
         m_done.wait(lock, [&state] { return state.done; });
         return state.ok;
     }
@@ -56,10 +58,15 @@ public:
             state.taken = true;
             return;
         }
-        m_done.wait(lock, [&state] { return state.done; });
+        if (threadHere())
+            m_done.wait(lock, [&state] { return state.done; });
     }
 
 private:
+    // Whether this process has the thread: a child forked while the thread was in a write
+    // has not, and the write never ends there (it fails; one given up is let go).
+    bool threadHere() const { return ::getpid() == m_pid; }
+
     void run()
     {
         std::unique_lock<std::mutex> lock(m_lock);

@@ -11,7 +11,8 @@ namespace os {
 // then is done by the caller itself, so that a caller never waits for the thread to be
 // woken (on a busy machine a woken thread may wait milliseconds for a processor, where
 // the caller's own write takes a fraction of one). A child forked from the program has no
-// such thread: the write waits for its result.
+// such thread: the write waits for its result, and a write its parent's thread was in
+// when it forked fails there.
 class AsideWrite
 {
 public:

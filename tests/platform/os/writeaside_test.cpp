@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,4 +87,36 @@ TEST(AsideWrite, TheThreadOrTheCallerDoesEachWriteOnce)
     EXPECT_TRUE(last.result());
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(abandonedRuns.load(), 0);
+}
+
+// A child forked while the thread is in a write has no thread to finish it: the result of that
+// write is a failure there and a write given up is let go, never waited for, while a write
+// the child makes itself is done by the child.
+TEST(AsideWrite, AForkedChildNeverWaitsForTheThreadItHasNot)
+{
+    const auto heldWrite = std::make_shared<HeldWrite>();
+    os::AsideWrite first([heldWrite] { return (*heldWrite)(); });
+    ASSERT_TRUE(heldWrite->waitBegun());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        os::AsideWrite alsoFirst = first;
+        alsoFirst.abandon();
+        const bool firstFailed = !first.result();
+        os::AsideWrite own([] { return true; });
+        const bool ownDone = own.result();
+        ::_exit(firstFailed && ownDone ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    // The child's work is a few calls: one still running after the bound hangs.
+    int status = -1;
+    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (status == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "the child waited for a thread it does not have";
+    }
+    heldWrite->release();
+    EXPECT_TRUE(first.result());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
