@@ -45,7 +45,7 @@ public:
             lock.unlock();
             return state.write();
         }
-        if (!threadHere())
+        if (!state.done && !threadHere())
             return false;
         m_done.wait(lock, [&state] { return state.done; });
         return state.ok;
