@@ -189,6 +189,9 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
         figures.readWith(
             [&] { rs = irecObjectCode::OpenRecordset(classsearch::SearchStatement(filters)); });
     });
+    // The rows and their figures are read: the grid is filled, sorted and shown with no read
+    // of the file held for it (the others' commits would wait for the grid's work).
+    Global::DbConnection().letHeldReadGo();
     int found = 0;
     // The rows are made ahead, twice as many at a time, and the grid is cut to those
     // filled once the search ends, however it ends: each row made is told to the views.

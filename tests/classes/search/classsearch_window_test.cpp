@@ -365,6 +365,41 @@ TEST_F(ClassSearchWindowTest, TheSearchsBoxFromTheLoadingWindowsTimerHoldsNoRead
     EXPECT_EQ(txnWhileShown, SQLITE_TXN_NONE);
 }
 
+// Over a slow link the search's reads are held together up to its figures; the grid is then
+// filled, sorted and shown with no read of the file held: the others' commits do not wait for
+// the grid's work, however many rows it has.
+TEST_F(ClassSearchWindowTest, TheGridIsFilledAndShownWithNoReadOfTheFileHeld)
+{
+    const qint32 summer = addProgram(QStringLiteral("Summer"));
+    exec(QStringLiteral("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                        "('Level 1', 0, 8)"));
+    const qint32 instructor = addInstructor(QStringLiteral("Sam"), QStringLiteral("Kay"));
+    for (int i = 0; i < 3; ++i)
+        linkInstructor(addClass(summer), instructor);
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    const ovix::test::ProgramOverSlowLink over(link, dataFile);
+    CountingMain *main = loadMain();
+    ASSERT_NE(main, nullptr);
+    main->showForm();
+    settle();
+    // The read state as the grid is shown, once filled.
+    struct ShownWatch : QObject
+    {
+        int txn = -1;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show)
+                txn = sqlite3_txn_state(Global::DbConnection().handle(), nullptr);
+            return false;
+        }
+    } watch;
+    main->grd->installEventFilter(&watch);
+    const auto unwatch = qScopeGuard([&] { main->grd->removeEventFilter(&watch); });
+    main->CheckBeforeFill();
+    EXPECT_EQ(main->grd->rows(), 4);
+    EXPECT_EQ(watch.txn, SQLITE_TXN_NONE);
+}
+
 TEST_F(ClassSearchWindowTest, ResetOfSevenFiltersRunsOneSearchAndKeepsProgramAndActivity)
 {
     const qint32 p = addProgram(QStringLiteral("Summer"));
