@@ -11,7 +11,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <fcntl.h>
 #include <iterator>
@@ -31,15 +30,12 @@ namespace jet::detail {
 
 namespace {
 
-// SQLite's pending byte, as it places it (its default): held to write by a commit that waits
-// for the readers to go.
-constexpr off_t PendingByte = 0x40000000;
 // Past SQLite's lock bytes (the pending byte at 1 GiB, the reserved byte and 510 shared
 // bytes after it), bytes that SQLite never locks. A long hold marks one byte of its range,
 // the number of seconds it may last past its first; a waiter marks one byte of its own
 // range, the time it has waited in steps of LevelMs, so that every waiter can tell, with
 // one look, whether another has waited longer.
-constexpr off_t LongHoldBase = PendingByte + 1025;
+constexpr off_t LongHoldBase = 0x40000000 + 1025;
 constexpr off_t LongestHoldS = 24 * 60 * 60;
 constexpr off_t WaitLevelBase = LongHoldBase + LongestHoldS + 1;
 constexpr qint64 LevelMs = 5;
@@ -2074,39 +2070,6 @@ bool waitForFreeFile(sqlite3 *db, qint64 maxMs)
         answerIfDueOver(db);
         sqlite3_sleep(LaterPauseMs);
     }
-}
-
-bool commitWaitsBeside(sqlite3 *db, const std::function<void()> &own)
-{
-    Wait *wait = waitOf(db);
-    if (!wait || wait->fd < 0) {
-        own();
-        return false;
-    }
-    {
-        // The link the look crosses, asked on the connection's own thread.
-        OverLink link(wait, true);
-    }
-    bool waits = false;
-    std::exception_ptr failed;
-    besideOwn(
-        wait,
-        [&waits, fd = wait->fd] {
-            // A commit holds SQLite's pending byte to write; a reader takes it to read, for a
-            // moment, as it takes its lock.
-            const std::optional<struct flock> lock = markIn(fd, PendingByte, 1);
-            waits = lock && lock->l_type == F_WRLCK;
-        },
-        [&] {
-            try {
-                own();
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
-    if (failed)
-        std::rethrow_exception(failed);
-    return waits;
 }
 
 bool takeLongHoldStopped(sqlite3 *db)

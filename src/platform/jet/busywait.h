@@ -169,14 +169,6 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs);
 // for that write and then for the hold too. False when the bound came first.
 bool waitForFreeFile(sqlite3 *db, qint64 maxMs);
 
-// Runs `own` (a read's requests under its lock) and, beside it, one look across the
-// connection's link whether another connection's commit waits for the readers to go (holds
-// SQLite's pending lock, as a commit does until the last reader lets go): true when one
-// does. A read kept open for the reads after it lets go of its lock then, rather than keep
-// that commit, and the write lock the others' saves wait for, waiting while it goes on.
-// What `own` throws reaches the caller.
-bool commitWaitsBeside(sqlite3 *db, const std::function<void()> &own);
-
 // Whether the connection's last wait ended on another's long hold that stopped answering
 // (told once; the error of the failed statement says so).
 bool takeLongHoldStopped(sqlite3 *db);

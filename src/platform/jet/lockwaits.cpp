@@ -2,7 +2,6 @@
 #include "vfsover.h"
 
 #include "answering.h"
-#include "busywait.h"
 #include "writepaths.h"
 
 #include <QByteArray>
@@ -2448,12 +2447,11 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     if (underWrite)
         std::erase_if(trees, [](const TreeKeys &tree) { return tree.kept(); });
     // In a scope of reads held together the read transaction stays open for the next read
-    // ahead; a failure ends it, and so does another's commit seen waiting for it.
-    bool commitWaits = false;
-    const auto end = [db, w, underWrite, &commitWaits](bool failed) {
+    // ahead; a failure ends it.
+    const auto end = [db, w, underWrite](bool failed) {
         if (underWrite)
             return;
-        if (!failed && !commitWaits && w && w->togetherScopes > 0 &&
+        if (!failed && w && w->togetherScopes > 0 &&
             sqlite3_txn_state(db, nullptr) == SQLITE_TXN_READ) {
             w->heldTogether = true;
             return;
@@ -2626,17 +2624,8 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     // Under a read held together the pages kept since its lock was taken are the file's
     // still, as under the write lock: the pages fetched join them.
     if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED) {
-        const auto fetch = [&] {
-            fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, trees,
-                                       size_t(std::max(mostPages, 1)), underWrite || together);
-        };
-        // A read that may stay open for the next looks, beside its fetch, whether another's
-        // commit waits for it: then it ends as this read does (the commit goes through), not
-        // once its lock is old.
-        if (!underWrite && w->togetherScopes > 0)
-            commitWaits = commitWaitsBeside(db, fetch);
-        else
-            fetch();
+        fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, trees,
+                                   size_t(std::max(mostPages, 1)), underWrite || together);
         if (together)
             w->forRead = true;
     }
