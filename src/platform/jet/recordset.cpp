@@ -74,14 +74,23 @@ void Recordset::checkCanOpen() const
                                    "is either closed or invalid in this context."));
 }
 
-void Recordset::open()
+std::optional<sql::Translation> Recordset::translateToRead()
 {
     checkCanOpen();
-    const sql::Translation t = m_connection->translateShaped(m_source);
+    sql::Translation t = m_connection->translateShaped(m_source);
     if (t.kind != sql::Translation::Kind::Select || t.statements.empty()) {
         m_connection->execute(m_source);
-        return;
+        return std::nullopt;
     }
+    return t;
+}
+
+void Recordset::open()
+{
+    const std::optional<sql::Translation> source = translateToRead();
+    if (!source)
+        return;
+    const sql::Translation &t = *source;
     reset();
     try {
         m_table = t.table;
@@ -219,12 +228,10 @@ void Recordset::openSnapshot(const sql::Translation &t)
 
 void Recordset::readEachRow(const EachStoredRow &row, const std::vector<int> &columns)
 {
-    checkCanOpen();
-    const sql::Translation t = m_connection->translateShaped(m_source);
-    if (t.kind != sql::Translation::Kind::Select || t.statements.empty()) {
-        m_connection->execute(m_source);
+    const std::optional<sql::Translation> source = translateToRead();
+    if (!source)
         return;
-    }
+    const sql::Translation &t = *source;
     reset();
     try {
         std::optional<detail::ReadTransaction> read;

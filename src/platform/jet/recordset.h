@@ -157,6 +157,9 @@ private:
     void discardPending();
     bool openPaged(const sql::Translation &t);
     void checkCanOpen() const;
+    // The source translated for a read, once it may open; a source that reads no rows is
+    // run as it is and gives nothing.
+    std::optional<sql::Translation> translateToRead();
     // The query's statement, its setup statements run, its parameters bound and the
     // fields described; with the rowid of a table without a primary key when asked.
     detail::Statement prepareQuery(const sql::Translation &t, bool withRowid);
