@@ -116,6 +116,30 @@ protected:
         return {program, klass, student};
     }
 
+    // What a desk's first booking save read under its write lock, and the booking's key.
+    struct FirstSave
+    {
+        qint32 booking;
+        jet::LinkCounts underLock;
+    };
+    // The desk's first write (a change written on its own), the booking window's reads and its
+    // first booking save with its payment, another workstation saving before the reads and
+    // again before the save.
+    FirstSave firstBookingSaveBesideOthers(jet::SlowLink &link,
+                                           ovix::test::ProgramOverSlowLink &over, const Desk &desk,
+                                           const std::function<void()> &othersSave)
+    {
+        exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1")
+                 .arg(desk.student));
+        over.elsewhere(othersSave);
+        imodEnrolments::ReadEnrolmentWarnings(desk.student);
+        imodEnrolments::ReadEnrolmentClashes(desk.student, desk.klass, desk.program);
+        over.elsewhere(othersSave);
+        link.takeWriteLockCounts();
+        const qint32 booking = saveBookingAndPayment(desk.student, desk.klass);
+        return {booking, link.takeWriteLockCounts()};
+    }
+
     // SQLite's own SQL run by another workstation, on a connection of its own.
     void runSqliteElsewhere(const QByteArray &sql)
     {
@@ -489,15 +513,8 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
     value(QStringLiteral("SELECT TOP 1 StudentID FROM Bookings ORDER BY BookingID DESC"));
-    // The desk's first write, a change written on its own.
-    exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
-    over.elsewhere(othersSave);
-    imodEnrolments::ReadEnrolmentWarnings(student);
-    imodEnrolments::ReadEnrolmentClashes(student, klass, program);
-    over.elsewhere(othersSave);
-    link.takeWriteLockCounts();
-    const qint32 booking = saveBookingAndPayment(student, klass);
-    const jet::LinkCounts underLock = link.takeWriteLockCounts();
+    const auto [booking, underLock] =
+        firstBookingSaveBesideOthers(link, over, {program, klass, student}, othersSave);
     // The pages out of date since the reads, fetched at the lock; the new pages they point to
     // beside the ends of the trees of the tables read (the payments' with the bookings');
     // the receipt counter's page; the neighbours of the class's full index leaf that the
@@ -513,13 +530,7 @@ TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderIts
     EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5001);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT Count(*) FROM Payments WHERE [Date] = #2026-03-03#")).toInt(), 80);
-    sqlite3_stmt *check = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(Global::DbConnection().handle(), "PRAGMA integrity_check", -1,
-                                 &check, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
 TEST(StudentAges, AgeTextsAndYears)
@@ -737,15 +748,8 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     const auto othersSave = [&] { addOthersPayments(othersSaved++, 3); };
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
-    // The desk's first write, a change written on its own.
-    exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
-    over.elsewhere(othersSave);
-    imodEnrolments::ReadEnrolmentWarnings(student);
-    imodEnrolments::ReadEnrolmentClashes(student, klass, program);
-    over.elsewhere(othersSave);
-    link.takeWriteLockCounts();
-    const qint32 booking = saveBookingAndPayment(student, klass);
-    const jet::LinkCounts underLock = link.takeWriteLockCounts();
+    const auto [booking, underLock] =
+        firstBookingSaveBesideOthers(link, over, {program, klass, student}, othersSave);
     // The fetch at the lock with the trees' ends, their new pages, the receipt counter's
     // page, the payment's way down its student's index, the journal's look: at most 4 (now 2),
     // where 6 (the payments' trees that the reads did not go through walked a level a round
