@@ -1194,14 +1194,16 @@ private:
             if (groups && counted->m_transactions > 1)
                 std::fprintf(stderr,
                              "transaction %d: held %lld ms (its commit waited %lld ms for "
-                             "readers; its turn %lld ms), asked for %d classes, %d statements\n",
+                             "readers; its turn %lld ms), asked for %d classes, %d statements; the next "
+                             "begins at %.3f s\n",
                              counted->m_transactions - 1,
                              static_cast<long long>(counted->m_groups.back().heldMs),
                              static_cast<long long>(counted->m_groups.back().commitWaitMs),
                              static_cast<long long>(counted->m_groups.back().turnMs),
                              std::exchange(counted->m_groupClasses, 0),
                              counted->m_statements - std::exchange(counted->m_statementsAtLast,
-                                                                   counted->m_statements));
+                                                                   counted->m_statements),
+                             clockS());
         }
         // A group's look-up of its classes and whether more follow (LIMIT n + 1).
         if (std::strstr(sql, "FROM \"Classes\" WHERE") != nullptr &&
