@@ -123,10 +123,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -472,7 +474,9 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
     // the run ends during one, the figures so far and its time so far are told at once, so
     // that an open which never ends is counted as such if the parent stops waiting for it.
     std::atomic<qint64> openSince = 0;
-    std::thread stdinWatch([&stop, &going, &openSince, &figures] {
+    // The counts and the longest, which the watch below reads as the run ends.
+    std::mutex figuresLock;
+    std::thread stdinWatch([&stop, &going, &openSince, &figures, &figuresLock] {
         char line[64];
         while (std::fgets(line, sizeof line, stdin)) {
             if (std::strncmp(line, "go", 2) == 0)
@@ -482,6 +486,7 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         going = true;
         if (const qint64 since = openSince; since != 0) {
             const double ms = double(Clock::now().time_since_epoch().count() - since) / 1e6;
+            const std::lock_guard<std::mutex> counts(figuresLock);
             std::printf("under way %.1f %d %d %.1f\n", ms, figures.done, figures.refused,
                         figures.longestMs);
             std::fflush(stdout);
@@ -494,7 +499,7 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
     // OVIXIAN_BENCH_TRACE_WAITS_MS=n: each save or open of n ms or longer is told on
     // standard error, when it began and ended by the machine's clock (clockS).
     const double traceWaitsMs = setting("OVIXIAN_BENCH_TRACE_WAITS_MS", 0);
-    const auto measure = [&figures, traceWaitsMs, &role](
+    const auto measure = [&figures, &figuresLock, traceWaitsMs, &role](
                              const std::function<bool(std::string &)> &step) {
         const Clock::time_point start = Clock::now();
         const bool ok = step(figures.firstRefusal);
@@ -503,6 +508,7 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
                          qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS") ? "slow link"
                                                                                   : "share",
                          msSince(start), clockS(start), clockS());
+        const std::lock_guard<std::mutex> counts(figuresLock);
         figures.longestMs = std::max(figures.longestMs, msSince(start));
         ++(ok ? figures.done : figures.refused);
         return start;
