@@ -322,27 +322,51 @@ struct HeldJournal
 
     void forgetLookPast() { lookPast.valid = false; }
 
-    // Where SQLite will look past the records before it syncs them: the next header's place,
-    // their end rounded up to the sector size the journal's header gives, the file's first
-    // page's record counted in when it is not among them yet (the commit journals that page,
-    // whose counter it changes, once it has asked for the lock to commit). -1 when the
-    // records are not all held back from the header on.
-    qint64 lookPastAt() const
+    // The records as they are held back: the sector size and page size their header gives,
+    // and whether the file's first page is among them. None when they are not all held back
+    // from the header on.
+    struct Records
+    {
+        qint64 sector;
+        qint64 page;
+        bool firstPage;
+    };
+    std::optional<Records> records() const
     {
         const HeldWrites::Run *first = held.runs.empty() ? nullptr : &held.runs.front();
         if (!first || first->offset != 0 || first->bytes.size() < 28 || held.runs.size() != 1 ||
             first->bytes.size() != end)
-            return -1;
+            return std::nullopt;
         const char *bytes = first->bytes.constData();
         const qint64 sector = qFromBigEndian<quint32>(bytes + 20);
         const qint64 page = qFromBigEndian<quint32>(bytes + 24);
         if (sector < 32 || sector > 65536 || page < 512 || page > 65536 || end < sector)
-            return -1;
+            return std::nullopt;
         bool firstPage = false;
         for (qint64 at = sector; at + 4 <= end; at += page + 8)
             firstPage = firstPage || qFromBigEndian<quint32>(bytes + at) == 1;
-        const qint64 past = firstPage ? end : end + page + 8;
-        return ((past - 1) / sector + 1) * sector;
+        return Records{sector, page, firstPage};
+    }
+
+    // Whether the file's first page's record is still to come: the commit journals that
+    // page, whose counter it changes, once it has asked for the lock to commit.
+    bool firstPageToCome() const
+    {
+        const std::optional<Records> r = records();
+        return r && !r->firstPage;
+    }
+
+    // Where SQLite will look past the records before it syncs them: the next header's place,
+    // their end rounded up to the sector size the journal's header gives, the file's first
+    // page's record counted in when it is not among them yet. -1 when the records are not
+    // all held back from the header on.
+    qint64 lookPastAt() const
+    {
+        const std::optional<Records> r = records();
+        if (!r)
+            return -1;
+        const qint64 past = r->firstPage ? end : end + r->page + 8;
+        return ((past - 1) / r->sector + 1) * r->sector;
     }
 
     // Sends the records held back, and beside them reads the bytes where SQLite will look
@@ -1214,26 +1238,37 @@ struct WatchedFile
         std::erase_if(looksAhead, [this](const LookAhead &look) { return look.owner == this; });
     }
 
-    // Over a slow link, SQLite raising its lock to commit: the journal's records held back
-    // (and SQLite's look past them, which it makes next) go beside that request, not after
-    // its answer. The records would go under the write lock anyway; the file's pages still
-    // wait for the journal's sync.
+    // Over a slow link, SQLite raising its lock to commit: what the journal needs goes beside
+    // that request, not after its answer. When the file's first page's record is still to
+    // come (SQLite writes it once the lock is raised), the records wait for it and go with it
+    // and SQLite's look past them, side by side, as it syncs the journal: a journal not
+    // opened yet is opened beside the lock, and the records take the one round trip they
+    // would take after it anyway. Otherwise the records (and SQLite's look past them, which
+    // it makes next) go beside the lock. Either way the writes are the same and all go
+    // before the journal's sync; the file's pages still wait for it.
     int lockBesideJournal(sqlite3_file *f, int level)
     {
         sqlite3_file *journal = nullptr;
         if (level != SQLITE_LOCK_EXCLUSIVE || this->level != SQLITE_LOCK_RESERVED || !slow() ||
             !db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK ||
-            !HeldJournal::isHeld(journal) || HeldJournal::of(journal)->held.runs.empty())
+            !HeldJournal::isHeld(journal))
+            return below->xLock(f, level);
+        const HeldJournal *j = HeldJournal::of(journal);
+        const bool recordsWait = j->held.runs.empty() || j->firstPageToCome();
+        if (recordsWait && !HeldJournal::toOpen(journal))
             return below->xLock(f, level);
         int rc = SQLITE_OK;
         int sent = SQLITE_OK;
         allAtOnce(2, [&](size_t i) {
             if (i == 0)
                 rc = below->xLock(f, level);
+            else if (recordsWait)
+                sent = HeldJournal::opened(journal);
             else
                 sent = HeldJournal::sendWithLookPast(journal);
         });
-        // A journal that could not be written: SQLite finds it so at its sync, which fails.
+        // A journal that could not be opened or written: SQLite finds it so at its next
+        // request of it (its sync at the latest), which fails.
         (void)sent;
         return rc;
     }

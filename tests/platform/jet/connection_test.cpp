@@ -1137,7 +1137,8 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
 // a journal and a write-ahead log and the file's counter go side by side; the journal's
 // records, and SQLite's look past them, beside the request that raises its lock to commit,
 // when they are all written by then (a save that adds pages to the file has journaled the
-// file's first page before).
+// file's first page before); otherwise they wait for the first page's record, which SQLite
+// writes once it holds that lock, and go with it, one write.
 TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
 {
     SlowLink link;
@@ -1147,15 +1148,18 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         const char *what;
         int rows;
         int mostHoldRounds;
+        int mostHoldWrites; // 0: not counted (the file's new pages, as many runs as they make)
     } cases[] = {
         // SQLite's lock raised, the journal opened beside it; the journal's records with the
         // look past them; its sync, its header, its sync; the file's pages, their sync; the
         // journal emptied, its sync; the lock let go (10, 11 when the records are not sent
-        // as the lock comes back).
-        {"a save within the file's pages", 1, 11},
+        // as the lock comes back). Its writes: the journal's records with the first page's
+        // (5 when that one goes on its own, a round trip before the journal's sync), the
+        // header, the file's pages (one run), the journal emptied.
+        {"a save within the file's pages", 1, 11, 4},
         // The journal opened and its records sent, with the look past them, beside the lock
         // raised.
-        {"a save that adds pages to the file", 200, 10},
+        {"a save that adds pages to the file", 200, 10, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1179,6 +1183,7 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         // does not cost. Every save pays for the order of the requests; the fewest tell it.
         int fewestTurn = std::numeric_limits<int>::max();
         int fewestHold = std::numeric_limits<int>::max();
+        int fewestWrites = std::numeric_limits<int>::max();
         QStringList rounds;
         for (int round = 1; round < 4; ++round) {
             db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
@@ -1191,11 +1196,13 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
             const LinkCounts hold = link.takeWriteLockCounts();
             fewestTurn = std::min(fewestTurn, turn.ownRounds);
             fewestHold = std::min(fewestHold, hold.ownRounds);
-            rounds << QStringLiteral("turn %1 (%2 requests), hold %3 (%4 requests)")
+            fewestWrites = std::min(fewestWrites, hold.writes);
+            rounds << QStringLiteral("turn %1 (%2 requests), hold %3 (%4 requests, %5 writes)")
                           .arg(turn.ownRounds)
                           .arg(turn.total())
                           .arg(hold.ownRounds)
-                          .arg(hold.total());
+                          .arg(hold.total())
+                          .arg(hold.writes);
         }
         // Its look at the line; its mark in the line beside the wait's look at the counter,
         // its look whether another writes and its writing mark; SQLite's first lock; its
@@ -1203,6 +1210,8 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         // (7 when the look whether another writes went after the mark).
         EXPECT_LE(fewestTurn, 6) << rounds.join(QStringLiteral("; ")).toStdString();
         EXPECT_LE(fewestHold, c.mostHoldRounds) << rounds.join(QStringLiteral("; ")).toStdString();
+        if (c.mostHoldWrites > 0)
+            EXPECT_LE(fewestWrites, c.mostHoldWrites) << rounds.join(QStringLiteral("; ")).toStdString();
         link.setDelays({});
         over.close();
         EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = '%1'").arg(surname)).toInt(),
