@@ -254,6 +254,15 @@ struct HeldJournal
         int rc = SQLITE_OK;
         char bytes[8] = {};
     } lookPast;
+    // The record of the file's first page, as SQLite will write it at the records' end once
+    // it holds the lock to commit, written ahead beside that lock (sendWithLookPast): its
+    // place and bytes while they are the journal's there. SQLite's own writes of those bytes
+    // then ask nothing; any other write that reaches them forgets them (it goes as it is).
+    struct WrittenAhead
+    {
+        qint64 offset = -1;
+        QByteArray bytes;
+    } writtenAhead;
 
     static HeldJournal *of(sqlite3_file *f)
     {
@@ -322,6 +331,20 @@ struct HeldJournal
 
     void forgetLookPast() { lookPast.valid = false; }
 
+    // Whether a write of SQLite's is of bytes written ahead, at their place (nothing to
+    // ask); a write that reaches them with other bytes forgets them all.
+    bool writtenAlready(const void *buffer, int amount, qint64 offset)
+    {
+        const qint64 from = writtenAhead.offset;
+        if (from < 0 || offset + amount <= from || offset >= from + writtenAhead.bytes.size())
+            return false;
+        if (offset >= from && offset + amount <= from + writtenAhead.bytes.size() &&
+            std::memcmp(writtenAhead.bytes.constData() + (offset - from), buffer, size_t(amount)) == 0)
+            return true;
+        writtenAhead = {};
+        return false;
+    }
+
     // The records as they are held back: the sector size and page size their header gives,
     // and whether the file's first page is among them. None when they are not all held back
     // from the header on.
@@ -330,6 +353,8 @@ struct HeldJournal
         qint64 sector;
         qint64 page;
         bool firstPage;
+        quint32 checksumStart; // the header's start of every record's checksum
+        quint32 pagesBefore;   // the file's pages as the transaction began
     };
     std::optional<Records> records() const
     {
@@ -345,7 +370,8 @@ struct HeldJournal
         bool firstPage = false;
         for (qint64 at = sector; at + 4 <= end; at += page + 8)
             firstPage = firstPage || qFromBigEndian<quint32>(bytes + at) == 1;
-        return Records{sector, page, firstPage};
+        return Records{sector, page, firstPage, qFromBigEndian<quint32>(bytes + 12),
+                       qFromBigEndian<quint32>(bytes + 16)};
     }
 
     // Whether the file's first page's record is still to come: the commit journals that
@@ -369,17 +395,46 @@ struct HeldJournal
         return ((past - 1) / r->sector + 1) * r->sector;
     }
 
+    // The record SQLite writes of the file's first page when it is still to come, from the
+    // page as it is in the file (`firstPage`, its page size): its number, the page, and its
+    // checksum (the header's start plus every 200th byte from the page's end). Empty when
+    // it is not to come, or the page is not given whole.
+    QByteArray firstPageRecord(const QByteArray &firstPage) const
+    {
+        const std::optional<Records> r = records();
+        if (!r || r->firstPage || r->pagesBefore < 1 || firstPage.size() != r->page)
+            return {};
+        quint32 checksum = r->checksumStart;
+        for (qint64 i = r->page - 200; i > 0; i -= 200)
+            checksum += quint8(firstPage[i]);
+        QByteArray record(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(1, record.data());
+        record.append(firstPage);
+        record.append(4, '\0');
+        qToBigEndian<quint32>(checksum, record.data() + 4 + r->page);
+        return record;
+    }
+
     // Sends the records held back, and beside them reads the bytes where SQLite will look
-    // past them before it syncs them. The first failure of the writes.
-    static int sendWithLookPast(sqlite3_file *f)
+    // past them before it syncs them. With them the first page's record when it is still to
+    // come (`firstPage`: the page as it is in the file), written ahead at the records' end,
+    // where SQLite writes it next (writtenAhead); bytes of its own that SQLite writes
+    // otherwise there go as they are, so that only the round trip is saved, whatever comes.
+    // The first failure of the writes.
+    static int sendWithLookPast(sqlite3_file *f, const QByteArray &firstPage = {})
     {
         HeldJournal *j = of(f);
         j->forgetLookPast();
+        j->writtenAhead = {};
         const qint64 at = j->lookPastAt();
         if (at < 0)
             return send(f);
         if (const int rc = opened(f); rc != SQLITE_OK)
             return rc;
+        WrittenAhead ahead{j->end, j->firstPageRecord(firstPage)};
+        if (!ahead.bytes.isEmpty() && !j->held.hold(ahead.bytes.constData(),
+                                                    int(ahead.bytes.size()), ahead.offset))
+            ahead = {};
         LookPast look;
         look.offset = at;
         const int rc = j->held.send(f, j->below, [&] {
@@ -387,8 +442,11 @@ struct HeldJournal
             look.valid = look.rc == SQLITE_OK || look.rc == SQLITE_IOERR_SHORT_READ;
             return SQLITE_OK;
         }, j->sideBySide());
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             j->lookPast = look;
+            if (!ahead.bytes.isEmpty())
+                j->writtenAhead = std::move(ahead);
+        }
         return rc;
     }
 
@@ -399,6 +457,8 @@ struct HeldJournal
         if (offset + amount > j->lookPast.offset)
             j->forgetLookPast();
         j->end = std::max<qint64>(j->end, offset + amount);
+        if (j->writtenAlready(buffer, amount, offset))
+            return SQLITE_OK;
         if (of(f)->held.hold(buffer, amount, offset))
             return SQLITE_OK;
         int rc = send(f);
@@ -434,6 +494,7 @@ struct HeldJournal
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
         of(f)->forgetLookPast();
+        of(f)->writtenAhead = {};
         of(f)->end = std::min<qint64>(of(f)->end, size);
         int rc = send(f);
         if (rc == SQLITE_OK)
@@ -1238,14 +1299,31 @@ struct WatchedFile
         std::erase_if(looksAhead, [this](const LookAhead &look) { return look.owner == this; });
     }
 
+    // The file's first page as it is, when the connection knows it for sure (read or written
+    // under a lock that found the file unchanged since, or read ahead and found so); empty
+    // otherwise.
+    QByteArray firstPageNow() const
+    {
+        if (pageSize < 512)
+            return {};
+        if (const char *page = seenAt(pageSize, 0))
+            return QByteArray(page, pageSize);
+        if (const char *page = aheadAt(pageSize, 0))
+            return QByteArray(page, pageSize);
+        if (firstPageAhead.size() == pageSize)
+            return firstPageAhead;
+        return {};
+    }
+
     // Over a slow link, SQLite raising its lock to commit: what the journal needs goes beside
-    // that request, not after its answer. When the file's first page's record is still to
-    // come (SQLite writes it once the lock is raised), the records wait for it and go with it
-    // and SQLite's look past them, side by side, as it syncs the journal: a journal not
-    // opened yet is opened beside the lock, and the records take the one round trip they
-    // would take after it anyway. Otherwise the records (and SQLite's look past them, which
-    // it makes next) go beside the lock. Either way the writes are the same and all go
-    // before the journal's sync; the file's pages still wait for it.
+    // that request, not after its answer: the records held back, and SQLite's look past
+    // them, which it makes next. When the file's first page's record is still to come
+    // (SQLite writes it once the lock is raised, a round trip of its own before the journal's
+    // sync), it goes with them, written ahead from the page as the file holds it (the
+    // journal keeps SQLite's own bytes whatever they are: HeldJournal::writtenAlready); when
+    // that page is not known, the records wait for it and go with it as SQLite syncs the
+    // journal, and only a journal not opened yet is opened beside the lock. Either way every
+    // record goes before the journal's sync, and the file's pages still wait for it.
     int lockBesideJournal(sqlite3_file *f, int level)
     {
         sqlite3_file *journal = nullptr;
@@ -1254,7 +1332,9 @@ struct WatchedFile
             !HeldJournal::isHeld(journal))
             return below->xLock(f, level);
         const HeldJournal *j = HeldJournal::of(journal);
-        const bool recordsWait = j->held.runs.empty() || j->firstPageToCome();
+        const QByteArray firstPage = j->firstPageToCome() ? firstPageNow() : QByteArray();
+        const bool recordsWait = j->held.runs.empty() ||
+                                 (j->firstPageToCome() && j->firstPageRecord(firstPage).isEmpty());
         if (recordsWait && !HeldJournal::toOpen(journal))
             return below->xLock(f, level);
         int rc = SQLITE_OK;
@@ -1265,7 +1345,7 @@ struct WatchedFile
             else if (recordsWait)
                 sent = HeldJournal::opened(journal);
             else
-                sent = HeldJournal::sendWithLookPast(journal);
+                sent = HeldJournal::sendWithLookPast(journal, firstPage);
         });
         // A journal that could not be opened or written: SQLite finds it so at its next
         // request of it (its sync at the latest), which fails.

@@ -2290,6 +2290,64 @@ TEST_F(ConnectionTest, ASlowSavesJournalOpensBesideItsNextRequest)
     EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Slow"));
 }
 
+// A slow save whose journal was opened before its commit (beside a page read under its
+// write lock): as SQLite raises its lock to commit, the journal's records go beside that
+// request with the file's first page's record, which SQLite writes only once it holds the
+// lock, written ahead from the page as the file holds it; SQLite's own write of it then
+// asks nothing, and the save commits whole, its journal played back by no one.
+TEST_F(ConnectionTest, ASlowCommitsFirstPageRecordGoesBesideItsLock)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    openOver(link, over);
+    // As in ASlowSavesTurnAndHoldTakeFewRoundTrips: the fewest of three like saves tell the
+    // order of their requests, a busy machine's late threads aside.
+    int fewest = std::numeric_limits<int>::max();
+    int fewestWrites = std::numeric_limits<int>::max();
+    QStringList commits;
+    for (int round = 0; round < 3; ++round) {
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Slow %1' WHERE ClassID = 2").arg(round));
+        // Amid the surnames' index, a leaf of its own each time: read under the write lock.
+        over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 slow', 7)")
+                         .arg(1000 * round + 500, 4, 10, QLatin1Char('0')));
+        const LinkCounts before = link.takeWriteLockCounts();
+        over.commitTrans();
+        const LinkCounts commit = link.takeWriteLockCounts();
+        EXPECT_EQ(before.opens, 1) << "the journal opened before the commit";
+        fewest = std::min(fewest, commit.ownRounds);
+        fewestWrites = std::min(fewestWrites, commit.writes);
+        commits << QStringLiteral("%1 round trips (%2 requests, %3 writes)")
+                       .arg(commit.ownRounds)
+                       .arg(commit.total())
+                       .arg(commit.writes);
+    }
+    // The lock raised with the records beside it; the journal's sync, its header, its sync;
+    // the file's pages, their sync; the journal emptied, its sync; the lock let go.
+    EXPECT_LE(fewest, 9) << commits.join(QStringLiteral("; ")).toStdString();
+    // Its writes: the journal's records with the first page's, its header, the file's pages
+    // (the four runs this save makes: the first page, the classes' page, the surnames' leaf,
+    // the students' new page), the journal emptied; 8 with the first page's record a write,
+    // and a round trip before the journal's sync, of its own.
+    EXPECT_LE(fewestWrites, 7) << commits.join(QStringLiteral("; ")).toStdString();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Pupil % slow' AND Age = 7")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Slow 2"));
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+}
+
 // A partial index that leaves out a new row (its condition needs a column the row leaves
 // null) is not where SQLite goes with it: a save over a slow link fetches none of that
 // index's pages, neither its first save nor a later one after another workstation's commit
