@@ -263,6 +263,13 @@ struct HeldJournal
         qint64 offset = -1;
         QByteArray bytes;
     } writtenAhead;
+    // The first failure of records sent beside another request (the lock raised to commit),
+    // whose answer SQLite does not see: the records are lost, and every read, write and sync
+    // of the journal, and the look at its size, fails with it until SQLite empties or closes
+    // it. So its commit fails before any page of the file is written, and its rollback,
+    // which could not put back the pages it holds from the lost records, fails too: SQLite
+    // then trusts none of the pages it holds.
+    int lostRecords = SQLITE_OK;
 
     static HeldJournal *of(sqlite3_file *f)
     {
@@ -453,6 +460,8 @@ struct HeldJournal
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
         HeldJournal *j = of(f);
+        if (j->lostRecords != SQLITE_OK)
+            return j->lostRecords;
         // A write that reaches the place looked at changes its bytes, or where the file ends.
         if (offset + amount > j->lookPast.offset)
             j->forgetLookPast();
@@ -473,6 +482,8 @@ struct HeldJournal
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
         HeldJournal *j = of(f);
+        if (j->lostRecords != SQLITE_OK)
+            return j->lostRecords;
         if (const int rc = opened(f); rc != SQLITE_OK)
             return rc;
         // SQLite's look past the records, read beside them: the records held back since
@@ -495,6 +506,8 @@ struct HeldJournal
     {
         of(f)->forgetLookPast();
         of(f)->writtenAhead = {};
+        if (size == 0)
+            of(f)->lostRecords = SQLITE_OK;
         of(f)->end = std::min<qint64>(of(f)->end, size);
         int rc = send(f);
         if (rc == SQLITE_OK)
@@ -503,6 +516,8 @@ struct HeldJournal
     }
     static int sync(sqlite3_file *f, int flags)
     {
+        if (of(f)->lostRecords != SQLITE_OK)
+            return of(f)->lostRecords;
         int rc = send(f);
         if (rc == SQLITE_OK)
             rc = opened(f);
@@ -510,6 +525,8 @@ struct HeldJournal
     }
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
     {
+        if (of(f)->lostRecords != SQLITE_OK)
+            return of(f)->lostRecords;
         int rc = send(f);
         if (rc == SQLITE_OK)
             rc = opened(f);
@@ -1349,7 +1366,8 @@ struct WatchedFile
         });
         // A journal that could not be opened or written: SQLite finds it so at its next
         // request of it (its sync at the latest), which fails.
-        (void)sent;
+        if (sent != SQLITE_OK && HeldJournal::of(journal)->lostRecords == SQLITE_OK)
+            HeldJournal::of(journal)->lostRecords = sent;
         return rc;
     }
 

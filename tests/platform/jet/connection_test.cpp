@@ -2348,6 +2348,158 @@ TEST_F(ConnectionTest, ASlowCommitsFirstPageRecordGoesBesideItsLock)
     EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
 }
 
+namespace {
+
+// A VFS over the default one as it is made (a modelled link), whose main journals lose one
+// write once `armed`: the request fails (SQLITE_IOERR_WRITE) and nothing of it is written.
+// Every other file is the one below's as it is. Registered as the default while it lives.
+class JournalWriteLost
+{
+public:
+    JournalWriteLost()
+        : m_below(sqlite3_vfs_find(nullptr))
+    {
+        m_vfs = *m_below;
+        m_vfs.zName = "ovixian-test-journal-write-lost";
+        m_vfs.szOsFile = int(sizeof(File)) + m_below->szOsFile;
+        m_vfs.pAppData = this;
+        m_vfs.pNext = nullptr;
+        m_vfs.xOpen = &JournalWriteLost::open;
+        m_vfs.xDelete = [](sqlite3_vfs *v, const char *name, int syncDir) {
+            sqlite3_vfs *b = static_cast<JournalWriteLost *>(v->pAppData)->m_below;
+            return b->xDelete(b, name, syncDir);
+        };
+        m_vfs.xAccess = [](sqlite3_vfs *v, const char *name, int flags, int *out) {
+            sqlite3_vfs *b = static_cast<JournalWriteLost *>(v->pAppData)->m_below;
+            return b->xAccess(b, name, flags, out);
+        };
+        m_vfs.xFullPathname = [](sqlite3_vfs *v, const char *name, int size, char *out) {
+            sqlite3_vfs *b = static_cast<JournalWriteLost *>(v->pAppData)->m_below;
+            return b->xFullPathname(b, name, size, out);
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~JournalWriteLost()
+    {
+        sqlite3_vfs_register(m_below, 1);
+        sqlite3_vfs_unregister(&m_vfs);
+    }
+    JournalWriteLost(const JournalWriteLost &) = delete;
+    JournalWriteLost &operator=(const JournalWriteLost &) = delete;
+
+    // The next write of a main journal is lost.
+    std::atomic<bool> armed{false};
+
+private:
+    struct File
+    {
+        sqlite3_file base;
+        JournalWriteLost *owner;
+        sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+        static File *of(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
+    };
+    template <auto Method, typename... Args>
+    static int below(sqlite3_file *f, Args... args)
+    {
+        sqlite3_file *r = File::of(f)->real();
+        return (r->pMethods->*Method)(r, args...);
+    }
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        if (File::of(f)->owner->armed.exchange(false))
+            return SQLITE_IOERR_WRITE;
+        return below<&sqlite3_io_methods::xWrite>(f, buffer, amount, offset);
+    }
+    static int close(sqlite3_file *f)
+    {
+        sqlite3_file *r = File::of(f)->real();
+        const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+        f->pMethods = nullptr;
+        return rc;
+    }
+    static int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, int *out)
+    {
+        auto *self = static_cast<JournalWriteLost *>(vfs->pAppData);
+        if (!(flags & SQLITE_OPEN_MAIN_JOURNAL))
+            return self->m_below->xOpen(self->m_below, name, f, flags, out);
+        File *file = File::of(f);
+        file->owner = self;
+        const int rc = self->m_below->xOpen(self->m_below, name, file->real(), flags, out);
+        f->pMethods = file->real()->pMethods ? &methods : nullptr;
+        return rc;
+    }
+    static constexpr sqlite3_io_methods methods = {
+        1,
+        &close,
+        &below<&sqlite3_io_methods::xRead, void *, int, sqlite3_int64>,
+        &write,
+        &below<&sqlite3_io_methods::xTruncate, sqlite3_int64>,
+        &below<&sqlite3_io_methods::xSync, int>,
+        &below<&sqlite3_io_methods::xFileSize, sqlite3_int64 *>,
+        &below<&sqlite3_io_methods::xLock, int>,
+        &below<&sqlite3_io_methods::xUnlock, int>,
+        &below<&sqlite3_io_methods::xCheckReservedLock, int *>,
+        &below<&sqlite3_io_methods::xFileControl, int, void *>,
+        &below<&sqlite3_io_methods::xSectorSize>,
+        &below<&sqlite3_io_methods::xDeviceCharacteristics>,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+
+    sqlite3_vfs *m_below;
+    sqlite3_vfs m_vfs;
+};
+
+} // namespace
+
+// A slow commit whose journal records, sent beside the lock raised to commit, are lost on
+// the way (the link failed that request, whose answer SQLite never sees): the commit fails,
+// not said done with a journal that could not have put the file back, and the file keeps
+// nothing of it, whole; the connection reads the file as it is and saves again.
+TEST_F(ConnectionTest, ASlowCommitWhoseJournalRecordsAreLostFails)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    std::optional<JournalWriteLost> lost;
+    {
+        const OverSlowLink through(link);
+        lost.emplace();
+        openSecond(over);
+    }
+    const auto closeFirst = qScopeGuard([&] { over.close(); });
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen' WHERE ClassID = 1"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Lost' WHERE ClassID = 2"));
+    // Amid the surnames' index: its leaf read under the write lock, the journal opened beside.
+    over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil 2500 lost', 7)"));
+    lost->armed = true;
+    EXPECT_NE(errorNumber([&] { over.commitTrans(); }), 0);
+    EXPECT_FALSE(lost->armed) << "the records were not sent beside the lock";
+    // No transaction left behind.
+    EXPECT_EQ(over.transactionLevel(), 0);
+    if (over.transactionLevel() > 0)
+        over.rollbackTrans();
+    // What it holds of the file is the file's, not the save it could not commit.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2"), &over).toString(),
+              scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Pupil 2500 lost'"), &over).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Pupil 2500 lost'")).toInt(), 0);
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Kept' WHERE ClassID = 2"));
+    over.commitTrans();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Kept"));
+}
+
 // A partial index that leaves out a new row (its condition needs a column the row leaves
 // null) is not where SQLite goes with it: a save over a slow link fetches none of that
 // index's pages, neither its first save nor a later one after another workstation's commit
