@@ -525,12 +525,21 @@ struct HeldJournal
     }
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
     {
-        if (of(f)->lostRecords != SQLITE_OK)
-            return of(f)->lostRecords;
+        HeldJournal *j = of(f);
+        if (j->lostRecords != SQLITE_OK)
+            return j->lostRecords;
         int rc = send(f);
         if (rc == SQLITE_OK)
             rc = opened(f);
-        return rc != SQLITE_OK ? rc : of(f)->below->xFileSize(f, size);
+        // A record written ahead that SQLite has not written (it gave up the commit, and a
+        // rollback counts the records by the journal's size): the journal is cut back to
+        // SQLite's own end first, so that every record it finds there is its own.
+        if (rc == SQLITE_OK && j->writtenAhead.offset >= 0 &&
+            j->end < j->writtenAhead.offset + j->writtenAhead.bytes.size()) {
+            j->writtenAhead = {};
+            rc = j->below->xTruncate(f, j->end);
+        }
+        return rc != SQLITE_OK ? rc : j->below->xFileSize(f, size);
     }
     static int fileControl(sqlite3_file *f, int op, void *arg)
     {

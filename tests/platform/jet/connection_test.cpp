@@ -2348,6 +2348,51 @@ TEST_F(ConnectionTest, ASlowCommitsFirstPageRecordGoesBesideItsLock)
     EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
 }
 
+// A slow commit that gives up its wait for a reader, the journal's records and the first
+// page's written ahead beside its lock: its rollback finds only its own records, and the
+// file and what the connection reads of it keep nothing of the save; it saves again after.
+TEST_F(ConnectionTest, ASlowCommitThatGivesUpOnAReaderLeavesNothingOfIt)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
+    ShortLockWait wait(300);
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    openOver(link, over);
+    const auto closeFirst = qScopeGuard([&] { over.close(); });
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen' WHERE ClassID = 1"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Given up' WHERE ClassID = 2"));
+    // Amid the surnames' index: its leaf read under the write lock, the journal opened beside.
+    over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil 2500 given up', 7)"));
+    {
+        Reader reader(path);
+        EXPECT_NE(errorNumber([&] { over.commitTrans(); }), 0);
+        if (over.transactionLevel() > 0)
+            over.rollbackTrans();
+        reader.stop();
+    }
+    EXPECT_EQ(over.transactionLevel(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2"), &over).toString(),
+              scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Pupil 2500 given up'"), &over).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 1"), &over).toString(), QStringLiteral("Seen"));
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Kept' WHERE ClassID = 2"));
+    over.commitTrans();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Kept"));
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+}
+
 namespace {
 
 // A VFS over the default one as it is made (a modelled link), whose main journals lose one
