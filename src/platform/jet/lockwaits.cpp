@@ -254,6 +254,22 @@ struct HeldJournal
         int rc = SQLITE_OK;
         char bytes[8] = {};
     } lookPast;
+    // The record of the file's first page, as SQLite will write it at the records' end once
+    // it holds the lock to commit, written ahead beside that lock (sendWithLookPast): its
+    // place and bytes while they are the journal's there. SQLite's own writes of those bytes
+    // then ask nothing; any other write that reaches them forgets them (it goes as it is).
+    struct WrittenAhead
+    {
+        qint64 offset = -1;
+        QByteArray bytes;
+    } writtenAhead;
+    // The first failure of records sent beside another request (the lock raised to commit),
+    // whose answer SQLite does not see: the records are lost, and every read, write and sync
+    // of the journal, and the look at its size, fails with it until SQLite empties or closes
+    // it. So its commit fails before any page of the file is written, and its rollback,
+    // which could not put back the pages it holds from the lost records, fails too: SQLite
+    // then trusts none of the pages it holds.
+    int lostRecords = SQLITE_OK;
 
     static HeldJournal *of(sqlite3_file *f)
     {
@@ -322,40 +338,110 @@ struct HeldJournal
 
     void forgetLookPast() { lookPast.valid = false; }
 
-    // Where SQLite will look past the records before it syncs them: the next header's place,
-    // their end rounded up to the sector size the journal's header gives, the file's first
-    // page's record counted in when it is not among them yet (the commit journals that page,
-    // whose counter it changes, once it has asked for the lock to commit). -1 when the
-    // records are not all held back from the header on.
-    qint64 lookPastAt() const
+    // Whether a write of SQLite's is of bytes written ahead, at their place (nothing to
+    // ask); a write that reaches them with other bytes forgets them all.
+    bool writtenAlready(const void *buffer, int amount, qint64 offset)
+    {
+        const qint64 from = writtenAhead.offset;
+        if (from < 0 || offset + amount <= from || offset >= from + writtenAhead.bytes.size())
+            return false;
+        if (offset >= from && offset + amount <= from + writtenAhead.bytes.size() &&
+            std::memcmp(writtenAhead.bytes.constData() + (offset - from), buffer, size_t(amount)) == 0)
+            return true;
+        writtenAhead = {};
+        return false;
+    }
+
+    // The records as they are held back: the sector size and page size their header gives,
+    // and whether the file's first page is among them. None when they are not all held back
+    // from the header on.
+    struct Records
+    {
+        qint64 sector;
+        qint64 page;
+        bool firstPage;
+        quint32 checksumStart; // the header's start of every record's checksum
+        quint32 pagesBefore;   // the file's pages as the transaction began
+    };
+    std::optional<Records> records() const
     {
         const HeldWrites::Run *first = held.runs.empty() ? nullptr : &held.runs.front();
         if (!first || first->offset != 0 || first->bytes.size() < 28 || held.runs.size() != 1 ||
             first->bytes.size() != end)
-            return -1;
+            return std::nullopt;
         const char *bytes = first->bytes.constData();
         const qint64 sector = qFromBigEndian<quint32>(bytes + 20);
         const qint64 page = qFromBigEndian<quint32>(bytes + 24);
         if (sector < 32 || sector > 65536 || page < 512 || page > 65536 || end < sector)
-            return -1;
+            return std::nullopt;
         bool firstPage = false;
         for (qint64 at = sector; at + 4 <= end; at += page + 8)
             firstPage = firstPage || qFromBigEndian<quint32>(bytes + at) == 1;
-        const qint64 past = firstPage ? end : end + page + 8;
-        return ((past - 1) / sector + 1) * sector;
+        return Records{sector, page, firstPage, qFromBigEndian<quint32>(bytes + 12),
+                       qFromBigEndian<quint32>(bytes + 16)};
+    }
+
+    // Whether the file's first page's record is still to come: the commit journals that
+    // page, whose counter it changes, once it has asked for the lock to commit.
+    bool firstPageToCome() const
+    {
+        const std::optional<Records> r = records();
+        return r && !r->firstPage;
+    }
+
+    // Where SQLite will look past the records before it syncs them: the next header's place,
+    // their end rounded up to the sector size the journal's header gives, the file's first
+    // page's record counted in when it is not among them yet. -1 when the records are not
+    // all held back from the header on.
+    qint64 lookPastAt() const
+    {
+        const std::optional<Records> r = records();
+        if (!r)
+            return -1;
+        const qint64 past = r->firstPage ? end : end + r->page + 8;
+        return ((past - 1) / r->sector + 1) * r->sector;
+    }
+
+    // The record SQLite writes of the file's first page when it is still to come, from the
+    // page as it is in the file (`firstPage`, its page size): its number, the page, and its
+    // checksum (the header's start plus every 200th byte from the page's end). Empty when
+    // it is not to come, or the page is not given whole.
+    QByteArray firstPageRecord(const QByteArray &firstPage) const
+    {
+        const std::optional<Records> r = records();
+        if (!r || r->firstPage || r->pagesBefore < 1 || firstPage.size() != r->page)
+            return {};
+        quint32 checksum = r->checksumStart;
+        for (qint64 i = r->page - 200; i > 0; i -= 200)
+            checksum += quint8(firstPage[i]);
+        QByteArray record(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(1, record.data());
+        record.append(firstPage);
+        record.append(4, '\0');
+        qToBigEndian<quint32>(checksum, record.data() + 4 + r->page);
+        return record;
     }
 
     // Sends the records held back, and beside them reads the bytes where SQLite will look
-    // past them before it syncs them. The first failure of the writes.
-    static int sendWithLookPast(sqlite3_file *f)
+    // past them before it syncs them. With them the first page's record when it is still to
+    // come (`firstPage`: the page as it is in the file), written ahead at the records' end,
+    // where SQLite writes it next (writtenAhead); bytes of its own that SQLite writes
+    // otherwise there go as they are, so that only the round trip is saved, whatever comes.
+    // The first failure of the writes.
+    static int sendWithLookPast(sqlite3_file *f, const QByteArray &firstPage = {})
     {
         HeldJournal *j = of(f);
         j->forgetLookPast();
+        j->writtenAhead = {};
         const qint64 at = j->lookPastAt();
         if (at < 0)
             return send(f);
         if (const int rc = opened(f); rc != SQLITE_OK)
             return rc;
+        WrittenAhead ahead{j->end, j->firstPageRecord(firstPage)};
+        if (!ahead.bytes.isEmpty() && !j->held.hold(ahead.bytes.constData(),
+                                                    int(ahead.bytes.size()), ahead.offset))
+            ahead = {};
         LookPast look;
         look.offset = at;
         const int rc = j->held.send(f, j->below, [&] {
@@ -363,18 +449,25 @@ struct HeldJournal
             look.valid = look.rc == SQLITE_OK || look.rc == SQLITE_IOERR_SHORT_READ;
             return SQLITE_OK;
         }, j->sideBySide());
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             j->lookPast = look;
+            if (!ahead.bytes.isEmpty())
+                j->writtenAhead = std::move(ahead);
+        }
         return rc;
     }
 
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
         HeldJournal *j = of(f);
+        if (j->lostRecords != SQLITE_OK)
+            return j->lostRecords;
         // A write that reaches the place looked at changes its bytes, or where the file ends.
         if (offset + amount > j->lookPast.offset)
             j->forgetLookPast();
         j->end = std::max<qint64>(j->end, offset + amount);
+        if (j->writtenAlready(buffer, amount, offset))
+            return SQLITE_OK;
         if (of(f)->held.hold(buffer, amount, offset))
             return SQLITE_OK;
         int rc = send(f);
@@ -389,6 +482,8 @@ struct HeldJournal
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
         HeldJournal *j = of(f);
+        if (j->lostRecords != SQLITE_OK)
+            return j->lostRecords;
         if (const int rc = opened(f); rc != SQLITE_OK)
             return rc;
         // SQLite's look past the records, read beside them: the records held back since
@@ -410,6 +505,9 @@ struct HeldJournal
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
         of(f)->forgetLookPast();
+        of(f)->writtenAhead = {};
+        if (size == 0)
+            of(f)->lostRecords = SQLITE_OK;
         of(f)->end = std::min<qint64>(of(f)->end, size);
         int rc = send(f);
         if (rc == SQLITE_OK)
@@ -418,6 +516,8 @@ struct HeldJournal
     }
     static int sync(sqlite3_file *f, int flags)
     {
+        if (of(f)->lostRecords != SQLITE_OK)
+            return of(f)->lostRecords;
         int rc = send(f);
         if (rc == SQLITE_OK)
             rc = opened(f);
@@ -425,10 +525,21 @@ struct HeldJournal
     }
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
     {
+        HeldJournal *j = of(f);
+        if (j->lostRecords != SQLITE_OK)
+            return j->lostRecords;
         int rc = send(f);
         if (rc == SQLITE_OK)
             rc = opened(f);
-        return rc != SQLITE_OK ? rc : of(f)->below->xFileSize(f, size);
+        // A record written ahead that SQLite has not written (it gave up the commit, and a
+        // rollback counts the records by the journal's size): the journal is cut back to
+        // SQLite's own end first, so that every record it finds there is its own.
+        if (rc == SQLITE_OK && j->writtenAhead.offset >= 0 &&
+            j->end < j->writtenAhead.offset + j->writtenAhead.bytes.size()) {
+            j->writtenAhead = {};
+            rc = j->below->xTruncate(f, j->end);
+        }
+        return rc != SQLITE_OK ? rc : j->below->xFileSize(f, size);
     }
     static int fileControl(sqlite3_file *f, int op, void *arg)
     {
@@ -1214,27 +1325,58 @@ struct WatchedFile
         std::erase_if(looksAhead, [this](const LookAhead &look) { return look.owner == this; });
     }
 
-    // Over a slow link, SQLite raising its lock to commit: the journal's records held back
-    // (and SQLite's look past them, which it makes next) go beside that request, not after
-    // its answer. The records would go under the write lock anyway; the file's pages still
-    // wait for the journal's sync.
+    // The file's first page as it is, when the connection knows it for sure (read or written
+    // under a lock that found the file unchanged since, or read ahead and found so); empty
+    // otherwise.
+    QByteArray firstPageNow() const
+    {
+        if (pageSize < 512)
+            return {};
+        if (const char *page = seenAt(pageSize, 0))
+            return QByteArray(page, pageSize);
+        if (const char *page = aheadAt(pageSize, 0))
+            return QByteArray(page, pageSize);
+        if (firstPageAhead.size() == pageSize)
+            return firstPageAhead;
+        return {};
+    }
+
+    // Over a slow link, SQLite raising its lock to commit: what the journal needs goes beside
+    // that request, not after its answer: the records held back, and SQLite's look past
+    // them, which it makes next. When the file's first page's record is still to come
+    // (SQLite writes it once the lock is raised, a round trip of its own before the journal's
+    // sync), it goes with them, written ahead from the page as the file holds it (the
+    // journal keeps SQLite's own bytes whatever they are: HeldJournal::writtenAlready); when
+    // that page is not known, the records wait for it and go with it as SQLite syncs the
+    // journal, and only a journal not opened yet is opened beside the lock. Either way every
+    // record goes before the journal's sync, and the file's pages still wait for it.
     int lockBesideJournal(sqlite3_file *f, int level)
     {
         sqlite3_file *journal = nullptr;
         if (level != SQLITE_LOCK_EXCLUSIVE || this->level != SQLITE_LOCK_RESERVED || !slow() ||
             !db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK ||
-            !HeldJournal::isHeld(journal) || HeldJournal::of(journal)->held.runs.empty())
+            !HeldJournal::isHeld(journal))
+            return below->xLock(f, level);
+        const HeldJournal *j = HeldJournal::of(journal);
+        const QByteArray firstPage = j->firstPageToCome() ? firstPageNow() : QByteArray();
+        const bool recordsWait = j->held.runs.empty() ||
+                                 (j->firstPageToCome() && j->firstPageRecord(firstPage).isEmpty());
+        if (recordsWait && !HeldJournal::toOpen(journal))
             return below->xLock(f, level);
         int rc = SQLITE_OK;
         int sent = SQLITE_OK;
         allAtOnce(2, [&](size_t i) {
             if (i == 0)
                 rc = below->xLock(f, level);
+            else if (recordsWait)
+                sent = HeldJournal::opened(journal);
             else
-                sent = HeldJournal::sendWithLookPast(journal);
+                sent = HeldJournal::sendWithLookPast(journal, firstPage);
         });
-        // A journal that could not be written: SQLite finds it so at its sync, which fails.
-        (void)sent;
+        // A journal that could not be opened or written: SQLite finds it so at its next
+        // request of it (its sync at the latest), which fails.
+        if (sent != SQLITE_OK && HeldJournal::of(journal)->lostRecords == SQLITE_OK)
+            HeldJournal::of(journal)->lostRecords = sent;
         return rc;
     }
 

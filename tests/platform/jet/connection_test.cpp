@@ -1137,7 +1137,8 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
 // a journal and a write-ahead log and the file's counter go side by side; the journal's
 // records, and SQLite's look past them, beside the request that raises its lock to commit,
 // when they are all written by then (a save that adds pages to the file has journaled the
-// file's first page before).
+// file's first page before); otherwise they wait for the first page's record, which SQLite
+// writes once it holds that lock, and go with it, one write.
 TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
 {
     SlowLink link;
@@ -1147,15 +1148,18 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         const char *what;
         int rows;
         int mostHoldRounds;
+        int mostHoldWrites; // 0: not counted (the file's new pages, as many runs as they make)
     } cases[] = {
         // SQLite's lock raised, the journal opened beside it; the journal's records with the
         // look past them; its sync, its header, its sync; the file's pages, their sync; the
         // journal emptied, its sync; the lock let go (10, 11 when the records are not sent
-        // as the lock comes back).
-        {"a save within the file's pages", 1, 11},
+        // as the lock comes back). Its writes: the journal's records with the first page's
+        // (5 when that one goes on its own, a round trip before the journal's sync), the
+        // header, the file's pages (one run), the journal emptied.
+        {"a save within the file's pages", 1, 11, 4},
         // The journal opened and its records sent, with the look past them, beside the lock
         // raised.
-        {"a save that adds pages to the file", 200, 10},
+        {"a save that adds pages to the file", 200, 10, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1179,6 +1183,7 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         // does not cost. Every save pays for the order of the requests; the fewest tell it.
         int fewestTurn = std::numeric_limits<int>::max();
         int fewestHold = std::numeric_limits<int>::max();
+        int fewestWrites = std::numeric_limits<int>::max();
         QStringList rounds;
         for (int round = 1; round < 4; ++round) {
             db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
@@ -1191,11 +1196,13 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
             const LinkCounts hold = link.takeWriteLockCounts();
             fewestTurn = std::min(fewestTurn, turn.ownRounds);
             fewestHold = std::min(fewestHold, hold.ownRounds);
-            rounds << QStringLiteral("turn %1 (%2 requests), hold %3 (%4 requests)")
+            fewestWrites = std::min(fewestWrites, hold.writes);
+            rounds << QStringLiteral("turn %1 (%2 requests), hold %3 (%4 requests, %5 writes)")
                           .arg(turn.ownRounds)
                           .arg(turn.total())
                           .arg(hold.ownRounds)
-                          .arg(hold.total());
+                          .arg(hold.total())
+                          .arg(hold.writes);
         }
         // Its look at the line; its mark in the line beside the wait's look at the counter,
         // its look whether another writes and its writing mark; SQLite's first lock; its
@@ -1203,6 +1210,8 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         // (7 when the look whether another writes went after the mark).
         EXPECT_LE(fewestTurn, 6) << rounds.join(QStringLiteral("; ")).toStdString();
         EXPECT_LE(fewestHold, c.mostHoldRounds) << rounds.join(QStringLiteral("; ")).toStdString();
+        if (c.mostHoldWrites > 0)
+            EXPECT_LE(fewestWrites, c.mostHoldWrites) << rounds.join(QStringLiteral("; ")).toStdString();
         link.setDelays({});
         over.close();
         EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = '%1'").arg(surname)).toInt(),
@@ -2279,6 +2288,261 @@ TEST_F(ConnectionTest, ASlowSavesJournalOpensBesideItsNextRequest)
     over.close();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Slow %1' AND Age = 7").arg(filler)).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Slow"));
+}
+
+// A slow save whose journal was opened before its commit (beside a page read under its
+// write lock): as SQLite raises its lock to commit, the journal's records go beside that
+// request with the file's first page's record, which SQLite writes only once it holds the
+// lock, written ahead from the page as the file holds it; SQLite's own write of it then
+// asks nothing, and the save commits whole, its journal played back by no one.
+TEST_F(ConnectionTest, ASlowCommitsFirstPageRecordGoesBesideItsLock)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    openOver(link, over);
+    // As in ASlowSavesTurnAndHoldTakeFewRoundTrips: the fewest of three like saves tell the
+    // order of their requests, a busy machine's late threads aside.
+    int fewest = std::numeric_limits<int>::max();
+    int fewestWrites = std::numeric_limits<int>::max();
+    QStringList commits;
+    for (int round = 0; round < 3; ++round) {
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Slow %1' WHERE ClassID = 2").arg(round));
+        // Amid the surnames' index, a leaf of its own each time: read under the write lock.
+        over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 slow', 7)")
+                         .arg(1000 * round + 500, 4, 10, QLatin1Char('0')));
+        const LinkCounts before = link.takeWriteLockCounts();
+        over.commitTrans();
+        const LinkCounts commit = link.takeWriteLockCounts();
+        EXPECT_EQ(before.opens, 1) << "the journal opened before the commit";
+        fewest = std::min(fewest, commit.ownRounds);
+        fewestWrites = std::min(fewestWrites, commit.writes);
+        commits << QStringLiteral("%1 round trips (%2 requests, %3 writes)")
+                       .arg(commit.ownRounds)
+                       .arg(commit.total())
+                       .arg(commit.writes);
+    }
+    // The lock raised with the records beside it; the journal's sync, its header, its sync;
+    // the file's pages, their sync; the journal emptied, its sync; the lock let go.
+    EXPECT_LE(fewest, 9) << commits.join(QStringLiteral("; ")).toStdString();
+    // Its writes: the journal's records with the first page's, its header, the file's pages
+    // (the four runs this save makes: the first page, the classes' page, the surnames' leaf,
+    // the students' new page), the journal emptied; 8 with the first page's record a write,
+    // and a round trip before the journal's sync, of its own.
+    EXPECT_LE(fewestWrites, 7) << commits.join(QStringLiteral("; ")).toStdString();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Pupil % slow' AND Age = 7")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Slow 2"));
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+}
+
+// A slow commit that gives up its wait for a reader, the journal's records and the first
+// page's written ahead beside its lock: its rollback finds only its own records, and the
+// file and what the connection reads of it keep nothing of the save; it saves again after.
+TEST_F(ConnectionTest, ASlowCommitThatGivesUpOnAReaderLeavesNothingOfIt)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
+    ShortLockWait wait(300);
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    openOver(link, over);
+    const auto closeFirst = qScopeGuard([&] { over.close(); });
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen' WHERE ClassID = 1"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Given up' WHERE ClassID = 2"));
+    // Amid the surnames' index: its leaf read under the write lock, the journal opened beside.
+    over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil 2500 given up', 7)"));
+    {
+        Reader reader(path);
+        EXPECT_NE(errorNumber([&] { over.commitTrans(); }), 0);
+        if (over.transactionLevel() > 0)
+            over.rollbackTrans();
+        reader.stop();
+    }
+    EXPECT_EQ(over.transactionLevel(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2"), &over).toString(),
+              scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Pupil 2500 given up'"), &over).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 1"), &over).toString(), QStringLiteral("Seen"));
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Kept' WHERE ClassID = 2"));
+    over.commitTrans();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Kept"));
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+}
+
+namespace {
+
+// A VFS over the default one as it is made (a modelled link), whose main journals lose one
+// write once `armed`: the request fails (SQLITE_IOERR_WRITE) and nothing of it is written.
+// Every other file is the one below's as it is. Registered as the default while it lives.
+class JournalWriteLost
+{
+public:
+    JournalWriteLost()
+        : m_below(sqlite3_vfs_find(nullptr))
+    {
+        m_vfs = *m_below;
+        m_vfs.zName = "ovixian-test-journal-write-lost";
+        m_vfs.szOsFile = int(sizeof(File)) + m_below->szOsFile;
+        m_vfs.pAppData = this;
+        m_vfs.pNext = nullptr;
+        m_vfs.xOpen = &JournalWriteLost::open;
+        m_vfs.xDelete = [](sqlite3_vfs *v, const char *name, int syncDir) {
+            sqlite3_vfs *b = static_cast<JournalWriteLost *>(v->pAppData)->m_below;
+            return b->xDelete(b, name, syncDir);
+        };
+        m_vfs.xAccess = [](sqlite3_vfs *v, const char *name, int flags, int *out) {
+            sqlite3_vfs *b = static_cast<JournalWriteLost *>(v->pAppData)->m_below;
+            return b->xAccess(b, name, flags, out);
+        };
+        m_vfs.xFullPathname = [](sqlite3_vfs *v, const char *name, int size, char *out) {
+            sqlite3_vfs *b = static_cast<JournalWriteLost *>(v->pAppData)->m_below;
+            return b->xFullPathname(b, name, size, out);
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~JournalWriteLost()
+    {
+        sqlite3_vfs_register(m_below, 1);
+        sqlite3_vfs_unregister(&m_vfs);
+    }
+    JournalWriteLost(const JournalWriteLost &) = delete;
+    JournalWriteLost &operator=(const JournalWriteLost &) = delete;
+
+    // The next write of a main journal is lost.
+    std::atomic<bool> armed{false};
+
+private:
+    struct File
+    {
+        sqlite3_file base;
+        JournalWriteLost *owner;
+        sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+        static File *of(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
+    };
+    template <auto Method, typename... Args>
+    static int below(sqlite3_file *f, Args... args)
+    {
+        sqlite3_file *r = File::of(f)->real();
+        return (r->pMethods->*Method)(r, args...);
+    }
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        if (File::of(f)->owner->armed.exchange(false))
+            return SQLITE_IOERR_WRITE;
+        return below<&sqlite3_io_methods::xWrite>(f, buffer, amount, offset);
+    }
+    static int close(sqlite3_file *f)
+    {
+        sqlite3_file *r = File::of(f)->real();
+        const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+        f->pMethods = nullptr;
+        return rc;
+    }
+    static int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, int *out)
+    {
+        auto *self = static_cast<JournalWriteLost *>(vfs->pAppData);
+        if (!(flags & SQLITE_OPEN_MAIN_JOURNAL))
+            return self->m_below->xOpen(self->m_below, name, f, flags, out);
+        File *file = File::of(f);
+        file->owner = self;
+        const int rc = self->m_below->xOpen(self->m_below, name, file->real(), flags, out);
+        f->pMethods = file->real()->pMethods ? &methods : nullptr;
+        return rc;
+    }
+    static constexpr sqlite3_io_methods methods = {
+        1,
+        &close,
+        &below<&sqlite3_io_methods::xRead, void *, int, sqlite3_int64>,
+        &write,
+        &below<&sqlite3_io_methods::xTruncate, sqlite3_int64>,
+        &below<&sqlite3_io_methods::xSync, int>,
+        &below<&sqlite3_io_methods::xFileSize, sqlite3_int64 *>,
+        &below<&sqlite3_io_methods::xLock, int>,
+        &below<&sqlite3_io_methods::xUnlock, int>,
+        &below<&sqlite3_io_methods::xCheckReservedLock, int *>,
+        &below<&sqlite3_io_methods::xFileControl, int, void *>,
+        &below<&sqlite3_io_methods::xSectorSize>,
+        &below<&sqlite3_io_methods::xDeviceCharacteristics>,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+
+    sqlite3_vfs *m_below;
+    sqlite3_vfs m_vfs;
+};
+
+} // namespace
+
+// A slow commit whose journal records, sent beside the lock raised to commit, are lost on
+// the way (the link failed that request, whose answer SQLite never sees): the commit fails,
+// not said done with a journal that could not have put the file back, and the file keeps
+// nothing of it, whole; the connection reads the file as it is and saves again.
+TEST_F(ConnectionTest, ASlowCommitWhoseJournalRecordsAreLostFails)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    addStudents(4000, [&filler](int i) {
+        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(filler)
+            .arg(i % 19);
+    });
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    std::optional<JournalWriteLost> lost;
+    {
+        const OverSlowLink through(link);
+        lost.emplace();
+        openSecond(over);
+    }
+    const auto closeFirst = qScopeGuard([&] { over.close(); });
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen' WHERE ClassID = 1"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Lost' WHERE ClassID = 2"));
+    // Amid the surnames' index: its leaf read under the write lock, the journal opened beside.
+    over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil 2500 lost', 7)"));
+    lost->armed = true;
+    EXPECT_NE(errorNumber([&] { over.commitTrans(); }), 0);
+    EXPECT_FALSE(lost->armed) << "the records were not sent beside the lock";
+    // No transaction left behind.
+    EXPECT_EQ(over.transactionLevel(), 0);
+    if (over.transactionLevel() > 0)
+        over.rollbackTrans();
+    // What it holds of the file is the file's, not the save it could not commit.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2"), &over).toString(),
+              scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Pupil 2500 lost'"), &over).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Pupil 2500 lost'")).toInt(), 0);
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Kept' WHERE ClassID = 2"));
+    over.commitTrans();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Kept"));
 }
 
 // A partial index that leaves out a new row (its condition needs a column the row leaves
