@@ -931,12 +931,16 @@ struct WatchedFile
                 // Another connection committed since: the file cannot change while this
                 // lock is held, so the pages are read again now, all at once, for the write
                 // that comes; under a lock that is not a write's, once it takes the write lock.
+                // Pages a read fetched for itself, out of date at the lock of a read, ask for
+                // no fetch; at the lock of a write announced, the write's pages come whatever
+                // was kept (a read's pages then would leave its statements to walk their trees
+                // a level a round trip under the write lock).
                 const bool forRead = std::exchange(w->forRead, false);
                 w->dropPages();
-                if (rc == SQLITE_OK && w->slow() && !forRead) {
+                if (rc == SQLITE_OK && w->slow()) {
                     if (w->announced)
                         w->fetchPages(f);
-                    else
+                    else if (!forRead)
                         w->refetch = true;
                 }
             }
