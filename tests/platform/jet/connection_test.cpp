@@ -2750,6 +2750,63 @@ TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAn
     EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "a waiter's mark stayed on the file";
 }
 
+// A waiter to read over a slow link takes the file as another workstation's hold lets go:
+// its mark in the line, moved on beside its tries, goes beside the read's first requests,
+// not in round trips of its own while it holds the file (the others' commits wait for the
+// read): the read asks no more than one that never waited. The mark is gone from the file
+// all the same.
+TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkTakesItsMarkOffBesideItsRead)
+{
+    ShortLockWait wait(60'000);
+    SlowLink link;
+    Connection reading;
+    openOver(link, reading);
+    link.setDelays({.read = std::chrono::milliseconds(5),
+                    .sync = std::chrono::milliseconds(20),
+                    .lock = std::chrono::milliseconds(30)});
+    const auto readStudents = [&] {
+        int students = -1;
+        sqlite3_exec(
+            reading.openHandle(), "SELECT COUNT(*) FROM Students",
+            [](void *to, int, char **values, char **) {
+                *static_cast<int *>(to) = values[0] ? std::atoi(values[0]) : -1;
+                return 0;
+            },
+            &students, nullptr);
+        return students;
+    };
+    const int students = readStudents();
+    link.takeHoldRounds();
+    ASSERT_EQ(readStudents(), students);
+    const std::vector<int> alone = link.takeHoldRounds();
+    ASSERT_EQ(alone.size(), 1u);
+
+    // Another workstation holds the file as a commit does (its exclusive lock), then lets go
+    // with nothing changed: the file, and the pages the reader has seen, stay as they were.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<int> read = -1;
+    InThread waiter([&] { read = readStudents(); });
+    // Its mark moved on a few times beside its tries.
+    while (!detail::waitedForAtLeast(path, 300) && !waiter.done)
+        std::this_thread::yield();
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    waiter.join();
+    EXPECT_TRUE(waiter.failure.isEmpty()) << qPrintable(waiter.failure);
+    EXPECT_EQ(read, students);
+    const std::vector<int> waited = link.takeHoldRounds();
+    ASSERT_EQ(waited.size(), 1u);
+    EXPECT_LE(waited.front(), alone.front());
+    // The mark's last request is on its way beside (a round trip or two).
+    for (int looks = 0; looks < 1000 && detail::waitedForAtLeast(path, 0); ++looks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "the waiter's mark stayed on the file";
+    link.setDelays({});
+    reading.close();
+}
+
 // A long read's piece on a file no other connection has open asks for one look and goes:
 // nobody can write or wait before it. Beside other connections that are open but idle (the
 // other desks of an office), a few looks find nobody in the line, no write and no hold, and
