@@ -55,6 +55,9 @@ constexpr size_t MostReadInner = 3 * ReadsUnderWay / 2;
 constexpr size_t MostReadLeaves = ReadsUnderWay / 2;
 // The most pages below a tree's root a read ahead keeps in mind for the next one's walk.
 constexpr size_t MostWalkedBelow = ReadsUnderWay;
+// The most inner pages of its recent reads and last write a read's lock fetches beside its
+// looks (innerAtLock).
+constexpr size_t MostInnerAtLock = ReadsUnderWay / 2;
 // How many levels of the trees a write's fetch goes down to their last leaves.
 constexpr int MostLevelsDown = 3;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
@@ -840,6 +843,13 @@ struct WatchedFile
             std::memcpy(buffer, firstPageAhead.constData() + offset, size_t(amount));
             return SQLITE_OK;
         }
+        // A page read beside the looks under this lock: the file's still.
+        if (pageSize > 0 && amount == pageSize && offset % pageSize == 0) {
+            if (const auto atLock = readAtLock.find(offset); atLock != readAtLock.end()) {
+                std::memcpy(buffer, atLock->second.constData(), size_t(amount));
+                return SQLITE_OK;
+            }
+        }
         int rc = SQLITE_OK;
         const auto readIt = [&] {
             const WaitClock::time_point asked = WaitClock::now();
@@ -1097,6 +1107,31 @@ struct WatchedFile
         return rc != SQLITE_OK ? rc : w->below->xFileControl(f, op, arg);
     }
 
+    // Of a read's lock (not a write's announced, whose pages come with the counter's check):
+    // the inner pages, as last seen, of the trees its recent reads went through and of those
+    // its last write did, added to `more` (up to MostInnerAtLock in all): read beside the
+    // looks, they serve SQLite's walk down those trees again, which would otherwise read
+    // them a level a round trip once another connection has committed. Read for nothing
+    // (in the same round trip) when nobody committed since, or the read goes elsewhere.
+    void innerAtLock(std::vector<qint64> &more) const
+    {
+        if (announced || pageSize == 0)
+            return;
+        const auto add = [&](qint64 offset) {
+            const auto page = known.find(offset);
+            if (offset > 0 && more.size() < MostInnerAtLock && page != known.end() &&
+                innerPage(page->second.constData(), int(page->second.size()), offset) &&
+                std::find(more.begin(), more.end(), offset) == more.end())
+                more.push_back(offset);
+        };
+        for (auto inner = readInner.rbegin(); inner != readInner.rend(); ++inner)
+            add(*inner);
+        if (!lastWrites.empty()) {
+            for (const qint64 offset : lastWrites.back())
+                add(offset);
+        }
+    }
+
     // Over a slow link, once SQLite holds its first lock of the file: what it asks next, one
     // request after the other (whether a journal is there to play back, the file's counter,
     // whether a write-ahead log is there), asked side by side now, under that lock. The
@@ -1112,8 +1147,10 @@ struct WatchedFile
         const bool wholePage = pageSize >= 512;
         QByteArray first(wholePage ? pageSize : CounterBytes, Qt::Uninitialized);
         int counterRc = SQLITE_OK;
-        const std::vector<qint64> more =
+        std::vector<qint64> more =
             wholePage ? std::exchange(toReadAtLock, {}) : std::vector<qint64>();
+        if (wholePage)
+            innerAtLock(more);
         std::vector<QByteArray> morePages(more.size(), QByteArray(pageSize, Qt::Uninitialized));
         const size_t looks = walName.empty() ? 2 : 3;
         allAtOnce(looks + more.size(), [&](size_t i) {

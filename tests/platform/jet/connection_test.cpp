@@ -1546,6 +1546,51 @@ TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNot
     over.close();
 }
 
+// Over a slow link a read after another workstation's commit goes down the trees its last
+// reads, or its last write, went through: their inner pages, as last seen, are fetched
+// beside its looks at its lock and serve its walk, not a level a round trip: while it holds
+// the file, a row read again by its key costs the looks and its leaf.
+TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkFetchesTheInnerPagesOfItsLastTreesBesideItsLooks)
+{
+    // Long rows: the students' table three levels deep.
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 3000) INSERT INTO Students (Surname, Age) SELECT printf('%.1200c', "
+                           "'x'), 1 FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    const QString row = QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1500");
+    scalar(row, &over); // its reads timed from here on: its link is found slow
+    // Another workstation's commit elsewhere in the table: the file's counter changes, and
+    // the connection's reads go to the file again.
+    int commits = 0;
+    const auto anotherCommits = [&] {
+        db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 10").arg(++commits));
+    };
+    for (const bool wrote : {false, true}) {
+        SCOPED_TRACE(wrote ? "after its write" : "after its read");
+        anotherCommits();
+        if (wrote)
+            over.execute(QStringLiteral("UPDATE Students SET Age = 5 WHERE StudentID = 1500"));
+        else
+            scalar(row, &over);
+        anotherCommits();
+        link.takeHoldRounds();
+        EXPECT_EQ(scalar(row, &over).toInt(), wrote ? 5 : 1);
+        // Its hold of the file: the looks with the header and the inner pages, the leaf, the
+        // lock let go: 3, where 5.
+        const std::vector<int> holds = link.takeHoldRounds();
+        ASSERT_EQ(holds.size(), 1u);
+        EXPECT_LE(holds.front(), 3);
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link a read of ranges of the texts an index's first column holds fetches the
 // pages of those ranges alone, side by side, in the index's NOCASE order (names written in
 // either case, bounds too), a range without an end to the index's last entry; a statement
