@@ -2707,6 +2707,24 @@ TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
     }
 }
 
+namespace {
+
+// The students counted through SQLite's own statement on the connection (-1: no answer).
+int studentsOf(Connection &connection)
+{
+    int students = -1;
+    sqlite3_exec(
+        connection.openHandle(), "SELECT COUNT(*) FROM Students",
+        [](void *to, int, char **values, char **) {
+            *static_cast<int *>(to) = values[0] ? std::atoi(values[0]) : -1;
+            return 0;
+        },
+        &students, nullptr);
+    return students;
+}
+
+} // namespace
+
 // A read over a slow link that must wait for the file (a booking window's read on a desk
 // over a VPN), beside a long read in pieces and three workstations that save in loops, each
 // of whose commits waits for the piece under way while it keeps new reads out, lets only the
@@ -2723,17 +2741,7 @@ TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAn
     link.setDelays({.read = std::chrono::milliseconds(5),
                     .sync = std::chrono::milliseconds(20),
                     .lock = std::chrono::milliseconds(30)});
-    const auto readStudents = [&] {
-        int students = -1;
-        sqlite3_exec(
-            reading.openHandle(), "SELECT COUNT(*) FROM Students",
-            [](void *to, int, char **values, char **) {
-                *static_cast<int *>(to) = values[0] ? std::atoi(values[0]) : -1;
-                return 0;
-            },
-            &students, nullptr);
-        return students;
-    };
+    const auto readStudents = [&] { return studentsOf(reading); };
     const int alone = readStudents();
 
     Connection pieces;
@@ -2809,17 +2817,7 @@ TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkTakesItsMarkOffBesideItsRead)
     link.setDelays({.read = std::chrono::milliseconds(5),
                     .sync = std::chrono::milliseconds(20),
                     .lock = std::chrono::milliseconds(30)});
-    const auto readStudents = [&] {
-        int students = -1;
-        sqlite3_exec(
-            reading.openHandle(), "SELECT COUNT(*) FROM Students",
-            [](void *to, int, char **values, char **) {
-                *static_cast<int *>(to) = values[0] ? std::atoi(values[0]) : -1;
-                return 0;
-            },
-            &students, nullptr);
-        return students;
-    };
+    const auto readStudents = [&] { return studentsOf(reading); };
     const int students = readStudents();
     link.takeHoldRounds();
     ASSERT_EQ(readStudents(), students);
