@@ -646,6 +646,9 @@ struct WatchedFile
     // too (a connection's first saves go where its last writes did not).
     std::deque<qint64> readInner;
     std::deque<qint64> readLeaves;
+    // The inner pages its latest reads went through (the latest last), whatever it wrote
+    // since: a read's lock fetches them beside its looks (innerAtLock).
+    std::deque<qint64> recentInner;
     int pageSize = 0;
     LinkTime readTime;
     // The pages read ahead, by their place in the file, with the header's counter bytes at
@@ -902,6 +905,12 @@ struct WatchedFile
             if (!slow() || offset == 0)
                 return;
             const bool inner = innerPage(bytes, amount, offset);
+            if (inner) {
+                std::erase(recentInner, offset);
+                recentInner.push_back(offset);
+                if (recentInner.size() > MostInnerAtLock)
+                    recentInner.pop_front();
+            }
             std::deque<qint64> &read = inner ? readInner : readLeaves;
             std::erase(read, offset);
             read.push_back(offset);
@@ -1108,8 +1117,8 @@ struct WatchedFile
     }
 
     // Of a read's lock (not a write's announced, whose pages come with the counter's check):
-    // the inner pages, as last seen, of the trees its recent reads went through and of those
-    // its last write did, added to `more` (up to MostInnerAtLock in all): read beside the
+    // the inner pages of the trees its latest reads went through, then those of its last
+    // write (as last seen), added to `more` (up to MostInnerAtLock in all): read beside the
     // looks, they serve SQLite's walk down those trees again, which would otherwise read
     // them a level a round trip once another connection has committed. Read for nothing
     // (in the same round trip) when nobody committed since, or the read goes elsewhere.
@@ -1118,17 +1127,19 @@ struct WatchedFile
         if (announced || pageSize == 0)
             return;
         const auto add = [&](qint64 offset) {
-            const auto page = known.find(offset);
-            if (offset > 0 && more.size() < MostInnerAtLock && page != known.end() &&
-                innerPage(page->second.constData(), int(page->second.size()), offset) &&
+            if (offset > 0 && more.size() < MostInnerAtLock &&
                 std::find(more.begin(), more.end(), offset) == more.end())
                 more.push_back(offset);
         };
-        for (auto inner = readInner.rbegin(); inner != readInner.rend(); ++inner)
+        for (auto inner = recentInner.rbegin(); inner != recentInner.rend(); ++inner)
             add(*inner);
         if (!lastWrites.empty()) {
-            for (const qint64 offset : lastWrites.back())
-                add(offset);
+            for (const qint64 offset : lastWrites.back()) {
+                const auto page = known.find(offset);
+                if (page != known.end() &&
+                    innerPage(page->second.constData(), int(page->second.size()), offset))
+                    add(offset);
+            }
         }
     }
 

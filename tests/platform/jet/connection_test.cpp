@@ -1546,10 +1546,10 @@ TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNot
     over.close();
 }
 
-// Over a slow link a read after another workstation's commit goes down the trees its last
-// reads, or its last write, went through: their inner pages, as last seen, are fetched
-// beside its looks at its lock and serve its walk, not a level a round trip: while it holds
-// the file, a row read again by its key costs the looks and its leaf.
+// Over a slow link a read after another workstation's commit goes down the trees its latest
+// reads (whatever it wrote since), or its last write, went through: their inner pages are
+// fetched beside its looks at its lock and serve its walk, not a level a round trip: while it
+// holds the file, a row read again by its key costs the looks and its leaf.
 TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkFetchesTheInnerPagesOfItsLastTreesBesideItsLooks)
 {
     // Long rows: the students' table three levels deep.
@@ -1571,16 +1571,31 @@ TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkFetchesTheInnerPages
     const auto anotherCommits = [&] {
         db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 10").arg(++commits));
     };
-    for (const bool wrote : {false, true}) {
-        SCOPED_TRACE(wrote ? "after its write" : "after its read");
+    const auto readRow = [&] { scalar(row, &over); };
+    const auto writeRow = [&] {
+        over.execute(QStringLiteral("UPDATE Students SET Age = 5 WHERE StudentID = 1500"));
+    };
+    const auto writeElsewhere = [&] {
+        over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Moved' WHERE ClassID = 1"));
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<std::function<void()>> before;
+        int age;
+    } cases[] = {
+        {"after its read", {readRow}, 1},
+        {"after its write", {writeRow}, 5},
+        {"after its read and a write of another table", {readRow, writeElsewhere}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         anotherCommits();
-        if (wrote)
-            over.execute(QStringLiteral("UPDATE Students SET Age = 5 WHERE StudentID = 1500"));
-        else
-            scalar(row, &over);
+        for (const auto &step : c.before)
+            step();
         anotherCommits();
         link.takeHoldRounds();
-        EXPECT_EQ(scalar(row, &over).toInt(), wrote ? 5 : 1);
+        EXPECT_EQ(scalar(row, &over).toInt(), c.age);
         // Its hold of the file: the looks with the header and the inner pages, the leaf, the
         // lock let go: 3, where 5.
         const std::vector<int> holds = link.takeHoldRounds();
