@@ -801,11 +801,26 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
             rows + " - k, " + QByteArray::number(klass) +
             ", 'Confirmed', printf('%.200c', 'q') FROM n;");
     };
+    // A long action's group on another workstation: the change of many bookings' amounts (the
+    // bookings' leaves rewritten) and their credits of today, as the desk's payment (the
+    // payments' last pages and the leaves of today's entries of their indexes split anew).
+    int groups = 0;
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    const auto othersGroup = [&] {
+        const QByteArray at = QByteArray::number(++groups);
+        runSqliteElsewhere(
+            "UPDATE Bookings SET Owing = Owing + 1 WHERE BookingID % 4 = " + at +
+            " % 4; WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 300) "
+            "INSERT INTO Payments (BookingID, SID, Type, Amount, [Date], [Time], Method) SELECT "
+            "k * 25 + " + at + ", 900000 + k * 25 + " + at + ", 'Credit', -1, '" + today + "', '" +
+            today + " 09:00:' || printf('%02d', k % 60), 'Credit' FROM n;");
+    };
+    enum class Between { Save, Split, Group };
     // Two desks' first saves in turn: each desk's connection over the link opened anew.
     const struct
     {
         const char *name;
-        bool split;
+        Between between;
         int mostRounds[3]; // read round trips under the write lock, save by save
     } desks[] = {
         // Its first save: the fetch at the lock with the receipt counter's page and the way
@@ -814,11 +829,20 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
         // trees, which the save does not write, walked down their right-most pages a level a
         // round trip). Its second: a leaf of the payments' times splits, its neighbours side
         // by side: 3 where 6.
-        {"another desk's save between", false, {2, 3, 2}},
+        {"another desk's save between", Between::Save, {2, 3, 2}},
         // The fetch, the new pages with the neighbours of the leaves that split, the
         // journal's look: 3, where 7 and 4 (neighbours one at a time besides).
-        {"another desk's split of the pages between", true, {3, 3, 3}},
+        {"another desk's split of the pages between", Between::Split, {3, 3, 3}},
+        // The desk's reads find the file as its own last write left it; the group commits
+        // after them. The fetch at the save's first lock brings the pages of its trees, which
+        // the group changed, beside its look at the file's counter: the journal's look, 1,
+        // where 9 or 10 (the reads' pages dropped with nothing fetched in their place, the
+        // statements walked their trees a level a round trip under the write lock).
+        {"a long action's group between", Between::Group, {2, 2, 2}},
     };
+    // The whole save's read round trips, whatever the desk: the fetch moved ahead of the
+    // write lock, not added (3 or 4; 10 or 11 after a group, where the statements walked).
+    constexpr int MostSaveRounds = 5;
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
     std::vector<qint32> saved;
     for (const auto &desk : desks) {
@@ -829,18 +853,26 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
             QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
         for (const int mostRounds : desk.mostRounds) {
             SCOPED_TRACE(saved.size());
-            over.elsewhere(othersSave);
+            // Beside a long action the desk's reads find the file as its last write left it
+            // (its own change, a read's lock of no refetch); its group comes before the save.
+            if (desk.between != Between::Group)
+                over.elsewhere(othersSave);
             const auto checks = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
             ASSERT_TRUE(checks.clashes.has_value());
             EXPECT_EQ(checks.clashes->inClass, !saved.empty());
-            if (desk.split)
+            if (desk.between == Between::Split)
                 over.elsewhere(othersSplit);
+            if (desk.between == Between::Group)
+                over.elsewhere(othersGroup);
             over.elsewhere(othersSave);
             link.takeWriteLockCounts();
+            link.takeCounts();
             saved.push_back(saveBookingAndPayment(student, klass));
             const jet::LinkCounts underLock = link.takeWriteLockCounts();
+            const jet::LinkCounts whole = link.takeCounts();
             EXPECT_LE(underLock.readRounds, mostRounds)
                 << underLock.reads << " reads under the write lock";
+            EXPECT_LE(whole.readRounds, MostSaveRounds) << whole.reads << " reads";
         }
     }
     link.setDelays({}); // what it wrote, read without waiting for the link
@@ -856,10 +888,12 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
                 .toString(),
             QString::number(5000 + i));
     }
-    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5006);
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 6);
+    const int saves = int(saved.size());
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5000 + saves);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), saves);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1").arg(klass)),
-              6 + 40 * splits);
+              saves + 40 * splits);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'Credit'")), 300 * groups);
     EXPECT_EQ(
         value(QStringLiteral("SELECT Count(*) FROM Payments WHERE [Date] = #2026-03-03#")).toInt(),
         3 * othersSaved + 40 * splits);

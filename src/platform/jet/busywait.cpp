@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <mutex>
 #include <sqlite3.h>
@@ -223,6 +224,8 @@ struct Wait
     // The requests that show or move the hold, sent beside the write's own (see beside()).
     std::thread showing;
     std::atomic<bool> shown{true};
+    // Its mark as a waiter being taken off there (unmarkBeside): a mark set again waits for it.
+    bool unmarking = false;
     // Its mark moved beside it on its way from its turn to the write lock (see pace()), and
     // the byte it stands on when that ends.
     std::thread pacing;
@@ -711,10 +714,15 @@ bool waitsToWrite(sqlite3 *db)
     return sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && writeUnderWay(db);
 }
 
+void besideDone(Wait *wait);
+
 void markLevel(Wait *wait, off_t level)
 {
     if (wait->fd < 0 || level == wait->level)
         return;
+    // The byte of its mark taken off beside is let go before a mark is set on it again.
+    if (wait->unmarking)
+        besideDone(wait);
     QElapsedTimer moving;
     moving.start();
     if (level >= 0)
@@ -1319,13 +1327,60 @@ void writeBegan(void *arg)
     wait->onItsWay = false;
 }
 
+// Over a slow link, a waiter's mark in the line taken off beside the connection's own
+// requests, on the thread that sends the hold's marks (beside()): once the move of the mark
+// under way, if any, has reached the file, the byte it stands on is let go. False, and
+// nothing sent, on a quick link or while the last batch is still on its way.
+bool unmarkBeside(Wait *wait)
+{
+    if (wait->fd < 0 || wait->level < 0 || !wait->shown ||
+        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
+        return false;
+    if (wait->showing.joinable())
+        wait->showing.join();
+    wait->paceOn = false;
+    const auto pacing = std::make_shared<std::thread>(std::move(wait->pacing));
+    const off_t level = wait->level;
+    wait->shown = false;
+    try {
+        wait->showing = std::thread([wait, fd = wait->fd, link = wait->link, level, pacing] {
+            goesBeside = true;
+            currentLink = link;
+            off_t at = level;
+            if (pacing->joinable()) {
+                pacing->join();
+                at = wait->pacedLevel;
+            }
+            if (at >= 0)
+                setMark(fd, WaitLevelBase + at, F_UNLCK);
+            currentLink = {};
+            wait->shown = true;
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the mark goes on this thread, where the pacing ends.
+        if (pacing->joinable()) {
+            pacing->join();
+            wait->level = wait->pacedLevel;
+        }
+        wait->shown = true;
+        return false;
+    }
+    wait->level = -1;
+    wait->unmarking = true;
+    wait->moved.start();
+    return true;
+}
+
 void readBegan(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
     wait->reading.start();
     // A waiter to read has the file: its mark in the line goes (a write's stays until the
-    // write ends).
+    // write ends). Over a slow link it goes beside the read's first requests (SQLite's looks
+    // under the lock just taken): the others' commits wait for the read, not for its mark.
     if (wait->level >= 0 && !wait->toWrite && !wait->writing.isValid()) {
+        if (unmarkBeside(wait))
+            return;
         stopPacing(wait);
         OverLink link(wait, false);
         markLevel(wait, -1);
@@ -1368,6 +1423,7 @@ void besideDone(Wait *wait)
 {
     if (wait->showing.joinable())
         wait->showing.join();
+    wait->unmarking = false;
 }
 
 void writeStepped(void *arg)

@@ -55,6 +55,9 @@ constexpr size_t MostReadInner = 3 * ReadsUnderWay / 2;
 constexpr size_t MostReadLeaves = ReadsUnderWay / 2;
 // The most pages below a tree's root a read ahead keeps in mind for the next one's walk.
 constexpr size_t MostWalkedBelow = ReadsUnderWay;
+// The most inner pages of its recent reads and last write a read's lock fetches beside its
+// looks (innerAtLock).
+constexpr size_t MostInnerAtLock = ReadsUnderWay / 2;
 // How many levels of the trees a write's fetch goes down to their last leaves.
 constexpr int MostLevelsDown = 3;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
@@ -754,6 +757,9 @@ struct WatchedFile
     // too (a connection's first saves go where its last writes did not).
     std::deque<qint64> readInner;
     std::deque<qint64> readLeaves;
+    // The inner pages its latest reads went through (the latest last), whatever it wrote
+    // since: a read's lock fetches them beside its looks (innerAtLock).
+    std::deque<qint64> recentInner;
     int pageSize = 0;
     LinkTime readTime;
     // The pages read ahead, by their place in the file, with the header's counter bytes at
@@ -951,6 +957,13 @@ struct WatchedFile
             std::memcpy(buffer, firstPageAhead.constData() + offset, size_t(amount));
             return SQLITE_OK;
         }
+        // A page read beside the looks under this lock: the file's still.
+        if (pageSize > 0 && amount == pageSize && offset % pageSize == 0) {
+            if (const auto atLock = readAtLock.find(offset); atLock != readAtLock.end()) {
+                std::memcpy(buffer, atLock->second.constData(), size_t(amount));
+                return SQLITE_OK;
+            }
+        }
         int rc = SQLITE_OK;
         const auto readIt = [&] {
             const WaitClock::time_point asked = WaitClock::now();
@@ -1003,6 +1016,12 @@ struct WatchedFile
             if (!slow() || offset == 0)
                 return;
             const bool inner = innerPage(bytes, amount, offset);
+            if (inner) {
+                std::erase(recentInner, offset);
+                recentInner.push_back(offset);
+                if (recentInner.size() > MostInnerAtLock)
+                    recentInner.pop_front();
+            }
             std::deque<qint64> &read = inner ? readInner : readLeaves;
             std::erase(read, offset);
             read.push_back(offset);
@@ -1042,12 +1061,16 @@ struct WatchedFile
                 // Another connection committed since: the file cannot change while this
                 // lock is held, so the pages are read again now, all at once, for the write
                 // that comes; under a lock that is not a write's, once it takes the write lock.
+                // Pages a read fetched for itself, out of date at the lock of a read, ask for
+                // no fetch; at the lock of a write announced, the write's pages come whatever
+                // was kept (a read's pages then would leave its statements to walk their trees
+                // a level a round trip under the write lock).
                 const bool forRead = std::exchange(w->forRead, false);
                 w->dropPages();
-                if (rc == SQLITE_OK && w->slow() && !forRead) {
+                if (rc == SQLITE_OK && w->slow()) {
                     if (w->announced)
                         w->fetchPages(f);
-                    else
+                    else if (!forRead)
                         w->refetch = true;
                 }
             }
@@ -1204,6 +1227,33 @@ struct WatchedFile
         return rc != SQLITE_OK ? rc : w->below->xFileControl(f, op, arg);
     }
 
+    // Of a read's lock (not a write's announced, whose pages come with the counter's check):
+    // the inner pages of the trees its latest reads went through, then those of its last
+    // write (as last seen), added to `more` (up to MostInnerAtLock in all): read beside the
+    // looks, they serve SQLite's walk down those trees again, which would otherwise read
+    // them a level a round trip once another connection has committed. Read for nothing
+    // (in the same round trip) when nobody committed since, or the read goes elsewhere.
+    void innerAtLock(std::vector<qint64> &more) const
+    {
+        if (announced || pageSize == 0)
+            return;
+        const auto add = [&](qint64 offset) {
+            if (offset > 0 && more.size() < MostInnerAtLock &&
+                std::find(more.begin(), more.end(), offset) == more.end())
+                more.push_back(offset);
+        };
+        for (auto inner = recentInner.rbegin(); inner != recentInner.rend(); ++inner)
+            add(*inner);
+        if (!lastWrites.empty()) {
+            for (const qint64 offset : lastWrites.back()) {
+                const auto page = known.find(offset);
+                if (page != known.end() &&
+                    innerPage(page->second.constData(), int(page->second.size()), offset))
+                    add(offset);
+            }
+        }
+    }
+
     // Over a slow link, once SQLite holds its first lock of the file: what it asks next, one
     // request after the other (whether a journal is there to play back, the file's counter,
     // whether a write-ahead log is there), asked side by side now, under that lock. The
@@ -1219,8 +1269,10 @@ struct WatchedFile
         const bool wholePage = pageSize >= 512;
         QByteArray first(wholePage ? pageSize : CounterBytes, Qt::Uninitialized);
         int counterRc = SQLITE_OK;
-        const std::vector<qint64> more =
+        std::vector<qint64> more =
             wholePage ? std::exchange(toReadAtLock, {}) : std::vector<qint64>();
+        if (wholePage)
+            innerAtLock(more);
         std::vector<QByteArray> morePages(more.size(), QByteArray(pageSize, Qt::Uninitialized));
         const size_t looks = walName.empty() ? 2 : 3;
         allAtOnce(looks + more.size(), [&](size_t i) {

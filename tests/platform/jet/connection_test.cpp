@@ -1555,6 +1555,66 @@ TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNot
     over.close();
 }
 
+// Over a slow link a read after another workstation's commit goes down the trees its latest
+// reads (whatever it wrote since), or its last write, went through: their inner pages are
+// fetched beside its looks at its lock and serve its walk, not a level a round trip: while it
+// holds the file, a row read again by its key costs the looks and its leaf.
+TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkFetchesTheInnerPagesOfItsLastTreesBesideItsLooks)
+{
+    // Long rows: the students' table three levels deep.
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 3000) INSERT INTO Students (Surname, Age) SELECT printf('%.1200c', "
+                           "'x'), 1 FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    const QString row = QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1500");
+    scalar(row, &over); // its reads timed from here on: its link is found slow
+    // Another workstation's commit elsewhere in the table: the file's counter changes, and
+    // the connection's reads go to the file again.
+    int commits = 0;
+    const auto anotherCommits = [&] {
+        db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 10").arg(++commits));
+    };
+    const auto readRow = [&] { scalar(row, &over); };
+    const auto writeRow = [&] {
+        over.execute(QStringLiteral("UPDATE Students SET Age = 5 WHERE StudentID = 1500"));
+    };
+    const auto writeElsewhere = [&] {
+        over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Moved' WHERE ClassID = 1"));
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<std::function<void()>> before;
+        int age;
+    } cases[] = {
+        {"after its read", {readRow}, 1},
+        {"after its write", {writeRow}, 5},
+        {"after its read and a write of another table", {readRow, writeElsewhere}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        anotherCommits();
+        for (const auto &step : c.before)
+            step();
+        anotherCommits();
+        link.takeHoldRounds();
+        EXPECT_EQ(scalar(row, &over).toInt(), c.age);
+        // Its hold of the file: the looks with the header and the inner pages, the leaf, the
+        // lock let go: 3, where 5.
+        const std::vector<int> holds = link.takeHoldRounds();
+        ASSERT_EQ(holds.size(), 1u);
+        EXPECT_LE(holds.front(), 3);
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link a read of ranges of the texts an index's first column holds fetches the
 // pages of those ranges alone, side by side, in the index's NOCASE order (names written in
 // either case, bounds too), a range without an end to the index's last entry; a statement
@@ -2926,6 +2986,24 @@ TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
     }
 }
 
+namespace {
+
+// The students counted through SQLite's own statement on the connection (-1: no answer).
+int studentsOf(Connection &connection)
+{
+    int students = -1;
+    sqlite3_exec(
+        connection.openHandle(), "SELECT COUNT(*) FROM Students",
+        [](void *to, int, char **values, char **) {
+            *static_cast<int *>(to) = values[0] ? std::atoi(values[0]) : -1;
+            return 0;
+        },
+        &students, nullptr);
+    return students;
+}
+
+} // namespace
+
 // A read over a slow link that must wait for the file (a booking window's read on a desk
 // over a VPN), beside a long read in pieces and three workstations that save in loops, each
 // of whose commits waits for the piece under way while it keeps new reads out, lets only the
@@ -2942,17 +3020,7 @@ TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAn
     link.setDelays({.read = std::chrono::milliseconds(5),
                     .sync = std::chrono::milliseconds(20),
                     .lock = std::chrono::milliseconds(30)});
-    const auto readStudents = [&] {
-        int students = -1;
-        sqlite3_exec(
-            reading.openHandle(), "SELECT COUNT(*) FROM Students",
-            [](void *to, int, char **values, char **) {
-                *static_cast<int *>(to) = values[0] ? std::atoi(values[0]) : -1;
-                return 0;
-            },
-            &students, nullptr);
-        return students;
-    };
+    const auto readStudents = [&] { return studentsOf(reading); };
     const int alone = readStudents();
 
     Connection pieces;
@@ -3012,6 +3080,53 @@ TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAn
     EXPECT_LE(*std::max_element(savesDuring.begin(), savesDuring.end()), 12)
         << "saves during each read: " << ::testing::PrintToString(savesDuring);
     EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "a waiter's mark stayed on the file";
+}
+
+// A waiter to read over a slow link takes the file as another workstation's hold lets go:
+// its mark in the line, moved on beside its tries, goes beside the read's first requests,
+// not in round trips of its own while it holds the file (the others' commits wait for the
+// read): the read asks no more than one that never waited. The mark is gone from the file
+// all the same.
+TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkTakesItsMarkOffBesideItsRead)
+{
+    ShortLockWait wait(60'000);
+    SlowLink link;
+    Connection reading;
+    openOver(link, reading);
+    link.setDelays({.read = std::chrono::milliseconds(5),
+                    .sync = std::chrono::milliseconds(20),
+                    .lock = std::chrono::milliseconds(30)});
+    const auto readStudents = [&] { return studentsOf(reading); };
+    const int students = readStudents();
+    link.takeHoldRounds();
+    ASSERT_EQ(readStudents(), students);
+    const std::vector<int> alone = link.takeHoldRounds();
+    ASSERT_EQ(alone.size(), 1u);
+
+    // Another workstation holds the file as a commit does (its exclusive lock), then lets go
+    // with nothing changed: the file, and the pages the reader has seen, stay as they were.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<int> read = -1;
+    InThread waiter([&] { read = readStudents(); });
+    // Its mark moved on a few times beside its tries.
+    while (!detail::waitedForAtLeast(path, 300) && !waiter.done)
+        std::this_thread::yield();
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    waiter.join();
+    EXPECT_TRUE(waiter.failure.isEmpty()) << qPrintable(waiter.failure);
+    EXPECT_EQ(read, students);
+    const std::vector<int> waited = link.takeHoldRounds();
+    ASSERT_EQ(waited.size(), 1u);
+    EXPECT_LE(waited.front(), alone.front());
+    // The mark's last request is on its way beside (a round trip or two).
+    for (int looks = 0; looks < 1000 && detail::waitedForAtLeast(path, 0); ++looks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "the waiter's mark stayed on the file";
+    link.setDelays({});
+    reading.close();
 }
 
 // A long read's piece on a file no other connection has open asks for one look and goes:

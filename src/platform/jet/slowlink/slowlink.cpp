@@ -22,6 +22,7 @@ struct SlowLinkFile
     bool journal; // the journal
     int level;    // SQLite's lock on it
     int heldReads; // reads since it was locked
+    int ownRoundsAtLock; // the link's own round trips as it was locked
     std::chrono::steady_clock::time_point lockedSince;
     std::chrono::steady_clock::time_point writeSince; // the write lock taken
 
@@ -173,6 +174,7 @@ struct SlowLinkFile
         if (rc == SQLITE_OK && of(f)->level == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
             of(f)->lockedSince = std::chrono::steady_clock::now();
             of(f)->heldReads = 0;
+            of(f)->ownRoundsAtLock = of(f)->link->ownRounds();
         }
         if (rc == SQLITE_OK && level > of(f)->level) {
             if (of(f)->delayed && of(f)->level < SQLITE_LOCK_RESERVED &&
@@ -200,7 +202,7 @@ struct SlowLinkFile
                 of(f)->link->held(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - of(f)->lockedSince)
                                       .count(),
-                                  of(f)->heldReads);
+                                  of(f)->heldReads, of(f)->ownRoundsAtLock);
             if (of(f)->delayed && of(f)->level >= SQLITE_LOCK_RESERVED &&
                 level < SQLITE_LOCK_RESERVED)
                 of(f)->link->writeLocked(false,
@@ -269,6 +271,7 @@ struct SlowLinkFile
         file->journal = flags & SQLITE_OPEN_MAIN_JOURNAL;
         file->level = SQLITE_LOCK_NONE;
         file->heldReads = 0;
+        file->ownRoundsAtLock = 0;
         sqlite3_vfs *below = link->m_below;
         if (file->delayed) {
             link->count(&LinkCounts::opens);
@@ -366,6 +369,18 @@ std::vector<int> SlowLink::takeHoldReads()
     return std::exchange(m_holdReads, {});
 }
 
+std::vector<int> SlowLink::takeHoldRounds()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_holdRounds, {});
+}
+
+int SlowLink::ownRounds() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_ownRoundsEver;
+}
+
 LinkCounts SlowLink::takeCounts()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -415,6 +430,7 @@ void SlowLink::underWay(bool begins)
         m_lastWave = wave;
     if (own && begins && m_ownUnderWay++ == 0 && !wave.joins(m_lastOwnWave)) {
         ++m_counts.ownRounds;
+        ++m_ownRoundsEver;
         if (m_writeLocked > 0)
             ++m_underWriteLock.ownRounds;
     } else if (own && !begins) {
@@ -574,11 +590,12 @@ int SlowLink::remove(sqlite3_vfs *vfs, const char *name, int syncDir)
     return rc;
 }
 
-void SlowLink::held(qint64 ms, int reads)
+void SlowLink::held(qint64 ms, int reads, int ownRoundsAtLock)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_holds.push_back(ms);
     m_holdReads.push_back(reads);
+    m_holdRounds.push_back(m_ownRoundsEver - ownRoundsAtLock);
 }
 
 } // namespace jet

@@ -84,6 +84,9 @@ public:
     // The reads of the file each of those holds made (the work it did, whatever the
     // time), since the last call.
     std::vector<int> takeHoldReads();
+    // The round trips of the link's connections each of those holds waited for
+    // (LinkCounts::ownRounds, from the lock taken to its letting go), since the last call.
+    std::vector<int> takeHoldRounds();
 
     // How long the write lock of the link's data files was held each time, from SQLite's
     // reserved lock taken to its letting go, in ms, since the last call: what the others
@@ -116,7 +119,8 @@ private:
     bool tracing() const;
     void traced(std::chrono::steady_clock::time_point begun, std::string what);
     void tellTrace(qint64 heldMs);
-    void held(qint64 ms, int reads);
+    void held(qint64 ms, int reads, int ownRoundsAtLock);
+    int ownRounds() const;
     template <typename Field> void count(Field field)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -138,6 +142,8 @@ private:
     Delays m_delays;
     std::vector<qint64> m_holds;
     std::vector<int> m_holdReads;
+    std::vector<int> m_holdRounds;
+    int m_ownRoundsEver = 0; // LinkCounts::ownRounds, never taken
     std::vector<qint64> m_writeHolds;
     LinkCounts m_counts;
     LinkCounts m_underWriteLock;
