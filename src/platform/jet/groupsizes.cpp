@@ -37,7 +37,9 @@ GroupSizes::Sources sourcesOf(const Connection &db)
 
 GroupSizes::GroupSizes(const Connection &db, int size, int firstByTime, int holdMs)
     : GroupSizes(sourcesOf(db), size, firstByTime, holdMs)
-{}
+{
+    m_givingWay = std::make_shared<Connection::GroupsGiveWay>(db);
+}
 
 GroupSizes::GroupSizes(Sources sources, int size, int firstByTime, int holdMs)
     : m_sources(std::move(sources))
