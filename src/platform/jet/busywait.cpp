@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -136,11 +135,10 @@ constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 TurnBoundMs = 500;
 // How long a waiter still lets a longer waiter go first after it last saw its mark.
 constexpr qint64 LongerWaiterGoneMs = 5;
-// A write begun within NextStepMs of the end of the connection's write before carries what
-// the writes of before waited (Wait::carriedMs), while that stays under CarriedMostMs: the
-// steps of one save, not a loop of writes that would keep a place in the line for good.
+// A long action's group that gives way (giveWay) lets a longer waiter go first for this long
+// after it last saw its mark: a save's next write, begun at once after the one before (a
+// change written on its own, then a recordset's row), comes well within it.
 constexpr qint64 NextStepMs = 50;
-constexpr qint64 CarriedMostMs = 3'000;
 // A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
 // slow link) joins the line as it begins: the others then see it while its first try is on
 // the way, a good while before that try reaches the file.
@@ -210,17 +208,6 @@ struct Wait
     // how much shorter than they are its waits show in the line.
     int givingWay = 0;
     qint64 givesWayMs = 0;
-    // A save's writes one after another (a change written on its own, then its row) keep
-    // the save's place in the line: the next one, begun within NextStepMs of the end of the
-    // one before, marks the line as having waited what the writes of before waited too
-    // (`carriedMs`), so that a long action's group that came while the save waited does not
-    // go between them. `stepWaitedMs`: the last write's time from its turn to its write lock,
-    // with what it carried; `turnBegan`, `stepEnded`: since this write's turn began (invalid
-    // when none) and since the last write ended.
-    qint64 carriedMs = 0;
-    qint64 stepWaitedMs = 0;
-    QElapsedTimer turnBegan;
-    QElapsedTimer stepEnded;
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
     bool entered = false;     // a wait begun by takeTurn, which the write's busy wait goes on
@@ -631,15 +618,12 @@ off_t levelOf(qint64 waitedMs, qint64 givesWayMs)
 }
 
 // The living waiters that a committer gives the turn to: those that show they have waited
-// longer than its next write, a save's next step, will show it has (what its writes of the
-// save waited, Wait::carriedMs), and a step or more; not one that has just come, nor a long
-// action's group within the bound of its giving way (giveWay).
+// a step or more. Not one that has just come, nor a long action's group within the bound of
+// its giving way (giveWay): the committer's next write, a save's next step begun at once,
+// goes before the group.
 int waitersThatWaited(Wait *wait)
 {
-    const bool nextStepCarries = wait->givingWay == 0 && wait->stepWaitedMs < CarriedMostMs;
-    const off_t above = std::max<off_t>(
-        levelOf(nextStepCarries ? wait->stepWaitedMs : 0, wait->givesWayMs), 0);
-    return livingMarks(wait->fd, WaitLevelBase + above + 1, WaitLevelBase + WaitLevels,
+    return livingMarks(wait->fd, WaitLevelBase + 1, WaitLevelBase + WaitLevels,
                        sightingTime(wait), wait->marks);
 }
 
@@ -775,7 +759,7 @@ void markWaited(Wait *wait)
     if (wait->level >= 0 && wait->moved.isValid() &&
         wait->moved.elapsed() < std::max<qint64>(LevelMs, 2 * wait->moveMs))
         return;
-    markLevel(wait, levelOf(wait->waited.elapsed() + wait->carriedMs, wait->givesWayMs));
+    markLevel(wait, levelOf(wait->waited.elapsed(), wait->givesWayMs));
 }
 
 // The hold the wait has seen is over (or the wait is): a notice shown goes.
@@ -1244,8 +1228,7 @@ void pace(Wait *wait)
     const bool ahead = wait->toWrite && readsCrossASlowLink(wait->db);
     wait->pacing = std::thread([wait, fd = wait->fd, link = wait->link, waited = wait->waited,
                                 moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs),
-                                givesWayMs = wait->givesWayMs - wait->carriedMs,
-                                ahead]() mutable {
+                                givesWayMs = wait->givesWayMs, ahead]() mutable {
         goesBeside = true;
         currentLink = link;
         QElapsedTimer pacing;
@@ -1304,9 +1287,6 @@ void leaveLineOf(Wait *wait)
 {
     stopPacing(wait);
     wait->onItsWay = false;
-    wait->carriedMs = 0;
-    wait->turnBegan.invalidate();
-    wait->stepEnded.start();
     // A wait that ended by taking the file, with no look after the holder let go: what it
     // told goes with the transaction.
     forgetHold(wait);
@@ -1360,9 +1340,6 @@ void writeBegan(void *arg)
     // What it reads after its write (its commit's end) is no read's long hold.
     wait->reading.invalidate();
     wait->writing.start();
-    wait->stepWaitedMs =
-        wait->turnBegan.isValid() ? wait->carriedMs + wait->turnBegan.elapsed() : 0;
-    wait->turnBegan.invalidate();
     // Nobody takes the file before it now: its mark need not move on (the pacing ends beside
     // the write, which does not wait for it).
     wait->paceOn = false;
@@ -1814,8 +1791,7 @@ void waitForTurn(Wait *wait, bool &held)
         // a write that begins as the mark arrives waits behind it. The wait's look at the
         // file's counter goes beside the mark; the wait counts from its look at the line.
         const qint64 leadMs = readsCrossASlowLink(wait->db) ? PaceLeadMs : 0;
-        const off_t level =
-            levelOf(2 * looking.elapsed() + leadMs + wait->carriedMs, wait->givesWayMs);
+        const off_t level = levelOf(2 * looking.elapsed() + leadMs, wait->givesWayMs);
         std::optional<quint32> changes;
         // A write that reads its pages ahead looks whether another writes before it takes a
         // lock, its writing mark set beside that look (takeTurn): both go here, beside its
@@ -1870,13 +1846,6 @@ void takeTurn(sqlite3 *db)
         return;
     learnWriteTrees(db);
     stopPacing(wait);
-    // The next write of a save keeps the save's place in the line (a long action's groups
-    // carry nothing: each gives way afresh).
-    const bool nextStep = wait->givingWay == 0 && wait->stepEnded.isValid() &&
-                          wait->stepEnded.elapsed() < NextStepMs &&
-                          wait->stepWaitedMs < CarriedMostMs;
-    wait->carriedMs = nextStep ? wait->stepWaitedMs : 0;
-    wait->turnBegan.start();
     bool held = false;
     wait->lookedAtTurn = false;
     waitForTurn(wait, held);
@@ -1963,9 +1932,6 @@ void yieldAfterCommit(sqlite3 *db)
         return;
     leaveLineOf(wait);
     OverLink link(wait, true);
-    // The connection's next write, a save's next step, counts its gap from the end of the
-    // pause.
-    const auto paused = qScopeGuard([wait] { wait->stepEnded.start(); });
     if (waitersThatWaited(wait) == 0)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another

@@ -145,8 +145,7 @@ void leaveLine(sqlite3 *db);
 // another connection waits for the file, gives it the turn before the next transaction of
 // this one, pausing until it has taken the file, for at most half a second. Not for a
 // waiter that has just come, nor for a long action's group that gives way (giveWay): the
-// connection's next write, begun at once (a save's next step), keeps the save's place in
-// the line, marked as having waited what its writes of before waited.
+// connection's next write, begun at once (a save's next step), goes before the group.
 void yieldAfterCommit(sqlite3 *db);
 
 // A modelled link to the file (the tests' jet::SlowLink) answers this file control of the

@@ -1048,8 +1048,8 @@ TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
 }
 
 // A save of two changes written on their own, the first of which waited: a long action's
-// group that came while it waited does not go between them (the save's commit does not
-// pause for the group, and its next write keeps the save's place in the line).
+// group that came while it waited does not go between them (the first one's commit does not
+// pause for the group, and the group lets the next one, begun at once, go first).
 TEST_F(ConnectionTest, ALongActionsGroupDoesNotGoBetweenTheWritesOfASave)
 {
     ShortLockWait wait(60'000);
