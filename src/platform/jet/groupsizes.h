@@ -108,10 +108,12 @@ private:
 // (a group that went quickly, its pages cached, says little of the next one's time). The
 // time its commit waited for other workstations' readers to go is not counted: a group that
 // waited its turn says nothing of how long the next one holds the file. While the groups'
-// turns waited long behind the others lately, they aim shorter (LineRoom). A size above 0
-// gives groups of that many items (where a caller needs known boundaries). Made on a
-// connection, it marks the connection as running a long action's groups while it lives
-// (Connection::GroupsGiveWay): each group lets the saves that wait go first, within a bound.
+// turns waited long behind the others lately, they aim shorter (LineRoom; on a connection,
+// a turn counts only what it waited past the bound within which its group gives way to the
+// saves that come). A size above 0 gives groups of that many items (where a caller needs
+// known boundaries). Made on a connection, it marks the connection as running a long
+// action's groups while it lives (Connection::GroupsGiveWay): each group lets the saves that
+// wait go first, within a bound.
 class GroupSizes
 {
 public:
