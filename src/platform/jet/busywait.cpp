@@ -1942,16 +1942,16 @@ void yieldAfterCommit(sqlite3 *db)
     // behind it (takeTurn).
     sqlite3_file *file = mainFile(db);
     const std::optional<quint32> changes = changeCounter(wait->fd);
-    QElapsedTimer pause;
-    pause.start();
+    QElapsedTimer paused;
+    paused.start();
     qint64 seen = 0;
-    while (pause.elapsed() < TurnBoundMs) {
+    while (paused.elapsed() < TurnBoundMs) {
         sqlite3_sleep(1);
         if (anotherWrites(file) || changeCounter(wait->fd) != changes)
             return;
         if (waitersThatWaited(wait) > 0)
-            seen = pause.elapsed();
-        else if (pause.elapsed() - seen >= TurnMs)
+            seen = paused.elapsed();
+        else if (paused.elapsed() - seen >= TurnMs)
             return;
     }
 }
