@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -139,6 +140,10 @@ constexpr qint64 LongerWaiterGoneMs = 5;
 // after it last saw its mark: a save's next write, begun at once after the one before (a
 // change written on its own, then a recordset's row), comes well within it.
 constexpr qint64 NextStepMs = 50;
+// A write begun within NextStepMs of the end of the connection's write before, one that
+// waited and carried nothing itself, is the next step of a save: it marks the line as having
+// waited what that write waited too (Wait::carriedMs), up to CarriedMostMs.
+constexpr qint64 CarriedMostMs = 3'000;
 // A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
 // slow link) joins the line as it begins: the others then see it while its first try is on
 // the way, a good while before that try reaches the file.
@@ -208,6 +213,14 @@ struct Wait
     // how much shorter than they are its waits show in the line.
     int givingWay = 0;
     qint64 givesWayMs = 0;
+    // A save's next step (see NextStepMs): what it carries from the write before, shown in its
+    // marks; that write's own wait from its turn to its write lock (`stepWaitedMs`, -1 when it
+    // carried, 0 when none); since the write's turn began (invalid when none) and since the
+    // connection's last write ended.
+    qint64 carriedMs = 0;
+    qint64 stepWaitedMs = 0;
+    QElapsedTimer turnBegan;
+    QElapsedTimer stepEnded;
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
     bool entered = false;     // a wait begun by takeTurn, which the write's busy wait goes on
@@ -623,7 +636,10 @@ off_t levelOf(qint64 waitedMs, qint64 givesWayMs)
 // goes before the group.
 int waitersThatWaited(Wait *wait)
 {
-    return livingMarks(wait->fd, WaitLevelBase + 1, WaitLevelBase + WaitLevels,
+    // A save's next step, begun at once, goes before the waiters that waited less than the
+    // write just committed did.
+    const off_t above = std::max<off_t>(levelOf(std::max<qint64>(wait->stepWaitedMs, 0), 0), 0);
+    return livingMarks(wait->fd, WaitLevelBase + above + 1, WaitLevelBase + WaitLevels,
                        sightingTime(wait), wait->marks);
 }
 
@@ -759,7 +775,7 @@ void markWaited(Wait *wait)
     if (wait->level >= 0 && wait->moved.isValid() &&
         wait->moved.elapsed() < std::max<qint64>(LevelMs, 2 * wait->moveMs))
         return;
-    markLevel(wait, levelOf(wait->waited.elapsed(), wait->givesWayMs));
+    markLevel(wait, levelOf(wait->waited.elapsed() + wait->carriedMs, wait->givesWayMs));
 }
 
 // The hold the wait has seen is over (or the wait is): a notice shown goes.
@@ -1228,7 +1244,8 @@ void pace(Wait *wait)
     const bool ahead = wait->toWrite && readsCrossASlowLink(wait->db);
     wait->pacing = std::thread([wait, fd = wait->fd, link = wait->link, waited = wait->waited,
                                 moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs),
-                                givesWayMs = wait->givesWayMs, ahead]() mutable {
+                                givesWayMs = wait->givesWayMs - wait->carriedMs,
+                                ahead]() mutable {
         goesBeside = true;
         currentLink = link;
         QElapsedTimer pacing;
@@ -1287,6 +1304,9 @@ void leaveLineOf(Wait *wait)
 {
     stopPacing(wait);
     wait->onItsWay = false;
+    wait->carriedMs = 0;
+    wait->turnBegan.invalidate();
+    wait->stepEnded.start();
     // A wait that ended by taking the file, with no look after the holder let go: what it
     // told goes with the transaction.
     forgetHold(wait);
@@ -1340,6 +1360,10 @@ void writeBegan(void *arg)
     // What it reads after its write (its commit's end) is no read's long hold.
     wait->reading.invalidate();
     wait->writing.start();
+    wait->stepWaitedMs = !wait->turnBegan.isValid() ? 0
+                         : wait->carriedMs > 0      ? -1
+                                                    : wait->turnBegan.elapsed();
+    wait->turnBegan.invalidate();
     // Nobody takes the file before it now: its mark need not move on (the pacing ends beside
     // the write, which does not wait for it).
     wait->paceOn = false;
@@ -1791,7 +1815,8 @@ void waitForTurn(Wait *wait, bool &held)
         // a write that begins as the mark arrives waits behind it. The wait's look at the
         // file's counter goes beside the mark; the wait counts from its look at the line.
         const qint64 leadMs = readsCrossASlowLink(wait->db) ? PaceLeadMs : 0;
-        const off_t level = levelOf(2 * looking.elapsed() + leadMs, wait->givesWayMs);
+        const off_t level =
+            levelOf(2 * looking.elapsed() + leadMs + wait->carriedMs, wait->givesWayMs);
         std::optional<quint32> changes;
         // A write that reads its pages ahead looks whether another writes before it takes a
         // lock, its writing mark set beside that look (takeTurn): both go here, beside its
@@ -1846,6 +1871,12 @@ void takeTurn(sqlite3 *db)
         return;
     learnWriteTrees(db);
     stopPacing(wait);
+    // A save's next step keeps the save's place in the line (a long action's groups carry
+    // nothing: each gives way afresh).
+    const bool nextStep = wait->givingWay == 0 && wait->stepEnded.isValid() &&
+                          wait->stepEnded.elapsed() < NextStepMs && wait->stepWaitedMs > 0;
+    wait->carriedMs = nextStep ? std::min(wait->stepWaitedMs, CarriedMostMs) : 0;
+    wait->turnBegan.start();
     bool held = false;
     wait->lookedAtTurn = false;
     waitForTurn(wait, held);
@@ -1932,6 +1963,8 @@ void yieldAfterCommit(sqlite3 *db)
         return;
     leaveLineOf(wait);
     OverLink link(wait, true);
+    // The next write's gap counts from the end of the pause.
+    const auto ended = qScopeGuard([wait] { wait->stepEnded.start(); });
     if (waitersThatWaited(wait) == 0)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another

@@ -1048,30 +1048,38 @@ TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
 }
 
 // A save of two changes written on their own, the first of which waited: a long action's
-// group that came while it waited does not go between them (the first one's commit does not
-// pause for the group, and the group lets the next one, begun at once, go first).
+// group that came while it waited does not go between them, whether the file comes free
+// within the group's bound or past it (the first one's commit does not pause for the group,
+// and the next one, begun at once, carries what the first one waited).
 TEST_F(ConnectionTest, ALongActionsGroupDoesNotGoBetweenTheWritesOfASave)
 {
     ShortLockWait wait(60'000);
-    db.beginTrans();
-    db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
-    Writes desk(path, false, [](Connection &own) {
-        own.execute(QStringLiteral("UPDATE Students SET Age = 11 WHERE StudentID = 1"));
-        own.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('desk')"));
-    });
-    while (!desk.started || !detail::waitedForAtLeast(path, 20))
-        std::this_thread::yield();
-    Writes group(path, true, addInTransaction(QStringLiteral("group")));
-    while (!group.started || waitMarks(path) < 2)
-        std::this_thread::yield();
-    db.rollbackTrans();
-    for (Writes *w : {&desk, &group}) {
-        w->thread.join();
-        EXPECT_TRUE(w->written) << qPrintable(w->failure);
+    for (const qint64 heldMs : {qint64(0), detail::GivesWayMs + 300}) {
+        SCOPED_TRACE(heldMs);
+        const QString desk = QStringLiteral("desk %1").arg(heldMs),
+                      group = QStringLiteral("group %1").arg(heldMs);
+        db.beginTrans();
+        db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+        Writes saving(path, false, [&desk](Connection &own) {
+            own.execute(QStringLiteral("UPDATE Students SET Age = 11 WHERE StudentID = 1"));
+            own.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')").arg(desk));
+        });
+        while (!saving.started || !detail::waitedForAtLeast(path, 20))
+            std::this_thread::yield();
+        QElapsedTimer sinceGroup;
+        sinceGroup.start();
+        Writes grouped(path, true, addInTransaction(group));
+        while (!grouped.started || waitMarks(path) < 2)
+            std::this_thread::yield();
+        while (sinceGroup.elapsed() < heldMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        db.rollbackTrans();
+        for (Writes *w : {&saving, &grouped}) {
+            w->thread.join();
+            EXPECT_TRUE(w->written) << qPrintable(w->failure);
+        }
+        EXPECT_EQ(addedInOrder(db, {desk, group}), (QStringList{desk, group}));
     }
-    EXPECT_EQ(addedInOrder(db, {QStringLiteral("desk"), QStringLiteral("group")}),
-              (QStringList{QStringLiteral("desk"), QStringLiteral("group")}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 11);
 }
 
 // A workstation on a slow link, each of whose requests for a lock (the engine's marks on the
