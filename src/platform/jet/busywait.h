@@ -144,8 +144,10 @@ void leaveLine(sqlite3 *db);
 // Called after a connection has committed a change: leaves the line (leaveLine), and when
 // another connection waits for the file, gives it the turn before the next transaction of
 // this one, pausing until it has taken the file, for at most half a second. Not for a
-// waiter that has just come, nor for a long action's group that gives way (giveWay): the
-// connection's next write, begun at once (a save's next step), goes before the group.
+// waiter that has just come, nor for one that has waited less than this write did (a long
+// action's group that gives way, giveWay, shows less than it waited): the connection's next
+// write, begun at once (a save's next step), marks the line as having waited what this one
+// waited too, and goes first.
 void yieldAfterCommit(sqlite3 *db);
 
 // A modelled link to the file (the tests' jet::SlowLink) answers this file control of the
