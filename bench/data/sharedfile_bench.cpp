@@ -101,6 +101,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -211,13 +212,39 @@ void openAsWorkstation(const QString &path, const QString &userId)
     Global::DbConnection().open(jet::connectionStringFor(path));
 }
 
+// The steps of the save under way, each with when it began and ended (by the machine's
+// clock) and how long its statements waited for the locks of the others: told with a save
+// past OVIXIAN_BENCH_TRACE_WAITS_MS, so that its wait can be placed (its turn, a read, a
+// change written on its own, its commit).
+std::string &saveSteps()
+{
+    static std::string steps;
+    return steps;
+}
+
+template <typename Step> auto savedStep(const char *name, Step step)
+{
+    const Clock::time_point start = Clock::now();
+    const qint64 waited = jet::detail::lockWaits(Global::DbConnection().handle()).allMs;
+    const auto told = qScopeGuard([&] {
+        char line[160];
+        std::snprintf(line, sizeof line, "; %s %.3f-%.3f s (lock waits %lld ms)", name,
+                      clockS(start), clockS(),
+                      static_cast<long long>(
+                          jet::detail::lockWaits(Global::DbConnection().handle()).allMs - waited));
+        saveSteps() += line;
+    });
+    return step();
+}
+
 // One save: a booking, its payment and the next receipt number, as the payment window
 // writes them together.
 void saveOnce(qint32 studentId, qint32 classId)
 {
     jet::Connection &db = Global::DbConnection();
-    Global::DbTransaction transaction;
-    const qint32 receipt = imodMoney::TakeNextReceiptNo();
+    std::optional<Global::DbTransaction> transaction;
+    savedStep("turn", [&] { transaction.emplace(); });
+    const qint32 receipt = savedStep("receipt", [] { return imodMoney::TakeNextReceiptNo(); });
     db.execute(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
                               "Description) VALUES (%1, %2, 0, 'Confirmed', 'bench save')")
                    .arg(studentId)
@@ -231,7 +258,7 @@ void saveOnce(qint32 studentId, qint32 classId)
                    .arg(bookingId)
                    .arg(studentId)
                    .arg(receipt));
-    transaction.commit();
+    savedStep("commit", [&] { transaction->commit(); });
 }
 
 // What the booking window reads of the student and the class before it books one into the
@@ -264,18 +291,24 @@ qint32 ownStudent()
 void saveOnItsOwn(qint32 studentId, int round)
 {
     const QString postcode = QString::number(4000 + round % 1000);
-    if (const int number = imodData::ExecSQL(QStringLiteral("UPDATE Students SET Postcode = '%1' "
-                                                            "WHERE StudentID = %2")
+    if (const int number = savedStep("statement",
+                                     [&] {
+                                         return imodData::ExecSQL(
+                                             QStringLiteral("UPDATE Students SET Postcode = "
+                                                            "'%1' WHERE StudentID = %2")
                                                  .arg(postcode)
                                                  .arg(studentId),
                                              false);
+                                     });
         number != 0)
         throw std::runtime_error("a change through ExecSQL was refused (Err#" +
                                  std::to_string(number) + ")");
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT * FROM Students WHERE StudentID = %1").arg(studentId));
+    auto rs = savedStep("open", [&] {
+        return irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT * FROM Students WHERE StudentID = %1").arg(studentId));
+    });
     rs->setValue(QStringLiteral("Postcode"), postcode);
-    rs->update();
+    savedStep("row", [&] { rs->update(); });
     rs->close();
 }
 
@@ -504,10 +537,11 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         const Clock::time_point start = Clock::now();
         const bool ok = step(figures.firstRefusal);
         if (traceWaitsMs > 0 && msSince(start) >= traceWaitsMs)
-            std::fprintf(stderr, "%s (%s) %.0f ms, from %.3f s to %.3f s\n", qPrintable(role),
+            std::fprintf(stderr, "%s (%s) %.0f ms, from %.3f s to %.3f s%s\n", qPrintable(role),
                          qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS") ? "slow link"
                                                                                   : "share",
-                         msSince(start), clockS(start), clockS());
+                         msSince(start), clockS(start), clockS(), saveSteps().c_str());
+        saveSteps().clear();
         const std::lock_guard<std::mutex> counts(figuresLock);
         figures.longestMs = std::max(figures.longestMs, msSince(start));
         ++(ok ? figures.done : figures.refused);

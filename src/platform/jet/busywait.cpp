@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -136,6 +137,14 @@ constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 TurnBoundMs = 500;
 // How long a waiter still lets a longer waiter go first after it last saw its mark.
 constexpr qint64 LongerWaiterGoneMs = 5;
+// A long action's group that gives way (giveWay) lets a longer waiter go first for this long
+// after it last saw its mark: a save's next write, begun at once after the one before (a
+// change written on its own, then a recordset's row), comes well within it.
+constexpr qint64 NextStepMs = 50;
+// A write begun within NextStepMs of the end of the connection's write before, one that
+// waited and carried nothing itself, is the next step of a save: it marks the line as having
+// waited what that write waited too (Wait::carriedMs), up to CarriedMostMs.
+constexpr qint64 CarriedMostMs = 3'000;
 // A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
 // slow link) joins the line as it begins: the others then see it while its first try is on
 // the way, a good while before that try reaches the file.
@@ -201,6 +210,18 @@ struct Wait
     QElapsedTimer moved;      // since the mark last moved
     qint64 moveMs = 0;        // how long that move took (two requests)
     bool toWrite = false;     // waits to begin writing: takes its turn
+    // A long action's groups run on the connection (giveWay): how many scopes say so, and
+    // how much shorter than they are its waits show in the line.
+    int givingWay = 0;
+    qint64 givesWayMs = 0;
+    // A save's next step (see NextStepMs): what it carries from the write before, shown in its
+    // marks; that write's own wait from its turn to its write lock (`stepWaitedMs`, -1 when it
+    // carried, 0 when none); since the write's turn began (invalid when none) and since the
+    // connection's last write ended.
+    qint64 carriedMs = 0;
+    qint64 stepWaitedMs = 0;
+    QElapsedTimer turnBegan;
+    QElapsedTimer stepEnded;
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
     bool entered = false;     // a wait begun by takeTurn, which the write's busy wait goes on
@@ -605,6 +626,26 @@ int livingWaiters(Wait *wait)
                        wait->marks);
 }
 
+// The byte of the line, from WaitLevelBase, that a wait of `waitedMs` marks: one a step
+// (LevelMs); a connection that gives way (giveWay) shows `givesWayMs` less.
+off_t levelOf(qint64 waitedMs, qint64 givesWayMs)
+{
+    return off_t(std::clamp<qint64>((waitedMs - givesWayMs) / LevelMs, 0, WaitLevels - 1));
+}
+
+// The living waiters that a committer gives the turn to: those that show they have waited
+// a step or more. Not one that has just come, nor a long action's group within the bound of
+// its giving way (giveWay): the committer's next write, a save's next step begun at once,
+// goes before the group.
+int waitersThatWaited(Wait *wait)
+{
+    // A save's next step, begun at once, goes before the waiters that waited less than the
+    // write just committed did.
+    const off_t above = std::max<off_t>(levelOf(std::max<qint64>(wait->stepWaitedMs, 0), 0), 0);
+    return livingMarks(wait->fd, WaitLevelBase + above + 1, WaitLevelBase + WaitLevels,
+                       sightingTime(wait), wait->marks);
+}
+
 // How many others have waited longer than this waiter, by their marks above its own (none
 // when it is not marked).
 int longerWaiters(Wait *wait)
@@ -742,7 +783,7 @@ void markWaited(Wait *wait)
     if (wait->level >= 0 && wait->moved.isValid() &&
         wait->moved.elapsed() < std::max<qint64>(LevelMs, 2 * wait->moveMs))
         return;
-    markLevel(wait, off_t(std::min<qint64>(wait->waited.elapsed() / LevelMs, WaitLevels - 1)));
+    markLevel(wait, levelOf(wait->waited.elapsed() + wait->carriedMs, wait->givesWayMs));
 }
 
 // The hold the wait has seen is over (or the wait is): a notice shown goes.
@@ -1136,7 +1177,10 @@ int waitInLine(Wait *wait, bool turnPaced = false)
             wait->longerSeen.start();
             continue;
         }
-        if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
+        // A long action's group that gives way lets a save's next step, which comes at once,
+        // keep the save's place too.
+        if (!wait->longerSeen.isValid() ||
+            wait->longerSeen.elapsed() >= (wait->givingWay > 0 ? NextStepMs : LongerWaiterGoneMs))
             break;
     }
     if (holding) {
@@ -1208,6 +1252,7 @@ void pace(Wait *wait)
     const bool ahead = wait->toWrite && readsCrossASlowLink(wait->db);
     wait->pacing = std::thread([wait, fd = wait->fd, link = wait->link, waited = wait->waited,
                                 moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs),
+                                givesWayMs = wait->givesWayMs - wait->carriedMs,
                                 ahead]() mutable {
         goesBeside = true;
         currentLink = link;
@@ -1216,8 +1261,7 @@ void pace(Wait *wait)
         off_t level = wait->pacedLevel;
         while (wait->paceOn && pacing.elapsed() < boundMs) {
             const qint64 leadMs = ahead ? 2 * moveMs + PaceLeadMs : moveMs;
-            const off_t next = std::max(
-                level, off_t(std::min<qint64>((waited.elapsed() + leadMs) / LevelMs, WaitLevels - 1)));
+            const off_t next = std::max(level, levelOf(waited.elapsed() + leadMs, givesWayMs));
             if (next == level) {
                 sqlite3_sleep(LaterPauseMs);
                 continue;
@@ -1268,6 +1312,9 @@ void leaveLineOf(Wait *wait)
 {
     stopPacing(wait);
     wait->onItsWay = false;
+    wait->carriedMs = 0;
+    wait->turnBegan.invalidate();
+    wait->stepEnded.start();
     // A wait that ended by taking the file, with no look after the holder let go: what it
     // told goes with the transaction.
     forgetHold(wait);
@@ -1321,6 +1368,10 @@ void writeBegan(void *arg)
     // What it reads after its write (its commit's end) is no read's long hold.
     wait->reading.invalidate();
     wait->writing.start();
+    wait->stepWaitedMs = !wait->turnBegan.isValid() ? 0
+                         : wait->carriedMs > 0      ? -1
+                                                    : wait->turnBegan.elapsed();
+    wait->turnBegan.invalidate();
     // Nobody takes the file before it now: its mark need not move on (the pacing ends beside
     // the write, which does not wait for it).
     wait->paceOn = false;
@@ -1820,8 +1871,8 @@ void waitForTurn(Wait *wait, bool &held)
         // a write that begins as the mark arrives waits behind it. The wait's look at the
         // file's counter goes beside the mark; the wait counts from its look at the line.
         const qint64 leadMs = readsCrossASlowLink(wait->db) ? PaceLeadMs : 0;
-        const off_t level = off_t(
-            std::min<qint64>((2 * looking.elapsed() + leadMs) / LevelMs, WaitLevels - 1));
+        const off_t level =
+            levelOf(2 * looking.elapsed() + leadMs + wait->carriedMs, wait->givesWayMs);
         std::optional<quint32> changes;
         // A write that reads its pages ahead looks whether another writes before it takes a
         // lock, its writing mark set beside that look (takeTurn): both go here, beside its
@@ -1876,6 +1927,12 @@ void takeTurn(sqlite3 *db)
         return;
     learnWriteTrees(db);
     stopPacing(wait);
+    // A save's next step keeps the save's place in the line (a long action's groups carry
+    // nothing: each gives way afresh).
+    const bool nextStep = wait->givingWay == 0 && wait->stepEnded.isValid() &&
+                          wait->stepEnded.elapsed() < NextStepMs && wait->stepWaitedMs > 0;
+    wait->carriedMs = nextStep ? std::min(wait->stepWaitedMs, CarriedMostMs) : 0;
+    wait->turnBegan.start();
     bool held = false;
     wait->lookedAtTurn = false;
     waitForTurn(wait, held);
@@ -1940,6 +1997,15 @@ bool requestsGoBeside()
     return goesBeside;
 }
 
+void giveWay(sqlite3 *db, bool giving)
+{
+    Wait *wait = waitOf(db);
+    if (!wait)
+        return;
+    wait->givingWay = std::max(wait->givingWay + (giving ? 1 : -1), 0);
+    wait->givesWayMs = wait->givingWay > 0 ? GivesWayMs : 0;
+}
+
 void leaveLine(sqlite3 *db)
 {
     if (Wait *wait = waitOf(db))
@@ -1953,7 +2019,9 @@ void yieldAfterCommit(sqlite3 *db)
         return;
     leaveLineOf(wait);
     OverLink link(wait, true);
-    if (livingWaiters(wait) == 0)
+    // The next write's gap counts from the end of the pause.
+    const auto ended = qScopeGuard([wait] { wait->stepEnded.start(); });
+    if (waitersThatWaited(wait) == 0)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another
     // holds the write lock or has committed already) or no living waiter's mark has been
@@ -1970,7 +2038,7 @@ void yieldAfterCommit(sqlite3 *db)
         sqlite3_sleep(1);
         if (anotherWrites(file) || changeCounter(wait->fd) != changes)
             return;
-        if (livingWaiters(wait) > 0)
+        if (waitersThatWaited(wait) > 0)
             seen = paused.elapsed();
         else if (paused.elapsed() - seen >= TurnMs)
             return;

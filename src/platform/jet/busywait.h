@@ -124,13 +124,30 @@ inline constexpr qint64 StillMarkMs = 1000;
 // moves, told that another workstation reads. One that stops moving for a whole wait is
 // passed over: the waits for it count again and end as the file locked by another user.
 void takeTurn(sqlite3 *db);
+// A long action's groups (its writes in transactions of their own, one after another, for
+// seconds or minutes) give way to the saves of the others, within a bound: while a
+// connection runs them (between giveWay(db, true) and giveWay(db, false), nested), every
+// wait of the connection marks the line as one that has waited GivesWayMs less than it
+// has, so that a save that waits, whatever it waits for, goes before the group, even one
+// that began waiting up to GivesWayMs after the group did; a save that comes later than
+// that waits behind the group as behind any waiter of before, so that the groups still get
+// their turn while the others keep saving. A save over a slow link holds the file a second
+// or two: the bound lets every save that comes while such a save holds the file go before
+// the group waiting for it (rather than wait for that save and then for the group).
+inline constexpr qint64 GivesWayMs = 2'000;
+void giveWay(sqlite3 *db, bool giving);
+
 // At the end of the connection's write (committed, rolled back or refused): its mark as a
 // waiter, kept since its wait, goes.
 void leaveLine(sqlite3 *db);
 
 // Called after a connection has committed a change: leaves the line (leaveLine), and when
 // another connection waits for the file, gives it the turn before the next transaction of
-// this one, pausing until it has taken the file, for at most half a second.
+// this one, pausing until it has taken the file, for at most half a second. Not for a
+// waiter that has just come, nor for one that has waited less than this write did (a long
+// action's group that gives way, giveWay, shows less than it waited): the connection's next
+// write, begun at once (a save's next step), marks the line as having waited what this one
+// waited too, and goes first.
 void yieldAfterCommit(sqlite3 *db);
 
 // A modelled link to the file (the tests' jet::SlowLink) answers this file control of the

@@ -587,6 +587,20 @@ Connection::ReadsTogether::~ReadsTogether()
     detail::holdReadsTogether(m_db.handle(), false);
 }
 
+Connection::GroupsGiveWay::GroupsGiveWay(const Connection &db)
+    : m_db(db.handle())
+{
+    if (m_db)
+        detail::giveWay(m_db, true);
+}
+
+Connection::GroupsGiveWay::~GroupsGiveWay()
+{
+    // A connection closed meanwhile took its waits with it.
+    if (m_db)
+        detail::giveWay(m_db, false);
+}
+
 void Connection::letHeldReadGo()
 {
     if (m_db)

@@ -163,6 +163,21 @@ public:
     private:
         Connection &m_db;
     };
+    // While it lives, the connection runs a long action's writes in groups (each group a
+    // transaction of its own, one after another): each of its waits lets the saves of the
+    // others that wait go first, even those that began waiting a while after it, within a
+    // bound (detail::giveWay); the later ones wait behind it. Nested scopes count once.
+    class GroupsGiveWay
+    {
+    public:
+        explicit GroupsGiveWay(const Connection &db);
+        ~GroupsGiveWay();
+        GroupsGiveWay(const GroupsGiveWay &) = delete;
+        GroupsGiveWay &operator=(const GroupsGiveWay &) = delete;
+
+    private:
+        sqlite3 *m_db;
+    };
     // Ends the read lock that a read ahead in a scope of reads held together left open for
     // the next (the scope goes on; the next read takes a lock of its own): before anything
     // that may wait for the user, such as a message box.

@@ -1,6 +1,7 @@
 #include "groupsizes.h"
 
 #include "connection.h"
+#include "busywait.h"
 #include "lockwaits.h"
 
 #include <QElapsedTimer>
@@ -22,7 +23,10 @@ GroupSizes::Sources sourcesOf(const Connection &db)
 {
     return {
         [&db] { return db.lastTransactionMs(); },
-        [&db] { return db.lastTurnMs(); },
+        // The groups give way to the saves that come within a bound of their turn
+        // (Connection::GroupsGiveWay): only what a turn waited past it kept a save behind
+        // another's hold and then the group.
+        [&db] { return std::max<qint64>(db.lastTurnMs() - detail::GivesWayMs, 0); },
         [&db] { return detail::lockWaits(db.handle()).toCommitMs; },
         [&db] { return detail::readsCrossASlowLink(db.handle()); },
         [timer = std::make_shared<QElapsedTimer>()] {
@@ -37,7 +41,9 @@ GroupSizes::Sources sourcesOf(const Connection &db)
 
 GroupSizes::GroupSizes(const Connection &db, int size, int firstByTime, int holdMs)
     : GroupSizes(sourcesOf(db), size, firstByTime, holdMs)
-{}
+{
+    m_givingWay = std::make_shared<Connection::GroupsGiveWay>(db);
+}
 
 GroupSizes::GroupSizes(Sources sources, int size, int firstByTime, int holdMs)
     : m_sources(std::move(sources))

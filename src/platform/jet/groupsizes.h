@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -107,8 +108,12 @@ private:
 // (a group that went quickly, its pages cached, says little of the next one's time). The
 // time its commit waited for other workstations' readers to go is not counted: a group that
 // waited its turn says nothing of how long the next one holds the file. While the groups'
-// turns waited long behind the others lately, they aim shorter (LineRoom). A size above 0
-// gives groups of that many items (where a caller needs known boundaries).
+// turns waited long behind the others lately, they aim shorter (LineRoom; on a connection,
+// a turn counts only what it waited past the bound within which its group gives way to the
+// saves that come). A size above 0 gives groups of that many items (where a caller needs
+// known boundaries). Made on a connection, it marks the connection as running a long
+// action's groups while it lives (Connection::GroupsGiveWay): each group lets the saves that
+// wait go first, within a bound.
 class GroupSizes
 {
 public:
@@ -138,6 +143,8 @@ public:
     static int sizedFor(int size, qint64 heldMs, int holdMs);
 
 private:
+    // Connection::GroupsGiveWay, while the groups are a connection's.
+    std::shared_ptr<void> m_givingWay;
     Sources m_sources;
     qint64 m_commitWaitsMs; // the connection's, at the last group
     int m_size;

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -951,6 +952,135 @@ int waitMarks(const QString &path, int most = 2)
 }
 
 } // namespace
+
+namespace {
+
+// Another workstation's writes, on a connection of its own on a thread: as a long action's
+// groups (Connection::GroupsGiveWay) where `group`. Joined however the test ends.
+struct Writes
+{
+    Writes(const QString &path, bool group, std::function<void(Connection &)> write)
+        : thread([this, path, group, write = std::move(write)] {
+            try {
+                Connection own;
+                own.open(test::connectionString(path));
+                std::optional<Connection::GroupsGiveWay> givingWay;
+                if (group)
+                    givingWay.emplace(own);
+                started = true;
+                write(own);
+                written = true;
+            } catch (const Error &e) {
+                failure = e.description();
+            }
+            started = true;
+        })
+    {}
+    ~Writes()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::atomic<bool> started = false;
+    bool written = false;
+    QString failure;
+    std::thread thread; // last: started once the flags are there
+};
+
+// A row of its own, added in a transaction (a group's or a save's).
+std::function<void(Connection &)> addInTransaction(const QString &name)
+{
+    return [name](Connection &own) {
+        own.beginTrans();
+        own.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')").arg(name));
+        own.commitTrans();
+    };
+}
+
+// The rows added under `names`, in the order they were added.
+QStringList addedInOrder(Connection &db, const QStringList &names)
+{
+    Recordset rs(db, QStringLiteral("SELECT Surname FROM Students WHERE Surname IN ('%1') "
+                                    "ORDER BY StudentID")
+                         .arg(names.join(QStringLiteral("', '"))));
+    QStringList order;
+    for (; !rs.eof(); rs.moveNext())
+        order << rs.value(0).toString();
+    return order;
+}
+
+} // namespace
+
+// A long action's group that waits for the file lets a save that comes after it go first,
+// within a bound (a save over a slow link holds the file a second or two, and every save
+// that comes meanwhile would otherwise wait for it and then for the group); a save that
+// comes past the bound waits behind the group, which so gets its turn while the others
+// keep saving.
+TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
+{
+    ShortLockWait wait(60'000);
+    // Another workstation's save holds the file.
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    Writes group(path, true, addInTransaction(QStringLiteral("group")));
+    while (!group.started || waitMarks(path) < 1)
+        std::this_thread::yield();
+    QElapsedTimer sinceGroup;
+    sinceGroup.start();
+    Writes within(path, false, addInTransaction(QStringLiteral("within")));
+    while (!within.started || waitMarks(path) < 2)
+        std::this_thread::yield();
+    // The group has waited past the bound (its mark came before the clock started).
+    while (sinceGroup.elapsed() < detail::GivesWayMs + 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Writes past(path, false, addInTransaction(QStringLiteral("past")));
+    while (!past.started || waitMarks(path, 3) < 3)
+        std::this_thread::yield();
+    db.rollbackTrans();
+    for (Writes *w : {&group, &within, &past}) {
+        w->thread.join();
+        EXPECT_TRUE(w->written) << qPrintable(w->failure);
+    }
+    EXPECT_EQ(addedInOrder(db, {QStringLiteral("group"), QStringLiteral("within"),
+                                QStringLiteral("past")}),
+              (QStringList{QStringLiteral("within"), QStringLiteral("group"),
+                           QStringLiteral("past")}));
+}
+
+// A save of two changes written on their own, the first of which waited: a long action's
+// group that came while it waited does not go between them, whether the file comes free
+// within the group's bound or past it (the first one's commit does not pause for the group,
+// and the next one, begun at once, carries what the first one waited).
+TEST_F(ConnectionTest, ALongActionsGroupDoesNotGoBetweenTheWritesOfASave)
+{
+    ShortLockWait wait(60'000);
+    for (const qint64 heldMs : {qint64(0), detail::GivesWayMs + 300}) {
+        SCOPED_TRACE(heldMs);
+        const QString desk = QStringLiteral("desk %1").arg(heldMs),
+                      group = QStringLiteral("group %1").arg(heldMs);
+        db.beginTrans();
+        db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+        Writes saving(path, false, [&desk](Connection &own) {
+            own.execute(QStringLiteral("UPDATE Students SET Age = 11 WHERE StudentID = 1"));
+            own.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')").arg(desk));
+        });
+        while (!saving.started || !detail::waitedForAtLeast(path, 20))
+            std::this_thread::yield();
+        QElapsedTimer sinceGroup;
+        sinceGroup.start();
+        Writes grouped(path, true, addInTransaction(group));
+        while (!grouped.started || waitMarks(path) < 2)
+            std::this_thread::yield();
+        while (sinceGroup.elapsed() < heldMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        db.rollbackTrans();
+        for (Writes *w : {&saving, &grouped}) {
+            w->thread.join();
+            EXPECT_TRUE(w->written) << qPrintable(w->failure);
+        }
+        EXPECT_EQ(addedInOrder(db, {desk, group}), (QStringList{desk, group}));
+    }
+}
 
 // A workstation on a slow link, each of whose requests for a lock (the engine's marks on the
 // file too) takes 100 ms to come back, and whose reads and syncs are slow as well, gets its
