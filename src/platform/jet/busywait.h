@@ -131,10 +131,11 @@ void takeTurn(sqlite3 *db);
 // has, so that a save that waits, whatever it waits for, goes before the group, even one
 // that began waiting up to GivesWayMs after the group did; a save that comes later than
 // that waits behind the group as behind any waiter of before, so that the groups still get
-// their turn while the others keep saving. A save over a slow link holds the file a second
-// or two: the bound lets every save that comes while such a save holds the file go before
-// the group waiting for it (rather than wait for that save and then for the group).
-inline constexpr qint64 GivesWayMs = 2'000;
+// their turn while the others keep saving. A save over a slow link takes its turn and holds
+// the file a second or two: the bound lets most saves that come meanwhile go before the
+// group waiting for it (rather than wait for that save and then for the group), and costs a
+// long action at most that second a group while the desks keep saving.
+inline constexpr qint64 GivesWayMs = 1'000;
 void giveWay(sqlite3 *db, bool giving);
 
 // At the end of the connection's write (committed, rolled back or refused): its mark as a
