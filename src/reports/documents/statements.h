@@ -69,11 +69,13 @@ public:
     // debtors, each next one so that its statements read for about ChunkReadMs, up to
     // MostChunk debtors. Each statement holds the file while it reads: on a share, where
     // a page read is a round trip, a chunk of hundreds of debtors would keep the other
-    // workstations' saves waiting for seconds. The time a chunk waited for the others'
-    // commits is not its reading (jet::HeldClock).
+    // workstations' saves waiting for seconds; a save that waits behind another
+    // workstation's slow save waits for the statement under way too, so a chunk reads for
+    // well under a second. The time a chunk waited for the others' commits is not its
+    // reading (jet::HeldClock).
     static constexpr int FirstChunk = 25;
     static constexpr int MostChunk = 250;
-    static constexpr int ChunkReadMs = 1500;
+    static constexpr int ChunkReadMs = 750;
     StatementBatchPages(const QList<qint32> &programIds, const QDate &periodStart,
                         const QDate &periodEnd, bool showOpening, bool owingOnly,
                         int firstChunk = FirstChunk);
