@@ -18,10 +18,12 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -974,6 +976,7 @@ struct Writes
                 failure = e.description();
             }
             started = true;
+            done = true;
         })
     {}
     ~Writes()
@@ -981,7 +984,14 @@ struct Writes
         if (thread.joinable())
             thread.join();
     }
+    // None of `writes` has ended (written or failed): a wait for what they show on the file
+    // goes on only while this holds.
+    static bool underWay(std::initializer_list<const Writes *> writes)
+    {
+        return std::none_of(writes.begin(), writes.end(), [](const Writes *w) { return w->done.load(); });
+    }
     std::atomic<bool> started = false;
+    std::atomic<bool> done = false;
     bool written = false;
     QString failure;
     std::thread thread; // last: started once the flags are there
@@ -1023,18 +1033,18 @@ TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
     Writes group(path, true, addInTransaction(QStringLiteral("group")));
-    while (!group.started || waitMarks(path) < 1)
+    while (Writes::underWay({&group}) && (!group.started || waitMarks(path) < 1))
         std::this_thread::yield();
     QElapsedTimer sinceGroup;
     sinceGroup.start();
     Writes within(path, false, addInTransaction(QStringLiteral("within")));
-    while (!within.started || waitMarks(path) < 2)
+    while (Writes::underWay({&group, &within}) && (!within.started || waitMarks(path) < 2))
         std::this_thread::yield();
     // The group has waited past the bound (its mark came before the clock started).
     while (sinceGroup.elapsed() < detail::GivesWayMs + 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Writes past(path, false, addInTransaction(QStringLiteral("past")));
-    while (!past.started || waitMarks(path, 3) < 3)
+    while (Writes::underWay({&group, &within, &past}) && (!past.started || waitMarks(path, 3) < 3))
         std::this_thread::yield();
     db.rollbackTrans();
     for (Writes *w : {&group, &within, &past}) {
@@ -1064,12 +1074,12 @@ TEST_F(ConnectionTest, ALongActionsGroupDoesNotGoBetweenTheWritesOfASave)
             own.execute(QStringLiteral("UPDATE Students SET Age = 11 WHERE StudentID = 1"));
             own.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')").arg(desk));
         });
-        while (!saving.started || !detail::waitedForAtLeast(path, 20))
+        while (Writes::underWay({&saving}) && (!saving.started || !detail::waitedForAtLeast(path, 20)))
             std::this_thread::yield();
         QElapsedTimer sinceGroup;
         sinceGroup.start();
         Writes grouped(path, true, addInTransaction(group));
-        while (!grouped.started || waitMarks(path) < 2)
+        while (Writes::underWay({&saving, &grouped}) && (!grouped.started || waitMarks(path) < 2))
             std::this_thread::yield();
         while (sinceGroup.elapsed() < heldMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
