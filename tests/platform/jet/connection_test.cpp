@@ -2576,11 +2576,12 @@ TEST_F(ConnectionTest, ASlowCommitThatGivesUpOnAReaderLeavesNothingOfIt)
     {
         Reader reader(path);
         EXPECT_NE(errorNumber([&] { over.commitTrans(); }), 0);
+        // No transaction left behind.
+        EXPECT_EQ(over.transactionLevel(), 0);
         if (over.transactionLevel() > 0)
             over.rollbackTrans();
         reader.stop();
     }
-    EXPECT_EQ(over.transactionLevel(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2"), &over).toString(),
               scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Pupil 2500 given up'"), &over).toInt(), 0);
