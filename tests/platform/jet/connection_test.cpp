@@ -1513,14 +1513,17 @@ TEST_F(ConnectionTest, ASlowWritesMarkOnItsWayPassesNoWaitBegunWellBeforeIt)
     SlowLink link;
     Connection over;
     openOver(link, over);
-    link.setDelays({.read = std::chrono::milliseconds(30), .lock = std::chrono::milliseconds(30)});
+    const auto delay = std::chrono::milliseconds(60);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    // Its reads seen to cross the link, and its pages, as its writes read them.
+    over.execute(QStringLiteral("UPDATE Students SET Surname = 'Slow' WHERE StudentID = 1"));
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
     // Longer than any wait of the slow write from here.
     QElapsedTimer sinceBefore;
     sinceBefore.start();
     InThread slow([&] {
-        over.execute(QStringLiteral("UPDATE Students SET Surname = 'Slow' WHERE StudentID = 1"));
+        over.execute(QStringLiteral("UPDATE Students SET Surname = 'Slow again' WHERE StudentID = 1"));
     });
     while (!slow.done && !detail::waitedForAtLeast(path, 0))
         std::this_thread::yield();
