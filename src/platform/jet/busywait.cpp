@@ -161,11 +161,17 @@ constexpr qint64 HoldLookMs = 250;
 // (watchHolder).
 constexpr qint64 HolderWatchMs = 1000;
 // A write's mark moved on beside it from its turn over a slow link (pace) stands this much
-// further than the time the write will have waited when its next move reaches the file: as
-// long as a mark may stand still on one byte before the others pass it over (StillMarkMs),
-// since a move of the mark, a request or two over the link, may take that long on a busy
-// machine. A write begun after it then never finds the mark below its own while it lives.
-constexpr qint64 PaceLeadMs = StillMarkMs;
+// further than the time the write will have waited when its next move reaches the file (two
+// moves' time, the last move's time taken for each): room for a move that comes late on a
+// busy machine, so that a write begun after it does not find the mark below its own. Traced
+// with ten busy loops beside (load 20), a move came at most 35 ms later than the one before
+// it took; the two moves counted ahead already stand half a move beyond the next move's
+// arrival. No more than that room: the mark stands for a wait this much longer than the
+// write's, so that a save that began waiting less than that before the write (and was not in
+// the line as its turn came: a save's next step, a wait begun while its look crossed the link)
+// waits behind its turn and its hold. With a second, saves that began up to 1.4 s before it
+// waited for both at 100 ms.
+constexpr qint64 PaceLeadMs = StillMarkMs / 5;
 // A wait behind a workstation that stopped lets the program answer this often.
 constexpr qint64 AnswerEveryMs = 50;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
@@ -770,8 +776,11 @@ void markLevel(Wait *wait, off_t level)
         setMark(wait->fd, WaitLevelBase + level, F_RDLCK);
     if (wait->level >= 0)
         setMark(wait->fd, WaitLevelBase + wait->level, F_UNLCK);
+    // A move is two requests; a first mark or a mark taken off one: counted as two, so that a
+    // mark moved on from here (pace) does not count on moves of half their time.
+    const bool both = level >= 0 && wait->level >= 0;
     wait->level = level;
-    wait->moveMs = moving.elapsed();
+    wait->moveMs = (both ? 1 : 2) * moving.elapsed();
     wait->moved.start();
 }
 

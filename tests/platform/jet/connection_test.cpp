@@ -1512,6 +1512,52 @@ TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
     over.close();
 }
 
+// A write over a slow link whose turn came at once, on its way to the write lock (refused
+// while a local write holds it), moves its mark on ahead of its wait, so that the writes
+// begun after it stay behind it; but no further than a few of its moves: a local save that
+// began waiting well before it (a second) and comes into the line now (a save's next step,
+// which carries the wait of its step before) finds the slow write's mark below its own, and
+// goes first, rather than wait for the slow write's turn and hold.
+TEST_F(ConnectionTest, ASlowWritesMarkOnItsWayPassesNoWaitBegunWellBeforeIt)
+{
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    const auto delay = std::chrono::milliseconds(60);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    // Its reads seen to cross the link, and its pages, as its writes read them.
+    over.execute(QStringLiteral("UPDATE Students SET Surname = 'Slow' WHERE StudentID = 1"));
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+    // Longer than any wait of the slow write from here.
+    QElapsedTimer sinceBefore;
+    sinceBefore.start();
+    InThread slow([&] {
+        over.execute(QStringLiteral("UPDATE Students SET Surname = 'Slow again' WHERE StudentID = 1"));
+    });
+    while (!slow.done && !detail::waitedForAtLeast(path, 0))
+        std::this_thread::yield();
+    // Until its mark stands for a wait of a second and a half, each look: no mark stands for a
+    // wait a second longer than the slow write's.
+    qint64 passedAt = -1;
+    while (!slow.done && !detail::waitedForAtLeast(path, 1500)) {
+        const qint64 began = sinceBefore.elapsed() + 1000;
+        if (detail::waitedForAtLeast(path, began)) {
+            passedAt = began - 1000;
+            break;
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(slow.done) << "the slow write ended while the file was held";
+    db.commitTrans();
+    slow.join();
+    link.setDelays({});
+    over.close();
+    EXPECT_TRUE(slow.failure.isEmpty()) << qPrintable(slow.failure);
+    EXPECT_EQ(passedAt, -1) << "the slow write's mark passed a wait begun a second before it, "
+                            << passedAt << " ms after it began";
+}
+
 // A write over a slow link refused the write lock (a local write took the file first) keeps
 // its place in the line while it waits to try again: its mark moves on as a waiting write's
 // does, and it tries as soon as the holder has let go of the file. The local writes begun
