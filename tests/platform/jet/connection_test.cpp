@@ -129,6 +129,15 @@ QString lettered(int i)
     return QStringLiteral("(Surname) VALUES ('%1')").arg(QString(40, QLatin1Char('a' + i % 26)));
 }
 
+// A surname that sorts by i, long with `filler`, and an age from 0 to 18.
+QString filledPupil(int i, const QString &filler)
+{
+    return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
+        .arg(i, 4, 10, QLatin1Char('0'))
+        .arg(filler)
+        .arg(i % 19);
+}
+
 // A surname that sorts by i, long with `filler`, an age from 0 to 18 and a birth date of
 // two years' days.
 QString datedStudent(int i, const QString &filler)
@@ -2508,12 +2517,7 @@ TEST_F(ConnectionTest, ASlowSavesJournalOpensBesideItsNextRequest)
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     const QString filler(38, QLatin1Char('s'));
-    addStudents(4000, [&filler](int i) {
-        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
-            .arg(i, 4, 10, QLatin1Char('0'))
-            .arg(filler)
-            .arg(i % 19);
-    });
+    addStudents(4000, [&filler](int i) { return filledPupil(i, filler); });
     SlowLink link;
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
@@ -2545,12 +2549,7 @@ TEST_F(ConnectionTest, ASlowCommitsFirstPageRecordGoesBesideItsLock)
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     const QString filler(38, QLatin1Char('s'));
-    addStudents(4000, [&filler](int i) {
-        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
-            .arg(i, 4, 10, QLatin1Char('0'))
-            .arg(filler)
-            .arg(i % 19);
-    });
+    addStudents(4000, [&filler](int i) { return filledPupil(i, filler); });
     SlowLink link;
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
@@ -2601,12 +2600,7 @@ TEST_F(ConnectionTest, ASlowCommitThatGivesUpOnAReaderLeavesNothingOfIt)
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     const QString filler(38, QLatin1Char('s'));
-    addStudents(4000, [&filler](int i) {
-        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
-            .arg(i, 4, 10, QLatin1Char('0'))
-            .arg(filler)
-            .arg(i % 19);
-    });
+    addStudents(4000, [&filler](int i) { return filledPupil(i, filler); });
     ShortLockWait wait(300);
     SlowLink link;
     const auto delay = std::chrono::milliseconds(10);
@@ -2751,12 +2745,7 @@ TEST_F(ConnectionTest, ASlowCommitWhoseJournalRecordsAreLostFails)
 {
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     const QString filler(38, QLatin1Char('s'));
-    addStudents(4000, [&filler](int i) {
-        return QStringLiteral("(Surname, Age) VALUES ('Pupil %1 %2', %3)")
-            .arg(i, 4, 10, QLatin1Char('0'))
-            .arg(filler)
-            .arg(i % 19);
-    });
+    addStudents(4000, [&filler](int i) { return filledPupil(i, filler); });
     SlowLink link;
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
