@@ -177,11 +177,14 @@ constexpr qint64 AnswerEveryMs = 50;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
-// mark, where and since when (in the connection's own time) it was seen there:
+// mark, where and since when (in the connection's own time) it was seen there, by which round
+// of looks (see Wait::round), and whether it was passed over:
 struct SeenMark
 {
     off_t byte = -1;
     qint64 since = 0;
+    int round = 0;
+    bool passed = false;
 };
 
 struct Wait
@@ -238,6 +241,12 @@ struct Wait
     // waiter's mark is passed over once, not again at every write nor at every wait.
     QElapsedTimer clock;
     std::vector<SeenMark> marks;
+    // The round of looks under way: one wait's looks (its first as the write begins among
+    // them), or a committer's pause. A mark stands still for a round that sees it on its byte
+    // from look to look; between two rounds it may have gone and another come in its place
+    // (a slow workstation's next save marks where its last one began), which is not the same
+    // mark: a mark seen there by an earlier round counts afresh unless it was passed over.
+    int round = 0;
     // The connection's own write: since it holds the write lock (invalid when it does not),
     // its hold as the others see it (the progress byte, -1 while not shown) and its last step.
     QElapsedTimer writing;
@@ -590,8 +599,9 @@ void closeRemovedSpares()
 // StillMarkMs: no living waiter keeps its mark still. `marks` holds the marks as last seen,
 // and since when (at `now`) they are on their bytes; those outside the range stay as they
 // were, so that looks at parts of the range (a waiter's at the marks above its own) and
-// looks at the whole keep one account.
-int livingMarks(int fd, off_t from, off_t end, qint64 now, std::vector<SeenMark> &marks)
+// looks at the whole keep one account. A mark is on its byte since the look of the round
+// under way (`round`) that first saw it there, or, passed over once, since it was first seen.
+int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vector<SeenMark> &marks)
 {
     std::vector<SeenMark> seen;
     for (const SeenMark &mark : marks) {
@@ -604,12 +614,16 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, std::vector<SeenMark>
         if (byte < 0)
             break;
         qint64 since = now;
+        bool passed = false;
         for (const SeenMark &mark : marks) {
-            if (mark.byte == byte)
+            if (mark.byte == byte && (mark.round == round || mark.passed)) {
                 since = mark.since;
+                passed = mark.passed;
+            }
         }
-        seen.push_back({byte, since});
-        if (now - since < StillMarkMs)
+        passed = passed || now - since >= StillMarkMs;
+        seen.push_back({byte, since, round, passed});
+        if (!passed)
             ++count;
         from = byte + 1;
     }
@@ -629,7 +643,7 @@ qint64 sightingTime(Wait *wait)
 int livingWaiters(Wait *wait)
 {
     return livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, sightingTime(wait),
-                       wait->marks);
+                       wait->round, wait->marks);
 }
 
 // The byte of the line, from WaitLevelBase, that a wait of `waitedMs` marks: one a step
@@ -649,7 +663,7 @@ int waitersThatWaited(Wait *wait)
     // write just committed did.
     const off_t above = std::max<off_t>(levelOf(std::max<qint64>(wait->stepWaitedMs, 0), 0), 0);
     return livingMarks(wait->fd, WaitLevelBase + above + 1, WaitLevelBase + WaitLevels,
-                       sightingTime(wait), wait->marks);
+                       sightingTime(wait), wait->round, wait->marks);
 }
 
 // How many others have waited longer than this waiter, by their marks above its own (none
@@ -659,7 +673,7 @@ int longerWaiters(Wait *wait)
     if (wait->level < 0)
         return 0;
     return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, WaitLevelBase + WaitLevels,
-                       sightingTime(wait), wait->marks);
+                       sightingTime(wait), wait->round, wait->marks);
 }
 
 // How long another's long hold may go without coming a step further, in ms; -1 when none
@@ -1310,6 +1324,7 @@ int busyWait(void *arg, int tries)
             if (wait->gaveUp)
                 return endWait(wait, 0);
         } else {
+            ++wait->round;
             beginWait(wait, toWrite);
         }
     }
@@ -1839,6 +1854,7 @@ void waitOutBackup(Wait *wait)
     // The wait goes on only when this write began it (takeTurn, just now): what another
     // wait saw (the hold's progress and since when) is no part of this one's.
     if (wait->level < 0 || !wait->entered) {
+        ++wait->round;
         beginWait(wait, true);
         markLevel(wait, 0);
         wait->entered = true;
@@ -1866,6 +1882,7 @@ void waitOutBackup(Wait *wait)
 void waitForTurn(Wait *wait, bool &held)
 {
     OverLink link(wait, true);
+    ++wait->round;
     // One look while nobody waits (a single request for the whole range).
     QElapsedTimer looking;
     looking.start();
@@ -2028,6 +2045,7 @@ void yieldAfterCommit(sqlite3 *db)
         return;
     leaveLineOf(wait);
     OverLink link(wait, true);
+    ++wait->round;
     // The next write's gap counts from the end of the pause.
     const auto ended = qScopeGuard([wait] { wait->stepEnded.start(); });
     if (waitersThatWaited(wait) == 0)
@@ -2088,6 +2106,7 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
     // behind the read's mark waits for the read.
     bool holderAhead = writing();
     std::optional<quint32> changes = changeCounter(wait->fd);
+    ++wait->round;
     wait->waited.start();
     wait->longerSeen.invalidate();
     QElapsedTimer noneAhead;
@@ -2189,6 +2208,7 @@ bool waitForFreeFile(sqlite3 *db, qint64 maxMs)
         return true;
     OverLink link(wait, true);
     sqlite3_file *file = mainFile(db);
+    ++wait->round;
     QElapsedTimer waited;
     waited.start();
     for (;;) {

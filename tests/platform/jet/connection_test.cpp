@@ -2997,6 +2997,39 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
               0);
 }
 
+// A waiter's mark is taken for one that stopped only once the connection has seen it stand
+// on its byte, look after look, for a while: a mark seen on a byte by an earlier look and
+// there again a second later (another waiter's, come where the last one stood, as a slow
+// workstation's next save marks where its last one began) is a waiter that has just come,
+// and a write that begins waits in line behind it.
+TEST_F(ConnectionTest, AMarkWhereAnotherStoodIsNotTakenForOneThatStopped)
+{
+    ShortLockWait wait(5000);
+    constexpr qint64 WaitedMs = 60'000;
+    // The commit pauses for a waiter's mark (its waiter never takes the file): seen there.
+    std::optional<StoppedWaiter> first;
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 1 WHERE StudentID = 1"));
+    first.emplace(path, WaitedMs);
+    ASSERT_TRUE(first->marked);
+    QElapsedTimer sinceSeen;
+    sinceSeen.start();
+    db.commitTrans();
+    first.reset();
+    while (sinceSeen.elapsed() <= detail::StillMarkMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::optional<StoppedWaiter> second(std::in_place, path, WaitedMs);
+    ASSERT_TRUE(second->marked);
+    InThread writing([&] { db.execute(QStringLiteral("UPDATE Students SET Age = 2 WHERE StudentID = 1")); });
+    while (!writing.done && waitMarks(path) < 2)
+        std::this_thread::yield();
+    EXPECT_FALSE(writing.done) << "the write went before a waiter that had just come";
+    second.reset();
+    writing.join();
+    EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
+}
+
 // A waiter's mark that stays where it is (its workstation stopped while it waited) is passed
 // over once by a connection: at its next waits for the file, behind another's transaction,
 // it does not wait for that mark again, and goes as soon as the file is let go.
