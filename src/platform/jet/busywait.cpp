@@ -609,9 +609,21 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
             seen.push_back(mark);
     }
     int count = 0;
+    QElapsedTimer looking;
+    looking.start();
+    off_t lastLiving = -1;
+    qint64 lastLivingAt = 0;
     for (;;) {
         const off_t byte = markedByAnother(fd, from, end - from);
         if (byte < 0)
+            break;
+        // Over a slow link a living waiter's mark moves on while the look's requests cross
+        // it: a mark found no further above the last living one than that one may have moved
+        // since is taken for it, and the look ends there, rather than follow it up the line
+        // for as long as it waits.
+        const qint64 at = looking.elapsed();
+        if (lastLiving >= 0 && at - lastLivingAt >= SlowLookMs &&
+            byte - lastLiving <= (at - lastLivingAt) / LevelMs + 1)
             break;
         qint64 since = now;
         bool passed = false;
@@ -623,8 +635,11 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
         }
         passed = passed || now - since >= StillMarkMs;
         seen.push_back({byte, since, round, passed});
-        if (!passed)
+        if (!passed) {
             ++count;
+            lastLiving = byte;
+            lastLivingAt = at;
+        }
         from = byte + 1;
     }
     marks = std::move(seen);
