@@ -2638,7 +2638,9 @@ namespace {
 
 // A VFS over the default one as it is made (a modelled link), whose main journals lose one
 // write once `armed`: the request fails (SQLITE_IOERR_WRITE) and nothing of it is written.
-// Every other file is the one below's as it is. Registered as the default while it lives.
+// Every other file is the one below's as it is. Registered as the default as it is made;
+// still the default as it goes, it gives the place back to the one below, else it leaves the
+// default as it finds it (a link's scope ended meanwhile, the link itself gone first or not).
 class JournalWriteLost
 {
 public:
@@ -2667,7 +2669,8 @@ public:
     }
     ~JournalWriteLost()
     {
-        sqlite3_vfs_register(m_below, 1);
+        if (sqlite3_vfs_find(nullptr) == &m_vfs)
+            sqlite3_vfs_register(m_below, 1);
         sqlite3_vfs_unregister(&m_vfs);
     }
     JournalWriteLost(const JournalWriteLost &) = delete;
