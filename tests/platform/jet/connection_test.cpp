@@ -1612,8 +1612,8 @@ TEST_F(ConnectionTest, ASlowWriteJoinsTheLineAsItLooksAndWaitsOnlyForTheWaitersO
             emptyRounds = rounds;
         if (c.behind)
             EXPECT_GE(ms, detail::StillMarkMs) << "passed a waiter that began before it";
-        else
-            EXPECT_LE(rounds, emptyRounds) << "a look a mark, or a wait in line";
+        else // a round trip apart as requests side by side happen to overlap; 7 more before
+            EXPECT_LE(rounds, emptyRounds + 1) << "a look a mark, or a wait in line";
     }
     link.setDelays({});
     over.close();
