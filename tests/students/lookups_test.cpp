@@ -843,6 +843,10 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
     // The whole save's read round trips, whatever the desk: the fetch moved ahead of the
     // write lock, not added (3 or 4; 10 or 11 after a group, where the statements walked).
     constexpr int MostSaveRounds = 5;
+    // Of those, before its write lock, under its first lock: the pages it last knew on its
+    // trees' paths beside the look at the file's counter, then what moved since (3 after a
+    // split or a group, where the pages known came in a round trip after the look).
+    constexpr int MostFirstLockRounds = 2;
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
     std::vector<qint32> saved;
     for (const auto &desk : desks) {
@@ -873,6 +877,8 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
             EXPECT_LE(underLock.readRounds, mostRounds)
                 << underLock.reads << " reads under the write lock";
             EXPECT_LE(whole.readRounds, MostSaveRounds) << whole.reads << " reads";
+            EXPECT_LE(whole.readRounds - underLock.readRounds, MostFirstLockRounds)
+                << whole.reads << " reads";
         }
     }
     link.setDelays({}); // what it wrote, read without waiting for the link

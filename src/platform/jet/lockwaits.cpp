@@ -1273,6 +1273,18 @@ struct WatchedFile
             wholePage ? std::exchange(toReadAtLock, {}) : std::vector<qint64>();
         if (wholePage)
             innerAtLock(more);
+        // A write announced: the pages it last knew on its trees' paths (the roots, the inner
+        // pages and the leaves its last writes and the reads since went through) come here too,
+        // beside the looks, rather than in a round trip of their own once the counter tells
+        // that another connection committed: under this lock the file does not change, and
+        // only what moved since is fetched after them (fetchPages). Read for nothing when
+        // nobody committed since; no more than a write's fetch reads (MostPagesAhead).
+        if (wholePage && announced && wantsPages()) {
+            for (const qint64 page : wantedPages()) {
+                if (page > 0 && std::find(more.begin(), more.end(), page) == more.end())
+                    more.push_back(page);
+            }
+        }
         std::vector<QByteArray> morePages(more.size(), QByteArray(pageSize, Qt::Uninitialized));
         const size_t looks = walName.empty() ? 2 : 3;
         allAtOnce(looks + more.size(), [&](size_t i) {
@@ -1683,6 +1695,31 @@ struct WatchedFile
         return read;
     }
 
+    // The pages at `wanted`, as readAll gives them: those read beside the looks under this
+    // lock (the first page among them) taken from there, the others read side by side.
+    std::vector<QByteArray> readUnderLock(sqlite3_file *f, const std::vector<qint64> &wanted)
+    {
+        std::vector<QByteArray> read(wanted.size());
+        std::vector<qint64> missing;
+        std::vector<size_t> missingAt;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (wanted[i] == 0 && firstPageAhead.size() == pageSize) {
+                read[i] = firstPageAhead;
+            } else if (const auto atLock = readAtLock.find(wanted[i]); atLock != readAtLock.end()) {
+                read[i] = atLock->second;
+            } else {
+                missing.push_back(wanted[i]);
+                missingAt.push_back(i);
+            }
+        }
+        if (!missing.empty()) {
+            std::vector<QByteArray> more = readAll(f, missing);
+            for (size_t j = 0; j < missing.size(); ++j)
+                read[missingAt[j]] = std::move(more[j]);
+        }
+        return read;
+    }
+
     // The inner page held (read ahead, or seen under this lock) that points to the page at
     // `offset`, with its place; none when no page held does.
     std::optional<std::pair<qint64, QByteArray>> heldParentOf(qint64 offset) const
@@ -1797,7 +1834,7 @@ struct WatchedFile
         if (pageSize == 0 || !wantsPages())
             return;
         const std::vector<qint64> wanted = wantedPages();
-        std::vector<QByteArray> read = readAll(f, wanted);
+        std::vector<QByteArray> read = readUnderLock(f, wanted);
         dropPages();
         refetch = false;
         forRead = false;

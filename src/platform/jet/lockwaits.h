@@ -66,9 +66,10 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // file's change counter as they were read. Announces that a write comes: as
 // its first lock is taken, SQLite reads the counter; when it is unchanged (no commit came
 // since) the write's own reads take the pages kept, with no request; otherwise (or when none
-// are kept) the same pages are fetched at once, all side by side, under that lock (no other
-// connection commits while it is held), before SQLite asks for the write lock, and the write
-// reads them from there. Pages found out of date by a lock taken without the announcement
+// are kept) the same pages are the file's as they were read beside that look, all side by
+// side, under that lock (no other connection commits while it is held), and only the pages
+// they point to since are fetched after them, before SQLite asks for the write lock; the
+// write reads them from there. Pages found out of date by a lock taken without the announcement
 // are fetched so as soon as the write lock is taken. A page the connection writes is
 // dropped. Does nothing on a fast link, inside a transaction, or before the connection has
 // read or written.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -522,29 +523,42 @@ void SlowLink::halfRequest()
 void SlowLink::markRequest(void *arg, bool lock, bool before)
 {
     auto *link = static_cast<SlowLink *>(arg);
-    // Traced from its beginning, which this thread's call before it keeps, to the end of
-    // the call after it.
-    thread_local std::chrono::steady_clock::time_point begun;
+    // Traced from its beginning, which the call before it keeps for its thread, to the end of
+    // the call after it. Kept by the link, not in a variable of the thread's own: a mark's
+    // beginning so kept was found gone at the call after it, and the waits' looks at the
+    // line were left out of the trace.
+    const std::thread::id thread = std::this_thread::get_id();
     if (before) {
-        begun = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> guard(link->m_lock);
+            link->m_markBegun[thread] = std::chrono::steady_clock::now();
+        }
         link->underWay(true);
     }
     struct Trace
     {
         SlowLink *link;
+        std::thread::id thread;
         bool lock, after;
         ~Trace()
         {
-            if (after)
-                link->underWay(false);
+            if (!after)
+                return;
+            link->underWay(false);
+            std::optional<std::chrono::steady_clock::time_point> begun;
+            {
+                std::lock_guard<std::mutex> guard(link->m_lock);
+                if (const auto it = link->m_markBegun.find(thread); it != link->m_markBegun.end()) {
+                    begun = it->second;
+                    link->m_markBegun.erase(it);
+                }
+            }
             // A call after whose call before came on another thread has no beginning here:
             // left out of the trace rather than told from the clock's epoch.
-            if (after && link->tracing() && begun != std::chrono::steady_clock::time_point{})
-                link->traced(begun, lock ? "engine's mark" : "engine's look at the counter");
-            if (after)
-                begun = {};
+            if (begun && link->tracing())
+                link->traced(*begun, lock ? "engine's mark" : "engine's look at the counter");
         }
-    } trace{link, lock, !before};
+    } trace{link, thread, lock, !before};
     if (!lock) {
         if (before) {
             link->count(&LinkCounts::reads);

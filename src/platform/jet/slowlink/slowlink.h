@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 #include <chrono>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,8 @@ private:
     };
     static Wave currentWave();
     Wave m_lastWave, m_lastReadWave, m_lastOwnWave;
+    // The beginning of each thread's mark under way (markRequest), for the trace.
+    std::map<std::thread::id, std::chrono::steady_clock::time_point> m_markBegun;
 };
 
 // While it lives, connections opened reach their files over `link`.
