@@ -1894,87 +1894,10 @@ void waitOutBackup(Wait *wait)
     wait->lastLook = wait->waited.elapsed();
 }
 
-// Over a slow link, a write's look at the line takes a round trip a mark it finds (and the
-// marks of quick writes that wait behind each other for a few ms come and go all the time),
-// then its wait in line a few more for each look: a second and more, while the writes that
-// begin meanwhile pass it, not seeing it in the line yet, and those that begin after its mark
-// arrives wait behind it for all that time, then for its turn and hold. So one whose marks
-// are known to cross such a link joins the line as it looks: its mark goes beside the looks
-// at the line (a long hold shown; the living waiters above its mark), at the file's counter,
-// and, for a write that reads its pages ahead, at whether another writes, with its writing
-// mark: one round trip. Its mark stands where a look found empty puts it (as far as its look
-// and mark take to reach the file, a move's time, and PaceLeadMs ahead), and only the
-// waiters above it, who began before it by more than that, are ahead of it: the others see
-// its mark above their own and wait behind it. None ahead, its turn has come, and its mark
-// moves on from here (pace); waiters ahead, it waits in line behind them, its writing mark
-// taken off.
-void joinBesideLook(Wait *wait, bool &held)
-{
-    const off_t level =
-        levelOf(wait->moveMs + PaceLeadMs + wait->carriedMs, wait->givesWayMs);
-    const bool lookNow = willReadAhead(wait->db);
-    sqlite3_file *file = lookNow ? mainFile(wait->db) : nullptr;
-    std::optional<quint32> changes;
-    bool another = false;
-    int ahead = 0;
-    QElapsedTimer looking;
-    looking.start();
-    std::vector<SeenMark> marks = wait->marks;
-    const qint64 now = sightingTime(wait);
-    besideOwn(
-        wait,
-        [&] {
-            besideOwn(
-                wait,
-                [&] {
-                    held = markedByAnother(wait->fd, LongHoldBase, WaitLevelBase - LongHoldBase) >= 0;
-                },
-                [&] {
-                    ahead = livingMarks(wait->fd, WaitLevelBase + level + 1,
-                                        WaitLevelBase + WaitLevels, now, wait->round, marks);
-                });
-        },
-        [&] {
-            besideOwn(
-                wait,
-                [&] {
-                    changes = changeCounter(wait->fd);
-                    if (lookNow)
-                        another = anotherWrites(file);
-                },
-                [&] {
-                    beginWait(wait, true, false);
-                    wait->waited = looking;
-                    if (lookNow)
-                        besideOwn(
-                            wait, [wait] { markWriting(wait, true); },
-                            [wait, level] { markLevel(wait, level); });
-                    else
-                        markLevel(wait, level);
-                });
-        });
-    wait->marks = std::move(marks);
-    wait->changes = changes;
-    wait->entered = true;
-    if (ahead == 0) {
-        pace(wait);
-        wait->lookedAtTurn = lookNow;
-        wait->anotherAtTurn = another;
-        return;
-    }
-    if (lookNow)
-        markWriting(wait, false);
-    wait->gaveUp = waitInLine(wait, true) == 0;
-}
-
 void waitForTurn(Wait *wait, bool &held)
 {
     OverLink link(wait, true);
     ++wait->round;
-    if (wait->moveMs >= SlowLookMs && readsCrossASlowLink(wait->db)) {
-        joinBesideLook(wait, held);
-        return;
-    }
     // One look while nobody waits (a single request for the whole range).
     QElapsedTimer looking;
     looking.start();

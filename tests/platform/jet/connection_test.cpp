@@ -1567,60 +1567,6 @@ TEST_F(ConnectionTest, ASlowWritesMarkOnItsWayPassesNoWaitBegunWellBeforeIt)
                             << passedAt << " ms after it began";
 }
 
-// A write over a slow link joins the line as it looks at it: the quick writes of the others
-// mark the line for a few ms at a time while they wait behind each other, and a look a mark
-// found, then a wait in line of a few looks more, kept the slow write out of the line for a
-// second and more while the writes begun meanwhile passed it (and those begun after its mark
-// came waited behind it all that time). A waiter that has just come asks no more round trips
-// of it than an empty line; one that began well before it (a mark of two seconds' wait, of a
-// workstation stopped, passed over once it has stood still a while) still goes first.
-TEST_F(ConnectionTest, ASlowWriteJoinsTheLineAsItLooksAndWaitsOnlyForTheWaitersOfBefore)
-{
-    SlowLink link;
-    Connection over;
-    openOver(link, over);
-    const auto delay = std::chrono::milliseconds(40);
-    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
-    // Its reads seen to cross the link, and its pages, as its writes read them.
-    over.execute(QStringLiteral("UPDATE Students SET Surname = 'Slow' WHERE StudentID = 1"));
-    const struct
-    {
-        const char *name;
-        qint64 waitedMs; // of the other's waiter, -1: none
-        bool behind;     // the slow write waits for it
-    } cases[] = {
-        {"an empty line", -1, false},
-        {"a waiter that has just come", 0, false},
-        {"a waiter of before", 2000, true},
-    };
-    int emptyRounds = -1;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<StoppedWaiter> other;
-        if (c.waitedMs >= 0) {
-            other.emplace(path, c.waitedMs);
-            ASSERT_TRUE(other->marked);
-        }
-        link.takeCounts();
-        QElapsedTimer took;
-        took.start();
-        over.execute(QStringLiteral("UPDATE Students SET Surname = '%1' WHERE StudentID = 1")
-                         .arg(QLatin1String(c.name)));
-        const qint64 ms = took.elapsed();
-        const int rounds = link.takeCounts().ownRounds;
-        if (c.waitedMs < 0)
-            emptyRounds = rounds;
-        if (c.behind)
-            EXPECT_GE(ms, detail::StillMarkMs) << "passed a waiter that began before it";
-        else // a round trip apart as requests side by side happen to overlap; 7 more before
-            EXPECT_LE(rounds, emptyRounds + 1) << "a look a mark, or a wait in line";
-    }
-    link.setDelays({});
-    over.close();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 1")).toString(),
-              QStringLiteral("a waiter of before"));
-}
-
 // A write over a slow link refused the write lock (a local write took the file first) keeps
 // its place in the line while it waits to try again: its mark moves on as a waiting write's
 // does, and it tries as soon as the holder has let go of the file. The local writes begun
