@@ -771,6 +771,43 @@ TEST_F(StudentLookups, AFirstBookingSaveFindsTheEndsOfItsTreesReadBeforeItsLock)
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
+// A desk's booking saves over a slow link with nobody committing since its reads (the booking
+// window's, after its own last write): the pages it keeps are the file's still, and before
+// its write lock it reads nothing but its turn's look at the file's counter and SQLite's
+// look at it under its first lock, none of its pages again; what it writes is what it saved.
+TEST_F(StudentLookups, ABookingSaveWithNobodyCommittingSinceItsReadsReadsNoPageAtItsFirstLock)
+{
+    const auto [program, klass, student] = deskAmongDeepTrees();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    std::vector<qint32> saved;
+    {
+        ovix::test::ProgramOverSlowLink over(link, dataFile);
+        // The desk's first write, a change written on its own: the pages its saves go by.
+        exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
+        for (int save = 0; save < 3; ++save) {
+            SCOPED_TRACE(save);
+            ASSERT_TRUE(imodEnrolments::ReadEnrolmentChecks(student, klass, program, true)
+                            .clashes.has_value());
+            link.takeWriteLockCounts();
+            link.takeCounts();
+            saved.push_back(saveBookingAndPayment(student, klass));
+            const jet::LinkCounts underLock = link.takeWriteLockCounts();
+            const jet::LinkCounts whole = link.takeCounts();
+            // The turn's look at the counter, the first page read beside the lock's looks (35
+            // to 46 with the pages it keeps read there again).
+            EXPECT_LE(whole.reads - underLock.reads, 2) << whole.reads << " reads";
+        }
+    }
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(
+            value(QStringLiteral("SELECT ReceiptNo FROM Payments WHERE BookingID = %1 AND SID = %2")
+                      .arg(saved[i])
+                      .arg(student))
+                .toString(),
+            QString::number(5000 + i));
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
 // A desk's booking saves over a slow link, each with its payment and receipt number, the
 // booking window's reads before each and another workstation's save between those reads and
 // the save's write lock (in some rounds, the other workstation's rows first split the leaves

@@ -1998,13 +1998,19 @@ void takeTurn(sqlite3 *db)
         // Its writing mark goes beside its first look whether another writes: both before it
         // asks for a lock, neither waiting for the other's answer; both made with its mark in
         // the line when its turn came at once, unless a backup's pass was waited out since.
+        // The file's counter goes beside each such look: its pages are read beside its first
+        // lock's look at the counter when the last one tells that another committed since they
+        // were read (no round trip after that look then; none read for nothing otherwise).
         bool another = false;
+        std::optional<quint32> changes;
+        const auto lookAtCounter = [&changes, wait] { changes = changeCounter(wait->fd); };
         if (std::exchange(wait->lookedAtTurn, false) && !held) {
             another = wait->anotherAtTurn;
+            changes = wait->changes;
         } else {
             OverLink link(wait, false);
             besideOwn(
-                wait, [wait] { markWriting(wait, true); },
+                wait, [&] { besideOwn(wait, lookAtCounter, [wait] { markWriting(wait, true); }); },
                 [&another, file] { another = anotherWrites(file); });
         }
         // A backup's pass may begin while it waits: the look for a long hold shown goes beside
@@ -2016,10 +2022,14 @@ void takeTurn(sqlite3 *db)
             answerIfDueOver(db);
             sqlite3_sleep(LaterPauseMs);
             besideOwn(
-                wait, [&holdShown, wait] { holdShown = longHoldBound(wait->fd) >= 0; },
+                wait,
+                [&] {
+                    besideOwn(wait, lookAtCounter,
+                              [&holdShown, wait] { holdShown = longHoldBound(wait->fd) >= 0; });
+                },
                 [&another, file] { another = anotherWrites(file); });
         }
-        readAheadForWrite(db);
+        readAheadForWrite(db, changes);
         if (OverLink link(wait, false); waited && holdShown && backupHolds(wait)) {
             stopPacing(wait);
             waitOutBackup(wait);

@@ -788,6 +788,8 @@ struct WatchedFile
     // takes the write lock.
     bool announced = false;
     bool refetch = false;
+    // The file's counter as the write announced last looked at it, when it did.
+    std::optional<quint32> counterAnnounced;
     // The pages were read ahead for a read (readAheadKeys): found out of date, they go.
     bool forRead = false;
     // Reads held together (holdReadsTogether): the scopes open, and the read transaction a
@@ -1254,6 +1256,16 @@ struct WatchedFile
         }
     }
 
+    // Whether the write announced will fetch its pages at its lock whatever the counter read
+    // there: none are kept, or the file's counter as the write last looked at it is not the
+    // one they were read at (another connection committed since). Not known otherwise: the
+    // counter read at the lock tells, and nothing is read for nothing beside it.
+    bool keptOutOfDate() const
+    {
+        return pages.empty() ||
+               (counterAnnounced && *counterAnnounced != qFromBigEndian<quint32>(counter));
+    }
+
     // Over a slow link, once SQLite holds its first lock of the file: what it asks next, one
     // request after the other (whether a journal is there to play back, the file's counter,
     // whether a write-ahead log is there), asked side by side now, under that lock. The
@@ -1273,13 +1285,13 @@ struct WatchedFile
             wholePage ? std::exchange(toReadAtLock, {}) : std::vector<qint64>();
         if (wholePage)
             innerAtLock(more);
-        // A write announced: the pages it last knew on its trees' paths (the roots, the inner
-        // pages and the leaves its last writes and the reads since went through) come here too,
-        // beside the looks, rather than in a round trip of their own once the counter tells
-        // that another connection committed: under this lock the file does not change, and
-        // only what moved since is fetched after them (fetchPages). Read for nothing when
-        // nobody committed since; no more than a write's fetch reads (MostPagesAhead).
-        if (wholePage && announced && wantsPages()) {
+        // A write announced whose pages kept are known out of date: the pages it last knew on
+        // its trees' paths (the roots, the inner pages and the leaves its last writes and the
+        // reads since went through) come here too, beside the looks, rather than in a round
+        // trip of their own once the counter tells that another connection committed: under
+        // this lock the file does not change, and only what moved since is fetched after them
+        // (fetchPages). No more than a write's fetch reads (MostPagesAhead).
+        if (wholePage && announced && wantsPages() && keptOutOfDate()) {
             for (const qint64 page : wantedPages()) {
                 if (page > 0 && std::find(more.begin(), more.end(), page) == more.end())
                     more.push_back(page);
@@ -3141,11 +3153,12 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
         w->walk(f, std::move(ways));
 }
 
-void readAheadForWrite(sqlite3 *db)
+void readAheadForWrite(sqlite3 *db, std::optional<quint32> counter)
 {
     WatchedFile *w = watched(db);
     if (!willReadAhead(db))
         return;
+    w->counterAnnounced = counter;
     // The write comes next: as its first lock is taken, SQLite's look at the file's counter
     // tells whether the pages kept are still the file's; when they are not (or none are
     // kept), they are fetched at once, side by side, under that lock.

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <QByteArray>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,14 +67,17 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // file's change counter as they were read. Announces that a write comes: as
 // its first lock is taken, SQLite reads the counter; when it is unchanged (no commit came
 // since) the write's own reads take the pages kept, with no request; otherwise (or when none
-// are kept) the same pages are the file's as they were read beside that look, all side by
-// side, under that lock (no other connection commits while it is held), and only the pages
-// they point to since are fetched after them, before SQLite asks for the write lock; the
-// write reads them from there. Pages found out of date by a lock taken without the announcement
-// are fetched so as soon as the write lock is taken. A page the connection writes is
-// dropped. Does nothing on a fast link, inside a transaction, or before the connection has
-// read or written.
-void readAheadForWrite(sqlite3 *db);
+// are kept) the same pages are fetched at once, all side by side, under that lock (no other
+// connection commits while it is held), and only the pages they point to since after them,
+// before SQLite asks for the write lock; the write reads them from there. When the
+// connection knows already that they will be (none are kept, or `counter`, the file's change
+// counter as the write last looked at it, is not the one they were read at), they are read
+// beside that look rather than in a round trip after it; otherwise nothing more than the
+// look is read there. Pages found out of date by a lock taken without the announcement are
+// fetched so as soon as the write lock is taken. A page the connection writes is dropped.
+// Does nothing on a fast link, inside a transaction, or before the connection has read or
+// written.
+void readAheadForWrite(sqlite3 *db, std::optional<quint32> counter = std::nullopt);
 // Over a slow link, a read outside a transaction (`read`, run on the calling thread) of the
 // rows of each (table, column) whose column lies in [from, to] (the table's rows when the
 // column is its row key, the entries of its indexes whose first column it is): first the

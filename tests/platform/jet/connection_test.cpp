@@ -2310,25 +2310,47 @@ TEST_F(ConnectionTest, AWriteFetchesItsPagesSideBySideWhenAnotherCommittedBefore
         over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 100"));
         over.commitTrans();
     };
+    // Read through a descriptor kept open: closing one would let go of SQLite's locks.
+    const auto counter = [this] {
+        const int fd = detail::takeFileDescriptor(path);
+        uchar bytes[4] = {};
+        EXPECT_EQ(::pread(fd, bytes, sizeof bytes, 24), ssize_t(sizeof bytes));
+        detail::giveBackFileDescriptor(fd);
+        return qFromBigEndian<quint32>(bytes);
+    };
+    // The file's counter as the write's turn looked at it: none, before the other's commit
+    // (the pages kept look the file's still: the counter read at the lock tells), after it
+    // (known out of date: the pages come beside the header's look).
+    enum class Seen { None, Before, After };
     const struct
     {
         const char *what;
         bool readAhead;   // its pages read ahead before the other's commit
         bool transaction; // in a transaction; else a change written on its own
+        Seen seen;
+        // The header's look, the pages side by side, the journal's header and the commit's
+        // look past its end; the pages beside the header's look when known out of date.
+        int mostRounds;
     } cases[] = {
-        {"a transaction, read ahead", true, true},
-        {"a change on its own, read ahead", true, false},
-        {"a transaction, nothing read ahead", false, true},
+        {"a transaction, read ahead", true, true, Seen::None, 4},
+        {"a change on its own, read ahead", true, false, Seen::None, 4},
+        {"a transaction, nothing read ahead", false, true, Seen::None, 4},
+        {"a transaction, read ahead, its counter seen before", true, true, Seen::Before, 4},
+        {"a transaction, read ahead, its counter seen after", true, true, Seen::After, 2},
     };
     int round = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         save(); // its pages, as the write reads them
-        if (c.readAhead)
-            detail::readAheadForWrite(handle);
+        if (c.readAhead && c.seen != Seen::After)
+            detail::readAheadForWrite(handle, c.seen == Seen::Before
+                                                  ? std::optional<quint32>(counter())
+                                                  : std::nullopt);
         const QString name = QStringLiteral("Changed %1").arg(++round);
         db.execute(QStringLiteral("UPDATE Students SET Surname = '%1' WHERE StudentID = 3500")
                        .arg(name));
+        if (c.readAhead && c.seen == Seen::After)
+            detail::readAheadForWrite(handle, counter());
         link.takeCounts();
         link.takeWriteLockCounts();
         QString seen;
@@ -2344,9 +2366,7 @@ TEST_F(ConnectionTest, AWriteFetchesItsPagesSideBySideWhenAnotherCommittedBefore
         const LinkCounts write = link.takeCounts();
         const LinkCounts underLock = link.takeWriteLockCounts();
         EXPECT_EQ(seen, name);
-        // The header's look, the pages side by side, the journal's header and the commit's
-        // look past its end.
-        EXPECT_LE(write.readRounds, 4) << write.reads << " reads";
+        EXPECT_LE(write.readRounds, c.mostRounds) << write.reads << " reads";
         EXPECT_GT(write.reads, write.readRounds); // some side by side
         EXPECT_LE(underLock.readRounds, 2);
     }
