@@ -843,6 +843,9 @@ void markWriting(Wait *wait, bool writing)
 {
     if (wait->fd < 0 || wait->openByte < 0 || wait->writingMarked == writing)
         return;
+    // The write's marks taken off beside reach the file before this one is set.
+    if (wait->unmarking)
+        besideDone(wait);
     wait->writingMarked = writing;
     setMark(wait->fd, WritingBase + wait->openByte, writing ? F_RDLCK : F_UNLCK);
 }
@@ -1556,12 +1559,49 @@ void writeStepped(void *arg)
     wait->stepped.start();
 }
 
+// Over a slow link, a write's hold shown and its marks (its writing mark, whose hold it is,
+// its mark as a waiter, its progress) taken off beside SQLite's next requests, on the thread
+// that sends the hold's marks (beside()): the write lock is let go, and the file's shared lock
+// that SQLite lets go next is what the others' commits wait for, not these round trips. The
+// next mark the connection sets waits until they have reached the file (markLevel,
+// markWriting). False, and nothing sent, on a quick link or when no thread can be had.
+bool unmarkWriteBeside(Wait *wait)
+{
+    if (wait->fd < 0 || wait->holdProgress < 0 || wait->openByte < 0 || !wait->shown ||
+        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
+        return false;
+    const off_t writingFrom = WritingBase + wait->openByte;
+    const off_t holdCount = ProgressBase + wait->holdProgress + 1 - WriteHoldByte;
+    wait->shown = false;
+    try {
+        wait->showing = std::thread([fd = wait->fd, link = wait->link, writingFrom, holdCount,
+                                     &shown = wait->shown] {
+            goesBeside = true;
+            currentLink = link;
+            clearMarks(fd, writingFrom, HolderBase - WritingBase + 1);
+            clearMarks(fd, WriteHoldByte, holdCount);
+            currentLink = {};
+            shown = true;
+        });
+    } catch (const std::system_error &) {
+        wait->shown = true;
+        return false;
+    }
+    wait->writingMarked = false;
+    wait->level = -1;
+    wait->holdProgress = -1;
+    wait->unmarking = true;
+    return true;
+}
+
 void writeEnded(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
     besideDone(wait);
     stopPacing(wait);
     wait->writing.invalidate();
+    if (unmarkWriteBeside(wait))
+        return;
     // A write's hold shown (a read's went as the write began) marked whose it is: that mark
     // goes with the one of the write under way, in one request.
     if (wait->holdProgress >= 0 && wait->openByte >= 0) {

@@ -75,7 +75,7 @@ public:
     // reading (jet::HeldClock).
     static constexpr int FirstChunk = 25;
     static constexpr int MostChunk = 250;
-    static constexpr int ChunkReadMs = 400;
+    static constexpr int ChunkReadMs = 750;
     StatementBatchPages(const QList<qint32> &programIds, const QDate &periodStart,
                         const QDate &periodEnd, bool showOpening, bool owingOnly,
                         int firstChunk = FirstChunk);

@@ -1278,6 +1278,46 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
     over.close();
 }
 
+// A write over a slow link long enough to show its hold: once its write lock is let go, the
+// file's shared lock goes next, and the others' commits wait for it. The marks that showed
+// the hold and the write (its writing mark, whose hold it is, its progress) go beside that
+// request rather than before it: the file is let go two round trips sooner.
+TEST_F(ConnectionTest, ASlowWritesMarksGoBesideTheFileLetGo)
+{
+    ShortLockWait shortWait(1000); // a hold shown after 100 ms
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    over.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    link.setDelays({.read = std::chrono::milliseconds(30), .write = std::chrono::milliseconds(30),
+                    .sync = std::chrono::milliseconds(30), .lock = std::chrono::milliseconds(30)});
+    int fewestAfter = std::numeric_limits<int>::max();
+    QStringList rounds;
+    for (int round = 1; round < 4; ++round) {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(30 + round));
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        over.commitTrans();
+        const LinkCounts commit = link.takeCounts();
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        fewestAfter = std::min(fewestAfter, commit.ownRounds - underLock.ownRounds);
+        rounds << QStringLiteral("commit %1, under the write lock %2").arg(commit.ownRounds).arg(underLock.ownRounds);
+    }
+    // The journal closed, the file let go, the look for waiters after the commit: 3 where 5
+    // (the two marks' requests before the file let go). Each save pays for the order of its
+    // requests; the fewest tell it (a side thread may run late on a loaded machine).
+    EXPECT_LE(fewestAfter, 3) << rounds.join(QStringLiteral("; ")).toStdString();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 33);
+    EXPECT_EQ(integrity(db.handle()), QStringLiteral("ok"));
+    // No mark of the write is left on the file once the last batch has reached it.
+    for (int looks = 0; looks < 1000 && detail::waitedForAtLeast(path, 0); ++looks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "the write's mark stayed on the file";
+}
+
 // A save over a slow link after another workstation's commit: the others wait behind its
 // mark for its turn (from its mark in the line to its write lock) and then its hold, for
 // the round trips the save waits for. Only what must follow an answer goes after it: the
