@@ -1961,6 +1961,11 @@ void waitForTurn(Wait *wait, bool &held)
         const bool lookNow = !held && willReadAhead(wait->db);
         sqlite3_file *file = lookNow ? mainFile(wait->db) : nullptr;
         bool another = false;
+        // Its mark in the line and its writing mark are set on two threads at once below: the
+        // last write's marks, still going beside (unmarkWriteBeside), are waited for here, on
+        // this one, not by both of them.
+        if (wait->unmarking)
+            besideDone(wait);
         const auto inLine = [&] {
             beginWait(wait, true, false);
             wait->waited = looking;

@@ -1318,6 +1318,32 @@ TEST_F(ConnectionTest, ASlowWritesMarksGoBesideTheFileLetGo)
     EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "the write's mark stayed on the file";
 }
 
+// Saves over a slow link one after the other, each long enough to show its hold: the marks of
+// one go beside the file let go while the next one's turn comes, its writing mark and its mark
+// in the line set side by side, after the last one's have gone (two threads waiting for them
+// at once is a race a thread checker reports here). Every save lands, and none of their marks
+// is left behind.
+TEST_F(ConnectionTest, SlowSavesBackToBackSetTheirMarksAfterTheLastOnesWent)
+{
+    ShortLockWait shortWait(1000); // a hold shown after 100 ms
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    over.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    link.setDelays({.read = std::chrono::milliseconds(30), .write = std::chrono::milliseconds(30),
+                    .sync = std::chrono::milliseconds(30), .lock = std::chrono::milliseconds(30)});
+    constexpr int Saves = 12;
+    for (int save = 1; save <= Saves; ++save) {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(30 + save));
+        over.commitTrans();
+    }
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30 + Saves);
+    EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "a write's mark stayed on the file";
+}
+
 // A save over a slow link after another workstation's commit: the others wait behind its
 // mark for its turn (from its mark in the line to its write lock) and then its hold, for
 // the round trips the save waits for. Only what must follow an answer goes after it: the
