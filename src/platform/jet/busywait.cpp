@@ -621,10 +621,17 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
         // it: a mark found no further above the last living one than that one may have moved
         // since is taken for it, and the look ends there, rather than follow it up the line
         // for as long as it waits.
+        // The marks from there on, not looked at, stay as they were seen, as those outside the
+        // range do: one passed over is not taken for a waiter that has just come.
         const qint64 at = looking.elapsed();
         if (lastLiving >= 0 && at - lastLivingAt >= SlowLookMs &&
-            byte - lastLiving <= (at - lastLivingAt) / LevelMs + 1)
+            byte - lastLiving <= (at - lastLivingAt) / LevelMs + 1) {
+            for (const SeenMark &mark : marks) {
+                if (mark.byte >= byte && mark.byte < end)
+                    seen.push_back(mark);
+            }
             break;
+        }
         qint64 since = now;
         bool passed = false;
         for (const SeenMark &mark : marks) {

@@ -3153,6 +3153,51 @@ TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
 }
 
+// Over a slow link, where a look at the line ends at a mark found just above a living
+// waiter's (that one's, moved on), a stopped waiter's mark passed over stays passed over: a
+// waiter that has just come right below it does not make the connection wait for it afresh.
+TEST_F(ConnectionTest, AStoppedWaiterPassedOverStaysSoWhenAWaiterComesJustBelowIt)
+{
+    ShortLockWait wait(5000);
+    constexpr qint64 StoppedMs = 60'000;
+    Connection holder;
+    openSecond(holder);
+    SlowLink link({.lock = std::chrono::milliseconds(20)});
+    Connection over;
+    openOver(link, over);
+    StoppedWaiter stopped(path, StoppedMs);
+    ASSERT_TRUE(stopped.marked);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        holder.beginTrans();
+        holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+        InThread writing([&] {
+            over.beginTrans();
+            over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
+            over.commitTrans();
+        });
+        while (!writing.done && waitMarks(path) < 2)
+            std::this_thread::yield();
+        if (round > 0) {
+            // A waiter comes a step below the stopped one and goes again, seen by a few looks.
+            std::optional<StoppedWaiter> below(std::in_place, path, StoppedMs - 5);
+            ASSERT_TRUE(below->marked);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            below.reset();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        holder.rollbackTrans();
+        writing.join();
+        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+        if (round > 0) {
+            EXPECT_LT(clock.elapsed(), detail::StillMarkMs / 2);
+        }
+    }
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 1);
+}
+
 // A commit that waits for another workstation's read marks the file as a waiter while it
 // holds the write lock; the mark goes with its write. One left behind would stand in the
 // line for nobody: the next writes of the others would let it go first, and this
