@@ -3121,81 +3121,66 @@ TEST_F(ConnectionTest, AMarkWhereAnotherStoodIsNotTakenForOneThatStopped)
 
 // A waiter's mark that stays where it is (its workstation stopped while it waited) is passed
 // over once by a connection: at its next waits for the file, behind another's transaction,
-// it does not wait for that mark again, and goes as soon as the file is let go.
+// it does not wait for that mark again, and goes as soon as the file is let go. Over a slow
+// link a look at the line ends at a mark found just above a living waiter's (that one's,
+// moved on): the stopped mark stays passed over when a waiter comes right below it.
 TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection)
 {
     ShortLockWait wait(5000);
-    Connection holder;
-    openSecond(holder);
-    StoppedWaiter stopped(path, 60'000);
-    ASSERT_TRUE(stopped.marked);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        holder.beginTrans();
-        holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
-        InThread writing([&] {
-            db.beginTrans();
-            db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
-            db.commitTrans();
-        });
-        // The writer waits, marked beside the stopped one.
-        while (!writing.done && waitMarks(path) < 2)
-            std::this_thread::yield();
-        QElapsedTimer clock;
-        clock.start();
-        holder.rollbackTrans();
-        writing.join();
-        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
-        if (round > 0) {
-            EXPECT_LT(clock.elapsed(), detail::StillMarkMs / 2);
-        }
-    }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
-}
-
-// Over a slow link, where a look at the line ends at a mark found just above a living
-// waiter's (that one's, moved on), a stopped waiter's mark passed over stays passed over: a
-// waiter that has just come right below it does not make the connection wait for it afresh.
-TEST_F(ConnectionTest, AStoppedWaiterPassedOverStaysSoWhenAWaiterComesJustBelowIt)
-{
-    ShortLockWait wait(5000);
     constexpr qint64 StoppedMs = 60'000;
-    Connection holder;
-    openSecond(holder);
-    SlowLink link({.lock = std::chrono::milliseconds(20)});
-    Connection over;
-    openOver(link, over);
-    StoppedWaiter stopped(path, StoppedMs);
-    ASSERT_TRUE(stopped.marked);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        holder.beginTrans();
-        holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
-        InThread writing([&] {
-            over.beginTrans();
-            over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
-            over.commitTrans();
-        });
-        while (!writing.done && waitMarks(path) < 2)
-            std::this_thread::yield();
-        if (round > 0) {
-            // A waiter comes a step below the stopped one and goes again, seen by a few looks.
-            std::optional<StoppedWaiter> below(std::in_place, path, StoppedMs - 5);
-            ASSERT_TRUE(below->marked);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            below.reset();
+    const struct
+    {
+        const char *what;
+        bool slow;
+    } cases[] = {
+        {"a quick link", false},
+        {"a slow link, a waiter come just below the stopped one", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection holder;
+        openSecond(holder);
+        std::optional<SlowLink> link;
+        Connection over;
+        if (c.slow) {
+            link.emplace(SlowLink::Delays{.lock = std::chrono::milliseconds(20)});
+            openOver(*link, over);
         }
-        QElapsedTimer clock;
-        clock.start();
-        holder.rollbackTrans();
-        writing.join();
-        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
-        if (round > 0) {
-            EXPECT_LT(clock.elapsed(), detail::StillMarkMs / 2);
+        Connection &writer = c.slow ? over : db;
+        StoppedWaiter stopped(path, StoppedMs);
+        ASSERT_TRUE(stopped.marked);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            holder.beginTrans();
+            holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+            InThread writing([&] {
+                writer.beginTrans();
+                writer.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
+                writer.commitTrans();
+            });
+            // The writer waits, marked beside the stopped one.
+            while (!writing.done && waitMarks(path) < 2)
+                std::this_thread::yield();
+            if (c.slow && round > 0) {
+                // A waiter comes a step below the stopped one and goes again, seen by a few looks.
+                std::optional<StoppedWaiter> below(std::in_place, path, StoppedMs - 5);
+                ASSERT_TRUE(below->marked);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                below.reset();
+            }
+            QElapsedTimer clock;
+            clock.start();
+            holder.rollbackTrans();
+            writing.join();
+            EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+            if (round > 0) {
+                EXPECT_LT(clock.elapsed(), detail::StillMarkMs / 2);
+            }
         }
+        if (c.slow)
+            over.close();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
     }
-    over.close();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 1);
 }
 
 // A commit that waits for another workstation's read marks the file as a waiter while it
