@@ -14,29 +14,21 @@
 #include "waitmarks.h"
 #include "busywait.h"
 
-#include "answering.h"
 #include "filegate.h"
 #include "lockwaits.h"
 #include "runningmark.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
-#include <atomic>
-#include <functional>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <optional>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>

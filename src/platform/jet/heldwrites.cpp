@@ -13,35 +13,20 @@
 
 #include "watchedfile.h"
 #include "lockwaits.h"
-#include "vfsover.h"
 
 #include "answering.h"
-#include "writepaths.h"
 
 #include <QByteArray>
 #include <QtEndian>
 #include <sqlite3.h>
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cmath>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <ranges>
-#include <set>
-#include <string>
-#include <system_error>
-#include <thread>
-#include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace jet::detail {

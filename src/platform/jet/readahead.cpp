@@ -15,13 +15,10 @@
 
 #include "watchedfile.h"
 #include "lockwaits.h"
-#include "vfsover.h"
 
-#include "answering.h"
 #include "writepaths.h"
 
 #include <QByteArray>
-#include <QtEndian>
 #include <sqlite3.h>
 
 #include <QScopeGuard>
@@ -31,18 +28,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <limits>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <ranges>
 #include <set>
-#include <string>
-#include <system_error>
 #include <thread>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 

@@ -13,9 +13,7 @@
 
 #include "watchedfile.h"
 #include "lockwaits.h"
-#include "vfsover.h"
 
-#include "answering.h"
 #include "writepaths.h"
 
 #include <QByteArray>
@@ -25,22 +23,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstring>
-#include <deque>
 #include <functional>
-#include <limits>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <ranges>
-#include <set>
-#include <string>
-#include <system_error>
-#include <thread>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
