@@ -371,11 +371,17 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
         Global::GetTaxRate(settingTaxCode(int(CentreSettingIds::JoiningFeeTaxCode)));
 
     // An empty selection: the recordset only adds rows.
-    auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
-        "SELECT PaymentID, BookingID, [Time], Amount, [Method], ReceivedFrom, AuthorisedBy, "
-        "[Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, RevenueAccount, GSTCollected, "
-        "RevenueAmount, DepositAccount, DiscountGST, TaxCode, [SID], AttendanceID, ChargeAmount, "
-        "ChargeGST, PassportFee, [SessionNo] FROM Payments WHERE PaymentID = 0;"));
+    std::unique_ptr<jet::Recordset> rs;
+    try {
+        rs = irecObjectCode::OpenRecordset(QStringLiteral(
+            "SELECT PaymentID, BookingID, [Time], Amount, [Method], ReceivedFrom, AuthorisedBy, "
+            "[Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, RevenueAccount, "
+            "GSTCollected, RevenueAmount, DepositAccount, DiscountGST, TaxCode, [SID], "
+            "AttendanceID, ChargeAmount, ChargeGST, PassportFee, [SessionNo] FROM Payments WHERE "
+            "PaymentID = 0;"));
+    } catch (...) {
+        throw PaymentsTableNotOpened();
+    }
     const QVariant zero = QVariant::fromValue(vb::Currency());
     QList<QPair<qint32, qint32>> paid; // class and student of each row
     for (const PaymentLine &line : payment.lines) {

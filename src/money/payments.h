@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
 
 namespace ui {
 class Form;
@@ -158,8 +159,15 @@ struct WrittenPayment
 // Writes one "P" row per line under one receipt number and one time, cut to whole
 // seconds. The receipt number taken and every row are one transaction: after a
 // failure nothing is written and the centre's next number is as it was. Each row's
-// class and student are told once committed (core::BookingChanges).
+// class and student are told once committed (core::BookingChanges). A Payments table
+// that cannot be opened raises PaymentsTableNotOpened, nothing written.
 WrittenPayment WritePayment(const PaymentToWrite &payment);
+struct PaymentsTableNotOpened : std::runtime_error
+{
+    PaymentsTableNotOpened()
+        : std::runtime_error("the Payments table could not be opened")
+    {}
+};
 
 // --- After the payment.
 

@@ -12,6 +12,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
 
@@ -259,14 +260,22 @@ QList<QPair<QString, QString>> ReceiptCopyLabels(const ReceiptCopy &copy, const 
 QList<JournalLine> ReadJournal(const QDate &from, const QDate &to)
 {
     QList<JournalLine> lines;
+    // The days the engine stores and computes with.
+    const QDate FirstStoredDay(100, 1, 1), LastStoredDay(9999, 12, 31);
+    for (const QDate &day : {from, to})
+        if (day.isValid() && (day < FirstStoredDay || day > LastStoredDay))
+            throw vb::Error(vb::err::TypeMismatch);
     if (!from.isValid() || !to.isValid() || from > to)
         return lines;
-    // Whole calendar days: from the first day's midnight to the midnight after the last.
+    // Whole calendar days: from the first day's midnight to the midnight after the last; the
+    // last day the engine stores (31/12/9999) has no midnight after it, and is taken to its end.
+    const QString toEnd = to < LastStoredDay
+                              ? QStringLiteral(" AND [Time] < ") + Global::SqlDate(to.addDays(1))
+                              : QString();
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT PaymentID, [Time], ReceivedFrom FROM Payments WHERE Type = 'P' "
                        "AND [Time] >= ") +
-        Global::SqlDate(from) + QStringLiteral(" AND [Time] < ") + Global::SqlDate(to.addDays(1)) +
-        QStringLiteral(" ORDER BY PaymentID;"));
+        Global::SqlDate(from) + toEnd + QStringLiteral(" ORDER BY PaymentID;"));
     for (; !rs->eof(); rs->moveNext()) {
         const qint32 id = vb::CLng(rs->value(0));
         lines.append({JournalLineText(rs->value(1), receiptTextOf(rs->value(2)), id), id});

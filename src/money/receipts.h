@@ -88,7 +88,8 @@ struct JournalLine
     qint32 paymentId = 0;
 };
 // The payment rows ("P", reversal rows included) whose Time falls on a day from
-// the first to the last, both included; in the order of the ledger.
+// the first to the last, both included; in the order of the ledger. A day outside the
+// years 100 to 9999 the engine stores raises vb::Error 13.
 QList<JournalLine> ReadJournal(const QDate &from, const QDate &to);
 // The line of one row.
 QString JournalLineText(const QVariant &time, const QString &receivedFrom, qint32 paymentId);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 #include <utility>
 
@@ -22,7 +23,10 @@ namespace {
 // The pipe between the handler and the program's thread.
 int signalPipe[2] = {-1, -1};
 QSocketNotifier *signalNotifier = nullptr;
-struct sigaction before[2];
+// The signals that end the program: a logout or a shutdown, a terminal closing, an interrupt
+// or a quit typed in the terminal it was started from.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+struct sigaction before[std::size(EndingSignals)];
 // Grows each time the program stops ending on signals: an end waiting for its moment from
 // before then is not taken.
 int endingRound = 0;
@@ -35,14 +39,37 @@ void onSignal(int number)
     errno = saved;
 }
 
+// Takes the end again once what keeps it now is over: the step that runs the queue has
+// returned, or (a box shown without a loop of its own) a moment later. One wait at a time;
+// a wait left from before the program last stopped ending on signals does not count.
+void endLater()
+{
+    static int waitingRound = -1;
+    if (waitingRound == endingRound)
+        return;
+    waitingRound = endingRound;
+    auto again = [round = endingRound] {
+        if (round != endingRound)
+            return;
+        waitingRound = -1;
+        EndAsSignalled();
+    };
+    if (ui::insideWork())
+        ui::whenOutOfWork(std::move(again));
+    else
+        QTimer::singleShot(100, qApp, std::move(again));
+}
+
 } // namespace
 
 void EndAsSignalled()
 {
-    // A box waiting for an answer keeps the program: the user is in the middle of
-    // something, and closing its windows from under it would lose it.
-    if (QApplication::activeModalWidget())
+    // A box waiting for an answer keeps the program until it is answered: the user is in
+    // the middle of something, and closing its windows from under it would lose it.
+    if (QApplication::activeModalWidget()) {
+        endLater();
         return;
+    }
     // The queue runs inside a step of a window (the open, a backup, a print, a long
     // action): its windows stay until the step has returned, and the end is taken then.
     if (ui::insideWork()) {
@@ -51,13 +78,7 @@ void EndAsSignalled()
         for (ui::Form *f : ui::Forms::all())
             if (ui::LongAction::isRunning(f))
                 f->unload(ui::CloseReason::AppWindows);
-        static bool waiting = false;
-        if (!std::exchange(waiting, true))
-            ui::whenOutOfWork([round = endingRound] {
-                waiting = false;
-                if (round == endingRound)
-                    EndAsSignalled();
-            });
+        endLater();
         return;
     }
     ui::Form *parent = ui::Forms::find(QStringLiteral("frmParent"));
@@ -104,8 +125,8 @@ void EndOnSignals()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &before[0]);
-    ::sigaction(SIGHUP, &action, &before[1]);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        ::sigaction(EndingSignals[i], &action, &before[i]);
 }
 
 void StopEndingOnSignals()
@@ -113,8 +134,8 @@ void StopEndingOnSignals()
     if (signalPipe[0] < 0)
         return;
     ++endingRound;
-    ::sigaction(SIGTERM, &before[0], nullptr);
-    ::sigaction(SIGHUP, &before[1], nullptr);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        ::sigaction(EndingSignals[i], &before[i], nullptr);
     delete std::exchange(signalNotifier, nullptr);
     ::close(std::exchange(signalPipe[0], -1));
     ::close(std::exchange(signalPipe[1], -1));

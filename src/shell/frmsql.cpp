@@ -107,7 +107,8 @@ void frmSQL::btnFile_Click()
 
 void frmSQL::txtPass_Change()
 {
-    cmdNow->setEnabled(m_haveScript &&
+    // Nothing typed opens nothing, whatever the script's code.
+    cmdNow->setEnabled(m_haveScript && !txtPass->text().isEmpty() &&
                        txtPass->text().compare(ui::tag(txtPass), Qt::CaseInsensitive) == 0);
 }
 

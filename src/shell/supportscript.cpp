@@ -5,6 +5,7 @@
 #include "core/imoddata.h"
 #include "core/imodvista.h"
 #include "core/listfillers.h"
+#include "core/textdecode.h"
 #include "platform/jet/recordset.h"
 #include "platform/os/datafileguard.h"
 #include "platform/vb/convert.h"
@@ -43,7 +44,8 @@ void exportRows(const QString &statement, const QString &exportFile)
 
 SupportScript ParseSupportScript(const QByteArray &contents)
 {
-    const QString text = QString::fromUtf8(contents);
+    // Written by hand in a text editor: UTF-8, or the 8-bit Western code page.
+    const QString text = core::DecodeText(contents);
     SupportScript script;
     const qsizetype end1 = text.indexOf(QLatin1Char('\n'));
     if (end1 < 0)
@@ -74,20 +76,49 @@ QStringList SplitStatements(const QString &text)
 {
     QStringList statements;
     QString current;
-    QChar quote; // the quote that opened the text being read, or null outside text
-    for (const QChar c : text) {
+    // What the statement being read is inside: a quoted text ('...' or "...") or a
+    // bracketed name ([...]), whose ";" and quotes are its own; null outside both.
+    QChar closing;
+    qsizetype start = 0; // where the statement being read began in `text`
+    // A statement whose quote or bracket is never closed ends at its first ";", as if it
+    // were not quoted: the rest of the script is read on from there, and the statement
+    // itself fails when it runs, rather than swallowing every statement after it.
+    qsizetype plainUntil = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == QLatin1Char('\r'))
             continue;
+        if (current.isEmpty())
+            start = i;
         current += c;
-        if (!quote.isNull()) {
+        if (i < plainUntil) {
+            // Read as it was before the unclosed quote was known: up to its first ";".
+            if (c == QLatin1Char(';')) {
+                statements << current;
+                current.clear();
+                plainUntil = -1;
+            }
+        } else if (!closing.isNull()) {
             // A doubled quote inside text closes and reopens it: the same result.
-            if (c == quote)
-                quote = QChar();
+            if (c == closing)
+                closing = QChar();
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
+            closing = c;
+        } else if (c == QLatin1Char('[')) {
+            closing = QLatin1Char(']');
         } else if (c == QLatin1Char(';')) {
             statements << current;
             current.clear();
+        }
+        if (i + 1 == text.size() && !closing.isNull()) {
+            const qsizetype firstEnd = text.indexOf(QLatin1Char(';'), start);
+            if (firstEnd < 0)
+                break;
+            // Read again from the statement's start, this time ending at its first ";".
+            closing = QChar();
+            current.clear();
+            plainUntil = firstEnd + 1;
+            i = start - 1;
         }
     }
     return statements;

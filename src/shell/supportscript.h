@@ -22,7 +22,7 @@ struct SupportScript
     QStringList statements;
 };
 
-// Reads a script from its text. A line 2 that cannot be unscrambled raises vb::Error 5.
+// Reads a script from its text (UTF-8 or the Western 8-bit code page). A line 2 that cannot be unscrambled raises vb::Error 5.
 SupportScript ParseSupportScript(const QByteArray &contents);
 // The file's statements; a file that cannot be read raises vb::Error 53, the open data
 // file vb::Error 70 (os::refuseOpenDataFile) before it is opened.
@@ -31,7 +31,9 @@ SupportScript ReadSupportScript(const QString &path);
 // Line 2 of a script for an access code (the inverse of what the reader does).
 QString ScrambleAccessCode(const QString &accessCode);
 
-// Splits at every ";" outside quoted text ('...' or "..."); see SupportScript.
+// Splits at every ";" outside quoted text ('...' or "...") and bracketed names ([...]); a
+// statement whose quote or bracket is never closed ends at its first ";" instead. See
+// SupportScript.
 QStringList SplitStatements(const QString &text);
 
 // Whether a statement reads rows: trimmed, its first six characters or its

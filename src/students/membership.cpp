@@ -136,15 +136,40 @@ QList<MembershipListRow> LoadMembershipList(qint32 studentId)
         QLatin1Char(';'));
     QList<MembershipListRow> rows;
     for (; !rs->eof(); rs->moveNext()) {
-        const qint32 type = vb::CLng(rs->value(1));
-        const QDateTime start = vb::CDate(rs->value(3));
-        const qint32 visits = wholeNumber(rs->value(4));
-        rows.append({vb::CLng(rs->value(0)), GetMembershipTypeText(type),
-                     vb::Format(start, QStringLiteral("dd-mmm-yyyy")),
-                     Global::GetMembershipStatusText(type, start, vb::CLng(rs->value(2)), visits),
-                     QString::number(visits)});
+        MembershipListRow row;
+        // Cell by cell: a row that cannot be shown in full is still listed, to be edited or
+        // deleted, and the rows after it are read on.
+        try {
+            row.membershipId = vb::CLng(rs->value(0));
+            const qint32 type = vb::CLng(rs->value(1));
+            row.type = GetMembershipTypeText(type);
+            const qint32 visits = wholeNumber(rs->value(4));
+            row.visitsUsed = QString::number(visits);
+            const QDateTime start = vb::CDate(rs->value(3));
+            row.started = vb::Format(start, QStringLiteral("dd-mmm-yyyy"));
+            row.expires =
+                Global::GetMembershipStatusText(type, start, vb::CLng(rs->value(2)), visits);
+        } catch (...) {
+            const core::ErrorInfo e = core::currentError();
+            row.failed = true;
+            row.errorNumber = e.number;
+            row.errorDescription = e.description;
+        }
+        rows.append(row);
     }
     return rows;
+}
+
+QString MembershipRowFailureText(const MembershipListRow &row)
+{
+    QString which = row.type.isEmpty()
+                        ? QStringLiteral("A membership")
+                        : QStringLiteral("The ") + row.type + QStringLiteral(" membership");
+    if (!row.started.isEmpty())
+        which += QStringLiteral(" started ") + row.started;
+    return which + QStringLiteral(" could not be shown in full.\r\nErr#") +
+           QString::number(row.errorNumber) + QStringLiteral(" - ") + row.errorDescription +
+           QLatin1Char('.');
 }
 
 int DeleteMembership(qint32 membershipId)
@@ -210,6 +235,20 @@ std::optional<qint32> MembershipDuration(qint32 memType, const QString &typed)
     if (!(number >= -2147483648.0 && number <= 2147483647.0))
         return std::nullopt;
     return qint32(number);
+}
+
+QString MembershipDurationRefusal(qint32 memType, qint32 duration, const QDate &start)
+{
+    if (memType == NeverExpires)
+        return {};
+    if (duration < 0)
+        return QStringLiteral("Please enter the duration of the membership as a number of 0 or "
+                              "more.");
+    if (memType == TimeBased && start.isValid() &&
+        start.daysTo(QDate(9999, 12, 31)) < qint64(duration))
+        return QStringLiteral("The membership would end after the year 9999. Please enter fewer "
+                              "days or an earlier start date.");
+    return {};
 }
 
 } // namespace imodStudents

@@ -57,10 +57,18 @@ struct MembershipListRow
     QString started;    // "dd-mmm-yyyy"
     QString expires;    // Global::GetMembershipStatusText
     QString visitsUsed;
+    // A row whose cells could not all be worked out (a stored value the program cannot
+    // compute with): the cells it could, and what went wrong.
+    bool failed = false;
+    long errorNumber = 0;
+    QString errorDescription;
 };
-// The person's memberships in the order the database gives them. Failures reach
-// the caller.
+// The person's memberships in the order the database gives them; a row that cannot be
+// shown in full is listed with what could be read, and marked failed. Failures of the
+// read itself reach the caller.
 QList<MembershipListRow> LoadMembershipList(qint32 studentId);
+// What the list tells of a row that could not be shown in full.
+QString MembershipRowFailureText(const MembershipListRow &row);
 
 // Deletes the membership; 0 or the engine's error number, no message.
 int DeleteMembership(qint32 membershipId);
@@ -81,5 +89,9 @@ QString MembershipExpiryText(const QString &typeText, const QString &duration,
 // The duration a save stores: 0 for "Never Expires", else the typed number as a
 // whole number (halves to even); nothing for an empty, non-numeric or too large one.
 std::optional<qint32> MembershipDuration(qint32 memType, const QString &typed);
+// Why a membership of that type, duration and start cannot be stored as it is (empty when it
+// can): a negative duration, or a time-based one ending after the last day the program
+// stores and computes with (the year 9999).
+QString MembershipDurationRefusal(qint32 memType, qint32 duration, const QDate &start);
 
 } // namespace imodStudents

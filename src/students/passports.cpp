@@ -92,11 +92,16 @@ std::optional<int> SetPassportStatus(const PassportSelection &selection, int sta
                      Global::SqlNumber(selection.programId))
             ->eof())
         return std::nullopt;
+    // Every chosen student ends at the status and is counted; only those not there yet are
+    // written.
+    int chosen = 0;
     QList<qint32> ids;
     auto rs = detail::open(PassportSelectionSql(selection));
-    for (; !rs->eof(); rs->moveNext())
+    for (; !rs->eof(); rs->moveNext()) {
+        ++chosen;
         if (detail::number(rs->value(1)) != status)
             ids << detail::number(rs->value(0));
+    }
     rs.reset();
     for (qint32 id : std::as_const(ids)) {
         const qint64 changed = Global::DbConnection().execute(
@@ -106,7 +111,7 @@ std::optional<int> SetPassportStatus(const PassportSelection &selection, int sta
             detail::noCurrentRecord();
     }
     transaction.commit();
-    return int(ids.size());
+    return chosen;
 }
 
 } // namespace imodStudents

@@ -41,8 +41,9 @@ QList<qint32> PassportStudents(const PassportSelection &selection);
 // Sets Students.Issued to the status (0, 1 or 2) of every student of the selection as
 // its transaction reads them, all or none, straight on the connection (the statements
 // are not logged); a student already at the status is not written. Gives the number
-// of students changed; nothing, having written nothing, when the selection's program
-// is no longer in the file. A failure raises the error and changes nothing.
+// of students chosen, who all end at the status (those already there included); nothing,
+// having written nothing, when the selection's program is no longer in the file. A
+// failure raises the error and changes nothing.
 std::optional<int> SetPassportStatus(const PassportSelection &selection, int status);
 
 } // namespace imodStudents

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <csignal>
 
-// While it lives, SIGTERM and SIGHUP end the program as they do in it (shell::EndOnSignals);
-// what they did before comes back at its end.
+// While it lives, the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) end the program as
+// they do in it (shell::EndOnSignals); what they did before comes back at its end.
 class EndingOnSignals
 {
 public:

@@ -23,6 +23,8 @@
 #include "support/screenshot.h"
 
 #include <QCryptographicHash>
+#include <QDialog>
+#include <QScopeGuard>
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <sqlite3.h>
+#include <csignal>
 
 using ui::Forms;
 
@@ -239,6 +242,52 @@ TEST_F(StartupTest, ASignalDuringAWindowsLongStepIsTakenOnceTheStepReturns)
         EXPECT_TRUE(stopped);
         EXPECT_EQ(turnsWithTheWindow, 20);
         EXPECT_TRUE(EndingOnSignals::runUntil([&] { return !kept; }));
+    }
+}
+
+// Each ending signal that comes while a box waits for its answer leaves the program as it is
+// until the box is answered; the end is taken then. (An interrupt or a quit the program did not
+// take would have ended the test: they are ignored beneath it.)
+TEST_F(StartupTest, ASignalWhileABoxWaitsIsTakenOnceTheBoxIsAnswered)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction interrupt, quit;
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &interrupt), 0);
+    ASSERT_EQ(::sigaction(SIGQUIT, &ignore, &quit), 0);
+    const auto restore = qScopeGuard([&] {
+        ::sigaction(SIGINT, &interrupt, nullptr);
+        ::sigaction(SIGQUIT, &quit, nullptr);
+    });
+    EndingOnSignals ending;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        auto *window = Forms::create<ui::Form>();
+        window->setObjectName(QStringLiteral("frmEditing"));
+        window->setMdiChild(false);
+        window->showForm();
+        const QPointer<ui::Form> kept(window);
+        int turnsWithTheWindow = 0;
+        // The box is shown from the program's own event loop, as a button's click shows it.
+        QEventLoop program;
+        QTimer::singleShot(0, &program, [&] {
+            QDialog box;
+            QTimer::singleShot(0, &box, [&] {
+                ::raise(signal);
+                EndingOnSignals::runUntil([&] {
+                    turnsWithTheWindow += kept && kept->isLoaded();
+                    return false;
+                }, 20);
+                box.accept();
+            });
+            box.exec();
+            program.quit();
+        });
+        program.exec();
+        EXPECT_EQ(turnsWithTheWindow, 21);
+        EXPECT_TRUE(EndingOnSignals::runUntil([&] { return !kept; }));
+        if (kept)
+            Forms::unloadAll(ui::CloseReason::Code);
     }
 }
 

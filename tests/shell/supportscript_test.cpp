@@ -27,6 +27,16 @@ TEST(SupportScriptRules, SplitsAtSemicolonsOutsideQuotedText)
         {"UPDATE A SET B = 'O''Brien; Jr';", {"UPDATE A SET B = 'O''Brien; Jr';"}},
         {"DELETE FROM A;\nDELETE FROM B", {"DELETE FROM A;"}},
         {"DELETE FROM A;;", {"DELETE FROM A;", ";"}},
+        // A quote inside a bracketed name is part of the name.
+        {"UPDATE A SET [O'Brien] = 1;\nDELETE FROM C;",
+         {"UPDATE A SET [O'Brien] = 1;", "\nDELETE FROM C;"}},
+        {"UPDATE [A;B] SET C = 1;", {"UPDATE [A;B] SET C = 1;"}},
+        // A quote or a bracket never closed ends its statement at its first ";": the rest
+        // is read on, quoted text and all.
+        {"UPDATE A SET B = 'x;\nDELETE FROM C;\nUPDATE D SET E = 'y';",
+         {"UPDATE A SET B = 'x;", "\nDELETE FROM C;", "\nUPDATE D SET E = 'y';"}},
+        {"UPDATE [A SET B = 1;\nDELETE FROM C;", {"UPDATE [A SET B = 1;", "\nDELETE FROM C;"}},
+        {"DELETE FROM A;\nUPDATE B SET C = 'x", {"DELETE FROM A;"}},
         {"", {}},
     };
     for (const Case &c : cases) {
@@ -166,6 +176,41 @@ TEST_F(SupportScriptTest, FailuresAreCountedAndReported)
               QStringLiteral("There were 2 errors. Some rows may not have been imported."));
     EXPECT_TRUE(desktop.given.isEmpty());
     EXPECT_FALSE(QFile::exists(exportFile()));
+}
+
+// A script saved in the Western 8-bit code page keeps its accented letters, and one statement
+// with an unclosed quote is told as an error while the statements after it still run.
+TEST_F(SupportScriptTest, AnUnclosedQuoteFailsAloneAndEightBitTextIsKept)
+{
+    const QString path = writeScript(
+        QStringLiteral("x"),
+        "UPDATE Computers SET Name = 'never closed;\r\n"
+        "INSERT INTO Computers (Name, InUse) VALUES ('Caf\xe9 d\xe9sk', '1');\r\n"
+        "INSERT INTO Computers (Name, InUse) VALUES ('O''Brien', '0');\r\n");
+    frmSQL *w = openWindowWithScript(path);
+    w->txtPass->setText(QStringLiteral("x"));
+    script->answer(ui::vbOK);
+    w->cmdNow->click();
+    ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("Oops!")});
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("There were 1 errors. Some rows may not have been imported."));
+    EXPECT_EQ(queryValue(dataFile(), QStringLiteral("SELECT COUNT(*) FROM Computers WHERE Name = "
+                                                    "'Caf\u00e9 d\u00e9sk' OR Name = 'O''Brien'"))
+                  .toInt(),
+              2);
+}
+
+// A script whose access code is empty never opens Import Now: not before anything is typed,
+// nor after.
+TEST_F(SupportScriptTest, AnEmptyAccessCodeNeverOpensImport)
+{
+    frmSQL *w = openWindowWithScript(writeScript(QString(), "DELETE FROM Computers;\r\n"));
+    EXPECT_FALSE(w->txtPass->isReadOnly());
+    EXPECT_FALSE(w->cmdNow->isEnabled());
+    w->txtPass->setText(QStringLiteral("a"));
+    EXPECT_FALSE(w->cmdNow->isEnabled());
+    w->txtPass->clear();
+    EXPECT_FALSE(w->cmdNow->isEnabled());
 }
 
 TEST_F(SupportScriptTest, AnExportTheDesktopCannotOpenIsToldWithItsPath)

@@ -14,6 +14,7 @@
 #include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "students/imodstudents.h"
 
@@ -118,9 +119,14 @@ void frmJournalReceipts::cmdShow_Click()
         List1->addItems(texts);
         lblStatus->setText(imodMoney::JournalStatusText(int(lines.size())));
     } catch (...) {
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred (Error #") +
-                                QString::number(core::currentError().number) + QLatin1Char(')'),
-                            ui::vbExclamation, QStringLiteral("Error"));
+        const long number = core::currentError().number;
+        if (number == vb::err::TypeMismatch)
+            ui::Dialogs::msgBox(QStringLiteral("The dates you entered were incorrect"),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+        else
+            ui::Dialogs::msgBox(QStringLiteral("An error occurred (Error #") +
+                                    QString::number(number) + QLatin1Char(')'),
+                                ui::vbExclamation, QStringLiteral("Error"));
     }
 }
 

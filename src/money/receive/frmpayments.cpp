@@ -1,7 +1,9 @@
 #include "frmpayments.h"
 
 #include "access/signin.h"
+#include "core/centresettings.h"
 #include "core/errorinfo.h"
+#include "core/globalsettings.h"
 #include "core/globaldata.h"
 #include "core/imodvista.h"
 #include "core/listcontrol.h"
@@ -717,6 +719,13 @@ void frmPayments::FinishPayment()
         employee = cboField[6]->currentText();
         written = imodMoney::WritePayment(
             {lines, method, employee, txtField[10]->text(), txtField[11]->text()});
+    } catch (const imodMoney::PaymentsTableNotOpened &) {
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(Global::CentreSettings().ShortAppName() +
+                                QStringLiteral(" could not open the Payments Table. Payment "
+                                               "processing could not be completed."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Hourglass::reset();

@@ -133,12 +133,37 @@ bool place(Partial &partial, const QString &path, AtTheName existing, QString *w
     return syncFolderOf(path, why);
 }
 
+// The file a name stands for: a symbolic link's target, through every link in turn, so that a
+// file kept in a shared folder and linked is replaced where it is, for everyone who links to it.
+QString targetOf(const QString &path)
+{
+    QString at = path;
+    // As many links as the system itself follows.
+    for (int links = 0; links < 40; ++links) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            break;
+        at = info.symLinkTarget();
+    }
+    return at;
+}
+
 } // namespace
 
 QString partialNameFor(const QString &path)
 {
-    const QFileInfo info(path);
-    return ownedFileName(info.absolutePath(), info.fileName(), QStringLiteral(".new"));
+    const QFileInfo info(targetOf(path));
+    // The partial copy's name is the file's own with this copy's mark, a random part and
+    // ".new" added (20 characters): a long name is cut for it, so that the partial copy's
+    // fits wherever the file's own does (255 bytes).
+    constexpr qsizetype NameMax = 255, Added = 20;
+    QString stem = info.fileName();
+    while (QFile::encodeName(stem).size() > NameMax - Added) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return ownedFileName(info.absolutePath(), stem, QStringLiteral(".new"));
 }
 
 bool syncFolderOf(const QString &path, QString *why)
@@ -162,9 +187,10 @@ bool removeFileForGood(const QString &path, QString *why)
     return syncFolderOf(path, why);
 }
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *why,
+bool writeWholeFile(const QString &name, const QByteArray &bytes, QString *why,
                     AtTheName existing)
 {
+    const QString path = targetOf(name);
     if (existing == AtTheName::Keep && QFileInfo::exists(path))
         return true;
     Partial partial(partialNameFor(path));
@@ -175,9 +201,10 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *why,
     return place(partial, path, existing, why);
 }
 
-bool copyWholeFile(const QString &from, const QString &path, QString *why, AtTheName existing,
+bool copyWholeFile(const QString &from, const QString &name, QString *why, AtTheName existing,
                    int mode)
 {
+    const QString path = targetOf(name);
     if (existing == AtTheName::Keep && QFileInfo::exists(path))
         return true;
     const int source =
@@ -205,8 +232,9 @@ bool copyWholeFile(const QString &from, const QString &path, QString *why, AtThe
     return place(partial, path, existing, why);
 }
 
-bool placeWholeFile(const QString &partialPath, const QString &path, QString *why)
+bool placeWholeFile(const QString &partialPath, const QString &name, QString *why)
 {
+    const QString path = targetOf(name);
     Partial partial(partialPath);
     partial.adopt();
     const int fd =

@@ -8,7 +8,9 @@
 // name of this copy of the program (os::ownedFileName, so that what a cut or a kill leaves
 // goes at a later start, os::removeFilesOfEndedCopies), synced to the disk, renamed over the
 // file there (which is never removed first), and then the folder that holds them is synced.
-// A failure leaves the file as it was and the partial copy removed. Paths go through
+// A failure leaves the file as it was and the partial copy removed. A name that is a symbolic
+// link is written through to the link's target (the link stays), the partial copy beside the
+// target. Paths go through
 // os::checkedPath: the data file in use is refused with vb::Error 70.
 namespace os {
 

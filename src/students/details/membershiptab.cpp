@@ -2,6 +2,7 @@
 // window opened from them, their deletion and the visit buttons.
 #include "frmstudentdetails.h"
 
+#include "core/errorinfo.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -67,9 +68,12 @@ bool frmStudentDetails::refuseUnsaved(const QString &text)
 void frmStudentDetails::Load_Memberships()
 {
     grdMem->setRows(1);
+    QStringList failures;
     try {
         const auto rows = imodStudents::LoadMembershipList(m_studentId);
         for (const auto &row : rows) {
+            if (row.failed)
+                failures << imodStudents::MembershipRowFailureText(row);
             const int r = grdMem->rows();
             grdMem->setRows(r + 1);
             const QString cells[] = {QString::number(row.membershipId), row.type, row.started,
@@ -82,7 +86,15 @@ void frmStudentDetails::Load_Memberships()
             grdMem->setGridCol(4);
         }
     } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        failures << QStringLiteral("The memberships could not be listed.\r\nErr#") +
+                        QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                        QLatin1Char('.');
     }
+    // The rows that could be read stay listed; what could not is told.
+    if (!failures.isEmpty())
+        ui::Dialogs::msgBox(failures.join(QStringLiteral("\r\n\r\n")), ui::vbExclamation,
+                            QStringLiteral("Oops!"));
 }
 
 qint32 frmStudentDetails::selectedMembership() const
@@ -150,6 +162,14 @@ void frmStudentDetails::ChangeVisitsUsed(qint32 membershipId, qint32 change)
         if (!imodStudents::ChangeVisitsUsed(membershipId, change))
             ui::Dialogs::msgBox(imodStudents::VisitsUsedStatement(membershipId));
     } catch (...) {
+        // Another workstation holding the file, a row it changed meanwhile: told, and the
+        // list shows what is stored.
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("The number of visits used could not be changed.\r\n"
+                                           "Err#") +
+                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                                QLatin1Char('.'),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
     }
     Load_Memberships();
 }

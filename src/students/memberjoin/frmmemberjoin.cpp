@@ -208,6 +208,13 @@ bool frmMemberJoin::cmdSave_Click()
         txtStartDate->setFocus();
         return false;
     }
+    // Only what the list can show and compute with is stored.
+    const QString refusal = imodStudents::MembershipDurationRefusal(type, *duration, start);
+    if (!refusal.isEmpty()) {
+        refuse(refusal);
+        txtDuration->setFocus();
+        return false;
+    }
     m_membership->UpdateMembership(m_studentId, *duration, type, QDateTime(start, QTime(0, 0)),
                                    txtBarcode->text());
     // A failed save has said so; the entries stay for another try.

@@ -138,6 +138,32 @@ TEST_F(Journal, LoadsOnThisMonthAndRefusesDatesThatAreNone)
     }
 }
 
+// The last day the engine stores is listed to its end; a day before the first year it stores
+// is told as the dates being incorrect, nothing listed.
+TEST_F(Journal, TheLastStoredDayIsListedAndADayOutsideTheStoredYearsIsTold)
+{
+    PaymentRow last;
+    last.time = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59));
+    last.payer = QStringLiteral("Late payer");
+    const qint32 id = addPayment(last);
+    auto *w = open();
+    w->txtDateFrom->setText(QStringLiteral("01/01/2020"));
+    w->txtDateTo->setText(QStringLiteral("31/12/9999"));
+    const qsizetype boxes = script->shown().size();
+    w->cmdShow->click();
+    EXPECT_EQ(script->shown().size(), boxes);
+    EXPECT_EQ(lines(w->List1), QStringList{vb::CStr(QVariant(last.time)) +
+                                           QStringLiteral(" - Late payer (#%1)").arg(id)});
+
+    w->txtDateFrom->setText(QStringLiteral("01/01/0050"));
+    script->answer(ui::vbOK);
+    w->cmdShow->click();
+    ASSERT_EQ(script->shown().size(), boxes + 1);
+    EXPECT_EQ(script->shown().last().text, "The dates you entered were incorrect");
+    EXPECT_EQ(script->shown().last().title, "Oops!");
+    EXPECT_EQ(w->List1->count(), 0);
+}
+
 TEST_F(Journal, EachLineOpensItsOwnRow)
 {
     PaymentRow row;

@@ -702,6 +702,30 @@ TEST_F(PaymentsWindow, AFailedWriteSaysSoAndWritesNothing)
     EXPECT_EQ(w->grid->rows(), 3);
 }
 
+// A Payments table that cannot be opened is named as such; nothing is written, the receipt
+// number not taken, the window as it was.
+TEST_F(PaymentsWindow, APaymentsTableThatCannotBeOpenedIsNamedAndNothingWritten)
+{
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 9"));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    owing(s, Currency(50));
+    frmPayments *w = openOn(s);
+    w->CoolButton1->click();
+    w->cboField[4]->setCurrentText(QStringLiteral("Cash"));
+    runSqlite("ALTER TABLE Payments RENAME TO PaymentsAside;");
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    runSqlite("ALTER TABLE PaymentsAside RENAME TO Payments;");
+    EXPECT_EQ(titles(*script).last(), QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown().last().text,
+              Global::CentreSettings().ShortAppName() +
+                  QStringLiteral(" could not open the Payments Table. Payment processing could "
+                                 "not be completed."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P'")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 9);
+    EXPECT_EQ(w->grid->rows(), 2);
+}
+
 TEST_F(PaymentsWindow, AReceiptThatFailsLeavesThePaymentTakenOnceAndSaysSo)
 {
     // The receipt page cannot be made once the payment is written.

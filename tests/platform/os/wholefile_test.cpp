@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,6 +25,41 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+struct Way
+{
+    const char *way;
+    std::function<bool(const QString &path, os::AtTheName)> write;
+    QByteArray bytes;
+};
+
+// Each way of writing a file whole; "copied" copies the file at `source`, which holds "copied".
+std::vector<Way> waysOfWriting(const QString &source)
+{
+    return {
+        {"written", [](const QString &p, os::AtTheName at) {
+             return os::writeWholeFile(p, "written", nullptr, at);
+         }, "written"},
+        {"copied", [source](const QString &p, os::AtTheName at) {
+             return os::copyWholeFile(source, p, nullptr, at);
+         }, "copied"},
+        {"placed", [](const QString &p, os::AtTheName at) {
+             if (at == os::AtTheName::Keep)
+                 return os::writeWholeFile(p, "placed", nullptr, at);
+             const QString partial = os::partialNameFor(p);
+             QFile file(partial);
+             return file.open(QIODevice::WriteOnly) && file.write("placed") == 6 &&
+                    (file.close(), os::placeWholeFile(partial, p));
+         }, "placed"},
+    };
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 } // namespace
 
 // Each way of writing a file whole replaces the file there with the new content and keeps its
@@ -38,27 +74,7 @@ TEST(WholeFile, ReplacesWithTheOldPermissionsOrKeepsAndLeavesNothingBeside)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("copied");
     }
-    const struct
-    {
-        const char *way;
-        std::function<bool(const QString &path, os::AtTheName)> write;
-        QByteArray bytes;
-    } ways[] = {
-        {"written", [](const QString &p, os::AtTheName at) {
-             return os::writeWholeFile(p, "written", nullptr, at);
-         }, "written"},
-        {"copied", [&](const QString &p, os::AtTheName at) {
-             return os::copyWholeFile(source, p, nullptr, at);
-         }, "copied"},
-        {"placed", [](const QString &p, os::AtTheName at) {
-             if (at == os::AtTheName::Keep)
-                 return os::writeWholeFile(p, "placed", nullptr, at);
-             const QString partial = os::partialNameFor(p);
-             QFile file(partial);
-             return file.open(QIODevice::WriteOnly) && file.write("placed") == 6 &&
-                    (file.close(), os::placeWholeFile(partial, p));
-         }, "placed"},
-    };
+    const std::vector<Way> ways = waysOfWriting(source);
     for (const auto &way : ways) {
         SCOPED_TRACE(way.way);
         const QString folder = dir.file(QString::fromLatin1(way.way));
@@ -81,5 +97,49 @@ TEST(WholeFile, ReplacesWithTheOldPermissionsOrKeepsAndLeavesNothingBeside)
         // No partial copy beside them (this copy's mark file is hidden).
         EXPECT_EQ(QDir(folder).entryList(QDir::Files),
                   (QStringList{QStringLiteral("fresh.txt"), QStringLiteral("shared.txt")}));
+    }
+}
+
+// A name that is a symbolic link (a file kept in a shared folder and linked) is written through
+// to the link's target, which every way replaces whole in its own folder: the link stays a link,
+// and nothing is left beside either. A name as long as the file system takes is written too.
+TEST(WholeFile, WritesThroughALinkToItsTargetAndTakesTheLongestName)
+{
+    ovix::test::TempDir dir;
+    const QString source = dir.file(QStringLiteral("source"));
+    writeFile(source, "copied");
+    for (const Way &way : waysOfWriting(source)) {
+        SCOPED_TRACE(way.way);
+        const QString shared = dir.file(QStringLiteral("shared-") + QLatin1String(way.way));
+        const QString mine = dir.file(QStringLiteral("mine-") + QLatin1String(way.way));
+        QDir().mkpath(shared);
+        QDir().mkpath(mine);
+        const QString target = shared + QStringLiteral("/Language.ini");
+        writeFile(target, "the old text");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0664), 0);
+        // Linked by a relative path, through a second link.
+        const QString first = mine + QStringLiteral("/Language.ini");
+        const QString second = mine + QStringLiteral("/Current.ini");
+        ASSERT_TRUE(QFile::link(QStringLiteral("../shared-") + QLatin1String(way.way) +
+                                    QStringLiteral("/Language.ini"),
+                                first));
+        ASSERT_TRUE(QFile::link(QStringLiteral("Language.ini"), second));
+
+        EXPECT_TRUE(way.write(second, os::AtTheName::Replace));
+        EXPECT_TRUE(QFileInfo(first).isSymLink());
+        EXPECT_TRUE(QFileInfo(second).isSymLink());
+        EXPECT_EQ(read(target), way.bytes);
+        EXPECT_EQ(modeOf(target), mode_t(0664));
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files), QStringList{QStringLiteral("Language.ini")});
+        EXPECT_EQ(QDir(mine).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("Current.ini"), QStringLiteral("Language.ini")}));
+
+        // 255 bytes, the most a name takes; two-byte letters at the cut.
+        const QString longName =
+            mine + QLatin1Char('/') + QString(249, QLatin1Char('n')) + QStringLiteral("\u00e9\u00e9.x");
+        ASSERT_EQ(QFile::encodeName(QFileInfo(longName).fileName()).size(), 256 - 1);
+        EXPECT_TRUE(way.write(longName, os::AtTheName::Replace));
+        EXPECT_EQ(read(longName), way.bytes);
+        EXPECT_TRUE(QFile::remove(longName));
     }
 }

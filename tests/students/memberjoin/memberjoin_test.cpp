@@ -1,4 +1,6 @@
 #include "access/permissions.h"
+#include "datafile/templatedatafile.h"
+#include "platform/jet/connection.h"
 #include "core/centresettings.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
@@ -9,6 +11,7 @@
 #include "students/details/frmstudentdetails.h"
 #include "students/memberjoin/frmmemberjoin.h"
 #include "students/memberjoin/register.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -177,6 +181,119 @@ TEST_F(MemberJoinTest, RefusedEntriesKeepTheWindowOpen)
     EXPECT_EQ(value(QStringLiteral("SELECT Duration FROM Membership WHERE MemType = 2")).toInt(),
               0);
     EXPECT_EQ(record->grdMem->rows(), 3);
+}
+
+// Only a duration the list can show and compute with is stored: no negative count, no
+// time-based membership ending after the year 9999. Each is refused before anything is written.
+TEST_F(MemberJoinTest, ADurationThatCannotBeShownIsRefusedBeforeAnythingIsWritten)
+{
+    frmStudentDetails *record = open(student);
+    record->cmdNewMembership_Click();
+    frmMemberJoin *w = joinWindow();
+    ASSERT_TRUE(w);
+    const QString negative =
+        QStringLiteral("Please enter the duration of the membership as a number of 0 or more.");
+    const QString tooLong = QStringLiteral("The membership would end after the year 9999. Please "
+                                           "enter fewer days or an earlier start date.");
+    const struct
+    {
+        int type;
+        const char *duration, *start;
+        QString message; // empty: saved
+    } cases[] = {
+        {0, "-1", "01/03/2026", negative},
+        {1, "-30", "01/03/2026", negative},
+        {1, "3650000", "01/03/2026", tooLong},
+        {1, "1", "31/12/9999", tooLong},
+        {1, "0", "31/12/9999", {}},
+        {0, "3650000", "01/03/2026", {}}, // visits, not days
+    };
+    int saved = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.duration + std::string(" from ") + c.start);
+        if (!joinWindow()) {
+            record->cmdNewMembership_Click();
+            w = joinWindow();
+        }
+        w->cboType->setCurrentIndex(c.type);
+        w->txtStartDate->clear();
+        QTest::keyClicks(w->txtStartDate, QString::fromLatin1(c.start));
+        QTest::keyClicks(w->txtDuration, QString::fromLatin1(c.duration));
+        if (!c.message.isEmpty())
+            script->answer(ui::vbOK);
+        const qsizetype boxes = script->shown().size();
+        w->cmdSave->click();
+        if (c.message.isEmpty()) {
+            ++saved;
+            EXPECT_EQ(script->shown().size(), boxes);
+            EXPECT_EQ(joinWindow(), nullptr);
+        } else {
+            ASSERT_EQ(script->shown().size(), boxes + 1);
+            EXPECT_EQ(script->shown().last().text, c.message);
+            EXPECT_EQ(joinWindow(), w);
+            EXPECT_EQ(w->txtDuration->text(), QString::fromLatin1(c.duration));
+            w->txtDuration->clear();
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Membership")), saved);
+    }
+    EXPECT_EQ(record->grdMem->rows(), 1 + saved);
+}
+
+// A stored row the list cannot show in full (a time-based membership ending after the year
+// 9999, written by another version) is listed with what could be read, the rows after it too,
+// and told; it can be selected and deleted.
+TEST_F(MemberJoinTest, ARowThatCannotBeShownHidesNoOtherAndCanBeDeleted)
+{
+    const qint32 bad = addMembership(1, 3650000, 0);
+    addMembership(0, 10, 2);
+    script->answer(ui::vbOK);
+    frmStudentDetails *record = open(student);
+    ui::FlexGrid *g = record->grdMem;
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
+        QStringLiteral("The Time-Based membership started 01-Mar-2026 could not be shown in "
+                       "full.\r\nErr#")))
+        << script->shown()[0].text.toStdString();
+    ASSERT_EQ(g->rows(), 3);
+    EXPECT_EQ(g->textMatrix(1, 0), QString::number(bad));
+    EXPECT_EQ(rowOf(g, 1), (QStringList{"Time-Based", "01-Mar-2026", "", "0"}));
+    EXPECT_EQ(rowOf(g, 2), (QStringList{"Multi-Visit Pass", "01-Mar-2026", "8 visits left.", "2"}));
+
+    g->setGridRow(1);
+    script->answer(ui::vbYes);
+    record->cmdDeleteMembership->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Membership")), 1);
+    EXPECT_EQ(g->rows(), 2);
+    EXPECT_EQ(script->shown().size(), 2); // the question only: the rest shows in full
+}
+
+// A visit click whose write the file refuses (another workstation holds it past the wait) is
+// told, and the count stays as stored.
+TEST_F(MemberJoinTest, AVisitClickTheFileRefusesIsTold)
+{
+    ovix::test::Restore restore;
+    ovix::test::ShortenLockWait(restore, dataFile);
+    addMembership(0, 10, 2);
+    frmStudentDetails *record = open(student);
+    record->grdMem->setGridRow(1);
+    jet::Connection other(jet::connectionStringFor(dataFile));
+    other.open();
+    for (QPushButton *button : {record->cmdPlus, record->cmdMinus}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        other.beginTrans();
+        script->answer(ui::vbOK);
+        const qsizetype boxes = script->shown().size();
+        button->click();
+        other.rollbackTrans();
+        ASSERT_EQ(script->shown().size(), boxes + 1);
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_TRUE(script->shown().last().text.startsWith(
+            QStringLiteral("The number of visits used could not be changed.\r\nErr#")));
+        EXPECT_EQ(value(QStringLiteral("SELECT VisitsUsed FROM Membership")).toInt(), 2);
+        EXPECT_EQ(record->grdMem->textMatrix(1, 4), QStringLiteral("2"));
+        record->grdMem->setGridRow(1);
+    }
 }
 
 TEST_F(MemberJoinTest, EditingReusesTheWindowAndAFailedSaveKeepsItOpen)

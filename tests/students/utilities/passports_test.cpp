@@ -235,11 +235,12 @@ TEST_F(BulkPassportTest, AnInstructorWithoutAFirstNameHidesNoClass)
 }
 
 // The change reads its students inside its write and writes only those not already at
-// the status; a program deleted since it was chosen changes nobody.
+// the status, counting every student chosen; a program deleted since it was chosen changes
+// nobody.
 TEST_F(BulkPassportTest, TheChangeWritesOnlyStudentsNotAtTheStatusOfAProgramStillThere)
 {
     EXPECT_EQ(imodStudents::SetPassportStatus({program, QStringLiteral("(All)"), QStringLiteral("(All)")}, 2),
-              std::optional<int>(1));
+              std::optional<int>(2));
     EXPECT_EQ(issued(twice), 2);
     EXPECT_EQ(issued(cancelledOwn), 2);
     EXPECT_EQ(issued(noInstructor), 1);
@@ -320,6 +321,18 @@ TEST_F(BulkPassportTest, TheWindowChangesAllAndCloses)
     EXPECT_EQ(issued(otherProgram), 1);
     EXPECT_EQ(issued(notIssued), 0);
     EXPECT_FALSE(ui::Forms::find(QStringLiteral("frmPassports")));
+
+    // Both already at the status chosen: both are told as updated.
+    exec(QStringLiteral("UPDATE Students SET Issued = 2 WHERE StudentID IN (%1, %2)")
+             .arg(twice)
+             .arg(cancelledOwn));
+    w = qobject_cast<frmPassports *>(ui::LoadWindowByName(QStringLiteral("frmPassports")));
+    ASSERT_TRUE(w);
+    w->cboPassport->setCurrentIndex(2);
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdOK->click();
+    EXPECT_EQ(script->shown().last().text, QStringLiteral("2 students were updated successfully."));
+    EXPECT_EQ(issued(twice), 2);
 }
 
 } // namespace
