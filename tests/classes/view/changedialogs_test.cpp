@@ -6,6 +6,7 @@
 #include "classes/view/register.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "core/shownrecord.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/connection.h"
@@ -24,6 +25,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTime>
@@ -410,4 +412,31 @@ TEST_F(ChangeDialogTest, AProgramOrLocationDeletedBeforeTheSaveIsRefused)
         v->cmdSave->setEnabled(false);
         v->unload();
     }
+}
+
+// A class deleted through another class view of this workstation: the view still editing it
+// is told so at its save (not "another workstation"), and keeps what was typed.
+TEST_F(ChangeDialogTest, AClassDeletedInAnotherWindowIsToldSo)
+{
+    const qint32 c = addClass(program);
+    linkInstructor(c, kim);
+    QPointer<frmViewClass> deleting = open(c);
+    QPointer<frmViewClass> edited = editing(c);
+    // As the confirmed Delete Class of the first window does.
+    ASSERT_TRUE(imodClasses::DeleteClassRecord(
+        c, core::ShownByWindow(QStringLiteral("frmViewClass"), c)));
+    EXPECT_FALSE(deleting && deleting->isLoaded());
+    ASSERT_TRUE(edited && edited->isLoaded());
+    edited->txtField[6]->setText(QStringLiteral("12"));
+    ui::DialogScript answers;
+    answers.answer(ui::vbOK);
+    edited->cmdSave_Click();
+    ASSERT_EQ(answers.shown().size(), 1);
+    const QString told = answers.shown()[0].text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("This class (\"")) &&
+                told.endsWith(QStringLiteral(" was deleted in another window, so nothing was "
+                                             "saved. What you typed is still in the window.")))
+        << told.toStdString();
+    EXPECT_EQ(edited->txtField[6]->text(), QStringLiteral("12"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(c)), 0);
 }
