@@ -328,28 +328,20 @@ bool deletedHere(const QString &table, const QVariant &key)
 
 QString ShownGoneText(const ShownRecord &shown, ShownAction action)
 {
-    if (deletedHere(shown.table(), shown.key())) {
-        switch (action) {
-        case ShownAction::Save:
-            return named(shown) + QStringLiteral(" was deleted in another window, so nothing was "
-                                                 "saved. What you typed is still in the window.");
-        case ShownAction::Delete:
-            return named(shown) + QStringLiteral(" was already deleted in another window.");
-        case ShownAction::Change: break;
-        }
-        return named(shown) +
-               QStringLiteral(" was deleted in another window, so nothing was changed.");
-    }
+    // Deleted through another window of this workstation, or on another workstation.
+    const QString where = deletedHere(shown.table(), shown.key())
+                              ? QStringLiteral("in another window")
+                              : QStringLiteral("on another workstation");
     switch (action) {
     case ShownAction::Save:
-        return named(shown) + QStringLiteral(" was deleted on another workstation, so nothing was "
-                                             "saved. What you typed is still in the window.");
+        return named(shown) + QStringLiteral(" was deleted ") + where +
+               QStringLiteral(", so nothing was saved. What you typed is still in the window.");
     case ShownAction::Delete:
-        return named(shown) + QStringLiteral(" was already deleted on another workstation.");
+        return named(shown) + QStringLiteral(" was already deleted ") + where + QLatin1Char('.');
     case ShownAction::Change: break;
     }
-    return named(shown) +
-           QStringLiteral(" was deleted on another workstation, so nothing was changed.");
+    return named(shown) + QStringLiteral(" was deleted ") + where +
+           QStringLiteral(", so nothing was changed.");
 }
 
 QString ShownChangedText(const ShownRecord &shown, ShownAction action)
