@@ -227,6 +227,8 @@ TEST_F(StudentDetailsTest, EditPutsTheFocusInTheFirstBox)
     EXPECT_EQ(QApplication::focusWidget(), w->txtField[1])
         << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                   : QStringLiteral("nothing"));
+    w->ReLoadUp(); // as a family saved elsewhere asks
+    EXPECT_FALSE(w->cmdDelete->isEnabled()) << "still being edited";
 }
 
 TEST_F(StudentDetailsTest, HeadingsAmountsDatesAndTimesShowWholeInTheHistoryGrids)
