@@ -1,8 +1,10 @@
 #include "shownrecord.h"
 
 #include "core/dbtransaction.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/callbyname.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -154,6 +157,25 @@ QString boxCaption(QWidget *box)
     return plainCaption(box->accessibleName());
 }
 
+QSet<QString> &rowsDeletedHere()
+{
+    static QSet<QString> rows;
+    return rows;
+}
+
+// The row named by its data file too: a number taken again in another file is another row.
+QString deletedRowName(const QString &table, const QVariant &key)
+{
+    return Global::DbConnection().dataSource() + QLatin1Char('\n') + table.toLower() +
+           QLatin1Char('\n') + key.toString();
+}
+
+void forgetDeletedHere(const QString &table, const QVariant &key)
+{
+    if (!rowsDeletedHere().isEmpty())
+        rowsDeletedHere().remove(deletedRowName(table, key));
+}
+
 QString named(const ShownRecord &shown)
 {
     const QString name = shown.name();
@@ -176,6 +198,8 @@ ShownRecord ShownRecord::read(const QString &kind, const QString &table, const Q
     for (const QString &c : compared)
         r.m_compared << c.toUpper();
     r.m_found = readRow(table, keyColumn, key, r.m_values, &r.m_names);
+    if (r.m_found)
+        forgetDeletedHere(table, key); // the key stored again: a row of its own
     return r;
 }
 
@@ -291,18 +315,33 @@ void ShownRecord::reread()
         m_rows = rowsText(m_rowsSql);
 }
 
+void noteDeletedHere(const QString &table, const QVariant &key)
+{
+    rowsDeletedHere().insert(deletedRowName(table, key));
+}
+
+bool deletedHere(const QString &table, const QVariant &key)
+{
+    return !rowsDeletedHere().isEmpty() &&
+           rowsDeletedHere().contains(deletedRowName(table, key));
+}
+
 QString ShownGoneText(const ShownRecord &shown, ShownAction action)
 {
+    // Deleted through another window of this workstation, or on another workstation.
+    const QString where = deletedHere(shown.table(), shown.key())
+                              ? QStringLiteral("in another window")
+                              : QStringLiteral("on another workstation");
     switch (action) {
     case ShownAction::Save:
-        return named(shown) + QStringLiteral(" was deleted on another workstation, so nothing was "
-                                             "saved. What you typed is still in the window.");
+        return named(shown) + QStringLiteral(" was deleted ") + where +
+               QStringLiteral(", so nothing was saved. What you typed is still in the window.");
     case ShownAction::Delete:
-        return named(shown) + QStringLiteral(" was already deleted on another workstation.");
+        return named(shown) + QStringLiteral(" was already deleted ") + where + QLatin1Char('.');
     case ShownAction::Change: break;
     }
-    return named(shown) +
-           QStringLiteral(" was deleted on another workstation, so nothing was changed.");
+    return named(shown) + QStringLiteral(" was deleted ") + where +
+           QStringLiteral(", so nothing was changed.");
 }
 
 QString ShownChangedText(const ShownRecord &shown, ShownAction action)
@@ -617,6 +656,8 @@ ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::functio
                 if (!write())
                     return ShownWrite::Refused; // rolled back as the transaction ends
                 transaction.commit();
+                if (action == ShownAction::Delete && shown.isSet())
+                    noteDeletedHere(shown.table(), shown.key());
                 shown.reread();
                 return ShownWrite::Written;
             }

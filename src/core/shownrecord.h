@@ -42,6 +42,7 @@ public:
     bool found() const { return m_found; }
     QVariant key() const { return m_key; }
     QString kind() const { return m_kind; }
+    QString table() const { return m_table; }
     // The row's value as shown (a column of any case); invalid when the row was not there.
     QVariant value(const QString &column) const;
     // The row's name as shown ("Deep End"), empty when it has none.
@@ -195,6 +196,12 @@ QString ShownChangedText(const ShownRecord &shown, ShownAction action);
 // `fields` names each (as the window's caption does) and its value now.
 QString ShownChangedText(const ShownRecord &shown, const QVariantMap &fields);
 QString ShownChangedRefusalText(const ShownRecord &shown);
+// A row this workstation deleted (through one of its windows): a window still showing it
+// is told it was deleted in another window, not on another workstation. A delete through
+// writeShown() is noted by it; one written otherwise is noted by its writer once committed.
+// A row read again under that key (ShownRecord::read) is a new one: the note is dropped.
+void noteDeletedHere(const QString &table, const QVariant &key);
+bool deletedHere(const QString &table, const QVariant &key);
 // Tells the record is gone (a warning titled "Oops!").
 void TellShownGone(const ShownRecord &shown, ShownAction action);
 // The record as an open window named `form` shows it, when one shows the record of

@@ -343,13 +343,24 @@ void OpenAddBooking(const QString &, qint32 classId, const QString &enrollingUse
 
 int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &preferences)
 {
-    return imodData::ExecSQL(
+    // The student is read again with the write: one deleted since the list was filled gets
+    // no entry (it would be listed with no name).
+    Global::DbTransaction transaction;
+    if (irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID FROM Students WHERE "
+                                                     "StudentID = ") +
+                                      Global::SqlNumber(studentId) + QLatin1Char(';'))
+            ->eof())
+        return PreEnrolStudentGone;
+    const int error = imodData::ExecSQL(
         QStringLiteral("INSERT INTO PreEnrol (StudentID, ProgramID, Preferences, ListedAt) "
                        "VALUES (") +
             Global::SqlNumber(studentId) + QLatin1Char(',') + Global::SqlNumber(programId) +
             QLatin1Char(',') + Global::SqlText(preferences) + QStringLiteral(", ") +
             Global::SqlDate(vb::Now()) + QStringLiteral(");"),
         false);
+    if (error == 0)
+        transaction.commit();
+    return error;
 }
 
 void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,

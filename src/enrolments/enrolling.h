@@ -99,7 +99,9 @@ qint32 AddBookingRow(qint32 studentId, qint32 classId, int waitList, int session
 void OpenAddBooking(const QString &userId, qint32 classId, const QString &enrollingUserId);
 
 // Puts the student on the program's pre-enrolment list with the preferences as
-// typed and the date and time of listing. 0, or the number of the database error.
+// typed and the date and time of listing. 0, PreEnrolStudentGone when the student is no
+// longer in the file (nothing written), or the number of the database error.
+inline constexpr int PreEnrolStudentGone = -3021;
 int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &preferences);
 
 // Takes a waiting-list booking into its class: unless skipChecks, refuses 614 and

@@ -72,6 +72,8 @@ frmBrowser::frmBrowser()
     cboAddress->setObjectName(QStringLiteral("cboAddress"));
     cboAddress->setEditable(true);
     cboAddress->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed is where Enter goes: never filled in from the addresses visited.
+    cboAddress->setCompleter(nullptr);
     cboAddress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {cmdBack, cmdForward, cmdHome, cmdRefresh, cmdStop})

@@ -89,6 +89,18 @@ void writePersonColumns(jet::Recordset &rs, const EmployeeEdits &edits, bool isN
         rs.setValue(StudentsFamilyColumn, 0);
 }
 
+// The account a save links, read again with the write: one deleted on another workstation
+// since the list was filled is refused (AccountGone), nothing written.
+void requireAccount(const QString &userId)
+{
+    if (userId.isEmpty())
+        return;
+    if (staffOpen(QStringLiteral("SELECT UserID FROM Users WHERE UserID=") +
+                  Global::SqlText(userId) + QLatin1Char(';'))
+            ->eof())
+        throw AccountGone(userId);
+}
+
 void markLinkedAccount(const QString &userId)
 {
     // "(none)" matches no row.
@@ -177,6 +189,7 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
     }
     copyToFamily(edits, saved.studentId);
     if (isNew) {
+        requireAccount(edits.userId);
         markLinkedAccount(edits.userId);
         auto rs = staffOpen(QStringLiteral("SELECT Instructors.* FROM Instructors WHERE "
                                            "InstructorID = 0;"));
@@ -199,6 +212,7 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
             core::shownValueWritable(QStringLiteral("Instructors.UserID"),
                                      QStringLiteral("User account"), edits.userIdShown, now,
                                      edits.userId)) {
+            requireAccount(edits.userId);
             rs->setValue(2, edits.userId);
             rs->update();
             markLinkedAccount(edits.userId);

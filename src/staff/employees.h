@@ -81,7 +81,8 @@ struct EmployeeIds
 // transaction. A date of birth that is no date keeps the stored value (Null on a
 // new row). Gives the ids written; a failure changes nothing.
 // An existing employee whose Students or Instructors row another workstation has
-// deleted raises EmployeeGone, nothing written (the account not marked either).
+// deleted raises EmployeeGone, nothing written (the account not marked either); a user
+// account chosen and deleted meanwhile raises AccountGone.
 EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits);
 
 // The employee being saved is no longer in the file.
@@ -91,6 +92,17 @@ public:
     EmployeeGone()
         : std::runtime_error("The employee no longer exists")
     {}
+};
+
+// The user account the save would link is no longer in the file (deleted on another
+// workstation since it was chosen): nothing written.
+class AccountGone : public std::runtime_error
+{
+public:
+    explicit AccountGone(const QString &account)
+        : std::runtime_error("The user account no longer exists"), userId(account)
+    {}
+    QString userId;
 };
 
 // What stops an employee from being removed, and the person's bookings.

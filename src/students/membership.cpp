@@ -1,5 +1,6 @@
 #include "membership.h"
 
+#include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
@@ -79,8 +80,19 @@ bool Membership::SaveMembership()
 {
     if (!Loaded)
         return false;
+    bool studentGone = false;
     try {
         const bool stored = MembershipID != 0;
+        // A new membership is for a student the file still holds, read in the write itself:
+        // one deleted meanwhile (in another window or on another workstation) gets no row.
+        Global::DbTransaction transaction;
+        if (!stored && irecObjectCode::OpenRecordset(
+                           QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") +
+                           Global::SqlNumber(StudentID) + QLatin1Char(';'))
+                           ->eof()) {
+            studentGone = true;
+            throw vb::Error(3021, QStringLiteral("The student no longer exists"));
+        }
         auto rs = irecObjectCode::OpenRecordset(
             stored ? QStringLiteral("SELECT * FROM Membership WHERE MembershipID = ") +
                          Global::SqlNumber(MembershipID) + QLatin1Char(';')
@@ -103,8 +115,15 @@ bool Membership::SaveMembership()
         rs->update();
         MembershipID = vb::CLng(rs->value(QStringLiteral("MembershipID")));
         VisitsUsed = wholeNumber(rs->value(QStringLiteral("VisitsUsed")));
+        transaction.commit();
         return true;
     } catch (...) {
+        if (studentGone) {
+            ui::Dialogs::msgBox(QStringLiteral("This student no longer exists, so no membership "
+                                               "was saved."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return false;
+        }
         warnFailure(QStringLiteral("An error occurred when saving the membership."),
                     QStringLiteral("Err #"));
         return false;

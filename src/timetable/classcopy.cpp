@@ -94,6 +94,8 @@ bool DeleteClassRecord(qint32 classId, core::ShownRecord shown)
             ui::callByName(window, QStringLiteral("Load_Class_Record"), {classId});
         return false;
     }
+    if (outcome == ClassDeletion::Deleted)
+        core::noteDeletedHere(QStringLiteral("Classes"), classId);
     if (outcome == ClassDeletion::Deleted && window)
         window->unload(ui::CloseReason::ControlMenu);
     // The class is gone whatever the class search makes of it: a refresh that fails is no

@@ -120,6 +120,33 @@ TEST_F(MainWindowTest, BrowserAddressListAndTitle)
     EXPECT_FALSE(browser->BusyBox->isVisible());
 }
 
+// Typed text goes where it says: after "a.html" (and "A.htm") were visited, typing "a.htm" key
+// by key and Enter loads "a.htm", not a visited address filled in from the list.
+TEST_F(MainWindowTest, TypedAddressIsNotFilledInFromTheList)
+{
+    showMain();
+    const QString visited = dir.write(QStringLiteral("a.html"), "<html><body>html</body></html>");
+    const QString upper = dir.write(QStringLiteral("A.htm"), "<html><body>upper</body></html>");
+    const QString typed = dir.write(QStringLiteral("a.htm"), "<html><body>htm</body></html>");
+    auto *browser = Forms::shared<frmBrowser>();
+    QSignalSpy loaded(browser->brwWebBrowser, &ui::HtmlView::loadFinished);
+    auto type = [&](const QString &path) {
+        const int before = int(loaded.count());
+        QLineEdit *line = browser->cboAddress->lineEdit();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, QUrl::fromLocalFile(path).toString());
+        QTest::keyClick(line, Qt::Key_Return);
+        ASSERT_TRUE(loaded.count() > before || loaded.wait(20000)) << qPrintable(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), 30000);
+        EXPECT_EQ(browser->brwWebBrowser->url().toLocalFile(), path);
+    };
+    type(visited);
+    type(upper);
+    type(typed);
+}
+
 // The Help menu's guide is installed in the application data folder and shown in
 // the browser window.
 TEST_F(MainWindowTest, UserGuideIsInstalledAndShown)

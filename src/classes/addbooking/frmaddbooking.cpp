@@ -240,7 +240,15 @@ void frmAddBooking::finish()
         const QString preferences = txtPreferences->text();
         // An entry the database refused (the student put on the list meanwhile, at
         // another workstation say) is told, and the list gets no row for it.
-        if (const int error = imodEnrolments::AddToPreEnrolList(studentId, m_programId, preferences)) {
+        const int error = imodEnrolments::AddToPreEnrolList(studentId, m_programId, preferences);
+        if (error == imodEnrolments::PreEnrolStudentGone) {
+            ui::Dialogs::msgBox(QStringLiteral("The student \"") + entry +
+                                    QStringLiteral("\" is no longer in the file (deleted since "
+                                                   "the list was filled), so nothing was saved."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
+        }
+        if (error) {
             ui::Dialogs::msgBox(QStringLiteral("The student could not be put on the pre-enrolment "
                                                "list, so nothing was saved (Err#") +
                                     QString::number(error) + QStringLiteral(")."),

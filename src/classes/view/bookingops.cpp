@@ -92,10 +92,14 @@ ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBa
     return ListedBooking::Done;
 }
 
-ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus)
+ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus,
+                                  QString *statusNow)
 {
     Global::DbTransaction transaction;
-    if (imodEnrolments::GetBookingStatus(bookingId) != listedStatus)
+    const QString status = imodEnrolments::GetBookingStatus(bookingId);
+    if (statusNow)
+        *statusNow = status;
+    if (status != listedStatus)
         return ListedBooking::Changed;
     const imodEnrolments::BookingOwner owner = imodEnrolments::GetBookingOwner(bookingId);
     Global::DbConnection().execute(

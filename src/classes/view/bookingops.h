@@ -36,9 +36,11 @@ ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBa
 // Deletes one booking of the waiting list or the catch-ups, showing nothing; its
 // ledger and attendance rows stay. The transaction reads its status first: a
 // booking that no longer holds the status its list showed ("Waiting", "Catch Up")
-// - upgraded into the class and charged, say - is left as it is (Changed). A
-// failing statement reaches the caller.
-ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus);
+// - upgraded into the class and charged, say - is left as it is (Changed), and
+// `statusNow` gets the status it holds ("" when the booking is gone). A failing
+// statement reaches the caller.
+ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus,
+                                  QString *statusNow = nullptr);
 
 // The free places of the class view's class from its ClassID and size texts;
 // 0 when either is no number or the count fails.

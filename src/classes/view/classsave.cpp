@@ -141,6 +141,28 @@ qint32 SaveClassRow(qint32 classId, const ClassEntries &e)
         rs->addNew();
     else if (rs->eof())
         throw vb::Error(3021); // the class was deleted meanwhile
+    // A program or location the user chose is read again with the write: one deleted on
+    // another workstation since it was chosen is refused, as an instructor is. One the
+    // class holds already stays as it is.
+    const QVariant area = savedWhole(e.poolArea);
+    const auto chosen = [&](const QVariant &now, const QVariant &stored) {
+        return classId == 0 || stored.isNull() || vb::CLng(stored) != vb::CLng(now);
+    };
+    const auto missing = [](const QString &table, const QString &key, qint32 id) {
+        return irecObjectCode::OpenRecordset(QStringLiteral("SELECT ") + key +
+                                             QStringLiteral(" FROM ") + table +
+                                             QStringLiteral(" WHERE ") + key +
+                                             QStringLiteral(" = ") + Global::SqlNumber(id) +
+                                             QLatin1Char(';'))
+            ->eof();
+    };
+    if (e.programId != 0 && chosen(e.programId, classId == 0 ? QVariant() : rs->value(2)) &&
+        missing(QStringLiteral("Programs"), QStringLiteral("ProgramID"), e.programId))
+        throw ChoiceGone{ChoiceGone::Program};
+    if (!area.isNull() && vb::CLng(area) != 0 &&
+        chosen(area, classId == 0 ? QVariant() : rs->value(QStringLiteral("PoolArea"))) &&
+        missing(QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), vb::CLng(area)))
+        throw ChoiceGone{ChoiceGone::Location};
     rs->setValue(1, savedText(e.level));
     rs->setValue(2, e.programId);
     rs->setValue(4, savedText(e.day));

@@ -82,6 +82,12 @@ struct InstructorGone
 {
     qint32 instructorId = 0;
 };
+// The program or location the user chose for the class was deleted on another workstation
+// meanwhile: refused by SaveClassRow, nothing written.
+struct ChoiceGone
+{
+    enum Kind { Program, Location } kind = Program;
+};
 // The link step of SaveClassRow failed (with the error it raised); nothing was written.
 struct InstructorLinksFailed
 {

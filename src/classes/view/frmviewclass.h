@@ -244,6 +244,9 @@ private:
     void UpdateBookingStatus(qint32 BookingID, const QString &Status);
     // Tells why a change to a booking chosen from the list was not made.
     void listedBookingRefused(classview::ListedBooking outcome);
+    // A waiting-list or catch-up entry not removed: `now` is its status in the file.
+    void listedStatusRefused(classview::ListedBooking outcome, const QString &listed,
+                             const QString &now);
     void setSelectedStatus(const QString &status, const QString &failure);
     // Whether the selected cell of grd carries the fill colour of the key square.
     bool selectedRowIs(const ui::ColorSquare *key) const;

@@ -212,6 +212,25 @@ void frmViewClass::listedBookingRefused(classview::ListedBooking outcome)
     }
 }
 
+void frmViewClass::listedStatusRefused(classview::ListedBooking outcome, const QString &listed,
+                                       const QString &now)
+{
+    // The entry no longer holds the status its list shows: told as it is now, wherever it
+    // was changed (a booking window of this workstation as well as another workstation).
+    if (outcome != classview::ListedBooking::Changed) {
+        listedBookingRefused(outcome);
+        return;
+    }
+    bookingWarning(now.isEmpty()
+                       ? QStringLiteral("This booking no longer exists, so nothing was changed. "
+                                        "The list is shown again.")
+                       : QStringLiteral("This booking's status is now \"") + now +
+                             QStringLiteral("\", no longer \"") + listed +
+                             QStringLiteral("\", so nothing was changed. The list is shown "
+                                            "again."),
+                   QStringLiteral("Oops!"));
+}
+
 void frmViewClass::setSelectedStatus(const QString &status, const QString &failure)
 {
     try {
@@ -532,11 +551,13 @@ void frmViewClass::CancelWaitList()
     // reaches them through its notice.
     bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
+    QString statusNow;
     bookingStep([&] {
-        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::Waiting);
+        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::Waiting,
+                                                 &statusNow);
         written = outcome == classview::ListedBooking::Done;
     });
-    listedBookingRefused(outcome);
+    listedStatusRefused(outcome, imodEnrolments::BookingStatus::Waiting, statusNow);
     if (written)
         return;
     bookingStep([this] { Load_Students(); });
@@ -581,11 +602,13 @@ void frmViewClass::CancelCatchUp()
         return;
     bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
+    QString statusNow;
     bookingStep([&] {
-        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::CatchUp);
+        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::CatchUp,
+                                                 &statusNow);
         written = outcome == classview::ListedBooking::Done;
     });
-    listedBookingRefused(outcome);
+    listedStatusRefused(outcome, imodEnrolments::BookingStatus::CatchUp, statusNow);
     if (!written)
         bookingStep([this] { Load_CatchUp_Students(); });
 }

@@ -511,6 +511,19 @@ int frmViewClass::SaveClass()
                                    "still in the window."),
                 ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
             return 1;
+        } catch (const classsave::ChoiceGone &g) {
+            const bool program = g.kind == classsave::ChoiceGone::Program;
+            const QString kind = program ? QStringLiteral("program") : QStringLiteral("location");
+            const QString name = program ? txtProgram->text() : lblPoolArea->text();
+            ui::Dialogs::msgBox(
+                QStringLiteral("The ") + kind + QLatin1Char(' ') +
+                    (name.isEmpty() ? QString() : QLatin1Char('"') + name + QStringLiteral("\" ")) +
+                    QStringLiteral("was deleted on another workstation, so nothing was saved. "
+                                   "Choose the class's ") +
+                    kind +
+                    QStringLiteral(" again; what you typed is still in the window."),
+                ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
+            return 1;
         } catch (const classsave::InstructorLinksFailed &f) {
             ui::Dialogs::msgBox(QStringLiteral("There was an error when saving the instructors.\r\n") +
                                     editErrLine({f.number, f.description}) + QStringLiteral("\r\n") +

@@ -98,6 +98,8 @@ void frmViewClass::LoadNewO(const QString &InstructorName, const QDate &TheDate,
     });
     oneOffStep([this] { txtField[7]->setText(QStringLiteral("0.00")); });
     oneOffStep([this] { FixForOOE(); });
+    // Captioned with its own day and time, not those the window showed when it came up.
+    Form_Activate();
 }
 
 void frmViewClass::FixForOOE()

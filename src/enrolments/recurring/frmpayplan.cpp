@@ -33,6 +33,7 @@
 namespace {
 
 const QString Oops = QStringLiteral("Oops!");
+constexpr int WindowWidth = 520; // pixels, as the window opens
 
 enum Column { Number = 0, Id = 1, DateColumn = 2, Amount = 3, Executed = 4 };
 
@@ -121,7 +122,7 @@ frmPayPlan::frmPayPlan()
     showWarning(false);
     EnableFields(false);
     showRecordArea(false);
-    resize(520, height());
+    resize(WindowWidth, height());
 
     connect(cmdNew, &QPushButton::clicked, this, &frmPayPlan::cmdNew_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &frmPayPlan::cmdEdit_Click);
@@ -156,7 +157,11 @@ void frmPayPlan::showRecordArea(bool shown)
         showWarning(false);
     const int pixels = ui::twipsToPixels(shown ? RecordHeight : ListHeight);
     setMinimumHeight(0);
-    resize(width(), pixels);
+    // The frame in the main window's area follows: the record area, its Amount box and Save
+    // never lie beyond the frame's edge, at the window's own width or more.
+    if (QLayout *l = layout())
+        l->activate();
+    resizeClient(QSize(qMax(width(), WindowWidth), qMax(pixels, minimumSizeHint().height())));
 }
 
 void frmPayPlan::showWarning(bool shown)

@@ -861,6 +861,13 @@ bool frmEmpDetails::cmdSave_Click()
         // The Instructors row alone deleted meanwhile.
         core::TellShownGone(m_shown, core::ShownAction::Save);
         return false;
+    } catch (const imodStaff::AccountGone &gone) {
+        empWarn(QStringLiteral("The user account \"") + gone.userId +
+                    QStringLiteral("\" was deleted on another workstation, so nothing was saved. "
+                                   "Choose the employee's user account again; what you typed is "
+                                   "still in the window."),
+                QStringLiteral("Changed on Another Workstation"));
+        return false;
     } catch (...) {
         // Nothing was written: the window keeps its entries and its edit state.
         const core::ErrorInfo e = core::currentError();

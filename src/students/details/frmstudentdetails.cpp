@@ -697,7 +697,8 @@ void frmStudentDetails::LoadUp(qint32 intStudentID, QObject *xf, const QString &
         step([this] { Load_Ledger_History(false); });
         step([this] { Load_Assessment_History(); });
         step([this] { Load_Memberships(); });
-        cmdDelete->setEnabled(!fieldText(0).isEmpty());
+        // Reloaded while being edited (a family saved elsewhere): still no Delete.
+        cmdDelete->setEnabled(!cmdSave->isEnabled() && !fieldText(0).isEmpty());
     } else {
         lblFamily->setText(individual);
         step([this] { cboPassport->setCurrentIndex(0); });
@@ -777,10 +778,13 @@ void frmStudentDetails::Load_Details()
                             (d.detailsCompleted.isNull()
                                  ? QString()
                                  : vb::Format(d.detailsCompleted, Global::DateFormat)));
-        ui::setTag(lblFamily, QString::number(d.family));
         chkInactive->setChecked(d.inactive != 0);
         lblFamily->setText(d.family == 0 ? individual
                                          : imodStudents::GetFamilyContactName(d.family));
+        // A family whose contact row is gone leaves the person on their own: shown so, and
+        // saved so, never with the number of a family the file no longer holds.
+        ui::setTag(lblFamily, lblFamily->text() == individual ? QStringLiteral("0")
+                                                              : QString::number(d.family));
         rememberContactShown();
         placeFamilyButtons(lblFamily->text() != individual);
         const bool guarded =
@@ -823,6 +827,7 @@ void frmStudentDetails::rememberContactShown()
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
         m_contactShown.insert(i, fieldText(i));
     m_familyShown = ui::tag(lblFamily);
+    m_birthShown = fieldText(3);
     // The family's and its members' own details as shown: a copy asks before it writes
     // over one changed on another workstation since.
     m_familyContactShown.clear();
@@ -902,7 +907,7 @@ void frmStudentDetails::txtField_LostFocus(int index)
                                     QStringLiteral("Oops!")) == ui::vbYes)
                 imodVista::SafeSetFocus(txtField[3]);
             else
-                setFieldText(3, QString());
+                setFieldText(3, m_birthShown); // the stored date stays unless one is typed
         }
     } catch (...) {
         // Leaving a box never stops the user.
@@ -938,7 +943,8 @@ void frmStudentDetails::setLook(bool editing)
     for (QPushButton *b : {cmdAttachFamily, cmdEditFamily, cmdRemoveFamily})
         b->setEnabled(editing);
     cmdFamily->setEnabled(true);
-    cmdDelete->setEnabled(!fieldText(0).isEmpty()); // a new person has nothing to delete
+    // A new person has nothing to delete; a record being edited is saved or left first.
+    cmdDelete->setEnabled(!editing && !fieldText(0).isEmpty());
 }
 
 void frmStudentDetails::cmdEdit_Click()

@@ -99,6 +99,7 @@ public:
     bool ContactDetailsChanged = false;
     QMap<int, QString> m_contactShown; // the contact boxes' texts as shown, by position
     QString m_familyShown;             // the family line's tag as shown
+    QString m_birthShown;              // the date of birth as loaded or last saved
     QHash<qint32, QStringList> m_familyContactShown; // ReadMembersContact, as shown
 
     // The photograph file of a person: "<data folder>/jpegs/<id>.jpg".

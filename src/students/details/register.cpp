@@ -76,8 +76,7 @@ void RegisterStudentDetailsWindow()
 
     useraccess::RegisterAuthorisedOperation(
         {QStringLiteral("Edit Student"), useraccess::PermissionCheck::ByIndex, EditStudents, false,
-         useraccess::CallOpenRecordWindow(QStringLiteral("frmStudentDetails"),
-                                          QStringLiteral("Edit_Me"))});
+         useraccess::CallRequester(QStringLiteral("Edit_Me"))}); // the window that asked
     for (const QString &text : {QStringLiteral("New Student"), QStringLiteral("Add Student Bkg")})
         registerOpen(text, AddStudents,
                      [](const Request &r) { openRecord(0, r.xf.data(), r.userId); });

@@ -426,6 +426,29 @@ TEST_F(AddBookingTest, PreEnrolmentStoresWhatTheListShowsOrSaysWhyNot)
               QStringLiteral("x"));
 }
 
+// A student deleted on another workstation after the list was filled is refused by name:
+// no entry without a name is stored or listed, and the window stays.
+TEST_F(AddBookingTest, PreEnrolmentOfAStudentDeletedMeanwhileIsRefusedByName)
+{
+    AddBookingStandIn *preEnrol = standIn(QStringLiteral("frmPreEnrol"));
+    frmAddBooking *w = show(4, 0, program, QString(), preEnrol);
+    const QString chosen = entry(QStringLiteral("Lee, Ann"), ann);
+    w->cbo->setText(chosen);
+    w->txtPreferences->setText(QStringLiteral("mornings"));
+    execElsewhere(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(ann));
+    script->answer(ui::vbOK);
+    w->cmdNext->click();
+    flush();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("The student \"") + chosen +
+                  QStringLiteral("\" is no longer in the file (deleted since the list was "
+                                 "filled), so nothing was saved."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM PreEnrol")), 0);
+    EXPECT_EQ(preEnrol->grd->rows(), 1);
+    EXPECT_TRUE(w->isLoaded());
+}
+
 TEST_F(AddBookingTest, StudentButtonsOpenTheRecordOrAskForApproval)
 {
     AddBookingStandIn *record = standIn(QStringLiteral("frmStudentDetails"));

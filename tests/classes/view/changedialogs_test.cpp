@@ -6,11 +6,13 @@
 #include "classes/view/register.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "core/shownrecord.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dialogscript.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/twips.h"
@@ -23,6 +25,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTime>
@@ -349,4 +352,91 @@ TEST_F(ChangeDialogTest, TheInstructorBoxChangesTheLinksItShowed)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1 AND [Max] = 12").arg(c)),
               0);
     EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("12")) << "what was typed stays";
+}
+
+// A program or location chosen in the change dialogs and deleted on another workstation
+// before the save is refused by name, nothing written, what was typed kept; chosen again, the
+// class saves.
+TEST_F(ChangeDialogTest, AProgramOrLocationDeletedBeforeTheSaveIsRefused)
+{
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Tom''s Pool')"));
+    const qint32 c = addClass(program);
+    linkInstructor(c, kim);
+    const struct
+    {
+        const char *kind;
+        const char *name;
+        QString gone; // the other workstation's statement
+        QString stored;
+    } cases[] = {
+        {"program", "Winter",
+         QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1")
+             .arg(addProgram(QStringLiteral("Winter"))),
+         QStringLiteral("SELECT ProgramID FROM Classes WHERE ClassID = %1").arg(c)},
+        {"location", "Tom's Pool",
+         QStringLiteral("DELETE FROM PoolAreas WHERE AreaName = 'Tom''s Pool'"),
+         QStringLiteral("SELECT PoolArea FROM Classes WHERE ClassID = %1").arg(c)},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        const QVariant before = value(k.stored);
+        frmViewClass *v = editing(c);
+        if (QLatin1String(k.kind) == QLatin1String("program")) {
+            v->cmdProgChange_Click();
+            auto *d = ui::Forms::shared<frmChangeProg>();
+            choose(d->cboField[1], QString::fromLatin1(k.name));
+            d->cmdOK_Click();
+        } else {
+            v->cmdPoolArea_Click();
+            auto *d = ui::Forms::shared<frmChangePArea>();
+            choose(d->cboField[1], QString::fromUtf8(k.name));
+            d->cboField_Click(d->cboField[1]->currentIndex());
+            d->cmdOK_Click();
+        }
+        v->txtField[6]->setText(QStringLiteral("13"));
+        execElsewhere(k.gone);
+        ui::DialogScript answers;
+        answers.answer(ui::vbOK);
+        v->cmdSave_Click();
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].text,
+                  QStringLiteral("The %1 \"%2\" was deleted on another workstation, so nothing was "
+                                 "saved. Choose the class's %1 again; what you typed is still in "
+                                 "the window.")
+                      .arg(QString::fromLatin1(k.kind), QString::fromUtf8(k.name)));
+        EXPECT_EQ(answers.shown()[0].title, QStringLiteral("Changed on Another Workstation"));
+        EXPECT_EQ(value(k.stored), before);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE [Max] = 13")), 0);
+        EXPECT_TRUE(v->cmdSave->isEnabled());
+        EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("13"));
+        v->cmdSave->setEnabled(false);
+        v->unload();
+    }
+}
+
+// A class deleted through another class view of this workstation: the view still editing it
+// is told so at its save (not "another workstation"), and keeps what was typed.
+TEST_F(ChangeDialogTest, AClassDeletedInAnotherWindowIsToldSo)
+{
+    const qint32 c = addClass(program);
+    linkInstructor(c, kim);
+    QPointer<frmViewClass> deleting = open(c);
+    QPointer<frmViewClass> edited = editing(c);
+    // As the confirmed Delete Class of the first window does.
+    ASSERT_TRUE(imodClasses::DeleteClassRecord(
+        c, core::ShownByWindow(QStringLiteral("frmViewClass"), c)));
+    EXPECT_FALSE(deleting && deleting->isLoaded());
+    ASSERT_TRUE(edited && edited->isLoaded());
+    edited->txtField[6]->setText(QStringLiteral("12"));
+    ui::DialogScript answers;
+    answers.answer(ui::vbOK);
+    edited->cmdSave_Click();
+    ASSERT_EQ(answers.shown().size(), 1);
+    const QString told = answers.shown()[0].text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("This class (\"")) &&
+                told.endsWith(QStringLiteral(" was deleted in another window, so nothing was "
+                                             "saved. What you typed is still in the window.")))
+        << told.toStdString();
+    EXPECT_EQ(edited->txtField[6]->text(), QStringLiteral("12"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(c)), 0);
 }

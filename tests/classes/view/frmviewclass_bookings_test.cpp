@@ -601,16 +601,31 @@ TEST_F(ViewClassBookingsTest, TheListsButtonsLeaveABookingChangedElsewhere)
          "You cannot restore this booking once it's been cancelled.", "Cancelled"},
         {"remove from the waiting list, upgraded meanwhile", "Waiting",
          "UPDATE Bookings SET Status = 'Confirmed' WHERE BookingID = %1", &frmViewClass::cmdWLDel,
-         nullptr, "Confirmed"},
+         "This booking's status is now \"Confirmed\", no longer \"Waiting\", so nothing was "
+         "changed. The list is shown again.",
+         "Confirmed"},
+        // Told as it is, wherever the change was made.
+        {"cancel a catch-up, confirmed meanwhile", "Catch Up",
+         "UPDATE Bookings SET Status = 'Confirmed' WHERE BookingID = %1", &frmViewClass::cmdCUDel,
+         "This booking's status is now \"Confirmed\", no longer \"Catch Up\", so nothing was "
+         "changed. The list is shown again.",
+         "Confirmed"},
+        {"cancel a catch-up, deleted meanwhile", "Catch Up",
+         "DELETE FROM Bookings WHERE BookingID = %1", &frmViewClass::cmdCUDel,
+         "This booking no longer exists, so nothing was changed. The list is shown again.", ""},
     };
     standIns();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const qint32 booking =
-            addBooking(cls, addStudent(QStringLiteral("Kid"), QString::fromLatin1(c.name)),
-                       QString::fromLatin1(c.listed));
+        const qint32 kid = addStudent(QStringLiteral("Kid"), QString::fromLatin1(c.name));
+        const qint32 booking = QLatin1String(c.listed) == QLatin1String("Catch Up")
+                                   ? addBookingRow(cls, kid, QString::fromLatin1(c.listed), 2)
+                                   : addBooking(cls, kid, QString::fromLatin1(c.listed));
         frmViewClass *v = open(cls);
-        select(QLatin1String(c.listed) == QLatin1String("Waiting") ? v->wgrd : v->grd, booking);
+        select(QLatin1String(c.listed) == QLatin1String("Waiting")    ? v->wgrd
+               : QLatin1String(c.listed) == QLatin1String("Catch Up") ? v->cgrd
+                                                                      : v->grd,
+               booking);
         execElsewhere(QString::fromLatin1(c.elsewhere).arg(booking));
         ui::DialogScript answers;
         answers.answer(ui::vbOK);

@@ -30,6 +30,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
 #include <QDate>
 #include <QFile>
 #include <QFrame>
@@ -267,6 +268,23 @@ TEST_F(ClassEditTest, NewOneOffClassShowsTheProgramPriceWhateverTheSearchShows)
         v->unload();
         search->unload();
     }
+}
+
+// A new one-off class is captioned with its own weekday, before and after its save.
+TEST_F(ClassEditTest, NewOneOffClassIsCaptionedWithItsOwnDay)
+{
+    auto *v = ui::Forms::create<frmViewClass>();
+    v->setViewClassMode(QStringLiteral("Add"));
+    v->showForm();
+    v->LoadNewO(QStringLiteral("Kim Ray"), QDate(2026, 3, 11), QTime(18, 30), kim);
+    const QString caption = QStringLiteral("Viewing Class Details - Wednesday 06:30 PM ");
+    EXPECT_EQ(v->caption(), caption);
+    QTest::keyClicks(v->cboField[1], QStringLiteral("Private"));
+    v->cmdSave_Click();
+    ASSERT_FALSE(v->cmdSave->isEnabled());
+    v->Form_Activate(); // as the window is come back to
+    EXPECT_EQ(v->caption(), caption + QStringLiteral("Private"));
+    v->unload();
 }
 
 // The boxes a stored class sets run their handling as a click would: Allow Bookings decides

@@ -5,6 +5,7 @@
 #include "enrolments/recurring/frmpayplan.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
@@ -18,6 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -171,6 +175,39 @@ TEST_F(PayPlan, EditChangesARowThatHasNotRun)
     w->cmdSave->click();
     EXPECT_EQ(planRows(), 1);
     EXPECT_EQ(row(w, 1).mid(2), (QStringList{"02-Mar-2026", "$45.00", "No"}));
+}
+
+// After Edit the record area, its Amount box and Save all lie inside the window, for a row
+// still to run and for one already run (with its warning).
+TEST_F(PayPlan, EditShowsTheAmountAndSaveInsideTheWindow)
+{
+    // Inside the main window's area, as the program shows it.
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    const auto detach = qScopeGuard([] { ui::MdiHost::setArea(nullptr); });
+    for (const int executed : {0, 1}) {
+        SCOPED_TRACE(executed);
+        exec(QStringLiteral("DELETE FROM ChargeDate"));
+        addPlanRow(program, QDate(2026, 3, 2), vb::Currency(40), executed);
+        frmPayPlan *w = open(program);
+        pick(w, 1);
+        w->cmdEdit->click();
+        QTRY_VERIFY(w->cmdSave->isVisible());
+        QWidget *frame = w->frame();
+        ASSERT_NE(frame, w);
+        for (QWidget *part : {static_cast<QWidget *>(w->txtField[3]),
+                              static_cast<QWidget *>(w->cmdSave)}) {
+            const QRect at(part->mapTo(frame, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(frame->rect().contains(at))
+                << part->objectName().toStdString() << " at " << at.y() << "+" << at.height()
+                << " in a frame " << frame->height() << " high";
+        }
+        ovix::test::saveScreenshot(frame, executed ? QStringLiteral("frmPayPlan-edit-executed")
+                                                   : QStringLiteral("frmPayPlan-edit"));
+        w->unload();
+    }
 }
 
 TEST_F(PayPlan, AnExecutedRowIsNeitherChangedNorDeleted)

@@ -446,6 +446,46 @@ TEST_F(EmpDetailsTest, ASaveOfAnEmployeeDeletedElsewhereSaysSoAndKeepsEditing)
     }
 }
 
+// A user account chosen for the employee and deleted on another workstation before the save
+// is refused by name: no link to it is written, and what was typed stays.
+TEST_F(EmpDetailsTest, AUserAccountDeletedBeforeTheSaveIsRefused)
+{
+    for (const bool adding : {false, true}) {
+        SCOPED_TRACE(adding ? "new employee" : "stored employee");
+        exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password], Admin) VALUES "
+                            "('Temp', 'Relief', '', 0)"));
+        const QString typed = QStringLiteral("SELECT * FROM Students WHERE [Last Name] = 'Typed'");
+        const int typedBefore = count(typed);
+        frmEmpDetails *w = adding ? open(0, QStringLiteral("Add")) : open(ivy);
+        if (!adding)
+            w->cmdEdit_Click();
+        w->setFieldText(1, QStringLiteral("Ann"));
+        w->setFieldText(2, QStringLiteral("Typed"));
+        w->cboUserID[14]->setCurrentIndex(
+            w->cboUserID[14]->findText(QStringLiteral("Temp - Relief")));
+        ASSERT_EQ(w->chosenUserId(), QStringLiteral("Temp"));
+        execElsewhere(QStringLiteral("DELETE FROM Users WHERE UserID = 'Temp'"));
+        const int instructors = count(QStringLiteral("SELECT * FROM Instructors"));
+        script->answer(ui::vbOK);
+        ASSERT_FALSE(w->cmdSave_Click());
+        ASSERT_FALSE(titles().isEmpty());
+        EXPECT_EQ(titles().last(), QStringLiteral("Changed on Another Workstation"));
+        EXPECT_EQ(lastText(),
+                  QStringLiteral("The user account \"Temp\" was deleted on another workstation, "
+                                 "so nothing was saved. Choose the employee's user account "
+                                 "again; what you typed is still in the window."));
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors WHERE UserID = 'Temp'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors")), instructors);
+        EXPECT_EQ(count(typed), typedBefore);
+        EXPECT_TRUE(w->cmdSave->isEnabled());
+        EXPECT_EQ(w->fieldText(2), QStringLiteral("Typed"));
+        w->cboUserID[14]->setCurrentIndex(0); // none: the save goes ahead
+        EXPECT_TRUE(w->cmdSave_Click());
+        EXPECT_EQ(count(typed), 1 + (adding ? 1 : 0));
+        w->unload();
+    }
+}
+
 TEST_F(EmpDetailsTest, ClosingAsksOnlyWhileEditing)
 {
     frmEmpDetails *viewing = open(ivy);

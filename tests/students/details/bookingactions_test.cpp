@@ -847,6 +847,27 @@ TEST_F(StudentDeletionTest, AuthorisedByAnotherUserTheSignedInUserIsLogged)
     EXPECT_TRUE(isOpen(second)) << "the other window stays on the deleted student";
 }
 
+// A window still open on a student deleted through another window of this workstation says
+// so at its save (not "another workstation"), and keeps what was typed.
+TEST_F(StudentDeletionTest, AWindowOnAStudentDeletedInAnotherWindowSaysSo)
+{
+    QPointer<frmStudentDetails> first = open(student);
+    QPointer<frmStudentDetails> second = open(student);
+    confirm(first);
+    ASSERT_EQ(students(), 0);
+    second->cmdEdit_Click();
+    second->setFieldText(5, QStringLiteral("2 Lane"));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(second->cmdSave_Click());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("This student (\"Ann Lee\") was deleted in another window, so "
+                             "nothing was saved. What you typed is still in the window."));
+    EXPECT_EQ(second->fieldText(5), QStringLiteral("2 Lane"));
+    EXPECT_EQ(students(), 0);
+    second->cmdSave->setEnabled(false);
+}
+
 TEST_F(StudentDeletionTest, NamesAreLoggedAsTyped)
 {
     const QString name = QStringLiteral("O'Brien \"Bo\" #1; <b>&amp;");

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -43,9 +44,10 @@ public:
         cbo = new ui::SimpleCombo(this);
         cbo->setObjectName(QStringLiteral("cbo"));
     }
-    Q_INVOKABLE void LoadUp(ui::Form *, const QString &mode, const QString &extra)
+    Q_INVOKABLE void LoadUp(ui::Form *from, const QString &mode, const QString &extra)
     {
         calls << QStringLiteral("LoadUp %1 %2").arg(mode, extra);
+        asker = from;
     }
     Q_INVOKABLE void LoadOps(int classId, bool oneOff)
     {
@@ -55,6 +57,7 @@ public:
     Q_INVOKABLE void Load_Students() { calls << QStringLiteral("Load_Students"); }
     ui::SimpleCombo *cbo;
     QStringList calls;
+    QPointer<ui::Form> asker; // the window of the last LoadUp
 };
 
 namespace {
@@ -146,6 +149,70 @@ TEST_F(StudentDetailsTest, NewStudentOpensInEditModeOrAsksForAuthorisation)
     EXPECT_EQ(password->calls, QStringList{QStringLiteral("LoadUp Edit Student ")});
 }
 
+// An approval of "Edit Student" opens the window that asked and no other, also when both
+// hold unsaved people (no student number to tell them apart).
+TEST_F(StudentDetailsTest, AnEditApprovalOpensTheWindowThatAsked)
+{
+    students::RegisterStudentDetailsWindow();
+    StandIn *password = standIn(QStringLiteral("frmPassword"));
+    frmStudentDetails *first = open(0, QStringLiteral("nobody"));
+    frmStudentDetails *second = open(0, QStringLiteral("nobody"));
+    ASSERT_EQ(password->asker, second);
+    useraccess::AuthorisationRequest request;
+    request.xf = password->asker;
+    request.strMode = QStringLiteral("Edit Student");
+    request.userId = QStringLiteral("i");
+    ASSERT_TRUE(useraccess::RunAuthorisedOperation(request));
+    EXPECT_FALSE(locked(second, 1));
+    EXPECT_TRUE(second->cmdSave->isEnabled());
+    EXPECT_TRUE(locked(first, 1));
+    EXPECT_FALSE(first->cmdSave->isEnabled());
+}
+
+// A stored date of birth stays unless a new one is typed: a date refused and not corrected
+// (No to the question) puts the stored one back, and the save keeps it.
+TEST_F(StudentDetailsTest, ARefusedBirthDateLeftUncorrectedKeepsTheStoredOne)
+{
+    const qint32 id = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2001-02-03# WHERE StudentID = %1")
+             .arg(id));
+    frmStudentDetails *w = open(id);
+    w->showForm();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->cmdEdit->click();
+    auto *born = static_cast<QLineEdit *>(w->txtField[3]);
+    born->setFocus();
+    born->selectAll();
+    QTest::keyClicks(born, QStringLiteral("31/02/2010"));
+    script->answer(ui::vbNo);
+    w->txtField[5]->setFocus(); // leaving the box asks
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(w->fieldText(3), QStringLiteral("03/02/2001"));
+    w->cmdSave->click();
+    EXPECT_EQ(column(QStringLiteral("Date of Birth"), id).left(10), QStringLiteral("2001-02-03"));
+    EXPECT_EQ(script->shown().size(), 1);
+}
+
+// A member whose family contact row is gone is shown on their own, and a save leaves no
+// number of a missing family in the row.
+TEST_F(StudentDetailsTest, AMemberOfAFamilyNoLongerStoredIsShownAndSavedOnTheirOwn)
+{
+    const qint32 family = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 child = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2").arg(family).arg(child));
+    execElsewhere(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(family));
+    frmStudentDetails *w = open(child);
+    EXPECT_EQ(w->lblFamily->text(), QStringLiteral("(individual)"));
+    EXPECT_TRUE(w->cmdFamily->isHidden());
+    EXPECT_FALSE(w->cmdAttachFamily->isHidden());
+    w->cmdEdit->click();
+    EXPECT_FALSE(locked(w, 4));
+    w->cmdSave->click();
+    EXPECT_EQ(column(QStringLiteral("Family"), child), QStringLiteral("0"));
+}
+
 TEST_F(StudentDetailsTest, EditPutsTheFocusInTheFirstBox)
 {
     frmStudentDetails *w = open(addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
@@ -153,11 +220,15 @@ TEST_F(StudentDetailsTest, EditPutsTheFocusInTheFirstBox)
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->cmdEdit->setFocus();
+    EXPECT_TRUE(w->cmdDelete->isEnabled());
     w->cmdEdit->click();
     ASSERT_FALSE(w->cmdEdit->isEnabled());
+    EXPECT_FALSE(w->cmdDelete->isEnabled()) << "saved or left before it is deleted";
     EXPECT_EQ(QApplication::focusWidget(), w->txtField[1])
         << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                   : QStringLiteral("nothing"));
+    w->ReLoadUp(); // as a family saved elsewhere asks
+    EXPECT_FALSE(w->cmdDelete->isEnabled()) << "still being edited";
 }
 
 TEST_F(StudentDetailsTest, HeadingsAmountsDatesAndTimesShowWholeInTheHistoryGrids)

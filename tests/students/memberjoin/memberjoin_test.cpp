@@ -387,6 +387,26 @@ TEST_F(MemberJoinTest, TheTabsButtonsActOnTheSelectedMembership)
     (void)zero;
 }
 
+// A record window open on a student deleted meanwhile (here through another window, or
+// on another workstation) stores no membership for the student that is gone.
+TEST_F(MemberJoinTest, ANewMembershipOfAStudentDeletedMeanwhileIsRefused)
+{
+    frmStudentDetails *record = open(student);
+    record->cmdNewMembership->click();
+    frmMemberJoin *w = joinWindow();
+    ASSERT_TRUE(w);
+    execElsewhere(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(student));
+    QTest::keyClicks(w->txtDuration, QStringLiteral("10"));
+    script->answer(ui::vbOK);
+    w->cmdSave->click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("This student no longer exists, so no membership was saved."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Membership")), 0);
+    EXPECT_EQ(joinWindow(), w) << "the entries stay";
+    w->cmdCancel->click();
+}
+
 TEST_F(MemberJoinTest, AnUnsavedStudentIsRefused)
 {
     frmStudentDetails *record = open(0);
