@@ -143,6 +143,15 @@ public:
         // told otherwise).
         void setEvery(qint64 ms);
 
+        // Between two statements of what a page reads (no line written while they read):
+        // the call, when it is due, for the page written last on this thread that is still
+        // open, as its lines would give it. A statement that reads for long gives the run
+        // no turn of its own, so a page's reading comes here between its statements.
+        static void betweenReads();
+        // How often the run asks for its call while one lives (ms; 0: at every chance), -1
+        // when none lives: what a page reads between two calls aims within a few of these.
+        static qint64 everyMs();
+
     private:
         std::function<void(ReportPage &)> m_previous;
         qint64 m_previousEvery;
