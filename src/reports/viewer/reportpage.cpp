@@ -487,6 +487,12 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
     }
 }
 
+void ReportPage::endFirstPartSoon(qint64 rows)
+{
+    if (!m_firstEnded && m_planner.finished().isEmpty())
+        m_planner.endPartSoon(rows);
+}
+
 void ReportPage::keepFirstPart(const ui::HtmlPart &part)
 {
     m_firstEnded = true;

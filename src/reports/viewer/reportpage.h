@@ -126,6 +126,10 @@ public:
     // first as the page kept it when it ended, the others read back from what has been
     // written.
     const QList<ui::HtmlPart> &partsSoFar() const { return m_planner.finished(); }
+    // The first part, while it has not ended, ends at the next place it may once it has
+    // `rows` rows (ui::HtmlPartPlanner::endPartSoon): a page whose rows come slowly shows
+    // them early.
+    void endFirstPartSoon(qint64 rows);
     QByteArray partText(int index);
 
     // While a Progress lives, every page written on this thread calls it after about
