@@ -536,9 +536,11 @@ struct Rounds
         // every round, and never more than 0.5 s without an answer.
         const double worst = state.counters["first max s"];
         if (worst > FirstRowsTarget || longestWait > AnswerTarget) {
-            const std::string failure = "over the target: first rows after " +
-                                        std::to_string(worst) + " s at worst, no answer for " +
-                                        std::to_string(longestWait) + " s";
+            const std::string failure =
+                "over the target: first rows after " + std::to_string(worst) +
+                " s at worst (median " + std::to_string(benchdata::Median(first)) +
+                " s, whole " + std::to_string(benchdata::Median(whole)) + " s), no answer for " +
+                std::to_string(longestWait) + " s";
             std::fprintf(stderr, "%s\n", failure.c_str());
             state.SkipWithError(failure.c_str());
         }
