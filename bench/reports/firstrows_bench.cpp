@@ -15,8 +15,9 @@
 // viewer") and left open ("open viewer", showing an empty page so that the rows seen are
 // the new page's). Five rounds a case (OVIXIAN_BENCH_FIRST_RUNS sets another number):
 // the times are their medians, "first max s" the worst, the answering the worst of all.
-// A case whose worst round shows its first rows after 1.5 s, or that went 0.5 s without
-// answering, fails (told on standard error with its figures).
+// A case whose worst round shows its first rows after 0.5 s, or that went 0.5 s without
+// answering, fails (told on standard error with its figures). After start-up, the answering
+// counts from the main window's show on: the engine's warm-up and the wait after it too.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -337,14 +338,21 @@ struct Fixture
         main->show();
         ui::MdiHost::setArea(area);
         // The web engine started as the program starts it, a second after its main
-        // window loads, in that window.
-        ui::HtmlView::warmUp(main);
+        // window loads, in that window; the program's answering watched from the show on.
+        AnswerWatch answers;
+        answers.begin(Clock::now());
         QElapsedTimer idle;
         idle.start();
-        while (idle.elapsed() < 1500)
+        QTimer::singleShot(1000, main, [this] { ui::HtmlView::warmUp(main); });
+        while (idle.elapsed() < 2500)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        answers.end();
+        startWait = answers.longestWait();
     }
     ~Fixture() { ui::MdiHost::setArea(nullptr); }
+    // The longest the program went without answering from the main window's show until
+    // the first page was asked for.
+    double startWait = 0;
 };
 
 Fixture &fixture()
@@ -524,18 +532,20 @@ struct Rounds
         state.counters["whole s"] = benchdata::Median(whole);
         state.counters["answer max s"] = longestWait;
         state.counters["gap max s"] = longestGap;
-        // What a user is promised, on a busy machine too: the first rows within 1.5 s in
+        // What a user is promised, on a busy machine too: the first rows within 0.5 s in
         // every round, and never more than 0.5 s without an answer.
         const double worst = state.counters["first max s"];
         if (worst > FirstRowsTarget || longestWait > AnswerTarget) {
-            const std::string failure = "over the target: first rows after " +
-                                        std::to_string(worst) + " s at worst, no answer for " +
-                                        std::to_string(longestWait) + " s";
+            const std::string failure =
+                "over the target: first rows after " + std::to_string(worst) +
+                " s at worst (median " + std::to_string(benchdata::Median(first)) +
+                " s, whole " + std::to_string(benchdata::Median(whole)) + " s), no answer for " +
+                std::to_string(longestWait) + " s";
             std::fprintf(stderr, "%s\n", failure.c_str());
             state.SkipWithError(failure.c_str());
         }
     }
-    static constexpr double FirstRowsTarget = 1.5;
+    static constexpr double FirstRowsTarget = 0.5;
     static constexpr double AnswerTarget = 0.5;
 };
 
@@ -666,7 +676,8 @@ const char *runAfterStart(const QByteArray &name)
     if (!frames.connected())
         return "no X server to grab the screen of";
     AnswerWatch answers;
-    const Waited waited = viewReport(page->title, page->dates, frames, answers);
+    Waited waited = viewReport(page->title, page->dates, frames, answers);
+    waited.longestWait = std::max(waited.longestWait, fixture().startWait);
     if (frmReportViewer *v = viewer())
         v->unload();
     if (waited.first < 0)

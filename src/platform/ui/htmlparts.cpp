@@ -396,6 +396,11 @@ struct HtmlPartPlanner::State
     bool cutHeaded = false;
     QByteArray cutHeadedOpening;
     qint64 cutRows = 0;
+    // Rows of the outermost table ended in the part under way (neither headings nor
+    // blank), and how many it ends at the next place it may once it has (endPartSoon; 0:
+    // by its cost alone).
+    qint64 partRows = 0;
+    qint64 soonRows = 0;
 };
 
 HtmlPartPlanner::HtmlPartPlanner(qint64 budget)
@@ -454,11 +459,17 @@ void HtmlPartPlanner::lineTaken(bool endsRow)
             st.part.opening = st.headedOpening;
         st.rowsAtCut = -1;
     }
+    if (endsRow && context.tableDepth == 1 && !context.inRow && !context.lastRowHeading &&
+        !context.lastRowBlank)
+        ++st.partRows;
     // Not between a heading and the rows under it.
     const bool cuttable = context.tableDepth == 0 || (context.tableDepth == 1 && !context.inRow &&
                                                       !context.afterHeading && endsRow);
     if (cuttable &&
-        std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >= m_budget) {
+        ((st.soonRows > 0 && st.partRows >= st.soonRows) ||
+         std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >= m_budget)) {
+        st.soonRows = 0;
+        st.partRows = 0;
         st.tags = 0;
         st.cells = 0;
         st.cutAt = m_size;
@@ -470,6 +481,13 @@ void HtmlPartPlanner::lineTaken(bool endsRow)
             st.cutRows = context.rowsEnded;
         }
     }
+}
+
+void HtmlPartPlanner::endPartSoon(qint64 rows)
+{
+    State &st = *m_state;
+    rows = std::max<qint64>(rows, 1);
+    st.soonRows = st.soonRows > 0 ? std::min(st.soonRows, rows) : rows;
 }
 
 void HtmlPartPlanner::addCellLine(QByteArrayView line, const Cell &cell)

@@ -67,6 +67,11 @@ public:
     // The same for a line that is a whole row: its "<tr>", cells told as above (the row's
     // own two tags not counted), and its "</tr>".
     void addRowLine(QByteArrayView line, const Cell &cells);
+    // The part under way ends at the next place a part may end once `rows` rows of the
+    // outermost table (neither headings nor blank) have ended in it, whatever it costs by
+    // then (a document whose rows come slowly shows its first ones early); the parts after
+    // it go by the budget. Asked again, the fewer rows hold.
+    void endPartSoon(qint64 rows = 1);
     // The parts finished so far (each but the last of the document), in order.
     const QList<HtmlPart> &finished() const { return m_parts; }
     // The bytes taken so far.

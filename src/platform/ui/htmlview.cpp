@@ -462,17 +462,27 @@ void HtmlView::warmUp(QWidget *window)
         connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
         connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
     }
-    // Named for this running copy, so that a copy ended before it was deleted leaves it to
-    // the next start to delete (os::removeFilesOfEndedCopies).
-    auto *file = new QTemporaryFile(
-        os::ownedFileTemplate(QDir::tempPath(), QStringLiteral("ovixian"), QStringLiteral(".htm")),
-        view);
-    if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) && file->flush()) {
-        file->close();
-        view->m_page->load(os::checkedUrl(QUrl::fromLocalFile(os::checkedPath(file->fileName()))));
-    } else {
-        view->m_page->setHtml(QString::fromLatin1(WarmUpPage));
-    }
+    // The page's load (its renderer's start, some tenths of a second) comes at the next
+    // turn of the event loop, not in the same one as the view's making: the program answers
+    // in between. A view taken meanwhile is its taker's, left without it.
+    QTimer::singleShot(0, view, [view] {
+        if (view->objectName() != QLatin1String("warmUp"))
+            return;
+        // Named for this running copy, so that a copy ended before it was deleted leaves it
+        // to the next start to delete (os::removeFilesOfEndedCopies).
+        auto *file = new QTemporaryFile(os::ownedFileTemplate(QDir::tempPath(),
+                                                              QStringLiteral("ovixian"),
+                                                              QStringLiteral(".htm")),
+                                        view);
+        if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) &&
+            file->flush()) {
+            file->close();
+            view->m_page->load(
+                os::checkedUrl(QUrl::fromLocalFile(os::checkedPath(file->fileName()))));
+        } else {
+            view->m_page->setHtml(QString::fromLatin1(WarmUpPage));
+        }
+    });
 }
 
 HtmlView *HtmlView::takeSpare(QWidget *parent)

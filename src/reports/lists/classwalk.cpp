@@ -11,6 +11,7 @@
 #include "platform/vb/convert.h"
 #include "reports/reportframe.h"
 #include "reports/run/reportrun.h"
+#include "reports/viewer/reportpage.h"
 #include "timetable/classes.h"
 
 #include <QStringList>
@@ -39,8 +40,9 @@ QList<WalkProgram> programsInRanges(ReportRun &run, const WalkStatements &statem
     if (order.isEmpty())
         return listed;
     const auto [lowest, highest] = std::minmax_element(order.cbegin(), order.cend());
-    core::ReadInRanges(Global::DbConnection(), *lowest, *highest, 1, RowsByClass::PieceReadMs,
-                       [&](qint64 from, qint64 to) -> qint64 {
+    core::ReadInRanges(Global::DbConnection(), *lowest, *highest, 1,
+                       int(RowsByClass::pieceAimMs()), [&](qint64 from, qint64 to) -> qint64 {
+                           ReportPage::Progress::betweenReads();
                            rs.open(statements.programsOf(
                                QStringLiteral("Classes.ProgramID >= ") + Global::SqlNumber(from) +
                                QStringLiteral(" AND Classes.ProgramID <= ") +
@@ -216,6 +218,12 @@ RowsByClass::PieceClock RowsByClass::setPieceClock(PieceClock clock)
     return std::exchange(pieceClock(), std::move(clock));
 }
 
+qint64 RowsByClass::pieceAimMs()
+{
+    const qint64 every = ReportPage::Progress::everyMs();
+    return every >= 0 ? std::clamp<qint64>(every * TurnsAPiece, 1, PieceReadMs) : PieceReadMs;
+}
+
 void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
                        int classColumn, const QList<int> &columns,
                        const std::function<void(const QString &classCondition)> &eachPiece)
@@ -250,6 +258,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         if (end < classes.size())
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
         const QString classCondition = range.join(QStringLiteral(" AND "));
+        ReportPage::Progress::betweenReads();
         db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
         // The time the piece held the file: its waits for the others' commits not counted.
         jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
@@ -257,6 +266,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         // The piece is sized by its longest statement.
         qint64 longest = lastRead = reading.elapsed();
         if (eachPiece) {
+            ReportPage::Progress::betweenReads();
             db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
             reading.restart();
             eachPiece(classCondition);
@@ -265,8 +275,10 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         // Sized by the time a class costs over what a piece costs whatever its size (a
         // program's last piece may be cut short by its end: its time is that of fewer
         // classes than were asked for, and the next grows from what was asked for).
-        if (fixed <= 0 && end > first)
+        if (fixed <= 0 && end > first) {
+            m_sizes.leaveRoom(pieceAimMs() < PieceReadMs ? pieceAimMs() : 0);
             m_sizes.held(int(end - first), longest, int(count));
+        }
         first = std::max<qsizetype>(end, 1);
     }
 }

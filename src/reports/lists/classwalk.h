@@ -127,6 +127,14 @@ public:
     static constexpr int ByTime = 0;
     static constexpr int FirstPiece = 2;
     static constexpr int PieceReadMs = 250;
+    // While the run asks for a turn of the event loop every few milliseconds (its viewer on
+    // its way: the engine's steps wait for the program's thread), a piece aims within this
+    // many of those intervals, and the run's turn comes before each piece: the viewer loads
+    // and paints beside a program's reading, whatever its pieces would cost otherwise.
+    static constexpr int TurnsAPiece = 4;
+    // The hold a piece of a page's reading aims at now: PieceReadMs, or less while the run
+    // asks for turns often.
+    static qint64 pieceAimMs();
     // A save of another workstation that has waited this long goes before the next piece.
     static constexpr int SavesFirstAfterMs = 500;
 

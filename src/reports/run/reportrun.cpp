@@ -152,6 +152,12 @@ constexpr int WritingTurnMs = 10;
 constexpr int EngineTurnMs = 20;
 constexpr int QuietMs = 4;
 constexpr qint64 OnTheWayMs = 5000;
+// A page whose first part has not ended this long after the viewer was asked for ends it
+// once it has a screenful of rows, and after the second time at its next row: its rows come
+// slowly (a page of few rows among many programs read), and the viewer shows those there are.
+constexpr qint64 FirstPartWithinMs = 200;
+constexpr qint64 ScreenfulOfRows = 40;
+constexpr qint64 FirstRowsWithinMs = 350;
 
 // One turn of the event loop while the viewer is on its way: the engine's steps, which
 // come from its other threads and processes one after another, are taken as they come
@@ -228,6 +234,16 @@ private:
     {
         if (m_action->stopRequested())
             throw ui::ActionStopped();
+        if (!m_firstShown && page.path() == run.tempFile && m_onTheWay.isValid()) {
+            const qint64 since = m_onTheWay.elapsed();
+            const qint64 rows = since >= FirstRowsWithinMs ? 1
+                                : since >= FirstPartWithinMs ? ScreenfulOfRows
+                                                             : 0;
+            if (rows > 0 && (m_soonRows == 0 || rows < m_soonRows)) {
+                m_soonRows = rows;
+                page.endFirstPartSoon(rows);
+            }
+        }
         if (!m_firstShown && page.path() == run.tempFile && !page.partsSoFar().isEmpty()) {
             m_firstShown = true;
             const QByteArray first = page.partText(0);
@@ -267,6 +283,8 @@ private:
     std::optional<OtherWindowsWait> m_input;
     std::optional<ReportPage::Progress> m_progress;
     bool m_firstShown = false;
+    // The rows the first part was asked to end at, 0 before it was.
+    qint64 m_soonRows = 0;
     // Since the viewer was asked for, while it is on its way.
     QElapsedTimer m_onTheWay;
     // Since the first part shown has loaded; what hears of it while the page is written.

@@ -8,9 +8,11 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace reports {
 
@@ -19,6 +21,8 @@ namespace {
 thread_local std::function<void(ReportPage &)> progress;
 thread_local qint64 progressEveryMs = 100;
 thread_local ReportPage::ShownAtClose *shownAtClose = nullptr;
+// The pages written on this thread, the last opened last.
+thread_local std::vector<ReportPage *> pagesWritten;
 // What is gathered before it goes to the file. Each write has a fixed cost in the file
 // system (the file's time of change among it): a page of some megabytes written 64 KB at
 // a time took a third of a millisecond more than in 1 MB writes. The buffer's memory is
@@ -169,6 +173,22 @@ void ReportPage::Progress::setEvery(qint64 ms)
     progressEveryMs = ms;
 }
 
+void ReportPage::Progress::betweenReads()
+{
+    if (!progress || pagesWritten.empty())
+        return;
+    ReportPage &page = *pagesWritten.back();
+    if (!page.isOpen() || page.m_sinceProgress.elapsed() < progressEveryMs)
+        return;
+    progress(page);
+    page.m_sinceProgress.restart();
+}
+
+qint64 ReportPage::Progress::everyMs()
+{
+    return progress ? progressEveryMs : -1;
+}
+
 ReportPage::ShownAtClose::ShownAtClose(const QString &path, Show show)
     : m_previous(std::exchange(shownAtClose, this))
     , m_path(path)
@@ -198,10 +218,13 @@ ReportPage::ReportPage(const QString &path)
     std::memcpy(room(m_pending.size()), m_pending.constData(), size_t(m_pending.size()));
     m_used += m_pending.size();
     m_sinceProgress.start();
+    pagesWritten.push_back(this);
 }
 
 ReportPage::~ReportPage()
 {
+    pagesWritten.erase(std::remove(pagesWritten.begin(), pagesWritten.end(), this),
+                       pagesWritten.end());
     if (m_file.isOpen()) {
         m_writing.abandon();
         m_file.close();
@@ -462,6 +485,12 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
         progress(*this);
         m_sinceProgress.restart();
     }
+}
+
+void ReportPage::endFirstPartSoon(qint64 rows)
+{
+    if (!m_firstEnded && m_planner.finished().isEmpty())
+        m_planner.endPartSoon(rows);
 }
 
 void ReportPage::keepFirstPart(const ui::HtmlPart &part)

@@ -126,6 +126,10 @@ public:
     // first as the page kept it when it ended, the others read back from what has been
     // written.
     const QList<ui::HtmlPart> &partsSoFar() const { return m_planner.finished(); }
+    // The first part, while it has not ended, ends at the next place it may once it has
+    // `rows` rows (ui::HtmlPartPlanner::endPartSoon): a page whose rows come slowly shows
+    // them early.
+    void endFirstPartSoon(qint64 rows);
     QByteArray partText(int index);
 
     // While a Progress lives, every page written on this thread calls it after about
@@ -142,6 +146,15 @@ public:
         // Calls it after about every `ms` of writing instead (a tenth of a second until
         // told otherwise).
         void setEvery(qint64 ms);
+
+        // Between two statements of what a page reads (no line written while they read):
+        // the call, when it is due, for the page written last on this thread that is still
+        // open, as its lines would give it. A statement that reads for long gives the run
+        // no turn of its own, so a page's reading comes here between its statements.
+        static void betweenReads();
+        // How often the run asks for its call while one lives (ms; 0: at every chance), -1
+        // when none lives: what a page reads between two calls aims within a few of these.
+        static qint64 everyMs();
 
     private:
         std::function<void(ReportPage &)> m_previous;

@@ -288,6 +288,49 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
     EXPECT_EQ(ui::HtmlPartText(small, one.first()), small);
 }
 
+// A part asked to end soon ends after the rows asked for (the fewest of two asks), headings
+// and blank rows not counted, at a row that may end it, however little it costs; the parts
+// after it go by the budget (here none: one more part, the rest).
+TEST(HtmlParts, APartAskedToEndSoonEndsAfterItsNextRow)
+{
+    ui::HtmlPartPlanner planner(1 << 30);
+    const auto add = [&planner](const QByteArray &line) { planner.addLine(line + "\r\n"); };
+    for (const QByteArray &line : Head.split('\n'))
+        if (!line.isEmpty())
+            planner.addLine(line + '\n');
+    planner.endPartSoon(3);
+    add("<font face='Arial'>");
+    add("<table border='1'>");
+    add("<tr><td bgcolor='#C0C0C0'>Class</td></tr>");
+    add("<tr><td bgcolor='#C0C0C0'>NAME</td></tr>");
+    add("<tr><td>&nbsp;</td></tr>");
+    planner.endPartSoon(5);
+    for (int i = 1; i <= 3; ++i)
+        add("<tr><td>Row " + QByteArray::number(i) + "</td></tr>");
+    EXPECT_TRUE(planner.finished().isEmpty()); // due, made as the next line comes
+    add("<tr><td>Row 4</td></tr>");
+    ASSERT_EQ(planner.finished().size(), 1);
+    for (int i = 5; i <= 500; ++i)
+        add("<tr><td>Row " + QByteArray::number(i) + "</td></tr>");
+    add("</table>");
+    add("</font>");
+    add("</body>");
+    add("</html>");
+    const QList<ui::HtmlPart> parts = planner.finish();
+    ASSERT_EQ(parts.size(), 2);
+    QByteArray html = Head + "<font face='Arial'>\r\n<table border='1'>\r\n"
+                             "<tr><td bgcolor='#C0C0C0'>Class</td></tr>\r\n"
+                             "<tr><td bgcolor='#C0C0C0'>NAME</td></tr>\r\n<tr><td>&nbsp;</td></tr>\r\n";
+    for (int i = 1; i <= 500; ++i)
+        html += "<tr><td>Row " + QByteArray::number(i) + "</td></tr>\r\n";
+    html += "</table>\r\n</font>\r\n</body>\r\n</html>\r\n";
+    const QByteArray first = ui::HtmlPartText(html, parts.at(0));
+    EXPECT_TRUE(first.contains("Row 3<") && !first.contains("Row 4<")) << first.constData();
+    EXPECT_TRUE(first.contains("</table>"));
+    const QByteArray second = ui::HtmlPartText(html, parts.at(1));
+    EXPECT_TRUE(second.contains("NAME") && second.contains("Row 4<") && second.contains("Row 500<"));
+}
+
 // A print's pieces are three parts each, parts a little over their budget included (as
 // the planner cuts them: after the row that reaches it), as long as a piece's lines stay
 // within the bound; a part over it alone is a piece of its own; each piece holds its

@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -673,6 +674,7 @@ TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenKeptReady)
     ui::HtmlView::warmUp();
     ASSERT_EQ(warming().size(), 1);
     const QPointer<ui::HtmlView> view = warming().first();
+    EXPECT_TRUE(view->url().isEmpty()); // its page's load waits for the next turn
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(view->testAttribute(Qt::WA_DontShowOnScreen));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isBusy() && !view->url().isEmpty(); }, Hung));
@@ -680,6 +682,18 @@ TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenKeptReady)
     EXPECT_EQ(warming().size(), 1);
     ui::HtmlView::dropSpare();
     EXPECT_TRUE(view.isNull());
+    // A view taken before its page's load began is its taker's, left without the page (no
+    // file written for it): once a turn asked for after the warm-up has come, the load's
+    // has too.
+    ui::HtmlView::warmUp();
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    QWidget taker;
+    const QPointer<ui::HtmlView> taken = ui::HtmlView::takeSpare(&taker);
+    ASSERT_FALSE(taken.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&turned] { return turned; }, Hung));
+    EXPECT_TRUE(taken->findChildren<QTemporaryFile *>().isEmpty());
+    EXPECT_TRUE(taken->url().isEmpty());
 }
 
 // Given the window the pages will show in, the warm-up's view is shown inside it, under

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 #include <sqlite3.h>
+#include <numeric>
 
 namespace {
 
@@ -715,6 +716,76 @@ TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitOverItsFixedCost)
             << ::testing::PrintToString(pieces);
         EXPECT_LE(pieces.size(), c.mostPieces) << ::testing::PrintToString(pieces);
         EXPECT_LE(mostHeld, c.mostHeldMs);
+    }
+}
+
+// While the run asks for its turn of the event loop every few milliseconds (its viewer on
+// its way), a program's bookings are read in pieces that aim within a few of those, the
+// run's turn before each: the engine's steps come between the statements, though no line
+// is written while a program is read. A piece costs 30 ms a class by the test's clock; a
+// run that asks for its turn at once reads a class a piece after the first (now and then
+// two, that measure a class's cost again), with its turn before every piece; one that asks
+// seldom reads them as large as ever.
+TEST_F(ListsTest, TheRunsTurnComesBeforeEachPieceOfAProgramsBookings)
+{
+    const qint32 twelve = addProgram(QStringLiteral("Twelve"));
+    for (int hour = 0; hour < 12; ++hour)
+        addClass(twelve, QStringLiteral("Level 1"), QStringLiteral("Monday"), hour, 0);
+    qint64 now = 0;
+    ovix::test::Restore restore;
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
+    restore.undo([saved = reports::RowsByClass::setPieceClock([&now] {
+                      return jet::HeldClock([&now] { return now; }, [] { return qint64(0); });
+                  })] { reports::RowsByClass::setPieceClock(saved); });
+    const struct
+    {
+        const char *run;
+        qint64 everyMs;
+        bool shortPieces; // turns before each, at most two classes after the first
+    } cases[] = {
+        {"viewer on its way", 0, true},
+        {"first part shown", 1000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.run);
+        reports::ReportRun run;
+        reports::RowsByClass rows;
+        reports::ReportPage page(dir.file(QStringLiteral("turns.htm")));
+        QStringList events;
+        QList<int> pieces;
+        reports::ReportPage::Progress turns([&](reports::ReportPage &at) {
+            EXPECT_EQ(&at, &page);
+            events << QStringLiteral("turn");
+        });
+        turns.setEvery(c.everyMs);
+        rows.read(run.rsBookings, twelve,
+                  [&](const QString &condition) {
+                      const int read =
+                          value(QStringLiteral("SELECT COUNT(*) FROM Classes WHERE ProgramID = "
+                                               "%1")
+                                    .arg(twelve) +
+                                reports::lists::AndClasses(condition))
+                              .toInt();
+                      pieces << read;
+                      events << QStringLiteral("piece");
+                      now += 30 * read;
+                      return reports::lists::ListBookingQuery(
+                          twelve, QStringLiteral("Bookings.Status='Confirmed'"), QString(),
+                          condition);
+                  },
+                  2, {0});
+        ASSERT_GE(pieces.size(), 2) << ::testing::PrintToString(pieces);
+        EXPECT_EQ(std::accumulate(pieces.cbegin(), pieces.cend(), 0), 12);
+        EXPECT_EQ(*std::max_element(pieces.cbegin() + 1, pieces.cend()) <= 2, c.shortPieces)
+            << ::testing::PrintToString(pieces);
+        if (c.shortPieces) {
+            QStringList expected;
+            for (qsizetype i = 0; i < pieces.size(); ++i)
+                expected << QStringLiteral("turn") << QStringLiteral("piece");
+            EXPECT_EQ(events, expected);
+        }
     }
 }
 

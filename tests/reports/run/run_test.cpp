@@ -749,6 +749,45 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
     }
 }
 
+// A page whose rows come slowly shows its first ones early: its first part, which its
+// cost would not end (a part limit far past the page), ends at a row soon after the viewer
+// was asked for and shows while the page is written, the run's turns coming between its
+// reads; once handed over, the page (far under its part limit) shows whole.
+TEST_F(ReportRunWindow, APageOfSlowRowsShowsItsFirstRowsWhileItIsWritten)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(qint64(1) << 40);
+    int shownAtRow = -1;
+    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
+        reports::ReportPage page(run.tempFile);
+        page.line(QStringLiteral("<html><head><title>Slow</title></head><body>"));
+        page.line(QStringLiteral("<table>"));
+        for (int i = 1; shownAtRow < 0; ++i) {
+            page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+            // What the page reads next gives the run its turn.
+            reports::ReportPage::Progress::betweenReads();
+            frmReportViewer *v = viewer();
+            if (v && v->FirstPartFile() == run.tempFile)
+                shownAtRow = i;
+            ASSERT_LT(i, 5000000) << "the first part never showed";
+        }
+        page.line(QStringLiteral("<tr><td>Last</td></tr>"));
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+        run.handOff();
+    });
+    frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
+    beginRun(w);
+    EXPECT_GT(shownAtRow, 0);
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_TRUE(viewer()->FirstPartFile().isEmpty());
+    EXPECT_EQ(viewer()->TempFile(), w->strTempFile);
+    EXPECT_EQ(viewer()->brw->partCount(), 1);
+    viewer()->unload();
+    w->unload();
+}
+
 // While the viewer is on its way, the engine takes each step of its load as it comes
 // (its steps come from its other threads and processes one after another): the writing
 // shares the program's thread with the event loop, turn and turn about. Once the first

@@ -43,11 +43,12 @@ struct LedgerSums
     }
 };
 
-// The ledger sums of every booking of the program's classes that has ledger rows, by
-// BookingID, with the booking's class: one statement for the whole program.
-QHash<qint32, LedgerSums> programLedger(qint32 programId)
+// The ledger sums of every booking of the program's classes (those meeting classCondition,
+// a condition on Classes.ClassID, when given) that has ledger rows, by BookingID, with the
+// booking's class, added to `sums`: one statement.
+void programLedger(qint32 programId, const QString &classCondition,
+                   QHash<qint32, LedgerSums> &sums)
 {
-    QHash<qint32, LedgerSums> sums;
     RunRecordset rs;
     rs.open(QStringLiteral(
                 "SELECT Bookings.BookingID, Bookings.ClassID, Sum(Payments.ChargeAmount), "
@@ -55,7 +56,7 @@ QHash<qint32, LedgerSums> programLedger(qint32 programId)
                 "FROM (Payments INNER JOIN Bookings ON Payments.BookingID = Bookings.BookingID) "
                 "INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID WHERE "
                 "Classes.ProgramID=") +
-            Global::SqlNumber(programId) +
+            Global::SqlNumber(programId) + lists::AndClasses(classCondition) +
             QStringLiteral(" GROUP BY Bookings.BookingID, Bookings.ClassID;"));
     for (; !rs.eof(); rs.moveNext()) {
         LedgerSums s;
@@ -67,7 +68,6 @@ QHash<qint32, LedgerSums> programLedger(qint32 programId)
         sums.insert(vb::CLng(rs.value(0)), s);
     }
     rs.close();
-    return sums;
 }
 
 // The class balances of a program's ledger: every booking of the class, any status.
@@ -128,8 +128,8 @@ void amountOwingBookings(ReportRun &run)
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
-        ledger = programLedger(program.programId);
-        classes = classBalances(ledger);
+        // The ledger read in the same pieces as the bookings, each beside its own.
+        ledger.clear();
         bookings.read(
             run.rsBookings, program.programId,
             [&](const QString &classes) {
@@ -138,7 +138,9 @@ void amountOwingBookings(ReportRun &run)
                                                       "Name], Bookings.BookingID;"),
                                        classes);
             },
-            ClassId);
+            ClassId, {},
+            [&](const QString &classes) { programLedger(program.programId, classes, ledger); });
+        classes = classBalances(ledger);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         if (classes.value(cls.classId) == vb::Currency())
@@ -369,15 +371,17 @@ void owingReconciliation(ReportRun &run)
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
-        ledger = programLedger(program.programId);
-        // Bookings in the order of their keys, the order the data file keeps them in.
+        // Bookings in the order of their keys, the order the data file keeps them in; the
+        // ledger read in the same pieces, each beside its own.
+        ledger.clear();
         bookings.read(
             run.rsBookings, program.programId,
             [&](const QString &classes) {
                 return programBookings(program.programId, QStringLiteral("Bookings.BookingID"),
                                        classes);
             },
-            ClassId);
+            ClassId, {},
+            [&](const QString &classes) { programLedger(program.programId, classes, ledger); });
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.groupHeaderRow(10, classCaption(cls));

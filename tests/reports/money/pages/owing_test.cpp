@@ -4,9 +4,11 @@
 // the tables left as they were, and the runs through the report tree and options window.
 #include "runfixture.h"
 #include "support/celllook.h"
+#include "support/restore.h"
 
 #include "core/centresettings.h"
 #include "money/receipts/receiptsfixture.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlparts.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/format.h"
+#include "reports/lists/classwalk.h"
 #include "reports/money/pages/register.h"
 #include "reports/reportframe.h"
 #include "reports/run/frmreportopt.h"
@@ -374,6 +377,51 @@ TEST_F(OwingPagesTest, AmountOwingBookingsPage)
     EXPECT_EQ(page("Amount Owing - Bookings List"), expected);
     EXPECT_EQ(balance("amy"), cents(4500));
     EXPECT_EQ(reports::RowMoney(balance("lan")), QStringLiteral("$1234.50"));
+}
+
+namespace {
+
+// The statements of a program's bookings and of its ledger the watcher has seen.
+int bookingReads = 0, ledgerReads = 0;
+void countReads(const QString &jetSql)
+{
+    if (jetSql.contains(QLatin1String("FROM Classes, Bookings, Students, Programs")))
+        ++bookingReads;
+    if (jetSql.contains(QLatin1String("Sum(Payments.ChargeAmount)")) &&
+        jetSql.contains(QLatin1String("GROUP BY Bookings.BookingID, Bookings.ClassID")))
+        ++ledgerReads;
+}
+
+} // namespace
+
+// The pages of a program's bookings and their ledger read the ledger in the pieces of
+// classes the bookings are read in, a statement beside each, so that no statement reads a
+// program's whole ledger before its first row is written: the page is the one whole
+// programs give, byte for byte, whatever the pieces' size.
+TEST_F(OwingPagesTest, TheLedgerIsReadInTheBookingsPieces)
+{
+    ovix::test::Restore restore;
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(1'000'000)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+        jet::setStatementWatcher(nullptr);
+    });
+    for (const char *title : {"Amount Owing - Bookings List", "Bookings Owing Reconciliation"}) {
+        SCOPED_TRACE(title);
+        reports::RowsByClass::setClassesPerPiece(1'000'000);
+        const QStringList whole = page(QLatin1String(title));
+        for (const int piece : {1, 2}) {
+            SCOPED_TRACE(piece);
+            reports::RowsByClass::setClassesPerPiece(piece);
+            bookingReads = ledgerReads = 0;
+            jet::setStatementWatcher(&countReads);
+            const QStringList lines = page(QLatin1String(title));
+            jet::setStatementWatcher(nullptr);
+            EXPECT_EQ(lines, whole);
+            // Term 1's six classes alone take three pieces or more.
+            EXPECT_GE(ledgerReads, 3);
+            EXPECT_EQ(ledgerReads, bookingReads);
+        }
+    }
 }
 
 // The two flat lists, as a table of cases: which bookings each lists with what program,
