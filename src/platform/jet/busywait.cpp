@@ -1,3 +1,30 @@
+// The line of waiters: how a connection waits for the shared file while another holds it,
+// and in which order the writes take it (the whole design is told in busywait.h).
+//
+// Keeps: writes take the file in the order they began waiting, whatever their workstation;
+// a wait's timeout counts afresh each time the file changes hands; a waiter's mark that
+// stands still for StillMarkMs is passed over, once for the connection's life; a connection
+// that has just committed gives the turn to a waiter of before it; a long action's groups
+// let the saves that come within GivesWayMs go first; a long read takes its turn too.
+//
+// Proved by ConnectionTest's ALoopOfTransactionsLetsAWaitingConnectionIn,
+// WaitersTakeTheFileInTheOrderTheyBeganWaiting,
+// AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn,
+// AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime,
+// ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst,
+// ALongActionsGroupDoesNotGoBetweenTheWritesOfASave,
+// AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions,
+// EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped,
+// AMarkWhereAnotherStoodIsNotTakenForOneThatStopped,
+// AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection,
+// AWaitCountsAfreshEachTimeAnotherWorkstationCommits, ALongReadTakesItsTurnInTheLineOfWrites,
+// ALongReadAloneOrBesideIdleConnectionsGoesAfterAFewLooks,
+// ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile,
+// ASlowWritesMarkOnItsWayPassesNoWaitBegunWellBeforeIt,
+// ASlowWriteRefusedTheLockGetsTheFileAtTheHoldersCommit and
+// ACommitThatWaitedForAReadLeavesNoMarkInTheLine.
+
+#include "waitmarks.h"
 #include "busywait.h"
 
 #include "answering.h"
@@ -30,570 +57,11 @@
 
 namespace jet::detail {
 
+using namespace line;
+
+namespace line {
+
 namespace {
-
-// Past SQLite's lock bytes (the pending byte at 1 GiB, the reserved byte and 510 shared
-// bytes after it), bytes that SQLite never locks. A long hold marks one byte of its range,
-// the number of seconds it may last past its first; a waiter marks one byte of its own
-// range, the time it has waited in steps of LevelMs, so that every waiter can tell, with
-// one look, whether another has waited longer.
-constexpr off_t LongHoldBase = 0x40000000 + 1025;
-constexpr off_t LongestHoldS = 24 * 60 * 60;
-constexpr off_t WaitLevelBase = LongHoldBase + LongestHoldS + 1;
-constexpr qint64 LevelMs = 5;
-constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour and longer
-// A long hold's progress: one byte of this range, the next one each time its job has come
-// a step further (beginning where it happens to, so that one hold is not taken for the
-// last). A waiter that has seen the progress stand still for the hold's bound takes it
-// for stopped and marks the byte of its verdict, the same place in the range after: every
-// other waiter of the hold, of this workstation or another, ends its wait at once.
-constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
-static_assert(WaitLevelBase == LongHoldBase + LongestHoldS + 1);
-constexpr off_t ProgressBytes = 4096;
-constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
-// Bytes that earlier versions marked while a slow waiter tried the file; kept free, so that
-// the running marks stay where they were.
-constexpr off_t TryingBase = VerdictBase + ProgressBytes;
-constexpr off_t TryingBytes = 4096;
-// The running marks of jobs (jet::RunningMark), one byte a key, past the other bytes.
-constexpr off_t RunningBase = TryingBase + TryingBytes;
-constexpr off_t RunningKeys = off_t(1) << 31;
-// The marks of the open connections, past the running marks: every connection holds one
-// byte of the range, drawn at random, for as long as it is open (its process ending lets go
-// of it too), whatever the file's own rows say. A byte that two connections happened to
-// draw counts once (markOpen draws again when it sees one taken).
-constexpr off_t OpenBase = RunningBase + RunningKeys;
-constexpr off_t OpenBytes = 4096;
-// The workstation's name of each open connection, past the open marks: for the connection
-// whose open mark is the k-th byte of its range, the i-th byte b of the name (UTF-8, at
-// most NameBytes) is marked at NameBase + (k * NameBytes + i) * 256 + b. A write's hold
-// begins its progress at its open byte's place, so that a waiter that finds the hold
-// stopped can tell whose it is.
-constexpr off_t NameBase = OpenBase + OpenBytes;
-constexpr int NameBytes = 32;
-static_assert(OpenBytes == OpenPlaces && OpenBytes == ProgressBytes);
-// Past the names: a write whose turn has come marks its connection's open place here until
-// it lets go of the write lock (or is refused). A waiter whose own wait is over while the
-// write lock is held, no hold is shown and such a mark of another workstation's is there,
-// takes that write for one stopped in the middle of its save before it showed its hold
-// (within a tenth of a wait of its start): it waits on, told whose it is, as for a write's
-// hold that stopped.
-constexpr off_t WritingBase = NameBase + off_t(OpenBytes) * NameBytes * 256;
-// Past those: a write that shows its hold marks its connection's open place here too, until
-// it lets go of the write lock, so that a waiter that finds the hold stopped can tell whose
-// it is whatever the open places that its progress has come past (one write holds the file
-// at a time).
-constexpr off_t HolderBase = WritingBase + OpenBytes;
-// Past those: a copy of the file as it lies, in steps (a backup's), marks CopyByte from a
-// moment no write holds the file (under a read lock of SQLite's) until it has read the file
-// a last time. A connection that takes SQLite's exclusive lock looks for the mark as it
-// has taken it; when it finds one, it records where its writes change the file before it
-// lets go of that lock: the 4 KiB units of the file its writes reach (ChangedBase + the
-// unit), and the change counter its commit wrote (CommitBase + the counter), each a lock
-// of its own held until a later write of the connection finds no copy marked, or the
-// connection closes or its process ends. The copy's last look then reads only the units
-// recorded, when every commit since its mark (every counter from the one at the mark to
-// the one it reads) is recorded; otherwise (a connection that recorded closed or ended,
-// one that records nothing) it reads the whole file.
-//
-// The look for the mark comes after the exclusive lock is taken: a copy marks only under a
-// read lock, which no write holds beside it, so that a write either changed the file
-// before the copy's mark (and its first step reads it) or looks after the mark and finds
-// it. A look as the write lock (SQLite's reserved lock) is taken would not do: a copy may
-// mark beside a reserved lock and copy pages the write changes afterwards.
-constexpr off_t CopyByte = HolderBase + OpenBytes;
-constexpr off_t CommitBase = CopyByte + 1;
-constexpr off_t CommitCounters = off_t(1) << 32;
-constexpr off_t ChangedBase = CommitBase + CommitCounters;
-constexpr off_t ChangedUnits = off_t(1) << 32;
-constexpr qint64 ChangedUnit = 4096;
-
-// A write of the connection that has held the write lock for a tenth of a wait shows it to
-// the others as a long hold, marked as a backup's last pass is (on the connection's own
-// descriptor, so that its own waits do not see it) and with WriteHoldByte besides, which tells
-// a write's hold; its progress moves with the write's requests to the file, at most every
-// two fifths of a wait (each move two requests), and its bound is a whole wait: the others wait while it moves, and take it
-// for stopped when it made no step for that long. A waiter for a write's hold is told why it
-// waits once it has waited two fifths of its wait (2 s of 5).
-constexpr off_t WriteHoldByte = LongHoldBase - 1;
-// A read of the connection that has held the file for a tenth of a wait (a long statement,
-// or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
-// in place of WriteHoldByte: the commits that wait for it wait while it moves, told that
-// another workstation reads. One that stops moving for a whole wait (a workstation stopped
-// in the middle of a read) is passed over: the waits for it count again and, when it still
-// holds the file, end as refused ("currently locked by another user"), as they did before.
-constexpr off_t ReadHoldByte = LongHoldBase - 2;
-
-// The pause of a waiter between two tries: a millisecond for the first tenth of a second,
-// two afterwards.
-constexpr int FirstPauseMs = 1;
-constexpr int LaterPauseMs = 2;
-constexpr qint64 FirstPausesForMs = 100;
-// A committer that finds a waiter's mark pauses until the waiter has taken the file, or
-// until no waiter's mark has been seen for TurnMs (longer than a waiter's pause: a waiter
-// to read lets go of its mark once it holds its read lock; one to write keeps it until its
-// write ends), for at most TurnBoundMs.
-constexpr int TurnMs = LaterPauseMs + 1;
-constexpr qint64 TurnBoundMs = 500;
-// How long a waiter still lets a longer waiter go first after it last saw its mark.
-constexpr qint64 LongerWaiterGoneMs = 5;
-// A long action's group that gives way (giveWay) lets a longer waiter go first for this long
-// after it last saw its mark: a save's next write, begun at once after the one before (a
-// change written on its own, then a recordset's row), comes well within it.
-constexpr qint64 NextStepMs = 50;
-// A write begun within NextStepMs of the end of the connection's write before, one that
-// waited and carried nothing itself, is the next step of a save: it marks the line as having
-// waited what that write waited too (Wait::carriedMs), up to CarriedMostMs.
-constexpr qint64 CarriedMostMs = 3'000;
-// A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
-// slow link) joins the line as it begins: the others then see it while its first try is on
-// the way, a good while before that try reaches the file.
-constexpr qint64 SlowLookMs = 10;
-// A read that lets the writes of before go first takes a write that holds the file
-// within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
-constexpr qint64 TakenForLongerMs = 100;
-// A connection that holds the write lock and waits for the readers to go looks for a long
-// hold (a reader's, one that stopped) this often; so does a waiter behind a write that
-// stopped before it showed its hold, whether it still holds the file.
-constexpr qint64 HoldLookMs = 250;
-// A write on its way to the write lock over a slow link, refused it because another write
-// holds it, watches that write this long at a time between the looks of its wait
-// (watchHolder).
-constexpr qint64 HolderWatchMs = 1000;
-// A write's mark moved on beside it from its turn over a slow link (pace) stands this much
-// further than the time the write will have waited when its next move reaches the file (two
-// moves' time, the last move's time taken for each): room for a move that comes late on a
-// busy machine, so that a write begun after it does not find the mark below its own. Traced
-// with ten busy loops beside (load 20), a move came at most 35 ms later than the one before
-// it took; the two moves counted ahead already stand half a move beyond the next move's
-// arrival. No more than that room: the mark stands for a wait this much longer than the
-// write's, so that a save that began waiting less than that before the write (and was not in
-// the line as its turn came: a save's next step, a wait begun while its look crossed the link)
-// waits behind its turn and its hold. With a second, saves that began up to 1.4 s before it
-// waited for both at 100 ms.
-constexpr qint64 PaceLeadMs = StillMarkMs / 5;
-// A wait behind a workstation that stopped lets the program answer this often.
-constexpr qint64 AnswerEveryMs = 50;
-// A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
-// that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
-// workstation that stopped while it waited (its lock lives on with its descriptor). Such a
-// mark, where and since when (in the connection's own time) it was seen there, by which round
-// of looks (see Wait::round), and whether it was passed over:
-struct SeenMark
-{
-    off_t byte = -1;
-    qint64 since = 0;
-    int round = 0;
-    bool passed = false;
-};
-
-struct Wait
-{
-    sqlite3 *db = nullptr;
-    QString path;
-    int timeoutMs = 0;
-    int fd = -1;             // our own descriptor of the file, for the marks
-    QDeadlineTimer deadline; // of a BusyDeadline; forever when none
-    // Of the lock being waited for:
-    QElapsedTimer waited;     // since its first try
-    qint64 lastLook = 0;      // waited at the previous look
-    qint64 counted = 0;       // the time that counts against the timeout
-    QElapsedTimer holdSeen;   // since a long hold of another was first seen; invalid when none
-    QElapsedTimer progressSeen; // since the hold's progress was last seen to move
-    off_t progress = -1;        // the hold's progress byte as last seen
-    bool holdStopped = false;   // the wait ended on a backup's hold that stopped answering
-    HoldKind holdKind = HoldKind::Backup; // whose the hold seen is: a backup's, write's or read's
-    bool holdTold = false;      // the wait's notice shown
-    bool stoppedTold = false;   // the notice of a write that stopped shown
-    bool stoppedWriter = false; // waits behind a write that stopped before it showed its hold
-    QElapsedTimer writerLooked; // since that write was last looked at
-    QString stoppedName;        // its workstation's, empty when not known
-    QElapsedTimer answered;     // since the program last answered in a wait behind a stop
-    bool writingMarked = false; // its write's turn has come: marked as under way
-    QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
-    int lastHold = 0;           // what that look found (a Hold)
-    off_t openByte = -1;        // the connection's open mark, as a place in its range
-    std::optional<quint32> changes; // the file's change counter at the previous look
-    QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
-    off_t level = -1;         // the byte marked, -1 when none
-    QElapsedTimer moved;      // since the mark last moved
-    qint64 moveMs = 0;        // how long that move took (two requests)
-    bool toWrite = false;     // waits to begin writing: takes its turn
-    // A long action's groups run on the connection (giveWay): how many scopes say so, and
-    // how much shorter than they are its waits show in the line.
-    int givingWay = 0;
-    qint64 givesWayMs = 0;
-    // A save's next step (see NextStepMs): what it carries from the write before, shown in its
-    // marks; that write's own wait from its turn to its write lock (`stepWaitedMs`, -1 when it
-    // carried, 0 when none); since the write's turn began (invalid when none) and since the
-    // connection's last write ended.
-    qint64 carriedMs = 0;
-    qint64 stepWaitedMs = 0;
-    QElapsedTimer turnBegan;
-    QElapsedTimer stepEnded;
-    int ahead = 0;            // the longer waiters, as last seen for a while
-    QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
-    bool entered = false;     // a wait begun by takeTurn, which the write's busy wait goes on
-    bool gaveUp = false;      // that wait ran out: the write's next busy wait ends at once
-    LinkRequests link;        // the link to the file, as last asked
-    // Of every look at the waiters' marks (as writes begin, after commits, in the waits), the
-    // marks seen and the clock of their sightings, one for the connection's life: a stopped
-    // waiter's mark is passed over once, not again at every write nor at every wait.
-    QElapsedTimer clock;
-    std::vector<SeenMark> marks;
-    // The round of looks under way: one wait's looks (its first as the write begins among
-    // them), or a committer's pause. A mark stands still for a round that sees it on its byte
-    // from look to look; between two rounds it may have gone and another come in its place
-    // (a slow workstation's next save marks where its last one began), which is not the same
-    // mark: a mark seen there by an earlier round counts afresh unless it was passed over.
-    int round = 0;
-    // The connection's own write: since it holds the write lock (invalid when it does not),
-    // its hold as the others see it (the progress byte, -1 while not shown) and its last step.
-    QElapsedTimer writing;
-    off_t holdProgress = -1;
-    // Since the connection holds the file at all (a read; invalid when it holds no lock),
-    // and whether the hold shown is a read's.
-    QElapsedTimer reading;
-    bool readHoldShown = false;
-    bool readHeldByJob = false; // a job's long hold (a backup's) shows its reads instead
-    QElapsedTimer stepped;
-    // The requests that show or move the hold, sent beside the write's own (see beside()).
-    std::thread showing;
-    std::atomic<bool> shown{true};
-    // Its mark as a waiter being taken off there (unmarkBeside): a mark set again waits for it.
-    bool unmarking = false;
-    // Its mark moved beside it on its way from its turn to the write lock (see pace()), and
-    // the byte it stands on when that ends.
-    std::thread pacing;
-    std::atomic<bool> paceOn{false};
-    std::atomic<off_t> pacedLevel{-1};
-    // A write over a slow link whose turn has come, on its way to the write lock (takeTurn
-    // to writeBegan): through its tries refused because another write holds the lock its
-    // mark moves on beside it, and it tries again as that write lets go (watchHolder).
-    bool onItsWay = false;
-    // Over a slow link, a write whose turn came at once (nobody in the line) looked whether
-    // another writes, and marked its own write under way, beside its mark in the line:
-    // what that look found, for its turn (takeTurn), which then asks nothing more for it.
-    bool lookedAtTurn = false;
-    bool anotherAtTurn = false;
-    // Under SQLite's exclusive lock: whether a copy is marked (CopyByte; 0 not yet known, 1
-    // marked, 2 not), looked for beside the write's requests over a slow link; the units its
-    // writes change and not yet recorded, the counter as the lock read it and as the commit
-    // wrote it, a truncation; the records sent beside the file's writes (`recordFailed`:
-    // one of them did not go). `recordsHeld`: records of the connection are on the file.
-    bool copyLooked = false;
-    std::thread copyLooking;
-    std::atomic<int> copyMarked{0};
-    std::vector<qint64> changedUnits;
-    std::optional<quint32> counterBefore;
-    std::optional<quint32> counterWritten;
-    bool counterRecorded = false;
-    bool truncated = false;
-    bool slowRecord = false;
-    std::thread recording;
-    std::atomic<bool> recordFailed{false};
-    bool recordsHeld = false;
-};
-
-// The link the current thread's requests for marks cross (a connection's over a modelled
-// slow link, while one of its waits looks); none by default.
-thread_local LinkRequests currentLink;
-
-// While it lives, the current thread's requests for marks cross the connection's link: as
-// the file answers now (`ask`), or as it answered last (within SQLite's commit, where the
-// connection is not asked).
-class OverLink
-{
-public:
-    OverLink(Wait *wait, bool ask)
-    {
-        if (ask) {
-            LinkRequests link;
-            wait->link = sqlite3_file_control(wait->db, "main", LinkRequestsFileControl,
-                                              &link) == SQLITE_OK
-                             ? link
-                             : LinkRequests();
-        }
-        currentLink = wait->link;
-    }
-    ~OverLink() { currentLink = {}; }
-    OverLink(const OverLink &) = delete;
-    OverLink &operator=(const OverLink &) = delete;
-};
-
-// Whether this thread's requests go beside a connection's own (requestsGoBeside).
-thread_local bool goesBeside = false;
-
-// Runs `beside` on a thread of its own, its requests for marks across the wait's link, while
-// `own` runs on this one; returns once both have. Over a slow link two requests that need not
-// wait for each other's answer so take one round trip. One after the other when no thread
-// can be had.
-template <typename Beside, typename Own> void besideOwn(Wait *wait, Beside beside, Own own)
-{
-    std::thread other;
-    try {
-        other = std::thread([&beside, link = wait->link] {
-            currentLink = link;
-            beside();
-            currentLink = {};
-        });
-    } catch (const std::system_error &) {
-        beside();
-    }
-    own();
-    if (other.joinable())
-        other.join();
-}
-
-// One request for a mark or a read of the file, across the current link.
-template <typename Request> auto acrossLink(bool lock, Request request)
-{
-    const LinkRequests link = currentLink;
-    if (link.request)
-        link.request(link.link, lock, true);
-    const auto result = request();
-    if (link.request)
-        link.request(link.link, lock, false);
-    return result;
-}
-
-std::function<void(bool, HoldKind)> &holdNotice()
-{
-    static auto *notice = new std::function<void(bool, HoldKind)>;
-    return *notice;
-}
-
-std::function<void(bool, const QString &)> &stoppedNotice()
-{
-    static auto *notice = new std::function<void(bool, const QString &)>;
-    return *notice;
-}
-
-std::function<void()> &answerInWait()
-{
-    static auto *answer = new std::function<void()>;
-    return *answer;
-}
-
-// The connection whose wait lets the program answer just now, on this thread.
-thread_local sqlite3 *answeringFor = nullptr;
-
-std::mutex &nameLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-QByteArray &workstationName()
-{
-    static auto *name = new QByteArray;
-    return *name;
-}
-
-// The waits of the open connections. A connection belongs to one thread, but connections
-// of several threads open and close.
-std::mutex &waitsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::unordered_map<sqlite3 *, Wait *> &waits()
-{
-    static auto *all = new std::unordered_map<sqlite3 *, Wait *>;
-    return *all;
-}
-
-Wait *waitOf(sqlite3 *db)
-{
-    std::lock_guard<std::mutex> guard(waitsLock());
-    const auto it = waits().find(db);
-    return it == waits().end() ? nullptr : it->second;
-}
-
-// Marks [from, from + count) (or unmarks it, F_UNLCK) with one request; false when it did
-// not go.
-bool setMarks(int fd, off_t from, off_t count, short type)
-{
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = from;
-    lock.l_len = count;
-    return acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
-}
-
-bool setMark(int fd, off_t byte, short type)
-{
-    return setMarks(fd, byte, 1, type);
-}
-
-// A mark another descriptor than fd holds in [from, from + count) (the whole of it, as the
-// system answers: that of the descriptor that marked first); none when none does, or the
-// look did not go.
-std::optional<struct flock> markIn(int fd, off_t from, off_t count)
-{
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = from;
-    lock.l_len = count;
-    if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
-        lock.l_type == F_UNLCK)
-        return std::nullopt;
-    return lock;
-}
-
-// The first byte of [from, from + count) on which another descriptor than fd holds a mark;
-// -1 when none does. The system answers with the mark of the descriptor that marked the
-// file first, wherever it lies in the range: the part before it is asked again, until
-// nothing lies before the mark found.
-off_t markedByAnother(int fd, off_t from, off_t count)
-{
-    if (fd < 0 || count <= 0)
-        return -1;
-    off_t first = -1;
-    for (off_t end = from + count; end > from;) {
-        const std::optional<struct flock> lock = markIn(fd, from, end - from);
-        if (!lock)
-            break;
-        first = std::max<off_t>(lock->l_start, from);
-        end = first;
-    }
-    return first;
-}
-
-// Whether another descriptor than fd holds a mark anywhere in [from, from + count): one
-// request, whichever mark it is.
-bool anyMarkByAnother(int fd, off_t from, off_t count)
-{
-    if (fd < 0 || count <= 0)
-        return false;
-    return markIn(fd, from, count).has_value();
-}
-
-// How many bytes of [from, end) another descriptor than fd marks. A look gives one of the
-// marks in the range, not always the first: the bytes on either side of it are looked at
-// in turn.
-int marksBesides(int fd, off_t from, off_t end)
-{
-    if (from >= end)
-        return 0;
-    const off_t byte = markedByAnother(fd, from, end - from);
-    if (byte < 0)
-        return 0;
-    return 1 + marksBesides(fd, from, byte) + marksBesides(fd, byte + 1, end);
-}
-
-int openMarksBesides(int fd)
-{
-    return marksBesides(fd, OpenBase, OpenBase + OpenBytes);
-}
-
-// Marks the file open on a byte of its own: drawn at random, again when another
-// connection holds the byte drawn (a few times), so that the connections are counted.
-off_t markOpen(int fd)
-{
-    off_t byte = OpenBase;
-    for (int draw = 0; draw < 8; ++draw) {
-        byte = OpenBase + QRandomGenerator::global()->bounded(int(OpenBytes));
-        if (markedByAnother(fd, byte, 1) < 0)
-            break;
-    }
-    setMark(fd, byte, F_RDLCK);
-    return byte - OpenBase;
-}
-
-// Marks the workstation's name for the connection whose open mark is at `place`.
-void markName(int fd, off_t place)
-{
-    QByteArray name;
-    {
-        const std::lock_guard<std::mutex> guard(nameLock());
-        name = workstationName().left(NameBytes);
-    }
-    for (int i = 0; i < name.size(); ++i)
-        setMark(fd, NameBase + (place * NameBytes + i) * 256 + uchar(name[i]), F_RDLCK);
-}
-
-// The name marked for the connection whose open mark is at `place`; empty when none is.
-QString nameMarkedAt(int fd, off_t place)
-{
-    QByteArray name;
-    for (int i = 0; i < NameBytes; ++i) {
-        const off_t from = NameBase + (place * NameBytes + i) * 256;
-        const off_t byte = markedByAnother(fd, from, 256);
-        if (byte < 0)
-            break;
-        name.append(char(byte - from));
-    }
-    return QString::fromUtf8(name);
-}
-
-// The workstation whose write's hold stands at `progress`: the one marked as the hold's
-// (HolderBase). A hold that marks none (shown by an earlier version) began at its
-// connection's open place and came a few steps further since.
-QString holderOf(int fd, off_t progress)
-{
-    if (const off_t holder = markedByAnother(fd, HolderBase, OpenBytes); holder >= 0)
-        return nameMarkedAt(fd, holder - HolderBase);
-    constexpr int MostSteps = 16;
-    for (int steps = 0; steps < MostSteps; ++steps) {
-        const off_t place = ((progress - ProgressBase) - steps + ProgressBytes) % ProgressBytes;
-        if (markedByAnother(fd, OpenBase + place, 1) >= 0)
-            return nameMarkedAt(fd, place);
-    }
-    return {};
-}
-
-// Descriptors of the data files that no connection uses at the moment, by file.
-//
-// A descriptor of ours is never closed: closing any descriptor of a file lets go of every
-// lock the process holds on it, SQLite's own locks of the other connections included, and
-// another workstation could then write into the file under a transaction of this one. A
-// descriptor given back is kept, without marks, for the next connection to the same file.
-// Only one whose file is gone from its folder is closed: no other process can lock that
-// file any more, so that the locks the close lets go of guard nothing.
-using FileId = std::pair<dev_t, ino_t>;
-
-std::mutex &spareLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<FileId, std::vector<int>> &spares()
-{
-    static auto *all = new std::map<FileId, std::vector<int>>;
-    // A child process (a fork) shares the descriptors it was born with, and their marks,
-    // with its parent: it takes descriptors of its own, so that its marks go with it.
-    static pid_t owner = ::getpid();
-    if (owner != ::getpid()) {
-        all->clear();
-        owner = ::getpid();
-    }
-    return *all;
-}
-
-// Closes the kept descriptors of files that are no longer there (a removed file, one
-// replaced by another): the program opens many files in turn (new files, restores) and
-// would otherwise run out of descriptors. Called under spareLock().
-void closeRemovedSpares()
-{
-    for (auto it = spares().begin(); it != spares().end();) {
-        std::vector<int> &kept = it->second;
-        for (auto fd = kept.begin(); fd != kept.end();) {
-            struct stat file = {};
-            if (::fstat(*fd, &file) == 0 && file.st_nlink == 0) {
-                ::close(*fd);
-                fd = kept.erase(fd);
-            } else {
-                ++fd;
-            }
-        }
-        it = kept.empty() ? spares().erase(it) : std::next(it);
-    }
-}
 
 // The marks of others in [from, end) that have not stayed still on their bytes for
 // StillMarkMs: no living waiter keeps its mark still. `marks` holds the marks as last seen,
@@ -698,83 +166,7 @@ int longerWaiters(Wait *wait)
                        sightingTime(wait), wait->round, wait->marks);
 }
 
-// How long another's long hold may go without coming a step further, in ms; -1 when none
-// holds the file.
-qint64 longHoldBound(int fd)
-{
-    const off_t byte = markedByAnother(fd, LongHoldBase, LongestHoldS + 1);
-    return byte < 0 ? -1 : qint64(byte - LongHoldBase) * 1000;
-}
-
-// Whose the long hold shown on the file is, by the byte beside its bound: a backup's (none),
-// a write's or a read's. One request.
-HoldKind kindOfHold(int fd)
-{
-    // The lower byte is found first: a write's shown beside a read's is looked for again.
-    const off_t byte = markedByAnother(fd, ReadHoldByte, WriteHoldByte + 1 - ReadHoldByte);
-    if (byte < 0)
-        return HoldKind::Backup;
-    if (byte == WriteHoldByte || markedByAnother(fd, WriteHoldByte, 1) >= 0)
-        return HoldKind::Save;
-    return HoldKind::Read;
-}
-
-// The change counter in the file's header, which every commit changes; none when it cannot
-// be read.
-std::optional<quint32> changeCounter(int fd)
-{
-    uchar counter[4];
-    if (fd < 0 || acrossLink(false, [&] { return ::pread(fd, counter, sizeof counter, 24); }) !=
-                      ssize_t(sizeof counter))
-        return std::nullopt;
-    return qFromBigEndian<quint32>(counter);
-}
-
-// The verdicts of this process that a long hold stopped answering: each a descriptor of
-// the file marking the verdict's byte, kept while the hold's progress stays where it was.
-struct Verdict
-{
-    int fd = -1;
-    off_t progress = -1; // the hold's progress byte the verdict is about
-};
-
-std::mutex &verdictsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<Verdict> &verdicts()
-{
-    static auto *all = new std::vector<Verdict>;
-    return *all;
-}
-
-// Gives up the verdicts whose hold has ended or come further.
-void forgetPastVerdicts()
-{
-    std::lock_guard<std::mutex> guard(verdictsLock());
-    auto &all = verdicts();
-    for (auto it = all.begin(); it != all.end();) {
-        if (markedByAnother(it->fd, it->progress, 1) >= 0) {
-            ++it;
-        } else {
-            giveBackFileDescriptor(it->fd);
-            it = all.erase(it);
-        }
-    }
-}
-
-// Marks the verdict that the hold whose progress stands at `progress` stopped answering.
-void markVerdict(const QString &path, off_t progress)
-{
-    const int fd = takeFileDescriptor(path);
-    if (fd < 0)
-        return;
-    setMark(fd, VerdictBase + (progress - ProgressBase), F_RDLCK);
-    std::lock_guard<std::mutex> guard(verdictsLock());
-    verdicts().push_back({fd, progress});
-}
+} // namespace
 
 // Whether a statement of the connection that writes is under way (BEGIN IMMEDIATE, a change
 // written on its own, a structure statement): its lock to read is the first step of its
@@ -789,6 +181,8 @@ bool writeUnderWay(sqlite3 *db)
     return false;
 }
 
+namespace {
+
 // Whether the connection's wait is to begin writing: outside a transaction, with a write
 // under way. Decided here, where every wait passes, whichever way the statement came: no
 // write goes around its turn.
@@ -797,7 +191,7 @@ bool waitsToWrite(sqlite3 *db)
     return sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && writeUnderWay(db);
 }
 
-void besideDone(Wait *wait);
+} // namespace
 
 void markLevel(Wait *wait, off_t level)
 {
@@ -829,19 +223,6 @@ void markWaited(Wait *wait)
         wait->moved.elapsed() < std::max<qint64>(LevelMs, 2 * wait->moveMs))
         return;
     markLevel(wait, levelOf(wait->waited.elapsed() + wait->carriedMs, wait->givesWayMs));
-}
-
-// The hold the wait has seen is over (or the wait is): a notice shown goes.
-void forgetHold(Wait *wait)
-{
-    wait->stoppedWriter = false;
-    if (std::exchange(wait->stoppedTold, false) && stoppedNotice())
-        stoppedNotice()(false, QString());
-    if (!wait->holdSeen.isValid())
-        return;
-    wait->holdSeen.invalidate();
-    if (std::exchange(wait->holdTold, false) && holdNotice())
-        holdNotice()(false, wait->holdKind);
 }
 
 // The connection's write is under way (its turn has come), or over: marked or unmarked at
@@ -878,7 +259,7 @@ std::vector<off_t> othersWriting(Wait *wait)
     return places;
 }
 
-void stopPacing(Wait *wait);
+namespace {
 
 // The end of a wait, the file taken or given up.
 int endWait(Wait *wait, int result)
@@ -895,52 +276,10 @@ int endWait(Wait *wait, int result)
     return result;
 }
 
-// SQLite's own file of the connection's data file; nullptr when there is none.
-sqlite3_file *mainFile(sqlite3 *db)
-{
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
-        return nullptr;
-    return file;
-}
-
-// Whether another connection, of this process or another, holds the file's write lock.
-bool anotherWrites(sqlite3_file *file)
-{
-    int reserved = 0;
-    return file && file->pMethods &&
-           file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
-}
-
-// How another's long hold stands at this look: none, going on, or stopped answering (its
-// progress stood still for its bound, as this waiter or another one saw it).
-enum class Hold { None, Going, Stopped };
-
-Hold lookAtHold(Wait *wait)
-{
-    const qint64 bound = longHoldBound(wait->fd);
-    if (bound < 0) {
-        wait->progress = -1;
-        wait->progressSeen.invalidate();
-        return Hold::None;
-    }
-    const off_t progress = markedByAnother(wait->fd, ProgressBase, ProgressBytes);
-    if (progress >= 0 &&
-        markedByAnother(wait->fd, VerdictBase + (progress - ProgressBase), 1) >= 0)
-        return Hold::Stopped;
-    if (progress != wait->progress || !wait->progressSeen.isValid()) {
-        wait->progress = progress;
-        wait->progressSeen.start();
-    } else if (wait->progressSeen.elapsed() > bound) {
-        if (progress >= 0)
-            markVerdict(wait->path, progress);
-        return Hold::Stopped;
-    }
-    return Hold::Going;
-}
+} // namespace
 
 // The first look of a wait for a lock: a wait to begin writing (`toWrite`) or another.
-void beginWait(Wait *wait, bool toWrite, bool lookAtCounter = true)
+void beginWait(Wait *wait, bool toWrite, bool lookAtCounter)
 {
     // A wait that ended by taking the file while a hold was still marked is told as ended
     // now, if not before.
@@ -968,32 +307,7 @@ void beginWait(Wait *wait, bool toWrite, bool lookAtCounter = true)
     forgetPastVerdicts();
 }
 
-// Whether another workstation's write, marked as under way (WritingBase), holds the file's
-// write lock; its workstation's name kept when it is the only one marked.
-bool stoppedWriteAhead(Wait *wait)
-{
-    wait->writerLooked.start();
-    if (!anotherWrites(mainFile(wait->db)))
-        return false;
-    const std::vector<off_t> places = othersWriting(wait);
-    wait->stoppedName = places.size() == 1 ? nameMarkedAt(wait->fd, places.front()) : QString();
-    return !places.empty();
-}
-
-// In a wait behind a workstation that stopped, now and then: the program answers, no
-// statement of the waiting connection begun meanwhile.
-void answerWhileStopped(Wait *wait)
-{
-    if (!answerInWait() || answeringFor ||
-        (wait->answered.isValid() && wait->answered.elapsed() < AnswerEveryMs))
-        return;
-    answeringFor = wait->db;
-    answerInWait()();
-    answeringFor = nullptr;
-    wait->answered.start();
-}
-
-void pace(Wait *wait);
+namespace {
 
 // A write on its way to the write lock keeps its mark moving beside it (pace); a pacing that
 // ended by its bound begins again, the write being still there. Where none can go (no mark
@@ -1006,6 +320,8 @@ void keepPacing(Wait *wait)
     if (!wait->pacing.joinable())
         markWaited(wait);
 }
+
+} // namespace
 
 // A write on its way to the write lock over a slow link, refused it because another write
 // holds it. A try while that write still holds the lock is refused again, and the wait's
@@ -1052,6 +368,8 @@ bool watchHolder(Wait *wait, qint64 forMs)
     }
     return false;
 }
+
+namespace {
 
 // Waits in line: the time counted against the timeout, the longer waiters let go first.
 // 1 when it is this waiter's turn to try the file, 0 when its wait is over.
@@ -1261,6 +579,8 @@ int waitInLine(Wait *wait, bool turnPaced = false)
     return 1;
 }
 
+} // namespace
+
 // The pacing of the waiter's mark is over: the byte it stands on is the waiter's again.
 void stopPacing(Wait *wait)
 {
@@ -1328,6 +648,8 @@ void pace(Wait *wait)
     });
 }
 
+namespace {
+
 // SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
 // how long it has waited, and one that finds the mark of a longer waiter lets it try
 // first (waitInLine). A write whose wait began as it began (takeTurn) goes on with that
@@ -1356,6 +678,8 @@ int busyWait(void *arg, int tries)
     return waitInLine(wait);
 }
 
+} // namespace
+
 // The end of a write's transaction, committed or rolled back: its mark as a waiter goes.
 void leaveLineOf(Wait *wait)
 {
@@ -1377,454 +701,7 @@ void leaveLineOf(Wait *wait)
     }
 }
 
-// Unmarks `count` bytes of the file from `from` on, with one request.
-void clearMarks(int fd, off_t from, off_t count)
-{
-    setMarks(fd, from, count, F_UNLCK);
-}
-
-void besideDone(Wait *wait);
-
-// A read's hold shown goes: the read ended, or became a write, which shows a hold of its own.
-void clearReadHold(Wait *wait)
-{
-    if (!std::exchange(wait->readHoldShown, false))
-        return;
-    besideDone(wait);
-    OverLink link(wait, false);
-    // The byte of a read's hold, a write's (not marked) and the bound lie in this order.
-    clearMarks(wait->fd, ReadHoldByte, LongHoldBase + LongestHoldS + 1 - ReadHoldByte);
-    clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
-    wait->holdProgress = -1;
-}
-
-// The connection's own hold of the file, as its main file tells it: it took the write lock,
-// it came a step further (a request to the file under a lock), it let go of the write lock;
-// it took the file to read, and let go of it.
-void writeBegan(void *arg)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    clearReadHold(wait);
-    // It holds the file now: a hold it waited for, told or not, is over.
-    forgetHold(wait);
-    // The file changed hands: a wait that goes on under this lock (a change written on its own
-    // that waits for the readers to go) counts afresh, not with the time it waited for the file
-    // (behind a workstation that stopped, far past its timeout).
-    if (wait->waited.isValid()) {
-        wait->counted = 0;
-        wait->lastLook = wait->waited.elapsed();
-    }
-    // What it reads after its write (its commit's end) is no read's long hold.
-    wait->reading.invalidate();
-    wait->writing.start();
-    wait->stepWaitedMs = !wait->turnBegan.isValid() ? 0
-                         : wait->carriedMs > 0      ? -1
-                                                    : wait->turnBegan.elapsed();
-    wait->turnBegan.invalidate();
-    // Nobody takes the file before it now: its mark need not move on (the pacing ends beside
-    // the write, which does not wait for it).
-    wait->paceOn = false;
-    wait->onItsWay = false;
-}
-
-// Over a slow link, a waiter's mark in the line taken off beside the connection's own
-// requests, on the thread that sends the hold's marks (beside()): once the move of the mark
-// under way, if any, has reached the file, the byte it stands on is let go. False, and
-// nothing sent, on a quick link or while the last batch is still on its way.
-bool unmarkBeside(Wait *wait)
-{
-    if (wait->fd < 0 || wait->level < 0 || !wait->shown ||
-        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
-        return false;
-    if (wait->showing.joinable())
-        wait->showing.join();
-    wait->paceOn = false;
-    const auto pacing = std::make_shared<std::thread>(std::move(wait->pacing));
-    const off_t level = wait->level;
-    wait->shown = false;
-    try {
-        wait->showing = std::thread([wait, fd = wait->fd, link = wait->link, level, pacing] {
-            goesBeside = true;
-            currentLink = link;
-            off_t at = level;
-            if (pacing->joinable()) {
-                pacing->join();
-                at = wait->pacedLevel;
-            }
-            if (at >= 0)
-                setMark(fd, WaitLevelBase + at, F_UNLCK);
-            currentLink = {};
-            wait->shown = true;
-        });
-    } catch (const std::system_error &) {
-        // No thread to be had: the mark goes on this thread, where the pacing ends.
-        if (pacing->joinable()) {
-            pacing->join();
-            wait->level = wait->pacedLevel;
-        }
-        wait->shown = true;
-        return false;
-    }
-    wait->level = -1;
-    wait->unmarking = true;
-    wait->moved.start();
-    return true;
-}
-
-void readBegan(void *arg)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    wait->reading.start();
-    // A waiter to read has the file: its mark in the line goes (a write's stays until the
-    // write ends). Over a slow link it goes beside the read's first requests (SQLite's looks
-    // under the lock just taken): the others' commits wait for the read, not for its mark.
-    if (wait->level >= 0 && !wait->toWrite && !wait->writing.isValid()) {
-        if (unmarkBeside(wait))
-            return;
-        stopPacing(wait);
-        OverLink link(wait, false);
-        markLevel(wait, -1);
-    }
-}
-
-void readEnded(void *arg)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    wait->reading.invalidate();
-    clearReadHold(wait);
-}
-
-// Sends the marks that show the connection's hold, or move it on, beside the write's own
-// requests: on a thread of their own, so that a write over a slow link does not wait for
-// their round trips while it holds the file (the others wait for the write's requests, not
-// for these). In their order, one batch at a time: false, and nothing sent, while the last
-// batch is still on its way.
-bool beside(Wait *wait, std::vector<std::pair<off_t, short>> marks)
-{
-    if (!wait->shown)
-        return false;
-    if (wait->showing.joinable())
-        wait->showing.join();
-    wait->shown = false;
-    wait->showing = std::thread([fd = wait->fd, link = wait->link, marks = std::move(marks),
-                                 &shown = wait->shown] {
-        goesBeside = true;
-        currentLink = link;
-        for (const auto &[byte, type] : marks)
-            setMark(fd, byte, type);
-        currentLink = {};
-        shown = true;
-    });
-    return true;
-}
-
-// The marks sent beside the write have all reached the file.
-void besideDone(Wait *wait)
-{
-    if (wait->showing.joinable())
-        wait->showing.join();
-    wait->unmarking = false;
-}
-
-void writeStepped(void *arg)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    // A write's hold, or else a read's.
-    const bool writes = wait->writing.isValid();
-    if (wait->fd < 0 || (!writes && (!wait->reading.isValid() || wait->readHeldByJob)))
-        return;
-    if (wait->holdProgress < 0) {
-        if ((writes ? wait->writing : wait->reading).elapsed() < wait->timeoutMs / 10 ||
-            (!writes && writeUnderWay(wait->db)))
-            return;
-        // Held a while: shown as a long hold whose bound is a whole wait. The bound comes
-        // last: a waiter that finds it finds the others.
-        const off_t seconds =
-            std::clamp<off_t>(off_t((std::max(wait->timeoutMs, 1) + 999) / 1000), 1, LongestHoldS);
-        const off_t progress = wait->openByte >= 0
-                                   ? wait->openByte
-                                   : QRandomGenerator::global()->bounded(int(ProgressBytes));
-        std::vector<std::pair<off_t, short>> marks = {
-            {ProgressBase + progress, F_RDLCK}, {writes ? WriteHoldByte : ReadHoldByte, F_RDLCK}};
-        if (writes && wait->openByte >= 0)
-            marks.emplace_back(HolderBase + wait->openByte, F_RDLCK);
-        marks.emplace_back(LongHoldBase + seconds, F_RDLCK);
-        if (!beside(wait, std::move(marks)))
-            return;
-        wait->holdProgress = progress;
-        wait->readHoldShown = !writes;
-        wait->stepped.start();
-        return;
-    }
-    if (wait->stepped.elapsed() < 2 * wait->timeoutMs / 5)
-        return;
-    const off_t next = (wait->holdProgress + 1) % ProgressBytes;
-    if (!beside(wait, {{ProgressBase + next, F_RDLCK},
-                       {ProgressBase + wait->holdProgress, F_UNLCK}}))
-        return;
-    wait->holdProgress = next;
-    wait->stepped.start();
-}
-
-// Over a slow link, a write's hold shown and its marks (its writing mark, whose hold it is,
-// its mark as a waiter, its progress) taken off beside SQLite's next requests, on the thread
-// that sends the hold's marks (beside()): the write lock is let go, and the file's shared lock
-// that SQLite lets go next is what the others' commits wait for, not these round trips. The
-// next mark the connection sets waits until they have reached the file (markLevel,
-// markWriting). False, and nothing sent, on a quick link or when no thread can be had.
-bool unmarkWriteBeside(Wait *wait)
-{
-    if (wait->fd < 0 || wait->holdProgress < 0 || wait->openByte < 0 || !wait->shown ||
-        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
-        return false;
-    const off_t writingFrom = WritingBase + wait->openByte;
-    const off_t holdCount = ProgressBase + wait->holdProgress + 1 - WriteHoldByte;
-    wait->shown = false;
-    try {
-        wait->showing = std::thread([fd = wait->fd, link = wait->link, writingFrom, holdCount,
-                                     &shown = wait->shown] {
-            goesBeside = true;
-            currentLink = link;
-            clearMarks(fd, writingFrom, HolderBase - WritingBase + 1);
-            clearMarks(fd, WriteHoldByte, holdCount);
-            currentLink = {};
-            shown = true;
-        });
-    } catch (const std::system_error &) {
-        wait->shown = true;
-        return false;
-    }
-    wait->writingMarked = false;
-    wait->level = -1;
-    wait->holdProgress = -1;
-    wait->unmarking = true;
-    return true;
-}
-
-void writeEnded(void *arg)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    besideDone(wait);
-    stopPacing(wait);
-    wait->writing.invalidate();
-    if (unmarkWriteBeside(wait))
-        return;
-    // A write's hold shown (a read's went as the write began) marked whose it is: that mark
-    // goes with the one of the write under way, in one request.
-    if (wait->holdProgress >= 0 && wait->openByte >= 0) {
-        OverLink link(wait, false);
-        clearMarks(wait->fd, WritingBase + wait->openByte, HolderBase - WritingBase + 1);
-        wait->writingMarked = false;
-    } else if (wait->writingMarked) {
-        OverLink link(wait, false);
-        markWriting(wait, false);
-    }
-    // Its mark as a waiter goes with the lock, its write over: its turn's, which its commit
-    // left for this moment, or one its commit's wait for the readers to go set meanwhile.
-    if (wait->holdProgress < 0 && wait->level < 0)
-        return;
-    OverLink link(wait, false);
-    if (wait->holdProgress < 0) {
-        markLevel(wait, -1);
-        return;
-    }
-    // The byte of a write's hold and its bound, its mark as a waiter and its progress lie in
-    // this order, and no other mark of the connection lies between.
-    clearMarks(wait->fd, WriteHoldByte, ProgressBase + wait->holdProgress + 1 - WriteHoldByte);
-    wait->level = -1;
-    wait->holdProgress = -1;
-}
-
-// Looks for a copy marked on the file (CopyByte) across `link`; none found, the records that
-// the connection's commits keep for an earlier copy go, with one request.
-void lookForCopy(int fd, LinkRequests link, bool recordsHeld, std::atomic<int> &marked)
-{
-    const LinkRequests was = std::exchange(currentLink, link);
-    const bool found = markedByAnother(fd, CopyByte, 1) >= 0;
-    if (!found && recordsHeld)
-        clearMarks(fd, CommitBase, ChangedBase + ChangedUnits - CommitBase);
-    marked = found ? 1 : 2;
-    currentLink = was;
-}
-
-// The look for a copy and the records sent beside a write have ended.
-void recordsDone(Wait *wait)
-{
-    if (wait->copyLooking.joinable())
-        wait->copyLooking.join();
-    if (wait->recording.joinable())
-        wait->recording.join();
-}
-
-// SQLite took the exclusive lock: its writes of the file come next. Over a slow link the
-// look for a copy goes beside its requests (the journal's records and syncs come before the
-// file's pages); on a quick one at once.
-void exclusiveTaken(void *arg, bool slow, bool counterRead, quint32 counter)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    if (wait->fd < 0 || wait->copyLooked)
-        return;
-    recordsDone(wait);
-    wait->copyLooked = true;
-    wait->copyMarked = 0;
-    wait->changedUnits.clear();
-    wait->counterBefore = counterRead ? std::optional<quint32>(counter) : std::nullopt;
-    wait->counterWritten.reset();
-    wait->counterRecorded = false;
-    wait->truncated = false;
-    wait->slowRecord = slow;
-    wait->recordFailed = false;
-    if (slow)
-        wait->copyLooking = std::thread(lookForCopy, wait->fd, wait->link, wait->recordsHeld,
-                                        std::ref(wait->copyMarked));
-    else
-        lookForCopy(wait->fd, wait->link, wait->recordsHeld, wait->copyMarked);
-}
-
-void changesMade(void *arg, const void *bytes, int amount, qint64 offset)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    if (!wait->copyLooked)
-        return;
-    if (!bytes) {
-        wait->truncated = true;
-        return;
-    }
-    if (amount <= 0 || offset < 0)
-        return;
-    for (qint64 unit = offset / ChangedUnit; unit <= (offset + amount - 1) / ChangedUnit; ++unit)
-        wait->changedUnits.push_back(unit);
-    constexpr qint64 CounterAt = 24;
-    if (offset <= CounterAt && offset + amount >= CounterAt + 4)
-        wait->counterWritten =
-            qFromBigEndian<quint32>(static_cast<const char *>(bytes) + (CounterAt - offset));
-}
-
-// The changes recorded when a copy is marked: the units side by side, then, when they all
-// went, the counter of a commit (a write that wrote a new counter and did not truncate the
-// file: a truncation is not recorded, and the copy then reads the whole file). Over a slow
-// link beside the file's own writes; all before the exclusive lock is let go.
-void changesGoing(void *arg, bool last)
-{
-    auto *wait = static_cast<Wait *>(arg);
-    if (!wait->copyLooked)
-        return;
-    if (wait->copyLooking.joinable())
-        wait->copyLooking.join();
-    const auto finish = [wait, last] {
-        if (!last)
-            return;
-        if (wait->recording.joinable())
-            wait->recording.join();
-        if (wait->recordFailed && wait->counterRecorded) {
-            OverLink link(wait, false);
-            clearMarks(wait->fd, CommitBase + off_t(*wait->counterWritten), 1);
-        }
-        wait->copyLooked = false;
-        wait->changedUnits.clear();
-    };
-    if (wait->copyMarked != 1) {
-        if (wait->copyMarked == 2)
-            wait->recordsHeld = false;
-        wait->changedUnits.clear();
-        finish();
-        return;
-    }
-    if (wait->recording.joinable())
-        wait->recording.join();
-    std::vector<qint64> &units = wait->changedUnits;
-    std::sort(units.begin(), units.end());
-    units.erase(std::unique(units.begin(), units.end()), units.end());
-    std::vector<std::pair<off_t, off_t>> runs;
-    for (const qint64 unit : units) {
-        if (unit >= ChangedUnits) {
-            wait->recordFailed = true;
-            break;
-        }
-        if (!runs.empty() && runs.back().first + runs.back().second == unit)
-            ++runs.back().second;
-        else
-            runs.emplace_back(off_t(unit), 1);
-    }
-    units.clear();
-    std::optional<quint32> counter;
-    if (!wait->counterRecorded && !wait->truncated && wait->counterBefore &&
-        wait->counterWritten && *wait->counterWritten != *wait->counterBefore) {
-        counter = wait->counterWritten;
-        wait->counterRecorded = true;
-    }
-    if (runs.empty() && !counter) {
-        finish();
-        return;
-    }
-    wait->recordsHeld = true;
-    auto send = [fd = wait->fd, link = wait->link, runs = std::move(runs), counter,
-                 &failed = wait->recordFailed] {
-        const LinkRequests was = std::exchange(currentLink, link);
-        std::atomic<bool> went{true};
-        sideBySide(runs.size(), [&](size_t i) {
-            if (!setMarks(fd, ChangedBase + runs[i].first, runs[i].second, F_RDLCK))
-                went = false;
-        });
-        if (!went)
-            failed = true;
-        if (counter && !failed && !setMark(fd, CommitBase + off_t(*counter), F_RDLCK))
-            failed = true;
-        currentLink = was;
-    };
-    if (wait->slowRecord && !last)
-        wait->recording = std::thread(std::move(send));
-    else
-        send();
-    finish();
-}
-
-int onCommit(void *arg)
-{
-    leaveLineOf(static_cast<Wait *>(arg));
-    return 0; // the commit goes on
-}
-
-void onRollback(void *arg)
-{
-    leaveLineOf(static_cast<Wait *>(arg));
-}
-
-} // namespace
-
-int takeFileDescriptor(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat file = {};
-    if (::stat(name.constData(), &file) == 0) {
-        std::lock_guard<std::mutex> guard(spareLock());
-        closeRemovedSpares();
-        const auto found = spares().find({file.st_dev, file.st_ino});
-        if (found != spares().end() && !found->second.empty()) {
-            const int fd = found->second.back();
-            found->second.pop_back();
-            return fd;
-        }
-    }
-    return openBelowGate(name.constData(), O_RDONLY | O_CLOEXEC);
-}
-
-void giveBackFileDescriptor(int fd)
-{
-    if (fd < 0)
-        return;
-    struct flock lock = {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = LongHoldBase;
-    lock.l_len = 0; // to the end: every mark
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-    struct stat file = {};
-    if (::fstat(fd, &file) != 0)
-        return; // kept open, for the reason above
-    std::lock_guard<std::mutex> guard(spareLock());
-    spares()[{file.st_dev, file.st_ino}].push_back(fd);
-}
+} // namespace line
 
 void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
 {
@@ -1882,13 +759,7 @@ void removeBusyWait(sqlite3 *db)
     delete wait;
 }
 
-namespace {
-
-// A backup's hold (a long hold that is not a write's) is shown on the file.
-bool backupHolds(Wait *wait)
-{
-    return longHoldBound(wait->fd) >= 0 && kindOfHold(wait->fd) == HoldKind::Backup;
-}
+namespace line {
 
 // The living waiters, as livingWaiters counts them, and whether a long hold is shown: one
 // request for both while nothing is marked.
@@ -1906,40 +777,7 @@ int lookAtLine(Wait *wait, bool &held)
     return livingWaiters(wait);
 }
 
-// A write that finds a backup's last pass under way waits in line until it has ended,
-// before it takes the write lock: it would hold the file while its commit waited for the
-// pass, and every other workstation would wait behind it. The wait is not counted against
-// the timeout (as every wait for a backup's hold) and the user is told why.
-void waitOutBackup(Wait *wait)
-{
-    OverLink link(wait, true);
-    // The wait goes on only when this write began it (takeTurn, just now): what another
-    // wait saw (the hold's progress and since when) is no part of this one's.
-    if (wait->level < 0 || !wait->entered) {
-        ++wait->round;
-        beginWait(wait, true);
-        markLevel(wait, 0);
-        wait->entered = true;
-    }
-    while (lookAtHold(wait) == Hold::Going && kindOfHold(wait->fd) == HoldKind::Backup) {
-        if (!wait->holdSeen.isValid()) {
-            wait->holdSeen.start();
-            wait->holdKind = HoldKind::Backup;
-        }
-        if (!wait->holdTold) {
-            wait->holdTold = true;
-            if (holdNotice())
-                holdNotice()(true, HoldKind::Backup);
-        }
-        markWaited(wait);
-        answerIfDueOver(wait->db);
-        sqlite3_sleep(LaterPauseMs);
-    }
-    forgetHold(wait);
-    // Its wait counts afresh from here: the file changed hands.
-    wait->counted = 0;
-    wait->lastLook = wait->waited.elapsed();
-}
+namespace {
 
 void waitForTurn(Wait *wait, bool &held)
 {
@@ -2012,6 +850,7 @@ void waitForTurn(Wait *wait, bool &held)
 }
 
 } // namespace
+} // namespace line
 
 void takeTurn(sqlite3 *db)
 {
@@ -2227,120 +1066,6 @@ bool waitedForAtLeast(const QString &path, qint64 ms)
     return waited;
 }
 
-int othersOpen(sqlite3 *db)
-{
-    const Wait *wait = waitOf(db);
-    return wait ? openMarksBesides(wait->fd) : 0;
-}
-
-int connectionsOpen(const QString &path)
-{
-    // A descriptor of the file holds no mark as it is taken.
-    const int fd = takeFileDescriptor(path);
-    const int count = openMarksBesides(fd);
-    giveBackFileDescriptor(fd);
-    return count;
-}
-
-qint64 openMarkByte(int place)
-{
-    return OpenBase + std::clamp<qint64>(place, 0, OpenBytes - 1);
-}
-
-qint64 waitMarkByte(qint64 waitedMs)
-{
-    return WaitLevelBase + std::clamp<qint64>(waitedMs / LevelMs, 0, WaitLevels - 1);
-}
-
-void setLongHoldNotice(std::function<void(bool, HoldKind)> notice)
-{
-    holdNotice() = std::move(notice);
-}
-
-void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice)
-{
-    stoppedNotice() = std::move(notice);
-}
-
-void setAnswerWhileStopped(std::function<void()> answer)
-{
-    answerInWait() = std::move(answer);
-}
-
-bool answeringInWait(sqlite3 *db)
-{
-    return db && answeringFor == db;
-}
-
-void setWorkstationName(const QString &name)
-{
-    const std::lock_guard<std::mutex> guard(nameLock());
-    workstationName() = name.toUtf8().left(NameBytes);
-}
-
-bool waitForFreeFile(sqlite3 *db, qint64 maxMs)
-{
-    Wait *wait = waitOf(db);
-    if (!wait || wait->fd < 0)
-        return true;
-    OverLink link(wait, true);
-    sqlite3_file *file = mainFile(db);
-    ++wait->round;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        // In the order letWritersGoFirst looks: the line, the write lock, then the writing
-        // marks, which a write sets before it asks for the lock.
-        bool held = false;
-        if (lookAtLine(wait, held) == 0 && !anotherWrites(file) &&
-            !anyMarkByAnother(wait->fd, WritingBase, OpenBytes))
-            return true;
-        if (waited.elapsed() >= maxMs)
-            return false;
-        answerIfDueOver(db);
-        sqlite3_sleep(LaterPauseMs);
-    }
-}
-
-bool takeLongHoldStopped(sqlite3 *db)
-{
-    Wait *wait = waitOf(db);
-    return wait && std::exchange(wait->holdStopped, false);
-}
-
-LongHold::LongHold(const QString &path, qint64 boundMs, sqlite3 *reader)
-    : m_fd(takeFileDescriptor(path))
-    , m_progress(QRandomGenerator::global()->bounded(int(ProgressBytes)))
-    , m_reader(reader)
-{
-    if (Wait *wait = reader ? waitOf(reader) : nullptr) {
-        wait->readHeldByJob = true;
-        clearReadHold(wait);
-    }
-    const off_t seconds = std::clamp<off_t>(off_t((boundMs + 999) / 1000), 1, LongestHoldS);
-    if (m_fd >= 0) {
-        setMark(m_fd, ProgressBase + m_progress, F_RDLCK);
-        setMark(m_fd, LongHoldBase + seconds, F_RDLCK);
-    }
-}
-
-LongHold::~LongHold()
-{
-    if (Wait *wait = m_reader ? waitOf(m_reader) : nullptr)
-        wait->readHeldByJob = false;
-    giveBackFileDescriptor(m_fd);
-}
-
-void LongHold::progressed()
-{
-    if (m_fd < 0)
-        return;
-    const int next = (m_progress + 1) % int(ProgressBytes);
-    setMark(m_fd, ProgressBase + next, F_RDLCK);
-    setMark(m_fd, ProgressBase + m_progress, F_UNLCK);
-    m_progress = next;
-}
-
 BusyDeadline::BusyDeadline(sqlite3 *db, QDeadlineTimer deadline)
     : m_db(db)
 {
@@ -2354,126 +1079,5 @@ BusyDeadline::~BusyDeadline()
         wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
-namespace {
-
-// The link the copy's requests for marks cross: the source connection's, when it is a
-// modelled one.
-class SourceLink
-{
-public:
-    explicit SourceLink(sqlite3 *source)
-    {
-        LinkRequests link;
-        if (sqlite3_file_control(source, "main", LinkRequestsFileControl, &link) == SQLITE_OK)
-            m_was = std::exchange(currentLink, link);
-        else
-            m_was = currentLink;
-    }
-    ~SourceLink() { currentLink = m_was; }
-    SourceLink(const SourceLink &) = delete;
-    SourceLink &operator=(const SourceLink &) = delete;
-
-private:
-    LinkRequests m_was;
-};
-
-// The parts of [from, end) that another descriptor than fd marks, added to `found` in order:
-// a look gives one mark of the range, whole; the parts on either side are looked at in turn.
-void marksIn(int fd, off_t from, off_t end, std::vector<std::pair<off_t, off_t>> &found)
-{
-    // The part after each mark found in turn, the part before it looked at first (the
-    // marks of the descriptors that marked before, as the system answers).
-    while (from < end) {
-        const std::optional<struct flock> lock = markIn(fd, from, end - from);
-        if (!lock)
-            return;
-        const off_t begin = std::max<off_t>(lock->l_start, from);
-        const off_t stop =
-            lock->l_len == 0 ? end : std::min<off_t>(lock->l_start + lock->l_len, end);
-        marksIn(fd, from, begin, found);
-        if (!found.empty() && found.back().second >= begin)
-            found.back().second = std::max(found.back().second, stop);
-        else
-            found.emplace_back(begin, stop);
-        from = stop;
-    }
-}
-
-} // namespace
-
-CopyUnderWay::CopyUnderWay(sqlite3 *source)
-    : m_source(source),
-      m_fd(takeFileDescriptor(QString::fromUtf8(sqlite3_db_filename(source, "main"))))
-{
-}
-
-CopyUnderWay::~CopyUnderWay()
-{
-    // Giving the descriptor back lets go of the mark.
-    giveBackFileDescriptor(m_fd);
-}
-
-bool CopyUnderWay::mark()
-{
-    if (m_fd < 0)
-        return false;
-    const SourceLink link(m_source);
-    m_marked = setMark(m_fd, CopyByte, F_RDLCK);
-    return m_marked;
-}
-
-std::optional<std::vector<std::pair<qint64, qint64>>> CopyUnderWay::changedSince(quint32 from,
-                                                                                 quint32 to) const
-{
-    if (!m_marked || to < from)
-        return std::nullopt;
-    const SourceLink link(m_source);
-    // Every commit since the mark, each counter in (from, to], recorded: a look at each
-    // counter not yet found gives the whole mark that holds it (one connection's commits
-    // one after another are one mark).
-    for (off_t counter = off_t(from) + 1; counter <= off_t(to);) {
-        const std::optional<struct flock> lock = markIn(m_fd, CommitBase + counter, 1);
-        if (!lock)
-            return std::nullopt;
-        counter = lock->l_len == 0
-                      ? off_t(to) + 1
-                      : std::max(counter + 1, lock->l_start + lock->l_len - CommitBase);
-    }
-    std::vector<std::pair<off_t, off_t>> units;
-    marksIn(m_fd, ChangedBase, ChangedBase + ChangedUnits, units);
-    std::vector<std::pair<qint64, qint64>> parts;
-    parts.reserve(units.size());
-    for (const auto &[begin, end] : units)
-        parts.emplace_back(qint64(begin - ChangedBase) * ChangedUnit,
-                           qint64(end - ChangedBase) * ChangedUnit);
-    return parts;
-}
-
 } // namespace jet::detail
 
-namespace jet {
-
-RunningMark::RunningMark(const QString &path, qint64 key)
-    : m_fd(detail::takeFileDescriptor(path))
-{
-    if (m_fd >= 0 && key >= 0)
-        m_held = detail::setMark(m_fd, detail::RunningBase + off_t(key), F_RDLCK);
-}
-
-RunningMark::~RunningMark()
-{
-    // Giving the descriptor back lets go of its marks.
-    detail::giveBackFileDescriptor(m_fd);
-}
-
-bool RunningMark::isRunning(const QString &path, qint64 key)
-{
-    if (key < 0)
-        return false;
-    const int fd = detail::takeFileDescriptor(path);
-    const bool running = detail::markedByAnother(fd, detail::RunningBase + off_t(key), 1) >= 0;
-    detail::giveBackFileDescriptor(fd);
-    return running;
-}
-
-} // namespace jet
