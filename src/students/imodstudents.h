@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace jet {
+class Recordset;
+}
+
 class QWidget;
 
 // Questions about one person of the Students table, for the whole program. Each
@@ -56,6 +60,12 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
 // as the last, rather than each statement reading a page a round trip. `read` must not wait
 // for the user (it holds the file). On a quick link `read` just runs.
 void ReadStudentRecord(qint32 studentId, const std::function<void()> &read);
+// Runs `sql`, a statement on Students whose WHERE clause ends with "AND" (or "WHERE"), over
+// the whole table in ranges of StudentIDs, each range's condition added to it: each range a
+// short read of its own, sized by its time, the others' waiting saves let in before it
+// (core::ReadInRanges), over a slow link its rows' pages fetched side by side. `row` is run
+// on each row read, range after range in the order of the keys. Failures reach the caller.
+void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Recordset &)> &row);
 // Charges less payments, discounts and discount tax of the person's ledger rows
 // (by SID); negative is a credit, 0 without rows.
 vb::Currency GetStudentBalance(qint32 studentId);

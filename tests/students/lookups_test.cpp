@@ -6,6 +6,7 @@
 #include "enrolments/imodenrolments.h"
 #include "enrolments/enrolling.h"
 #include "money/imodmoney.h"
+#include "money/payments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/simplecombo.h"
@@ -709,6 +710,15 @@ TEST_F(StudentLookups, APersonListIsReadInShortPiecesThatMarkNamesMetAgainLater)
     // Every hold a piece's few waves of pages (4 at most here; the whole list read at once
     // held the file for a round trip a page, 250 and more).
     EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 10);
+
+    // The payment window's list of payers, in ranges the same way.
+    const auto payers = imodMoney::PayerPickList(imodMoney::PayerListForm::LastFirst);
+    EXPECT_EQ(payers.size(), People - 1);
+    EXPECT_TRUE(payers.contains(qMakePair(QStringLiteral("same, PAT (SID#%1)").arg(People),
+                                          qint32(People))));
+    const std::vector<int> payerHolds = link.takeHoldRounds();
+    ASSERT_GT(payerHolds.size(), 3u);
+    EXPECT_LE(*std::max_element(payerHolds.begin(), payerHolds.end()), 10);
 }
 
 // A student's record window over a slow link, after another workstation's commit: its reads
