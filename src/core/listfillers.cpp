@@ -101,7 +101,7 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
                         }
                     });
                     return -1;
-                });
+                }, false);
         } catch (...) {
             core::listAddItems(list, items);
             throw;

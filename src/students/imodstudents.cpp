@@ -667,7 +667,8 @@ void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Reco
                                                 row(*rs);
                                         });
                            return -1;
-                       });
+                       },
+                       false);
 }
 
 QDate ParseDateText(const QString &typed)

@@ -9,7 +9,6 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/simplecombo.h"
@@ -200,8 +199,10 @@ void frmFindStudent::fillLater()
 
 void frmFindStudent::fillRest()
 {
-    while (fillPiece())
-        ui::answerWhileWorking();
+    // No turn of the window's events between the pieces: what it ran could close the window
+    // or fill its list again under this loop.
+    while (fillPiece()) {
+    }
 }
 
 void frmFindStudent::listWhole()
