@@ -92,6 +92,8 @@
 #include "reports/run/reportrun.h"
 #include "shell/dataloader.h"
 #include "students/imodstudents.h"
+#include "students/studentrecord.h"
+#include "platform/ui/simplecombo.h"
 #include "shell/frmalerts.h"
 #include "shell/appfiles.h"
 #include "timetable/classes.h"
@@ -105,6 +107,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -971,6 +974,45 @@ void runBackup(const QString &folder)
                                 QDir(folder).filePath(QStringLiteral("backup.mdb")), {}, steps);
 }
 
+// Search > Students as its window reads it: the list in pieces, the first shown at once (its
+// time told on standard error), the rest behind.
+void runStudentSearch(const QString &)
+{
+    ui::SimpleCombo list;
+    imodStudents::PersonPieces pieces(true, false, false, false, false);
+    QElapsedTimer clock;
+    clock.start();
+    int read = 0;
+    while (pieces.fillNext(&list)) {
+        if (++read == 1)
+            std::fprintf(stderr, "student search: first piece (%d names) at %.2f s\n",
+                         list.count(), double(clock.elapsed()) / 1000);
+    }
+    std::fprintf(stderr, "student search: %d names in %d pieces, %.2f s\n", list.count(),
+                 read + 1, double(clock.elapsed()) / 1000);
+}
+
+// A student opened from the search: the record window's reads (the last booking's student).
+void runStudentOpen(const QString &)
+{
+    const qint32 student =
+        irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = (SELECT "
+                           "Max(BookingID) FROM Bookings);"))
+            ->value(0)
+            .toInt();
+    int rows = 0;
+    imodStudents::ReadStudentRecord(student, [&] {
+        (void)imodStudents::GetStudentBalance(student);
+        (void)imodStudents::ReadStudentDetails(student);
+        rows += int(imodStudents::LoadBookingHistory(student).size());
+        rows += int(imodStudents::LoadLedgerHistory(student, true).size());
+        rows += int(imodStudents::LoadLedgerHistory(student, false).size());
+        rows += int(imodStudents::LoadAssessmentHistory(student).size());
+    });
+    std::fprintf(stderr, "student open: %d rows\n", rows);
+}
+
 const std::vector<Action> &actions()
 {
     static const std::vector<Action> all{
@@ -989,6 +1031,8 @@ const std::vector<Action> &actions()
         {"ClassList/allPrograms",
          [](const QString &folder) { runReport(folder, QStringLiteral("Class List")); }},
         {"Backup", runBackup},
+        {"StudentSearch", runStudentSearch},
+        {"StudentOpen", runStudentOpen},
         // A backup whose last pass holds the file far longer than a wait: the whole share
         // at 100 Mbit/s (OVIXIAN_BENCH_SLOW_MBPS).
         {"BackupSlowLink", runBackup, setting("OVIXIAN_BENCH_SLOW_MBPS", 12.5)},

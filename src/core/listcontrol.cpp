@@ -244,6 +244,17 @@ QString listItem(QWidget *list, int index)
     return static_cast<ui::SimpleCombo *>(list)->list(index);
 }
 
+void setListItemText(QWidget *list, int index, const QString &text)
+{
+    checkIndex(index, listCount(list));
+    if (auto *l = qobject_cast<QListWidget *>(list))
+        l->item(index)->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(list))
+        c->setItemText(index, text);
+    else
+        static_cast<ui::SimpleCombo *>(list)->setItemText(index, text);
+}
+
 int listIndex(QWidget *list)
 {
     if (auto *l = qobject_cast<QListWidget *>(list))

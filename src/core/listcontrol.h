@@ -43,6 +43,9 @@ qint32 listItemData(QWidget *list, int index);
 // without regard to case (a list box or combo box; the simple combo is never sorted).
 void setListSorted(QWidget *list, bool sorted);
 QString listItem(QWidget *list, int index);
+// Gives an item another text (a sorted list places it anew); an index outside the list
+// raises vb::Error 381.
+void setListItemText(QWidget *list, int index, const QString &text);
 
 // The selected item, -1 when none.
 int listIndex(QWidget *list);

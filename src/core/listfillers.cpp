@@ -6,6 +6,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace imodGlobalSubs {
 
@@ -41,6 +43,11 @@ template <class Step> void tryStep(Step step)
     }
 }
 
+// The ranges of a list of people: the first of a few hundred keys, then sized by their time.
+constexpr int PeopleFirstRange = 200;
+constexpr qint64 PeopleRangeMs = 100;
+constexpr int PeopleMostPagesAhead = 256;
+
 void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, const QString &sql,
                     const QString &marker, const QString &suffix)
 {
@@ -56,16 +63,45 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
         // read before a failure still go in.
         QList<QPair<QString, qint32>> items;
         try {
-            auto rs = irecObjectCode::OpenRecordset(sql, false);
-            for (; !rs->eof(); rs->moveNext()) {
-                const QString id = text(rs->value(0));
-                const QString first = text(rs->value(1));
-                const QString last = text(rs->value(2));
-                const QString name = firstNameFirst ? first + QLatin1Char(' ') + last
-                                                    : last + QStringLiteral(", ") + first;
-                // The entry keeps its StudentID: the person is found by it.
-                items.append({name + marker + id + QLatin1Char(')'), id.toInt()});
-            }
+            // In ranges of StudentIDs, each a short read of its own (the others' waiting
+            // saves go between them), not the whole table under one read lock.
+            const auto key = [](const QString &sql) -> std::optional<qint64> {
+                auto rs = irecObjectCode::OpenRecordset(sql);
+                if (rs->eof() || rs->value(0).isNull())
+                    return std::nullopt;
+                return rs->value(0).toLongLong();
+            };
+            const auto first = key(QStringLiteral("SELECT Min(StudentID) FROM Students;"));
+            const auto last = key(QStringLiteral("SELECT Max(StudentID) FROM Students;"));
+            QString piece = sql.trimmed();
+            if (piece.endsWith(QLatin1Char(';')))
+                piece.chop(1);
+            piece += piece.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive)
+                         ? QStringLiteral(" AND Students.StudentID BETWEEN ")
+                         : QStringLiteral(" WHERE Students.StudentID BETWEEN ");
+            jet::Connection &db = Global::DbConnection();
+            if (first && last)
+                core::ReadInRanges(db, *first, *last, PeopleFirstRange, PeopleRangeMs,
+                                   [&](qint64 from, qint64 to) -> qint64 {
+                    db.readAhead({jet::Connection::KeysAhead{QStringLiteral("Students"),
+                                                             QStringLiteral("StudentID"),
+                                                             {{from, to}}}},
+                                 PeopleMostPagesAhead, [&] {
+                        auto rs = irecObjectCode::OpenRecordset(
+                            piece + QStringLiteral("%1 AND %2;").arg(from).arg(to), false);
+                        for (; !rs->eof(); rs->moveNext()) {
+                            const QString id = text(rs->value(0));
+                            const QString first = text(rs->value(1));
+                            const QString last = text(rs->value(2));
+                            const QString name = firstNameFirst
+                                                     ? first + QLatin1Char(' ') + last
+                                                     : last + QStringLiteral(", ") + first;
+                            // The entry keeps its StudentID: the person is found by it.
+                            items.append({name + marker + id + QLatin1Char(')'), id.toInt()});
+                        }
+                    });
+                    return -1;
+                }, false);
         } catch (...) {
             core::listAddItems(list, items);
             throw;

@@ -11,13 +11,15 @@
 namespace core {
 
 void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange,
-                  qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range)
+                  qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range,
+                  bool answerBetween)
 {
     jet::PieceSizes sizes(firstRange, holdMs);
     for (qint64 from = first; from <= last;) {
         const int size = sizes.next();
         const qint64 to = std::min(from + size - 1, last);
-        ui::answerWhileWorking();
+        if (answerBetween)
+            ui::answerWhileWorking();
         db.letWritersGoFirst(0, sizes.budgetMs());
         jet::HeldClock held(db);
         qint64 heldMs = range(from, to);

@@ -22,8 +22,11 @@ namespace core {
 // answers and the writes of other workstations that wait go first
 // (jet::Connection::letWritersGoFirst). `range` gives how long it held the file, or -1 for
 // the time it took less its waits for others (jet::HeldClock). Failures reach the caller.
+// Without `answerBetween` the program does not answer between the ranges (a window's list
+// filled by them: what a turn of its events ran could close the window or fill it again).
 void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange,
-                  qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range);
+                  qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range,
+                  bool answerBetween = true);
 
 // Keys as runs of consecutive ones, in their order (the ranges a read ahead fetches).
 using KeyRuns = std::vector<std::pair<qint64, qint64>>;

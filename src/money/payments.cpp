@@ -105,19 +105,21 @@ QList<QPair<QString, qint32>> PayerPickList(PayerListForm form)
         }
         return entries;
     }
-    // The three columns the entries are made of, not the whole row.
-    auto rs = irecObjectCode::OpenRecordset(
+    // The three columns the entries are made of, not the whole row; in ranges of keys, so
+    // that no read holds the file for long.
+    imodStudents::ReadStudentsInRanges(
         QStringLiteral("SELECT Students.StudentID, Students.[First Name], Students.[Last Name] "
-                       "FROM Students WHERE Students.Student='Y';"));
-    for (; !rs->eof(); rs->moveNext()) {
-        const qint32 id = vb::CLng(vb::Nz(rs->value(0), 0));
-        const QString first = text(rs->value(1));
-        const QString last = text(rs->value(2));
-        const QString sid = QStringLiteral(" (SID#") + QString::number(id) + QLatin1Char(')');
-        entries.append({form == PayerListForm::LastFirst ? last + QStringLiteral(", ") + first + sid
-                                                         : first + QLatin1Char(' ') + last + sid,
-                        id});
-    }
+                       "FROM Students WHERE Students.Student='Y' AND"),
+        [&](jet::Recordset &rs) {
+            const qint32 id = vb::CLng(vb::Nz(rs.value(0), 0));
+            const QString first = text(rs.value(1));
+            const QString last = text(rs.value(2));
+            const QString sid = QStringLiteral(" (SID#") + QString::number(id) + QLatin1Char(')');
+            entries.append({form == PayerListForm::LastFirst
+                                ? last + QStringLiteral(", ") + first + sid
+                                : first + QLatin1Char(' ') + last + sid,
+                            id});
+        });
     return entries;
 }
 

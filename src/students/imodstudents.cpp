@@ -8,6 +8,7 @@
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
@@ -18,6 +19,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <QRegularExpression>
 
 namespace imodStudents {
@@ -280,6 +282,100 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
     db.readAhead(keys, MostPagesAhead, read);
 }
 
+void ReadStudentRecord(qint32 studentId, const std::function<void()> &read)
+{
+    jet::Connection &db = Global::DbConnection();
+    if (!jet::detail::readsCrossASlowLink(db.handle())) {
+        read();
+        return;
+    }
+    constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
+    using Keys = jet::Connection::KeysAhead;
+    const QString student = Global::SqlNumber(studentId);
+    const std::pair<qint64, qint64> one{studentId, studentId};
+    const std::pair<qint64, qint64> every{std::numeric_limits<qint64>::min(),
+                                          std::numeric_limits<qint64>::max()};
+    // First the student's row and the entries of its rows in each table's index of
+    // students; the small tables (programs, instructors) whole.
+    std::vector<Keys> keys{{QStringLiteral("Students"), QStringLiteral("StudentID"), {one}},
+                           {QStringLiteral("Bookings"), QStringLiteral("StudentID"), {one}},
+                           {QStringLiteral("Payments"), QStringLiteral("SID"), {one}},
+                           {QStringLiteral("Assessments"), QStringLiteral("StudentID"), {one}},
+                           {QStringLiteral("Membership"), QStringLiteral("StudentID"), {one}},
+                           {QStringLiteral("Programs"), QStringLiteral("ProgramID"), {every}},
+                           {QStringLiteral("Instructors"), QStringLiteral("InstructorID"), {every}}};
+    const auto runsOf = [](const QString &sql) { return core::RunsOfKeys(core::KeysOf(sql)); };
+    const auto add = [&](const QString &table, const QString &column, const core::KeyRuns &runs) {
+        if (!runs.empty())
+            keys.push_back({table, column, runs});
+    };
+    // Each wave reads only what the pages fetched before it hold; the keys only choose the
+    // pages fetched, and the statements of `read` tell a failure. The waves go on under one
+    // read lock while it is young, the pages fetched by one kept for the next.
+    const jet::Connection::ReadsTogether together(db);
+    try {
+        core::KeyRuns bookings, payments, assessments, memberships, family;
+        db.readAhead(keys, MostPagesAhead, [&] {
+            bookings = runsOf(QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
+                              student + QLatin1Char(';'));
+            payments = runsOf(QStringLiteral("SELECT PaymentID FROM Payments WHERE SID = ") +
+                              student + QLatin1Char(';'));
+            assessments = runsOf(
+                QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID = ") +
+                student + QLatin1Char(';'));
+            memberships = runsOf(
+                QStringLiteral("SELECT MembershipID FROM Membership WHERE StudentID = ") +
+                student + QLatin1Char(';'));
+            family = runsOf(QStringLiteral("SELECT Family FROM Students WHERE StudentID = ") +
+                            student + QStringLiteral(" AND Family <> 0;"));
+        });
+        // Then the rows those entries lead to, the ledger's entries of the bookings, and the
+        // family's row with its members' entries.
+        add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
+        add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
+        add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), payments);
+        add(QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments);
+        add(QStringLiteral("Membership"), QStringLiteral("MembershipID"), memberships);
+        add(QStringLiteral("Students"), QStringLiteral("StudentID"), family);
+        add(QStringLiteral("Students"), QStringLiteral("Family"), family);
+        core::KeyRuns classes, ledger, members;
+        if (!bookings.empty() || !family.empty())
+            db.readAhead(keys, MostPagesAhead, [&] {
+                classes = runsOf(
+                    QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE StudentID = ") +
+                    student + QLatin1Char(';'));
+                ledger = runsOf(
+                    QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN (SELECT "
+                                   "BookingID FROM Bookings WHERE StudentID = ") +
+                    student + QStringLiteral(");"));
+                if (!family.empty())
+                    members =
+                        runsOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
+                               QString::number(family.front().first) + QLatin1Char(';'));
+            });
+        // Then the classes, their instructors' links and the ledger's rows of the bookings.
+        add(QStringLiteral("Classes"), QStringLiteral("ClassID"), classes);
+        add(QStringLiteral("InstructorLink"), QStringLiteral("ClassID"), classes);
+        add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
+        add(QStringLiteral("Students"), QStringLiteral("StudentID"), members);
+        if (!classes.empty()) {
+            core::KeyRuns teachers;
+            db.readAhead(keys, MostPagesAhead, [&] {
+                teachers = runsOf(
+                    QStringLiteral("SELECT Instructors.StudentID FROM InstructorLink INNER JOIN "
+                                   "Instructors ON InstructorLink.InstructorID = "
+                                   "Instructors.InstructorID WHERE InstructorLink.ClassID IN "
+                                   "(SELECT ClassID FROM Bookings WHERE StudentID = ") +
+                    student + QStringLiteral(");"));
+            });
+            // Last the instructors' own rows, for their names.
+            add(QStringLiteral("Students"), QStringLiteral("StudentID"), teachers);
+        }
+    } catch (...) {
+    }
+    db.readAhead(keys, MostPagesAhead, read);
+}
+
 qint32 CountBookingsInProgram(qint32 studentId, qint32 programId)
 {
     // Every Confirmed or Tentative booking counts, the first one too: enrolling
@@ -347,58 +443,232 @@ qint32 GetStudentIDByBarcode(const QString &barcode)
     return rs->eof() ? 0 : number(rs->value(0));
 }
 
+namespace {
+
+// The first piece of a person list: about a page of names on the screen at once.
+constexpr int PersonsFirstPiece = 200;
+// What a piece of a person list aims to hold the file (twice its fixed cost over a slow link
+// where that is more).
+constexpr qint64 PersonsPieceMs = 100;
+constexpr int PersonsMostPagesAhead = 256; // 1 MB of pages of 4 KB
+
+// The lowest StudentID, or the lowest from `from` on.
+std::optional<qint64> firstPersonFrom(std::optional<qint64> from)
+{
+    auto rs = open(from ? QStringLiteral("SELECT Min(StudentID) FROM Students WHERE StudentID "
+                                         ">= %1;")
+                              .arg(*from)
+                        : QStringLiteral("SELECT Min(StudentID) FROM Students;"));
+    if (rs->eof() || rs->value(0).isNull())
+        return std::nullopt;
+    return rs->value(0).toLongLong();
+}
+
+} // namespace
+
+struct PersonPieces::State
+{
+    bool employees, families, firstNameFirst, instructorIds;
+    QString sql; // every piece's statement, its range of keys to come
+    bool started = false;
+    bool whole = false;
+    qint64 next = 0; // the key the next piece begins at
+    jet::PieceSizes sizes{PersonsFirstPiece, PersonsPieceMs};
+    // Each name met so far (folded): how often, and the first item's text, data and key
+    // while it is the only one.
+    struct Seen
+    {
+        int count = 0;
+        QString text;
+        qint32 data = 0;
+        qint32 person = 0;
+    };
+    QHash<QString, Seen> named;
+};
+
+PersonPieces::PersonPieces(bool students, bool employees, bool families, bool firstNameFirst,
+                           bool instructorIds)
+    : m(std::make_unique<State>())
+{
+    m->employees = employees;
+    m->families = families;
+    m->firstNameFirst = firstNameFirst;
+    m->instructorIds = instructorIds;
+    auto kind = [](bool wanted) { return wanted ? QStringLiteral("Y") : QStringLiteral("%"); };
+    m->sql = QStringLiteral("SELECT Students.StudentID, [First Name], [Last Name], InstructorID "
+                            "FROM Students LEFT JOIN Instructors ON Instructors.StudentID = "
+                            "Students.StudentID WHERE Students.Student Like '%1' AND "
+                            "Students.Employee Like '%2' AND Students.Vendor Like '%3' AND "
+                            "Students.Special = 'N' AND Students.StudentID BETWEEN ")
+                 .arg(kind(students), kind(employees), kind(families));
+}
+
+PersonPieces::~PersonPieces() = default;
+
+bool PersonPieces::whole() const
+{
+    return m->whole;
+}
+
+bool PersonPieces::fillNext(QWidget *list)
+{
+    if (m->whole)
+        return false;
+    jet::Connection &db = Global::DbConnection();
+    if (!m->started) {
+        core::listClear(list);
+        m->started = true;
+        const auto first = firstPersonFrom(std::nullopt);
+        if (!first) {
+            m->whole = true;
+            return false;
+        }
+        m->next = *first;
+    }
+    const int size = m->sizes.next();
+    const qint64 from = m->next;
+    const qint64 to = from > std::numeric_limits<qint64>::max() - size
+                          ? std::numeric_limits<qint64>::max()
+                          : from + size - 1;
+    // The others' saves that wait go first; then the piece's rows, over a slow link their
+    // pages (and the instructors', a small table) fetched side by side under its read lock.
+    db.letWritersGoFirst(0, m->sizes.budgetMs());
+    jet::HeldClock held(db);
+    struct Row
+    {
+        QString item;
+        qint32 data, person;
+    };
+    std::vector<Row> rows;
+    using Keys = jet::Connection::KeysAhead;
+    db.readAhead({Keys{QStringLiteral("Students"), QStringLiteral("StudentID"), {{from, to}}},
+                  Keys{QStringLiteral("Instructors"),
+                       QStringLiteral("InstructorID"),
+                       {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}},
+                 PersonsMostPagesAhead, [&] {
+                     rows.clear();
+                     auto rs = irecObjectCode::OpenRecordset(
+                         m->sql + QStringLiteral("%1 AND %2;").arg(from).arg(to), false);
+                     for (; !rs->eof(); rs->moveNext()) {
+                         const QString first = text(rs->value(1));
+                         const QString last = text(rs->value(2));
+                         const qint32 person = number(rs->value(0));
+                         const qint32 instructor = number(rs->value(3));
+                         rows.push_back({m->firstNameFirst
+                                             ? first + QLatin1Char(' ') + last
+                                             : last + QStringLiteral(", ") + first,
+                                         m->employees && m->instructorIds && instructor > 0
+                                             ? instructor
+                                             : person,
+                                         person});
+                     }
+                 });
+    m->sizes.held(size, held.elapsed());
+
+    // People of the same name are told apart by their number, as the other pick lists show
+    // it; the first of a name, added alone before, is marked where it stands.
+    const QString marker = m->families ? QStringLiteral(" (ID#") : QStringLiteral(" (SID#");
+    const auto marked = [&](const QString &item, qint32 person) {
+        return item + marker + QString::number(person) + QLatin1Char(')');
+    };
+    QList<QPair<QString, qint32>> items;
+    items.reserve(qsizetype(rows.size()));
+    QHash<QString, QHash<qint32, QString>> renamed; // text -> data -> marked text
+    for (const Row &row : rows) {
+        State::Seen &seen = m->named[row.item.toCaseFolded()];
+        if (++seen.count == 1) {
+            seen.text = row.item;
+            seen.data = row.data;
+            seen.person = row.person;
+            items.append({row.item, row.data});
+            continue;
+        }
+        if (seen.count == 2) {
+            const QString first = marked(seen.text, seen.person);
+            const auto here = std::find_if(items.begin(), items.end(), [&](const auto &item) {
+                return item.second == seen.data && item.first == seen.text;
+            });
+            if (here != items.end())
+                here->first = first;
+            else
+                renamed[seen.text][seen.data] = first;
+        }
+        items.append({marked(row.item, row.person), row.data});
+    }
+    core::listAddItems(list, items);
+    if (!renamed.isEmpty()) {
+        for (int i = 0, n = core::listCount(list); i < n; ++i) {
+            const auto byData = renamed.constFind(core::listItem(list, i));
+            if (byData == renamed.constEnd())
+                continue;
+            const auto to = byData->constFind(core::listItemData(list, i));
+            if (to != byData->constEnd())
+                core::setListItemText(list, i, *to);
+        }
+    }
+
+    if (to == std::numeric_limits<qint64>::max()) {
+        m->whole = true;
+    } else if (rows.empty()) {
+        // Nobody of the kinds in the range: on from the next key there is.
+        const auto next = firstPersonFrom(to + 1);
+        m->whole = !next.has_value();
+        m->next = next.value_or(0);
+    } else {
+        m->next = to + 1;
+    }
+    return !m->whole;
+}
+
 qint32 FillPersonCombo(QWidget *list, bool students, bool employees, bool families,
                        bool firstNameFirst, bool instructorIds)
 {
-    // The rows are read first and handed to the list in one go (one sort of a
-    // long list); on a failure the items read so far are still added.
-    QList<QPair<QString, qint32>> items;
-    QList<qint32> people; // the StudentID of each item
-    qint32 result = 0;
+    // On a failure the items read so far stay in the list.
     try {
-        core::listClear(list);
-        auto kind = [](bool wanted) { return wanted ? QStringLiteral("Y") : QStringLiteral("%"); };
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Students.StudentID, [First Name], [Last Name], InstructorID "
-                           "FROM Students LEFT JOIN Instructors ON Instructors.StudentID = "
-                           "Students.StudentID WHERE Students.Student Like '%1' AND "
-                           "Students.Employee Like '%2' AND Students.Vendor Like '%3' AND "
-                           "Students.Special = 'N';")
-                .arg(kind(students), kind(employees), kind(families)),
-            false);
-        for (; !rs->eof(); rs->moveNext()) {
-            const QString first = text(rs->value(1));
-            const QString last = text(rs->value(2));
-            const QString item = firstNameFirst ? first + QLatin1Char(' ') + last
-                                                : last + QStringLiteral(", ") + first;
-            const qint32 instructor = number(rs->value(3));
-            const qint32 data =
-                employees && instructorIds && instructor > 0 ? instructor : number(rs->value(0));
-            items.append({item, data});
-            people.append(number(rs->value(0)));
+        PersonPieces pieces(students, employees, families, firstNameFirst, instructorIds);
+        while (pieces.fillNext(list)) {
         }
     } catch (...) {
         const long n = core::currentError().number;
-        result = n != 0 ? qint32(n) : -1;
+        return n != 0 ? qint32(n) : -1;
     }
-    // People of the same name are told apart by their number, as the other pick
-    // lists show it.
-    QHash<QString, int> named;
-    for (const auto &item : items)
-        ++named[item.first.toCaseFolded()];
-    const QString marker = families ? QStringLiteral(" (ID#") : QStringLiteral(" (SID#");
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (named.value(items[i].first.toCaseFolded()) > 1)
-            items[i].first += marker + QString::number(people[i]) + QLatin1Char(')');
-    try {
-        core::listAddItems(list, items);
-    } catch (...) {
-        if (result == 0) {
-            const long n = core::currentError().number;
-            result = n != 0 ? qint32(n) : -1;
-        }
+    return 0;
+}
+
+void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Recordset &)> &row)
+{
+    std::optional<qint64> first, last;
+    {
+        auto rs = open(QStringLiteral("SELECT Min(StudentID) FROM Students;"));
+        if (!rs->eof() && !rs->value(0).isNull())
+            first = rs->value(0).toLongLong();
     }
-    return result;
+    {
+        auto rs = open(QStringLiteral("SELECT Max(StudentID) FROM Students;"));
+        if (!rs->eof() && !rs->value(0).isNull())
+            last = rs->value(0).toLongLong();
+    }
+    if (!first || !last)
+        return;
+    jet::Connection &db = Global::DbConnection();
+    using Keys = jet::Connection::KeysAhead;
+    core::ReadInRanges(db, *first, *last, PersonsFirstPiece, PersonsPieceMs,
+                       [&](qint64 from, qint64 to) -> qint64 {
+                           db.readAhead({Keys{QStringLiteral("Students"),
+                                              QStringLiteral("StudentID"),
+                                              {{from, to}}}},
+                                        PersonsMostPagesAhead, [&] {
+                                            auto rs = irecObjectCode::OpenRecordset(
+                                                sql + QStringLiteral(
+                                                          " Students.StudentID BETWEEN %1 AND %2;")
+                                                          .arg(from)
+                                                          .arg(to));
+                                            for (; !rs->eof(); rs->moveNext())
+                                                row(*rs);
+                                        });
+                           return -1;
+                       },
+                       false);
 }
 
 QDate ParseDateText(const QString &typed)

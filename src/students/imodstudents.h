@@ -6,6 +6,11 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+
+namespace jet {
+class Recordset;
+}
 
 class QWidget;
 
@@ -48,6 +53,19 @@ enum class BookingPages { Rows, Classes, Ledger };
 // inside another read, `read` just runs.
 void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages pages,
                              const std::function<void()> &read);
+// Runs `read`, the reads of a student's record window (the student's row and family, the
+// balance, the bookings with their sums, classes and instructors, the ledger, assessments and
+// memberships): over a slow link their pages are fetched side by side first, a few waves in
+// all (the keys each wave finds lead to the next), and `read` runs under the same read lock
+// as the last, rather than each statement reading a page a round trip. `read` must not wait
+// for the user (it holds the file). On a quick link `read` just runs.
+void ReadStudentRecord(qint32 studentId, const std::function<void()> &read);
+// Runs `sql`, a statement on Students whose WHERE clause ends with "AND" (or "WHERE"), over
+// the whole table in ranges of StudentIDs, each range's condition added to it: each range a
+// short read of its own, sized by its time, the others' waiting saves let in before it
+// (core::ReadInRanges), over a slow link its rows' pages fetched side by side. `row` is run
+// on each row read, range after range in the order of the keys. Failures reach the caller.
+void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Recordset &)> &row);
 // Charges less payments, discounts and discount tax of the person's ledger rows
 // (by SID); negative is a credit, 0 without rows.
 vb::Currency GetStudentBalance(qint32 studentId);
@@ -83,6 +101,28 @@ qint32 GetStudentIDByBarcode(const QString &barcode);
 // 0, or the number of the error that stopped it (the items added so far stay).
 qint32 FillPersonCombo(QWidget *list, bool students, bool employees, bool families,
                        bool firstNameFirst, bool instructorIds);
+// The same list filled a piece at a time, for a window that shows the first names at once
+// and fills in the rest between its events: each piece is one short statement over a range
+// of StudentIDs (its own read of the shared file, sized by its time, the others' waiting
+// writes let in before it), its items added to the list as it is read. A name met again in
+// a later piece marks the item already in the list as well.
+class PersonPieces
+{
+public:
+    PersonPieces(bool students, bool employees, bool families, bool firstNameFirst,
+                 bool instructorIds);
+    ~PersonPieces();
+    PersonPieces(const PersonPieces &) = delete;
+    PersonPieces &operator=(const PersonPieces &) = delete;
+    // Reads the next piece into `list` (cleared before the first); false once the list is
+    // whole. Failures are thrown; the pieces read before stay in the list.
+    bool fillNext(QWidget *list);
+    bool whole() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // Reads a date typed in the pattern of Global::DateFormat ("dd/mm/yyyy",
 // "mm/dd/yyyy", "dd-mmm-yyyy" ...); days and months may have one digit. An

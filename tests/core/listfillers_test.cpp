@@ -194,6 +194,29 @@ TEST_F(ListFillers, StudentAndFamilyLists)
     EXPECT_EQ(count.text(), "0 students on file");
 }
 
+// The list is read in ranges of keys: people far apart in their keys are all listed, and a
+// statement of the caller's without a condition reads them too.
+TEST_F(ListFillers, PeopleFarApartInTheirKeysAreAllListed)
+{
+    addPerson("'Ann'", "'Lee'", "Y", "N");
+    Global::DbConnection().execute(
+        "INSERT INTO Students (StudentID, [First Name], [Last Name], Student, Vendor, Special) "
+        "VALUES (900000, 'Zed', 'Far', 'Y', 'N', 'N')");
+    addPerson("'Cy'", "'Next'", "Y", "N");
+    QComboBox combo;
+    QLabel count;
+    for (const char *sql : {"", "SELECT StudentID, [First Name], [Last Name] FROM Students;"}) {
+        SCOPED_TRACE(sql);
+        imodGlobalSubs::FillStudentList(&combo, false, &count, QString::fromLatin1(sql));
+        QStringList items;
+        for (int i = 0; i < combo.count(); ++i)
+            items << combo.itemText(i);
+        items.sort();
+        EXPECT_EQ(items, (QStringList{"Far, Zed (SID#900000)", "Lee, Ann (SID#1)",
+                                      "Next, Cy (SID#900001)"}));
+    }
+}
+
 TEST_F(ListFillers, AStudentNoLongerListedLeavesTheOldIndexSelected)
 {
     for (const char *name : {"'A'", "'B'", "'C'", "'D'", "'E'"})

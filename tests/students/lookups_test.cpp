@@ -6,14 +6,17 @@
 #include "enrolments/imodenrolments.h"
 #include "enrolments/enrolling.h"
 #include "money/imodmoney.h"
+#include "money/payments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/simplecombo.h"
 #include "students/imodstudents.h"
+#include "students/studentrecord.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
 #include <QScopeGuard>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sqlite3.h>
@@ -633,6 +636,143 @@ TEST_F(StudentLookups, PersonListsCarryTheirItemData)
                                             QStringLiteral("Home, Fay (ID#%1)").arg(home),
                                             QStringLiteral("Home, Gus")}));
     EXPECT_EQ(families.value(QStringLiteral("HOME, fay (ID#%1)").arg(home2)), home2);
+}
+
+// A person list of thousands is read in short pieces by key, each a read of its own, so that
+// another workstation's save waits at most one piece; names met again in a later piece mark
+// the item already in the list too. Over a slow link each piece fetches its pages side by
+// side: a few round trips a hold, where the list was one hold of a round trip a page.
+TEST_F(StudentLookups, APersonListIsReadInShortPiecesThatMarkNamesMetAgainLater)
+{
+    constexpr int People = 3000;
+    exec(QStringLiteral("DELETE FROM Students"));
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+              QByteArray::number(People) +
+              ") INSERT INTO Students (StudentID, [First Name], [Last Name], Address, Student, "
+              "Employee, Vendor, Special) SELECT k, printf('F%04d', k), printf('L%04d', k), "
+              "printf('%.200c', 'x'), 'Y', 'N', 'N', 'N' FROM n;");
+    // One name at both ends of the keys (in either case), one a few keys apart; a family
+    // between them, not in the students' list.
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Pat', [Last Name] = 'Same' "
+                        "WHERE StudentID IN (1, 1500)"));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'PAT', [Last Name] = 'same' "
+                        "WHERE StudentID = %1")
+             .arg(People));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Al', [Last Name] = 'Near' "
+                        "WHERE StudentID IN (7, 9)"));
+    exec(QStringLiteral("UPDATE Students SET Student = 'N', Vendor = 'Y' WHERE StudentID = 20"));
+
+    const auto listed = [](const ui::SimpleCombo &combo) {
+        QMap<QString, long> items;
+        for (int i = 0; i < combo.count(); ++i)
+            items.insert(combo.list(i), combo.itemData(i));
+        return items;
+    };
+    const auto check = [&](const ui::SimpleCombo &combo) {
+        const QMap<QString, long> items = listed(combo);
+        EXPECT_EQ(combo.count(), People - 1);
+        EXPECT_EQ(items.size(), People - 1);
+        for (const auto &[text, key] : {std::pair{"Same, Pat (SID#1)", 1},
+                                        {"Same, Pat (SID#1500)", 1500},
+                                        {"same, PAT (SID#3000)", 3000},
+                                        {"Near, Al (SID#7)", 7},
+                                        {"Near, Al (SID#9)", 9},
+                                        {"L0002, F0002", 2}})
+            EXPECT_EQ(items.value(QString::fromLatin1(text)), key) << text;
+        EXPECT_FALSE(items.contains(QStringLiteral("L0020, F0020")));
+        for (int i = 1; i < combo.count(); ++i)
+            ASSERT_LE(combo.list(i - 1).compare(combo.list(i), Qt::CaseInsensitive), 0) << i;
+    };
+
+    // A piece at a time: the first shows its names before the rest is read.
+    {
+        ui::SimpleCombo combo;
+        PersonPieces pieces(true, false, false, false, false);
+        ASSERT_TRUE(pieces.fillNext(&combo));
+        EXPECT_GT(combo.count(), 0);
+        EXPECT_LT(combo.count(), People / 2);
+        int read = 1;
+        while (pieces.fillNext(&combo))
+            ++read;
+        EXPECT_TRUE(pieces.whole());
+        EXPECT_GT(read, 2);
+        check(combo);
+    }
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    link.takeHoldRounds();
+    ui::SimpleCombo combo;
+    ASSERT_EQ(FillPersonCombo(&combo, true, false, false, false, false), 0);
+    check(combo);
+    const std::vector<int> holds = link.takeHoldRounds();
+    ASSERT_GT(holds.size(), 3u);
+    // Every hold a piece's few waves of pages (4 at most here; the whole list read at once
+    // held the file for a round trip a page, 250 and more).
+    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 10);
+
+    // The payment window's list of payers, in ranges the same way.
+    const auto payers = imodMoney::PayerPickList(imodMoney::PayerListForm::LastFirst);
+    EXPECT_EQ(payers.size(), People - 1);
+    EXPECT_TRUE(payers.contains(qMakePair(QStringLiteral("same, PAT (SID#%1)").arg(People),
+                                          qint32(People))));
+    const std::vector<int> payerHolds = link.takeHoldRounds();
+    ASSERT_GT(payerHolds.size(), 3u);
+    EXPECT_LE(*std::max_element(payerHolds.begin(), payerHolds.end()), 10);
+}
+
+// A student's record window over a slow link, after another workstation's commit: its reads
+// (the balance, the bookings with their sums and instructors, the ledger) read what they
+// read on a quick link, their pages fetched side by side in a few waves, not a round trip a
+// page statement after statement.
+TEST_F(StudentLookups, AStudentsRecordOverASlowLinkReadsItsPagesInAFewWaves)
+{
+    const Desk desk = deskAmongDeepTrees();
+    const qint32 teacher = addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+    for (const qint32 booking : {addBooking(desk.klass, desk.student)}) {
+        linkInstructor(desk.klass, teacher);
+        charge(desk.student, booking, QStringLiteral("C"), vb::Currency(40), {});
+        charge(desk.student, booking, QStringLiteral("P"), {}, vb::Currency(15));
+    }
+    const qint32 elsewhere = addStudent(QStringLiteral("Al"), QStringLiteral("Bo"));
+    const auto reads = [&] {
+        QStringList read;
+        read << QString::number(GetStudentBalance(desk.student).toDouble());
+        for (const auto &row : LoadBookingHistory(desk.student))
+            read << QStringLiteral("%1 %2 %3").arg(row.bookingId).arg(row.instructors).arg(
+                        row.owing.toDouble());
+        for (const bool charges : {true, false})
+            for (const auto &row : LoadLedgerHistory(desk.student, charges))
+                read << QStringLiteral("%1 %2").arg(row.paymentId).arg(row.description);
+        read << QString::number(LoadAssessmentHistory(desk.student).size());
+        return read;
+    };
+    const QStringList quick = reads();
+    ASSERT_TRUE(quick.join(QLatin1Char('|')).contains(QLatin1String("Ivy Coach 25")));
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    int postcode = 0;
+    const auto othersCommit = [&] {
+        over.elsewhere([&] {
+            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
+                              .arg(++postcode)
+                              .arg(elsewhere));
+        });
+        link.takeCounts();
+    };
+    othersCommit();
+    EXPECT_EQ(reads(), quick);
+    const int alone = link.takeCounts().readRounds;
+    othersCommit();
+    QStringList together;
+    ReadStudentRecord(desk.student, [&] { together = reads(); });
+    EXPECT_EQ(together, quick);
+    const int waves = link.takeCounts().readRounds;
+    // Statement after statement: a round trip a page of each (38 here); together a few for
+    // each wave's levels (8).
+    EXPECT_LE(waves, 12);
+    EXPECT_LT(waves * 3, alone);
 }
 
 // The booking's checks before a desk's first save over a slow link (the warnings, then the

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +15,15 @@ namespace ovix::test {
 // closed): a child process (a fork) that opens the file, begins a transaction, runs `sql`
 // and stops (SIGSTOP) right there, holding the write lock, before its hold has shown. The
 // constructor returns once it has stopped; goOn() lets it commit and waits for its end. It
-// is killed however the test ends. For the executables that link the engine.
+// is killed however the test ends. For the executables that link the engine. Where
+// `asItWrites`, it stops as a commit does while it writes the file's pages: its statement
+// writes pages to the file before it ends (its cache holds few), so that it holds the file
+// whole, the others' reads kept out too.
 class StoppedDesk
 {
 public:
-    StoppedDesk(const QString &file, const QString &workstation, const QString &sql)
+    StoppedDesk(const QString &file, const QString &workstation, const QString &sql,
+                bool asItWrites = false)
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -31,6 +36,10 @@ public:
                 jet::Connection own(jet::connectionStringFor(file));
                 own.open();
                 own.beginTrans();
+                if (asItWrites &&
+                    sqlite3_exec(own.handle(), "PRAGMA cache_size = 10; PRAGMA cache_spill = 10",
+                                 nullptr, nullptr, nullptr) != SQLITE_OK)
+                    ::_exit(3);
                 own.execute(sql);
                 const char held = 1;
                 if (::write(ready[1], &held, 1) != 1)

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace ui {
 
@@ -108,11 +109,28 @@ void SimpleCombo::addItems(const QList<QPair<QString, long>> &items)
         m_list->setSortingEnabled(true);
         return;
     }
-    for (const auto &[text, data] : items) {
-        m_list->addItem(new SortedItem(text, data));
+    // A list in order takes each item in its place, found by halves, after the equal texts:
+    // a piece of a long list added without sorting the list again.
+    std::vector<qsizetype> order(size_t(items.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return items[a].first.compare(items[b].first, Qt::CaseInsensitive) < 0;
+    });
+    int from = 0;
+    for (const qsizetype i : order) {
+        const auto &[text, data] = items[i];
+        int below = from, above = m_list->count();
+        while (below < above) {
+            const int middle = below + (above - below) / 2;
+            if (m_list->item(middle)->text().compare(text, Qt::CaseInsensitive) <= 0)
+                below = middle + 1;
+            else
+                above = middle;
+        }
+        m_list->insertItem(below, new SortedItem(text, data));
+        from = below + 1;
     }
     m_list->setSortingEnabled(true);
-    m_list->sortItems();
 }
 
 void SimpleCombo::clear()
@@ -129,6 +147,17 @@ QString SimpleCombo::list(int index) const
 {
     const QListWidgetItem *item = m_list->item(index);
     return item ? item->text() : QString();
+}
+
+void SimpleCombo::followText()
+{
+    follow(m_edit->text());
+}
+
+void SimpleCombo::setItemText(int index, const QString &text)
+{
+    if (QListWidgetItem *item = m_list->item(index))
+        item->setText(text);
 }
 
 long SimpleCombo::itemData(int index) const

@@ -26,6 +26,8 @@ public:
     void clear();
     int count() const;
     QString list(int index) const;
+    // Another text for an item, which takes its sorted place.
+    void setItemText(int index, const QString &text);
     long itemData(int index) const;
     void setItemData(int index, long data);
 
@@ -39,6 +41,9 @@ public:
     // (typed or chosen), else the item whose text equals the line's text (the first
     // of equal texts); -1 when the text chooses nothing.
     int chosenIndex() const;
+    // Marks the first item that begins with the line's text, as typing it does (items added
+    // since it was typed).
+    void followText();
 
     // Names the line and the list for a screen reader, which reaches them and not the
     // combo: the caption beside the combo as it shows (ui::boxLabel gives it).

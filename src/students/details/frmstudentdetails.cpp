@@ -45,6 +45,7 @@
 #include "timetable/programs.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -124,8 +125,15 @@ QString money(const std::optional<vb::Currency> &amount)
     return amount ? money(*amount) : QString();
 }
 
+// While a record's reads hold the file together, their warnings wait here for their end.
+QList<std::pair<QString, QString>> *heldWarnings = nullptr;
+
 void warn(const QString &text, const QString &title = QStringLiteral("Oops!"))
 {
+    if (heldWarnings) {
+        heldWarnings->append({text, title});
+        return;
+    }
     ui::Dialogs::msgBox(text, ui::vbExclamation, title);
 }
 
@@ -691,12 +699,25 @@ void frmStudentDetails::LoadUp(qint32 intStudentID, QObject *xf, const QString &
         }
     };
     if (intStudentID != 0) {
-        step([this] { Load_Details(); });
-        step([this] { Load_LTS_History(); });
-        step([this] { Load_Ledger_History(true); });
-        step([this] { Load_Ledger_History(false); });
-        step([this] { Load_Assessment_History(); });
-        step([this] { Load_Memberships(); });
+        // The record's reads together (over a slow link their pages in a few waves, read
+        // under one lock); a failure's warning is shown once the file is let go.
+        QList<std::pair<QString, QString>> warnings;
+        heldWarnings = &warnings;
+        const auto shown = qScopeGuard([] { heldWarnings = nullptr; });
+        step([&] {
+            imodStudents::ReadStudentRecord(intStudentID, [&] {
+                warnings.clear(); // a read run again shows its own
+                step([this] { Load_Details(); });
+                step([this] { Load_LTS_History(); });
+                step([this] { Load_Ledger_History(true); });
+                step([this] { Load_Ledger_History(false); });
+                step([this] { Load_Assessment_History(); });
+                step([this] { Load_Memberships(); });
+            });
+        });
+        heldWarnings = nullptr;
+        for (const auto &[text, title] : warnings)
+            warn(text, title);
         // Reloaded while being edited (a family saved elsewhere): still no Delete.
         cmdDelete->setEnabled(!cmdSave->isEnabled() && !fieldText(0).isEmpty());
     } else {

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,7 +51,12 @@ const KindRule kinds[] = {
     {"Family", "Families", 13, true, "frmFamDetails", "New Family"},
 };
 
+// What Load_Students reads before it returns: a screenful and more; the rest comes behind.
+constexpr int ItemsAtOnce = 100;
+
 } // namespace
+
+frmFindStudent::~frmFindStudent() = default;
 
 frmFindStudent::frmFindStudent()
 {
@@ -151,22 +157,69 @@ void frmFindStudent::Load_Students()
     if (m_mode == NoMode)
         return;
     const QString typed = cbo->text();
-    int remembered = -1;
-    step([&] { remembered = cbo->chosenIndex(); });
-    step([this] {
-        imodStudents::FillPersonCombo(cbo, m_mode == Students, m_mode == Employees,
-                                      m_mode == Families, optFL->isChecked(),
-                                      m_mode == Employees);
+    m_remembered = -1;
+    step([this] { m_remembered = cbo->chosenIndex(); });
+    ++m_fill;
+    m_pieces = std::make_unique<imodStudents::PersonPieces>(
+        m_mode == Students, m_mode == Employees, m_mode == Families, optFL->isChecked(),
+        m_mode == Employees);
+    step([this] { lblStatus->setText(QStringLiteral("Searching")); });
+    step([&] { cbo->setText(typed); });
+    while (fillPiece() && cbo->count() < ItemsAtOnce) {
+    }
+    if (m_pieces)
+        fillLater();
+}
+
+bool frmFindStudent::fillingList() const
+{
+    return m_pieces != nullptr;
+}
+
+bool frmFindStudent::fillPiece()
+{
+    if (!m_pieces)
+        return false;
+    bool more = false;
+    step([&] { more = m_pieces->fillNext(cbo); });
+    if (!more) {
+        m_pieces.reset();
+        listWhole();
+    }
+    return more;
+}
+
+void frmFindStudent::fillLater()
+{
+    QTimer::singleShot(0, this, [this, fill = m_fill] {
+        if (fill == m_fill && fillPiece())
+            fillLater();
     });
+}
+
+void frmFindStudent::fillRest()
+{
+    // No turn of the window's events between the pieces: what it ran could close the window
+    // or fill its list again under this loop.
+    while (fillPiece()) {
+    }
+}
+
+void frmFindStudent::listWhole()
+{
     step([this] {
         lblStatus->setText(QString::number(cbo->count()) + QLatin1Char(' ') + m_plural.toLower() +
                            QStringLiteral(" on file"));
     });
-    step([&] { cbo->setText(typed); });
-    step([&] {
+    step([this] {
+        // A name typed before its piece came is marked now.
+        if (cbo->chosenIndex() < 0 && !cbo->text().isEmpty())
+            cbo->followText();
+    });
+    step([this] {
         // Index 0 is not brought back: it is where a fresh list stands anyway.
-        if (cbo->chosenIndex() < 0 && remembered >= 1 && remembered < cbo->count())
-            cbo->setListIndex(remembered);
+        if (cbo->chosenIndex() < 0 && m_remembered >= 1 && m_remembered < cbo->count())
+            cbo->setListIndex(m_remembered);
     });
 }
 
@@ -174,6 +227,8 @@ void frmFindStudent::cmdNext_Click()
 {
     if (m_mode == NoMode)
         return;
+    if (cbo->chosenIndex() < 0 && m_pieces)
+        fillRest();
     const int chosen = cbo->chosenIndex();
     if (chosen < 0) {
         core::TellNotInList(m_kind.toLower(), cbo->text());

@@ -3814,6 +3814,71 @@ TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAnd
     EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
 }
 
+// A workstation stopped as its commit writes the file's pages (a laptop closed then): it
+// holds the file whole, the others' reads kept out too. A save of another workstation behind
+// it waits on, told once by that workstation's name, the program answering now and then, and
+// goes through once that workstation goes on.
+TEST_F(ConnectionTest, ASaveBehindAWorkstationStoppedAsItsCommitWritesIsToldAndAnswers)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    addStudents(2000, pupilOfAge);
+    Connection waiting;
+    openSecond(waiting);
+    ovix::test::StoppedDesk desk(path, QStringLiteral("Pool hall"),
+                                 QStringLiteral("UPDATE Students SET Age = 30"), true);
+    ASSERT_TRUE(desk.stopped());
+    {
+        // Its hold keeps the readers out: it wrote the file's pages.
+        sqlite3 *reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &reader, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(reader, "SELECT Count(*) FROM Students", nullptr, nullptr, nullptr),
+                  SQLITE_BUSY);
+        sqlite3_close(reader);
+    }
+    std::mutex toldLock;
+    QList<std::pair<bool, QString>> stopped;
+    detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        stopped << std::pair(shown, workstation);
+    });
+    const auto toldStopped = [&] {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        return !stopped.isEmpty() && stopped.front().first;
+    };
+    std::atomic<int> answers = 0;
+    detail::setAnswerWhileStopped([&] { ++answers; });
+    InThread saving([&] {
+        waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
+    });
+    // Told within a few waits; a guard far past them ends the test with what was told rather
+    // than leave it waiting for ever.
+    QDeadlineTimer guard(60 * Wait);
+    while (!saving.done && (!toldStopped() || answers < 3) && !guard.hasExpired())
+        std::this_thread::yield();
+    const bool waitedOn = !saving.done;
+    const bool told = toldStopped();
+    const int answered = answers;
+    desk.wake();
+    saving.join();
+    const bool deskSaved = desk.goOn();
+    detail::setStoppedSaveNotice({});
+    detail::setAnswerWhileStopped({});
+
+    EXPECT_TRUE(waitedOn);
+    EXPECT_TRUE(told);
+    EXPECT_GE(answered, 3);
+    EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
+    EXPECT_TRUE(deskSaved);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+    const std::lock_guard<std::mutex> seen(toldLock);
+    ASSERT_FALSE(stopped.isEmpty());
+    EXPECT_EQ(stopped.front(), std::pair(true, QStringLiteral("Pool hall")));
+    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
+}
+
 // A change written on its own that waited out a workstation stopped at its save's start,
 // far past its own wait, takes the file once that workstation's program is closed; another
 // workstation's read then keeps its commit out: it waits for the read with a whole wait of

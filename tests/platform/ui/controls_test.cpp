@@ -371,6 +371,17 @@ TEST(SimpleCombo, ManyItemsTakeOneSortAndAnAddedItemTellsWhereItWent)
     combo.setItemData(4, 9);
     EXPECT_EQ(combo.itemData(4), 9);
     EXPECT_EQ(combo.itemData(0), 7);
+    // Equal texts of a later batch go after those already there; a text changed in place
+    // takes its sorted place.
+    combo.addItems({{"SMITH, bo", 10}, {"Aaron, Hy", 11}});
+    ASSERT_EQ(combo.count(), 10);
+    EXPECT_EQ(combo.itemData(0), 11);
+    EXPECT_EQ(combo.itemData(6), 2);
+    EXPECT_EQ(combo.itemData(7), 3);
+    EXPECT_EQ(combo.itemData(8), 10);
+    combo.setItemText(0, "Zed, Hy");
+    EXPECT_EQ(combo.list(9), "Zed, Hy");
+    EXPECT_EQ(combo.itemData(9), 11);
 }
 
 TEST(ComboItemData, NumbersKeptBesideItems)

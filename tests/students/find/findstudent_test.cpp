@@ -16,6 +16,7 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -295,6 +296,52 @@ TEST_F(FindStudentTest, ATypedNameTheListMarksOpensWithOpenOrEnter)
     QTest::keyClick(w->cbo->listWidget(), Qt::Key_Enter);
     ASSERT_FALSE(records().isEmpty());
     EXPECT_EQ(records().last()->studentId(), ann2);
+}
+
+// A long list shows a screenful at once and fills in the rest between the window's events: a
+// name typed before its piece came is marked once the list is whole, and Open on a name not
+// read yet reads the rest first.
+TEST_F(FindStudentTest, ALongListShowsItsFirstNamesAtOnceAndFillsInTheRestBehind)
+{
+    constexpr int People = 2000;
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+              QByteArray::number(People) +
+              ") INSERT INTO Students ([First Name], [Last Name], Student, Employee, Vendor, "
+              "Special) SELECT printf('F%04d', k), printf('L%04d', k), 'Y', 'N', 'N', 'N' FROM n;");
+    const QString last = QStringLiteral("L%1, F%1").arg(People, 4, 10, QLatin1Char('0'));
+    const struct
+    {
+        const char *name;
+        bool open; // else the list fills in behind while the name stays typed
+    } cases[] = {{"filled behind", false}, {"Open before the rest came", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmFindStudent *w = find();
+        w->showForm();
+        w->LoadUp(1, QString());
+        ASSERT_TRUE(w->fillingList());
+        EXPECT_GE(w->cbo->count(), 100);
+        EXPECT_LT(w->cbo->count(), People);
+        EXPECT_EQ(w->lblStatus->text(), QStringLiteral("Searching"));
+        w->cbo->setText(last);
+        EXPECT_LT(w->cbo->chosenIndex(), 0) << "not read yet";
+        const int before = int(records().size());
+        if (c.open) {
+            w->cmdNext->click();
+            EXPECT_FALSE(w->fillingList());
+            ASSERT_EQ(records().size(), before + 1);
+            EXPECT_EQ(records().last()->fieldText(2), QStringLiteral("L%1").arg(People));
+        } else {
+            for (int turn = 0; turn < 10 * People && w->fillingList(); ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_FALSE(w->fillingList());
+            ASSERT_GE(w->cbo->chosenIndex(), 0);
+            EXPECT_EQ(w->cbo->list(w->cbo->chosenIndex()), last);
+        }
+        EXPECT_EQ(w->cbo->count(), People + 3);
+        EXPECT_EQ(w->lblStatus->text(), QStringLiteral("%1 students on file").arg(People + 3));
+        w->unload();
+    }
 }
 
 TEST_F(FindStudentTest, ApprovedSearchesWorkForTheApprovingUser)
