@@ -342,7 +342,10 @@ std::vector<TableDef> makeTables()
                        added("ChargeAmount", "CURRENCY"),
                        added("ChargeGST", "CURRENCY"),
                        added("PassportFee", "INT DEFAULT 0"),
-                       added("SessionNo", "INT DEFAULT 0")},
+                       added("SessionNo", "INT DEFAULT 0"),
+                       // What the row is for and which action wrote it (core/ledgerrows.h).
+                       added("ChargeFor", "NVARCHAR(50)"),
+                       added("WrittenBy", "NVARCHAR(50)")},
                       {},
                       {},
                       {index({"SID"}), index({"ReceiptNo"}), index({"Date"}),

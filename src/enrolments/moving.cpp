@@ -1,5 +1,6 @@
 // Moving a booking into another class and booking a student off the pre-enrolment list.
 #include "moving.h"
+#include "core/ledgerrows.h"
 
 #include "access/permissions.h"
 #include "classes/classsearch.h"
@@ -110,18 +111,6 @@ void moveShowZeroBookingId()
         ui::vbExclamation, QStringLiteral("New Booking ID was Zero"));
 }
 
-// A charge row of the amount on the booking with the program's tax rate, account
-// and tax code; a charge that could not be written undoes the move.
-void moveCharge(vb::Currency amount, qint32 programId, qint32 bookingId, qint32 studentId)
-{
-    const vb::Currency tax = Global::TaxAtRate(amount, imodPrograms::GetProgramGstRate(programId));
-    if (!imodMoney::AddCharge(QStringLiteral("C"), amount, tax,
-                              imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                              studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString()))
-        throw vb::Error(vb::err::ApplicationDefined,
-                        QStringLiteral("The charge of the new booking could not be written"));
-}
-
 void moveShowFailure(const QString &first)
 {
     const core::ErrorInfo e = core::currentError();
@@ -180,6 +169,7 @@ bool moveClassExists(qint32 classId)
 MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classId, qint32 studentId,
                           int waitingBookingId)
 {
+    imodMoney::WritingAction by(ledgerRow::By::Move);
     Global::DbTransaction transaction;
     const QString now = GetBookingStatus(bookingId);
     if (now != status || now == BookingStatus::Moved)
@@ -216,11 +206,8 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
                                    oldKey + QLatin1Char(';'));
 
     // The charges came along: the enrolment comes to what the new class makes it owe up
-    // front, by a row of the difference.
-    const vb::Currency difference = imodClasses::GetClassUpFrontCharge(classId) -
-                                    imodClasses::GetClassUpFrontCharge(oldClassId);
-    if (difference != vb::Currency())
-        moveCharge(difference, imodClasses::GetClassProgramId(classId), newId, studentId);
+    // front, less what its rows carry.
+    imodClasses::SettleUpFront(QStringLiteral("B.BookingID = ") + newKey, ledgerRow::By::Move);
 
     // The student now has a place in the class: the waiting booking goes.
     if (waitingBookingId != 0 && waitingBookingId != bookingId &&
@@ -254,9 +241,8 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
     if (newId == 0)
         return MoveWrite::ZeroBookingId;
     // Charged with the class's own program, whichever entry is taken off.
-    if (imodClasses::ChargesUpFront(imodClasses::GetClassChargeMode(classId)))
-        moveCharge(imodClasses::GetClassUpFrontCharge(classId),
-                   imodClasses::GetClassProgramId(classId), newId, studentId);
+    imodClasses::SettleUpFront(QStringLiteral("B.BookingID = ") + Global::SqlNumber(newId),
+                               ledgerRow::By::PreEnrol);
     Global::DbConnection().execute(QStringLiteral("DELETE *") + entry);
     transaction.commit();
     core::BookingChanges::tell(classId, studentId);

@@ -8,6 +8,7 @@
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/ledgerrows.h"
 #include "core/lookups.h"
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
@@ -278,7 +279,8 @@ void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qi
         if (!imodMoney::AddCharge(
                 imodMoney::PaymentRowType::Charge, target.charge - held.charge,
                 target.tax - held.tax, imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                studentId, attendanceId, imodPrograms::GetProgramTaxCode(programId), QString()))
+                studentId, attendanceId, imodPrograms::GetProgramTaxCode(programId), QString(),
+                ledgerRow::For::Session, ledgerRow::By::Marking))
             chargeNotWritten();
         return;
     }
@@ -478,8 +480,8 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
                 QStringLiteral("A.AttendanceID IN (") +
                     it.value().mid(first, RowsAStatement).join(QStringLiteral(", ")) +
                     QLatin1Char(')'),
-                QStringLiteral("B.BookingID, A.Session, A.AttendanceID"),
-                QStringLiteral("A.AttendanceID"));
+                QStringLiteral("B.BookingID, A.Session, A.AttendanceID"), ledgerRow::For::Session,
+                ledgerRow::By::ClassView, QStringLiteral("A.AttendanceID"));
     }
 }
 
@@ -497,7 +499,8 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
     int count = 0;
     for (; !rs->eof(); rs->moveNext()) {
         if (!imodMoney::AddCharge(QStringLiteral("C"), amount, tax(amount, taxRate), revenueAccount,
-                                  bookingId, studentId, vb::CLng(rs->value(0)), taxCode, QString()))
+                                  bookingId, studentId, vb::CLng(rs->value(0)), taxCode, QString(),
+                                  ledgerRow::For::Session, ledgerRow::By::Marking))
             chargeNotWritten();
         ++count;
     }
@@ -527,12 +530,6 @@ bool chargesAChange(const QString &mode)
     return chargesEnrolment(mode) || mode == QLatin1String("attendance");
 }
 
-QString enrolledIn(qint32 classId)
-{
-    return QStringLiteral("B.ClassID = %1 AND (B.Status = 'Confirmed' OR B.Status = 'Tentative')")
-        .arg(classId);
-}
-
 // The price of the whole program of a class priced on the basis given (1: the price
 // of one session).
 vb::Currency wholePrice(vb::Currency price, int basis, int sessions)
@@ -540,38 +537,14 @@ vb::Currency wholePrice(vb::Currency price, int basis, int sessions)
     return basis == 1 ? price * vb::Currency(sessions) : price;
 }
 
-// Adds to each enrolled booking of the class one row of the change of what it owes up
-// front, in one statement, in the order the bookings were written; a change of 0 writes
-// nothing.
-void addUpFrontChange(qint32 classId, const Ledger &ledger, vb::Currency change)
-{
-    if (change != vb::Currency())
-        imodMoney::AddBookingCharges(change, tax(change, ledger.rate), ledger.account,
-                                     ledger.taxCode, QStringLiteral("Bookings AS B"),
-                                     enrolledIn(classId), QStringLiteral("B.BookingID"));
-}
-
-// Charges each enrolled booking of a class charged on its enrolment the change of its
-// enrolment price (addUpFrontChange).
-void chargeEnrolmentChange(const ClassToCharge &c, const Ledger &ledger,
-                           vb::Currency enrolmentChange)
-{
-    if (chargesEnrolment(c.mode))
-        addUpFrontChange(c.classId, ledger, enrolmentChange);
-}
-
-// Charges the enrolled students of the class the change of its enrolment price
-// (chargeEnrolmentChange); their sessions are then brought to the class as it is now
-// (SettleEnrolledSessions). A class that meets no session has no session charge for an
-// "Attendance" class priced for the whole program or an "Enrolment (discount absence)"
-// class: division by zero, before anything is written. Raises the first failure.
-void chargeEnrolments(const ClassToCharge &c, const Ledger &ledger, vb::Currency enrolmentChange,
-                      int basis)
+// A class that meets no session has no session charge for an "Attendance" class priced for
+// the whole program or an "Enrolment (discount absence)" class: its re-charge is refused
+// (division by zero) before anything is written.
+void refuseClassOfNoSession(const ClassToCharge &c, int basis)
 {
     if (c.sessions == 0 && (c.mode == QLatin1String("enrolment (discount absence)") ||
                             (c.mode == QLatin1String("attendance") && basis != 1)))
         throw vb::Error(vb::err::DivisionByZero);
-    chargeEnrolmentChange(c, ledger, enrolmentChange);
 }
 
 // A re-pricing refused before any row because an amount it works out is beyond what the
@@ -734,14 +707,25 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
         Global::DbTransaction transaction;
         const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
                               GetClassSessionCount(classId)};
-        const Ledger ledger = programLedger(GetClassProgramId(classId));
         // The change over the whole program, refused before any row when the file would
         // not keep it.
         const auto change = keptAmount([&] { return wholePrice(amount, perSession, c.sessions); });
         if (!change && chargesEnrolment(c.mode))
             refuseBeyondFile(QStringLiteral("The change of the price"), c,
                              QStringLiteral("No student was charged."));
-        chargeEnrolments(c, ledger, change.value_or(vb::Currency()), perSession);
+        refuseClassOfNoSession(c, perSession);
+        // The caller names the change: each enrolment is charged it, in one row.
+        if (chargesEnrolment(c.mode) && change && *change != vb::Currency()) {
+            const Ledger ledger = programLedger(GetClassProgramId(classId));
+            imodMoney::AddBookingCharges(
+                *change, tax(*change, ledger.rate), ledger.account, ledger.taxCode,
+                QStringLiteral("Bookings AS B"),
+                QStringLiteral("B.ClassID = %1 AND (B.Status = 'Confirmed' OR B.Status = "
+                               "'Tentative')")
+                    .arg(classId),
+                QStringLiteral("B.BookingID"), ledgerRow::For::Enrolment,
+                ledgerRow::By::ClassView);
+        }
         SettleEnrolledSessions({classId});
         commitAndTell(transaction,
                       chargesAChange(c.mode)
@@ -770,14 +754,13 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
             return 0;
         }
         const ClassToCharge c{classId, now.mode.toLower(), now.sessions};
-        const Ledger ledger = programLedger(GetClassProgramId(classId));
         const auto change =
             keptAmount([&] { return UpFrontCharge(after) - UpFrontCharge(before); });
         if (!change)
             refuseBeyondFile(QStringLiteral("The change of the price"), c,
                              QStringLiteral("No student was charged."));
-        chargeEnrolments(c, ledger, {}, now.perSession); // refuses a class of no session
-        addUpFrontChange(classId, ledger, *change);
+        refuseClassOfNoSession(c, now.perSession);
+        SettleClassesUpFront({classId}, ledgerRow::By::ClassView);
         SettleEnrolledSessions({classId});
         commitAndTell(transaction, studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId)));
         return 1;
@@ -795,8 +778,9 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         const QString differs = QStringLiteral("(Cost <> %1 OR Nz(ChargePerSession, 0) <> %2)")
                                     .arg(Global::SqlNumber(newCost), Global::SqlNumber(basis));
         // The classes to re-price, read once; each group of them is then re-checked,
-        // charged and re-priced in a transaction of its own, so that other workstations
-        // save in between.
+        // re-priced and its enrolments settled, in a transaction of its own, so that other
+        // workstations save in between.
+        imodMoney::WritingAction by(ledgerRow::By::PriceReset);
         QList<qint32> toPrice;
         {
             auto rs = irecObjectCode::OpenRecordset(
@@ -809,7 +793,6 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         // Every change of price the file could not keep is refused before any group is
         // written.
         enrolledClassChangesNow(programId, differs, newCost, basis, notDone);
-        const Ledger ledger = programLedger(programId);
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
         for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
              first += step, step = sizes.next()) {
@@ -825,13 +808,8 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
             // it is now, each with the change of its enrolment price.
             const QList<std::pair<ClassToCharge, vb::Currency>> changed = enrolledClassChangesNow(
                 programId, differs + QStringLiteral(" AND ") + group, newCost, basis, notDone);
-            QStringList charged;
-            for (const auto &[c, change] : changed) {
-                if (chargesAChange(c.mode))
-                    charged << QString::number(c.classId);
-            }
-            // The group's prices in one statement; the students are then charged the
-            // change of their enrolments, class by class, and their sessions come to what
+            // The prices of the group's classes that differ in one statement; every
+            // enrolment of the group is then settled up front and its sessions come to what
             // the classes now make of them.
             Global::DbConnection().execute(Global::AdaptSql(
                 QStringLiteral("UPDATE Classes SET [Cost] = %2, ChargePerSession = %3 WHERE "
@@ -839,12 +817,15 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                     .arg(Global::SqlNumber(programId), Global::SqlNumber(newCost),
                          Global::SqlNumber(basis), differs, group)));
             try {
+                for (const auto &[c, change] : changed)
+                    refuseClassOfNoSession(c, basis);
                 QList<qint32> settled;
-                for (const auto &[c, change] : changed) {
-                    chargeEnrolments(c, ledger, change, basis);
+                for (const auto &[c, change] : changed)
                     settled << c.classId;
-                }
+                SettleClassesUpFront(settled, ledgerRow::By::PriceReset);
                 SettleEnrolledSessions(settled);
+            } catch (const AmountBeyondFile &) {
+                throw;
             } catch (...) {
                 showChargeStudentsError();
                 throw vb::Error(vb::err::ApplicationDefined,
@@ -852,12 +833,7 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                                                "charged; its price and those after it were "
                                                "not changed"));
             }
-            commitAndTell(transaction,
-                          charged.isEmpty()
-                              ? QList<std::pair<qint32, qint32>>()
-                              : studentsToTell(QStringLiteral("B.ClassID IN (") +
-                                               charged.join(QStringLiteral(", ")) +
-                                               QLatin1Char(')')));
+            commitAndTell(transaction, studentsToTell(QStringLiteral("B.") + group));
         }
         return 1;
     } catch (const AmountBeyondFile &refused) {
@@ -872,13 +848,210 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
     }
 }
 
-void CreditProgramEnrolments(qint32 programId, const QString &classes)
+
+namespace {
+
+// What settling the bookings up front would write: the difference rows by class, charge and
+// tax (each with its bookings, written class by class in the order of their keys), and the
+// bookings left as they are.
+struct UpFrontDifferences
 {
-    const Ledger ledger = programLedger(programId);
-    // The caller tells what was not done.
-    for (const auto &[c, change] :
-         enrolledClassChangesNow(programId, classes, vb::Currency(), 0, QString()))
-        chargeEnrolmentChange(c, ledger, change);
+    QMap<std::tuple<qint32, qint64, qint64>, QStringList> rows;
+    QHash<qint32, Ledger> ledgers; // by class
+    QSet<qint32> unplaced;
+    int bookings() const
+    {
+        int n = 0;
+        for (const QStringList &keys : rows)
+            n += int(keys.size());
+        return n;
+    }
+};
+
+UpFrontDifferences upFrontDifferences(const QString &bookings)
+{
+    UpFrontDifferences out;
+    const QString enrolled = QStringLiteral("(") + bookings +
+                             QStringLiteral(") AND (B.Status = 'Confirmed' OR B.Status = "
+                                            "'Tentative')");
+    jet::Connection &db = Global::DbConnection();
+    // Each enrolled booking with its class as it is now.
+    struct Owed
+    {
+        qint32 bookingId = 0;
+        qint32 classId = 0;
+        qint32 programId = 0;
+        ClassPricing pricing;
+    };
+    QList<Owed> owed;
+    {
+        QHash<QString, int> runDays;
+        jet::Recordset rs(
+            db, Global::AdaptSql(
+                    QStringLiteral("SELECT B.BookingID, B.ClassID, C.AttendChargeOn, C.Cost, "
+                                   "C.ChargePerSession, C.[Day], C.ProgramID, P.Sessions FROM "
+                                   "(Bookings AS B INNER JOIN Classes AS C ON C.ClassID = "
+                                   "B.ClassID) LEFT JOIN Programs AS P ON P.ProgramID = "
+                                   "C.ProgramID WHERE ") +
+                    enrolled + QStringLiteral(" ORDER BY B.BookingID;")));
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString day = vb::CStr(vb::Nz(rs.value(5)));
+            if (!runDays.contains(day))
+                runDays.insert(day, imodGlobalSubs::CountRunDays(day));
+            owed.append({vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0)),
+                         vb::CLng(vb::Nz(rs.value(6), 0)),
+                         {vb::CStr(vb::Nz(rs.value(2))), vb::CCur(vb::Nz(rs.value(3), 0)),
+                          vb::CLng(vb::Nz(rs.value(4), 0)) == 1 ? 1 : 0,
+                          runDays.value(day) * vb::CLng(vb::Nz(rs.value(7), 0))}});
+        }
+    }
+    if (owed.isEmpty())
+        return out;
+    // What each carries up front (its Enrolment rows), and those holding a row no rule
+    // placed.
+    const QString ofThem = QStringLiteral(" IN (SELECT B.BookingID FROM Bookings AS B WHERE ") +
+                           enrolled + QLatin1Char(')');
+    QHash<qint32, SessionCharge> carried;
+    {
+        jet::Recordset rs(
+            db, Global::AdaptSql(QStringLiteral("SELECT P.BookingID, Sum(P.ChargeAmount), "
+                                                "Sum(P.ChargeGST) FROM Payments AS P WHERE "
+                                                "P.ChargeFor = ") +
+                                 Global::SqlText(ledgerRow::For::Enrolment) +
+                                 QStringLiteral(" AND P.BookingID") + ofThem +
+                                 QStringLiteral(" GROUP BY P.BookingID;")));
+        for (; !rs.eof(); rs.moveNext())
+            carried.insert(vb::CLng(rs.value(0)),
+                           {vb::CCur(vb::Nz(rs.value(1), 0)), vb::CCur(vb::Nz(rs.value(2), 0))});
+    }
+    QSet<qint32> &unplaced = out.unplaced;
+    {
+        jet::Recordset rs(
+            db, Global::AdaptSql(QStringLiteral("SELECT DISTINCT P.BookingID FROM Payments AS P "
+                                                "WHERE P.ChargeFor = ") +
+                                 Global::SqlText(ledgerRow::For::Unplaced) +
+                                 QStringLiteral(" AND P.BookingID") + ofThem + QLatin1Char(';')));
+        for (; !rs.eof(); rs.moveNext())
+            unplaced.insert(vb::CLng(rs.value(0)));
+    }
+    // The difference rows, alike ones in one statement.
+    QHash<qint32, Ledger> &ledgers = out.ledgers;
+    QHash<qint32, Ledger> programs;
+    for (const Owed &o : std::as_const(owed)) {
+        if (unplaced.contains(o.bookingId))
+            continue;
+        if (!programs.contains(o.programId))
+            programs.insert(o.programId, programLedger(o.programId));
+        ledgers.insert(o.classId, programs.value(o.programId));
+        const auto now = keptAmount([&] { return UpFrontCharge(o.pricing); });
+        if (!now)
+            refuseBeyondFile(QStringLiteral("The price"),
+                             {o.classId, o.pricing.mode.toLower(), o.pricing.sessions},
+                             QStringLiteral("No student was charged."));
+        const SessionCharge held = carried.value(o.bookingId);
+        const vb::Currency charge = *now - held.charge;
+        const vb::Currency taxed = tax(*now, programs.value(o.programId).rate) - held.tax;
+        if (charge == vb::Currency() && taxed == vb::Currency())
+            continue;
+        out.rows[{o.classId, charge.raw(), taxed.raw()}] << QString::number(o.bookingId);
+    }
+    return out;
+}
+
+} // namespace
+
+int SettleUpFront(const QString &bookings, const QString &writtenBy)
+{
+    const UpFrontDifferences d = upFrontDifferences(bookings);
+    constexpr qsizetype RowsAStatement = 500;
+    for (auto it = d.rows.cbegin(); it != d.rows.cend(); ++it) {
+        const auto &[classId, charge, taxed] = it.key();
+        const Ledger ledger = d.ledgers.value(classId);
+        for (qsizetype first = 0; first < it.value().size(); first += RowsAStatement)
+            imodMoney::AddBookingCharges(
+                vb::Currency::fromRaw(charge), vb::Currency::fromRaw(taxed), ledger.account,
+                ledger.taxCode, QStringLiteral("Bookings AS B"),
+                QStringLiteral("B.BookingID IN (") +
+                    it.value().mid(first, RowsAStatement).join(QStringLiteral(", ")) +
+                    QLatin1Char(')'),
+                QStringLiteral("B.BookingID"), ledgerRow::For::Enrolment, writtenBy);
+    }
+    if (!d.unplaced.isEmpty())
+        Global::TellAfterTransaction(
+            QString::number(d.unplaced.size()) +
+                QStringLiteral(" enrolments hold charges written by an earlier version that "
+                               "could not be told apart, so what they owe up front was left as "
+                               "it was: check their balances."),
+            ui::vbExclamation, QStringLiteral("Ledger Rows Not Placed"));
+    return int(d.unplaced.size());
+}
+
+int SettleClassesUpFront(const QList<qint32> &classIds, const QString &writtenBy)
+{
+    if (classIds.isEmpty())
+        return 0;
+    QStringList keys;
+    for (const qint32 id : classIds)
+        keys << Global::SqlNumber(id);
+    return SettleUpFront(QStringLiteral("B.ClassID IN (") + keys.join(QStringLiteral(", ")) +
+                             QLatin1Char(')'),
+                         writtenBy);
+}
+
+int CountUpFrontChanges(const QString &classes)
+{
+    return upFrontDifferences(QStringLiteral("B.ClassID IN (SELECT C.ClassID FROM Classes AS C "
+                                             "WHERE ") +
+                              classes + QStringLiteral(")"))
+        .bookings();
+}
+
+int SettleClassesAfterChange(const QString &classes, const QString &writtenBy)
+{
+    return chargeOneClass([&] {
+        imodMoney::WritingAction by(writtenBy);
+        Global::DbTransaction transaction;
+        QList<qint32> ids;
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral("SELECT C.ClassID FROM Classes "
+                                                              "AS C WHERE ") +
+                                               classes + QStringLiteral(" ORDER BY C.ClassID;")));
+            for (; !rs.eof(); rs.moveNext())
+                ids << vb::CLng(rs.value(0));
+        }
+        SettleClassesUpFront(ids, writtenBy);
+        SettleEnrolledSessions(ids);
+        QStringList keys;
+        for (const qint32 id : std::as_const(ids))
+            keys << QString::number(id);
+        commitAndTell(transaction,
+                      ids.isEmpty() ? QList<std::pair<qint32, qint32>>()
+                                    : studentsToTell(QStringLiteral("B.ClassID IN (") +
+                                                     keys.join(QStringLiteral(", ")) +
+                                                     QLatin1Char(')')));
+        return 1;
+    });
+}
+
+void AskAndSettleAfterChange(const QString &classes, const QString &writtenBy)
+{
+    int enrolments = 0;
+    try {
+        enrolments = CountUpFrontChanges(classes);
+    } catch (...) {
+        showChargeStudentsError();
+        return;
+    }
+    if (enrolments > 0 &&
+        ui::Dialogs::msgBox(
+            QStringLiteral("This change alters what ") + QString::number(enrolments) +
+                (enrolments == 1 ? QStringLiteral(" enrolment owes") : QStringLiteral(" enrolments owe")) +
+                QStringLiteral(" for the classes.\r\nDo you want to charge or credit the students "
+                               "enrolled the difference?"),
+            ui::vbYesNo | ui::vbQuestion, QStringLiteral("Price Change")) != ui::vbYes)
+        return;
+    SettleClassesAfterChange(classes, writtenBy);
 }
 
 } // namespace imodClasses

@@ -1,5 +1,7 @@
 // Deleting a class and copying a class's instructors and bookings into another.
 #include "classes.h"
+#include "money/imodmoney.h"
+#include "core/ledgerrows.h"
 
 #include "classes/classsearch.h"
 #include "core/bookingchanges.h"
@@ -135,6 +137,7 @@ void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
             .arg(Global::SqlNumber(vb::Currency()))));
     const QString copies =
         QStringLiteral("B.ClassID = %1 AND B.BookingID > %2").arg(toClassId).arg(last);
+    imodMoney::WritingAction by(ledgerRow::By::ClassCopy);
     imodEnrolments::ChargeBookings(programId,
                                    copies + QStringLiteral(" AND (B.Status = 'Confirmed' OR "
                                                            "B.Status = 'Tentative')"));

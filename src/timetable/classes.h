@@ -232,15 +232,34 @@ constexpr int ClassesRepricedFirst = 10;
 constexpr int ClassesRepricedPerTransaction = jet::GroupSizes::ByTime;
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
                             int classesPerTransaction = ClassesRepricedPerTransaction);
-// Credits, in the caller's transaction, each enrolled booking of every class of the
-// program what it owes up front for its class as it is now (UpFrontCharge), as re-pricing
-// the class to 0 would: the charge-mode reset, which sets every price to 0 and so leaves
-// every enrolment owing nothing up front whatever its mode, begins with it, so that the
-// re-pricing after it charges each enrolment its new price once. `classes`, when given, a
-// condition over Classes, takes only the classes it holds for (a group of the reset). Raises
-// when a credit cannot be written or the file would not keep it; the caller's transaction is
-// then to be undone.
-void CreditProgramEnrolments(qint32 programId, const QString &classes = QString());
+// The one settling of what enrolments owe up front, which every path that changes it ends
+// with: in the caller's transaction, each "Confirmed" or "Tentative" booking that `bookings`
+// (a condition over Bookings AS B) takes is brought to what its class as it is now makes it
+// owe up front (UpFrontCharge), less what it carries: the sum of its rows for its enrolment
+// (ledgerRow::For::Enrolment), whatever path wrote them and whatever the class was before.
+// One row of the difference a booking, its tax the tax of what it owes less the tax it
+// carries, alike rows in one statement; a booking at the rule gets nothing, so that a path
+// run again writes nothing. A booking holding a row an older file's upgrade could not place
+// (Unplaced) is left as it is, and told once the transaction has ended. Gives the number of
+// bookings so left. Raises the first failure; an amount beyond what the file keeps is
+// refused (raised) before any row.
+int SettleUpFront(const QString &bookings, const QString &writtenBy);
+// SettleUpFront of the enrolled bookings of the classes.
+int SettleClassesUpFront(const QList<qint32> &classIds, const QString &writtenBy);
+// The number of enrolled bookings of the classes that `classes` (a condition over Classes AS
+// C) takes that SettleUpFront would change now: what a question names.
+int CountUpFrontChanges(const QString &classes);
+// A change that moves what the enrolments of the classes (a condition over Classes AS C)
+// owe, made outside the classes (a program's sessions, a day pattern's weekdays), settled:
+// up front (SettleUpFront) and their marked sessions (SettleEnrolledSessions), in one
+// transaction, each student told once committed. Gives 1 when done, 0 after a failure,
+// which it has shown ("Charge Students in Class Error").
+int SettleClassesAfterChange(const QString &classes, const QString &writtenBy);
+// After a change made outside the classes: asks, as the class view asks about a new price,
+// naming how many enrolments it changes, and settles them on Yes (SettleClassesAfterChange);
+// No leaves what each carries, for a later settling to find. With no enrolment to change up
+// front their marked sessions are settled without a question, as the class view does.
+void AskAndSettleAfterChange(const QString &classes, const QString &writtenBy);
 
 // --- Whole classes.
 // Deletes the class and its instructor links and writes its DeleteLog row, in one

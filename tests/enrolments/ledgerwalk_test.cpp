@@ -3,12 +3,17 @@
 // rule of a session's rows from first principles: an "Attendance" class charges an
 // attended session one session's price, an "Enrolment (discount absence)" class
 // credits an absence ("DNA", "Sick", "Absent") that price, and the rows' tax is the
-// tax of their total. What an enrolment owes up front follows its class as it is now: in
-// the two "Enrolment" modes the whole program's price (a price of one session times the
-// sessions), nothing in "Attendance"; the booking, every re-price, the class view's change
-// of price or mode, the charge-mode reset (which leaves every enrolment owing nothing up
-// front) and a move each add the difference, so that an enrolment is charged its class's
-// price once, whatever came between. A cancellation's discount cleared against a balance
+// tax of their total. What an enrolment owes up front is what its class as it is now makes
+// it owe (in the two "Enrolment" modes the whole program's price, a price of one session
+// times the sessions; nothing in "Attendance") less what its own up-front rows carry, and
+// the model knows what each booking carries: the booking, every re-price of the program
+// (every class of it), the class view's change of price or mode answered Yes, the
+// charge-mode reset (which leaves every enrolment owing nothing up front) whether it ran
+// whole or was stopped and run again, a change of the program's sessions or of the
+// weekdays of the classes' day pattern answered Yes, and a move each bring the booking to
+// it; a No leaves what the booking carries, so that a later settling credits or charges
+// exactly the difference. A credit the student holds on booking 0 is collected on the
+// student's own rows when a booking applies it. A cancellation's discount cleared against a balance
 // paid on the other workstation since it was shown writes nothing and is told; a
 // booking no longer enrolled keeps what re-pricing left it when its mark is entered
 // again; a mark by date on a booking moved or deleted since it was listed writes nothing.
@@ -50,7 +55,7 @@ namespace {
 const QString Attendance = QStringLiteral("Attendance");
 const QString DiscountAbsence = QStringLiteral("Enrolment (discount absence)");
 const QString Enrolment = QStringLiteral("Enrolment");
-constexpr int Sessions = 12;  // of the program; every class meets on Mondays
+constexpr int Sessions = 12;  // of the program at first; every class meets on Mondays
 constexpr int MarkedUpTo = 5; // the sessions the walk marks
 
 // a / b rounded half to even.
@@ -98,12 +103,13 @@ struct ClassModel
     QString mode;
     qint64 cost = 0;
     int basis = 0; // 1: the cost is one session's
-    qint64 sessionCharge() const { return basis == 1 ? cost : divided(cost, Sessions); }
-    qint64 whole() const { return basis == 1 ? cost * Sessions : cost; }
+    int sessions = Sessions; // its run days times the program's sessions
+    qint64 sessionCharge() const { return basis == 1 ? cost : divided(cost, sessions); }
+    qint64 whole() const { return basis == 1 ? cost * sessions : cost; }
     qint64 upFront() const { return mode == Attendance ? 0 : whole(); }
     imodClasses::ClassPricing pricing() const
     {
-        return {mode, vb::Currency::fromRaw(cost), basis, Sessions};
+        return {mode, vb::Currency::fromRaw(cost), basis, sessions};
     }
     Money rule(const QString &mark) const
     {
@@ -124,12 +130,14 @@ struct BookingModel
     QString status = QStringLiteral("Confirmed");
     QMap<int, QString> marks;  // its own Attend rows
     QMap<int, Money> sessions; // the rows hanging on them
+    Money upFront;             // what its up-front rows carry
     Money loose;               // every other row of the booking
     qint64 paid = 0;           // the payments taken on it
     bool enrolled() const { return status == QLatin1String("Confirmed"); }
     Money total() const
     {
         Money m = loose;
+        m += upFront;
         for (const Money &s : sessions)
             m += s;
         return m;
@@ -193,8 +201,46 @@ protected:
         b.id = newestBooking();
         b.student = student;
         b.cls = cls;
-        b.loose = Money::of(model[cls].upFront());
+        b.upFront = Money::of(model[cls].upFront());
         bookings.append(b);
+    }
+
+    // A student holding a credit on booking 0 (a fee paid beyond its charge) booked into
+    // the class, and Yes to "Use credit this term?": the credit is collected on the
+    // student's booking 0 and applied to the booking.
+    void enrolWithCredit(int cls, double credit)
+    {
+        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
+        exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
+                            "ChargeGST, DiscountAmount, DiscountGST, [Type], ReceiptNo, "
+                            "PassportFee, ChargeFor) VALUES (0, %1, %2, 0, 0, 0, 0, 'P', '88', 1, "
+                            "'Payment')")
+                 .arg(student)
+                 .arg(Global::SqlNumber(vb::Currency(credit))));
+        holderCredit[student] = -raw(credit);
+        script->answer(ui::vbYes); // "Use credit this term?"
+        EnrolmentRequest r;
+        r.studentId = student;
+        r.studentName = QStringLiteral("Kid");
+        r.programId = program;
+        r.classId = model[cls].id;
+        r.override = 1;
+        BookNow(r);
+        BookingModel b;
+        b.id = newestBooking();
+        b.student = student;
+        b.cls = cls;
+        b.upFront = Money::of(model[cls].upFront());
+        b.loose = Money::of(-raw(credit));
+        holderCredit[student] += raw(credit);
+        bookings.append(b);
+    }
+
+    // An enrolled booking brought to what its class makes it owe up front now.
+    void settleUpFront(BookingModel &b)
+    {
+        if (b.enrolled())
+            b.upFront = Money::of(model[b.cls].upFront());
     }
 
     void settle(BookingModel &b, int session)
@@ -273,7 +319,7 @@ protected:
     {
         ClassModel &c = model[cls];
         const ClassModel before = c;
-        const ClassModel after{c.id, mode, raw(price), mode == Attendance ? 1 : 0};
+        const ClassModel after{c.id, mode, raw(price), mode == Attendance ? 1 : 0, c.sessions};
         const QString save = QStringLiteral("UPDATE Classes SET Cost = %1, ChargePerSession = %2, "
                                             "AttendChargeOn = %3 WHERE ClassID = %4")
                                  .arg(Global::SqlNumber(vb::Currency(price)))
@@ -287,53 +333,103 @@ protected:
         c = after;
         qint64 previous = before.cost;
         if (before.basis != after.basis)
-            previous = before.basis == 1 ? previous * Sessions : divided(previous, Sessions);
+            previous = before.basis == 1 ? previous * after.sessions
+                                         : divided(previous, after.sessions);
         const qint64 upFrontChange = after.upFront() - before.upFront();
         const qint64 asked = upFrontChange != 0 ? upFrontChange : after.cost - previous;
         EXPECT_EQ(imodClasses::PriceChangeToAsk(before.pricing(), after.pricing()).raw(), asked);
         if (asked != 0 ? !yes : before.mode == after.mode)
             return;
         ASSERT_EQ(imodClasses::ChargeStudentsInClass(c.id, before.pricing(), after.pricing()), 1);
-        recharged(cls, upFrontChange);
+        recharged(cls);
     }
 
-    void recharged(int cls, qint64 upFrontChange)
+    void recharged(int cls)
     {
         for (BookingModel &b : bookings) {
             if (b.cls != cls || !b.enrolled())
                 continue;
-            if (upFrontChange != 0)
-                b.loose += Money::of(upFrontChange);
+            settleUpFront(b);
             for (const int session : b.marks.keys())
                 settle(b, session);
         }
     }
 
+    // Every class of the program whose price differs is re-priced and its enrolments
+    // settled.
     void resetPrices(double price, int basis)
     {
         ASSERT_EQ(imodClasses::ResetProgramClassPrices(program, vb::Currency(price), basis), 1);
         for (int cls = 0; cls < model.size(); ++cls) {
-            ClassModel &c = model[cls];
-            if (c.cost == raw(price) && c.basis == basis)
+            if (model[cls].cost == raw(price) && model[cls].basis == basis)
                 continue;
-            const qint64 before = c.upFront();
-            c.cost = raw(price);
-            c.basis = basis;
-            recharged(cls, c.upFront() - before);
+            model[cls].cost = raw(price);
+            model[cls].basis = basis;
+            recharged(cls);
         }
     }
 
-    // Every price goes to 0 as a re-price to 0 would take it: each enrolment is credited
-    // what it owed up front, whatever its class's mode.
+    // Every price goes to 0: each enrolment is credited what it carries up front, whatever
+    // its class's mode.
     void resetChargeMode(const QString &mode)
     {
         // Groups of three classes: the classes' groups end in the middle of the program.
         programrules::ResetClassChargeMode(program, mode, 3);
+        modeReset(mode);
+    }
+
+    void modeReset(const QString &mode)
+    {
         for (int cls = 0; cls < model.size(); ++cls) {
-            const qint64 before = model[cls].upFront();
-            model[cls] = {model[cls].id, mode, 0, 0};
-            recharged(cls, -before);
+            model[cls] = {model[cls].id, mode, 0, 0, model[cls].sessions};
+            recharged(cls);
         }
+    }
+
+    // The reset stopped at a class (a class refused by the file), one of the classes it had
+    // done re-priced by the class view meanwhile, then the reset run again: every class of
+    // the program is reset, the re-priced one too.
+    void stoppedResetRunAgain(const QString &mode, int stopAt, int repriced, double price)
+    {
+        runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Classes WHEN "
+                                 "OLD.ClassID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                      .arg(model[stopAt].id)
+                      .toUtf8());
+        EXPECT_ANY_THROW(programrules::ResetClassChargeMode(program, mode, 1));
+        runSqlite("DROP TRIGGER refuse;");
+        for (int cls = 0; cls < stopAt; ++cls) {
+            model[cls] = {model[cls].id, mode, 0, 0, model[cls].sessions};
+            recharged(cls);
+        }
+        check(QStringLiteral("the reset stopped at class %1").arg(stopAt));
+        classView(repriced, mode, price, true, true);
+        programrules::ResetClassChargeMode(program, mode, 2);
+        modeReset(mode);
+    }
+
+    // The program's sessions, or the weekdays of the classes' day pattern, changed (every
+    // class of the walk meets on the pattern "Monday") and the question answered: the
+    // enrolments that change are named; Yes settles them up front and their marked sessions.
+    void sessionsChanged(int programSessions, int runDays, bool yes)
+    {
+        exec(QStringLiteral("UPDATE Programs SET Sessions = %1").arg(programSessions));
+        exec(QStringLiteral("UPDATE Days SET RunTue = %1 WHERE DayName = 'Monday'")
+                 .arg(runDays == 2 ? 1 : 0));
+        for (ClassModel &c : model)
+            c.sessions = programSessions * runDays;
+        int changing = 0;
+        for (BookingModel &b : bookings)
+            if (b.enrolled() && b.upFront.charge != model[b.cls].upFront())
+                ++changing;
+        EXPECT_EQ(imodClasses::CountUpFrontChanges(QStringLiteral("C.ProgramID = %1").arg(program)),
+                  changing);
+        if (!yes)
+            return;
+        ASSERT_EQ(imodClasses::SettleClassesAfterChange(
+                      QStringLiteral("C.ProgramID = %1").arg(program), QStringLiteral("Sessions")),
+                  1);
+        for (int cls = 0; cls < model.size(); ++cls)
+            recharged(cls);
     }
 
     void move(int index, int target, bool withAttendance)
@@ -348,8 +444,10 @@ protected:
         moved.student = old.student;
         moved.cls = target;
         moved.loose = old.loose;
+        moved.upFront = old.upFront;
         moved.paid = old.paid;
         old.loose = {};
+        old.upFront = {};
         old.paid = 0;
         if (withAttendance) {
             moved.marks = old.marks;
@@ -363,9 +461,7 @@ protected:
                 s = {};
             }
         }
-        const qint64 difference = model[target].upFront() - model[old.cls].upFront();
-        if (difference != 0)
-            moved.loose += Money::of(difference);
+        settleUpFront(moved);
         old.status = QStringLiteral("Moved");
         bookings.append(moved);
     }
@@ -469,9 +565,21 @@ protected:
                            .arg(own.value(1).toInt())
                            .arg(m.text());
         }
+        // What each student owes (every row of theirs, booking 0 too); a row of no
+        // student is a row of nobody.
+        jet::Recordset owed(*elsewhere,
+                            QStringLiteral("SELECT SID, Sum(Nz(ChargeAmount, 0) - Nz(Amount, 0) - "
+                                           "Nz(DiscountAmount, 0) - Nz(DiscountGST, 0)) FROM "
+                                           "Payments GROUP BY SID ORDER BY SID"));
+        for (; !owed.eof(); owed.moveNext())
+            if (vb::CCur(vb::Nz(owed.value(1), 0)).raw() != 0 || owed.value(0).toInt() == 0)
+                out << QStringLiteral("student %1 owes %2")
+                           .arg(owed.value(0).toInt())
+                           .arg(text(vb::CCur(vb::Nz(owed.value(1), 0)).raw()));
         jet::Recordset all(*elsewhere,
                            QStringLiteral("SELECT BookingID, Sum(ChargeAmount), Sum(ChargeGST) "
-                                          "FROM Payments GROUP BY BookingID ORDER BY BookingID"));
+                                          "FROM Payments WHERE BookingID <> 0 GROUP BY BookingID "
+                                          "ORDER BY BookingID"));
         for (; !all.eof(); all.moveNext()) {
             const Money m{vb::CCur(all.value(1)).raw(), vb::CCur(all.value(2)).raw()};
             if (m.charge != 0 || m.tax != 0)
@@ -497,6 +605,12 @@ protected:
             if (all.charge != 0 || all.tax != 0)
                 out << QStringLiteral("%1 all %2").arg(b.id).arg(all.text());
         }
+        QMap<qint32, qint64> owes = holderCredit;
+        for (const BookingModel &b : bookings)
+            owes[b.student] += b.total().charge - b.paid;
+        for (auto it = owes.cbegin(); it != owes.cend(); ++it)
+            if (it.value() != 0)
+                out << QStringLiteral("student %1 owes %2").arg(it.key()).arg(text(it.value()));
         out.sort();
         return out;
     }
@@ -541,6 +655,7 @@ protected:
     QList<ClassModel> model;
     QList<GridHostStandIn *> hosts;
     QList<BookingModel> bookings;
+    QMap<qint32, qint64> holderCredit; // what each student's booking 0 nets to
 };
 
 // The cases the office met, each a short script.
@@ -630,6 +745,59 @@ TEST_F(LedgerWalk, WhatAnEnrolmentOwesUpFrontFollowsItsClassAsItIsNow)
     EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
 }
 
+// What each booking carries up front is read from its own rows, never from what its class
+// was before: a No to the class view's question then the charge-mode reset credits what
+// the family was charged (not the new price); a class switched to "Attendance" answered No
+// keeps its up-front charge until the reset credits exactly it; a per-session class whose
+// program's sessions, or pattern's weekdays, changed unasked is credited what it carries; a
+// reset stopped and run again resets every class; a credit on booking 0 is collected on the
+// student's own booking 0.
+TEST_F(LedgerWalk, WhatABookingCarriesUpFrontIsReadFromItsRows)
+{
+    enrol(3); // "Enrolment", 100
+    classView(3, Enrolment, 150, false, true);
+    check("raised to 150 for new bookings only");
+    resetChargeMode(Enrolment);
+    check("charge mode reset after the No");
+    EXPECT_FALSE(held().join(',').contains(QStringLiteral(" all ")))
+        << held().join(", ").toStdString(); // nothing owed, nothing in credit
+
+    resetPrices(185, 0);
+    enrol(2); // now 185
+    classView(2, Attendance, 15, false, false);
+    check("switched to \"Attendance\", answered No");
+    resetChargeMode(DiscountAbsence);
+    resetPrices(185, 0);
+    check("reset and re-priced at 185");
+    EXPECT_TRUE(held().contains(QStringLiteral("%1 all 185/18.5").arg(bookings.last().id)));
+
+    resetChargeMode(Enrolment);
+    resetPrices(2, 1); // 2 a session: 24 up front
+    enrol(4);
+    sessionsChanged(14, 1, false); // 28 now, nothing settled
+    sessionsChanged(14, 2, false); // the pattern's Tuesday too: 56
+    check("sessions and weekdays changed, answered No");
+    resetChargeMode(Enrolment);
+    check("charge mode reset after the sessions changed");
+    EXPECT_FALSE(held().join(',').contains(QStringLiteral("%1 all").arg(bookings.last().id)));
+    resetPrices(2, 1);
+    sessionsChanged(12, 1, true);
+    check("sessions changed back, answered Yes");
+    sessionsChanged(12, 1, true);
+    check("settled again: nothing written");
+
+    stoppedResetRunAgain(DiscountAbsence, 3, 1, 150);
+    check("a reset stopped, a class re-priced, the reset run again");
+
+    resetPrices(100, 0);
+    enrolWithCredit(3, 25);
+    check("a credit on booking 0 applied to a booking of 100");
+    EXPECT_TRUE(held().contains(
+        QStringLiteral("student %1 owes 75").arg(bookings.last().student)))
+        << held().join(", ").toStdString();
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
+}
+
 // The charge-mode reset and the re-pricing after it charge each enrolment its price
 // once; a cancelled booking's mark entered again keeps the rows re-pricing left it; a
 // mark by date on a booking moved or deleted since it was listed writes nothing.
@@ -711,7 +879,7 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         const QList<int> gone = which([](const BookingModel &b) {
             return b.status == QLatin1String("Moved") || b.status == QLatin1String("Deleted");
         });
-        switch (enrolled.isEmpty() ? 0 : pick(19)) {
+        switch (enrolled.isEmpty() ? 0 : pick(23)) {
         case 0:
         case 1: {
             const int cls = pick(int(model.size()));
@@ -786,6 +954,53 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
                        .arg(b.id)
                        .arg(paid);
             cancelClearing(b, paid);
+            break;
+        }
+        case 19: {
+            const int programSessions = 10 + 2 * pick(3), runDays = 1 + pick(2);
+            const bool yes = pick(2) == 0;
+            done = QStringLiteral("sessions %1, %2 run days, answered %3")
+                       .arg(programSessions)
+                       .arg(runDays)
+                       .arg(yes ? "Yes" : "No");
+            sessionsChanged(programSessions, runDays, yes);
+            break;
+        }
+        case 20: {
+            const QString mode = modes[pick(3)];
+            const int stopAt = 1 + pick(int(model.size()) - 1);
+            const int repriced = pick(stopAt);
+            const double to = price();
+            done = QStringLiteral("charge mode reset to %1 stopped at class %2, class %3 "
+                                  "priced %4, run again")
+                       .arg(mode)
+                       .arg(stopAt)
+                       .arg(repriced)
+                       .arg(to);
+            stoppedResetRunAgain(mode, stopAt, repriced, to);
+            break;
+        }
+        case 21:
+        case 22: {
+            const QList<int> charging = [&] {
+                QList<int> out;
+                for (int cls = 0; cls < model.size(); ++cls)
+                    if (model[cls].mode != Attendance)
+                        out << cls;
+                return out;
+            }();
+            if (!charging.isEmpty()) {
+                const int cls = pickOf(charging);
+                const double credit = 5 + pick(40);
+                done = QStringLiteral("enrol in class %1 with a credit of %2 on booking 0")
+                           .arg(cls)
+                           .arg(credit);
+                enrolWithCredit(cls, credit);
+                break;
+            }
+            const int cls = pick(int(model.size()));
+            done = QStringLiteral("enrol in class %1").arg(cls);
+            enrol(cls);
             break;
         }
         case 9: {

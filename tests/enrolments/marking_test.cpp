@@ -1,3 +1,4 @@
+#include "core/dbtransaction.h"
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "core/centresettings.h"
@@ -377,6 +378,12 @@ TEST_F(Marking, TheLedgerFollowsThePriceAndTheMarkWhateverTheirOrder)
                                   first, 10, k.perSession, mode);
         const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
         const qint32 b = addBooking(c, s);
+        {
+            // Charged up front as booked.
+            Global::DbTransaction transaction;
+            imodClasses::SettleClassesUpFront({c}, QStringLiteral("Booking"));
+            transaction.commit();
+        }
         GridHostStandIn *host = openHost(c);
         vb::Currency price = first;
         QString mark;
@@ -390,7 +397,12 @@ TEST_F(Marking, TheLedgerFollowsThePriceAndTheMarkWhateverTheirOrder)
             if (mode == QLatin1String("Attendance"))
                 return mark == attended ? session : vb::Currency();
             const bool absence = mark == dna || mark == sick || mark == absent;
-            return price - first + (absence ? -session : vb::Currency());
+            const vb::Currency upFront = imodClasses::ChargesUpFront(mode)
+                                             ? (k.perSession == 1
+                                                    ? price * vb::Currency(k.sessions)
+                                                    : price)
+                                             : vb::Currency();
+            return upFront + (absence ? -session : vb::Currency());
         };
         QString done;
         for (const QString &step : QString::fromLatin1(k.steps).split(QLatin1Char(' '))) {

@@ -1,5 +1,7 @@
 // Moving a booking into another class and booking a student off the pre-enrolment list.
 #include "core/globaldata.h"
+#include "core/dbtransaction.h"
+#include "timetable/classes.h"
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "datafile/heardchanges.h"
@@ -85,14 +87,18 @@ protected:
     // A ledger row: a charge, a payment or a reversal of a payment.
     void ledgerRow(qint32 bookingId, int charge, int paid, const char *receipt)
     {
+        // A "Charge" row is the booking's enrolment charge, with its tax.
+        const bool enrolment = QLatin1String(receipt) == QLatin1String("Charge");
         exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, ChargeGST, "
-                            "DiscountAmount, DiscountGST, Type, ReceiptNo, [Date]) VALUES (%1, %2, "
-                            "%3, %4, 0, 0, 0, 'P', '%5', #2026-12-01#)")
+                            "DiscountAmount, DiscountGST, Type, ReceiptNo, [Date], ChargeFor) "
+                            "VALUES (%1, %2, %3, %4, %5, 0, 0, 'P', '%6', #2026-12-01#, %7)")
                  .arg(bookingId)
                  .arg(student)
                  .arg(paid)
                  .arg(charge)
-                 .arg(QLatin1String(receipt)));
+                 .arg(enrolment ? charge / 10.0 : 0.0)
+                 .arg(QLatin1String(receipt))
+                 .arg(enrolment ? QStringLiteral("'Enrolment'") : QStringLiteral("Null")));
     }
     QString column(qint32 bookingId, const QString &name)
     {
@@ -186,7 +192,7 @@ TEST_F(Moving, TheNewBookingTakesTheStatusTheLedgerAndAsSetTheAttendance)
         EXPECT_EQ(vb::CCur(value(QStringLiteral("SELECT Owing FROM Bookings WHERE BookingID = %1")
                                      .arg(old))),
                   vb::Currency());
-        EXPECT_EQ(ledger(moved), (QStringList{"120/0", "0/0", "-50/0"}));
+        EXPECT_EQ(ledger(moved), (QStringList{"120/12", "0/0", "-50/0"}));
         EXPECT_TRUE(ledger(old).isEmpty());
         EXPECT_EQ(marks(moved).size(), c.copyAttendance ? 2 : 0);
         EXPECT_EQ(marks(old).size(), c.copyAttendance ? 0 : 2);
@@ -207,19 +213,24 @@ TEST_F(Moving, TheEnrolmentComesToWhatTheNewClassMakesItOweUpFront)
         const char *name;
         int fromCost, fromPerSession, toCost;
         const char *toMode;
-        QStringList charged;
+        QStringList charged; // the booking's own charge, then the move's
     } cases[] = {
-        {"dearer", 120, 0, 150, "Enrolment", {"30/3"}},
-        {"cheaper", 150, 0, 120, "Enrolment", {"-30/-3"}},
-        {"equal", 120, 0, 120, "Enrolment", {}},
-        {"by attendance", 120, 0, 150, "Attendance", {"-120/-12"}},
-        {"from per session", 120, 1, 150, "Enrolment", {"-1050/-105"}},
+        {"dearer", 120, 0, 150, "Enrolment", {"120/12", "30/3"}},
+        {"cheaper", 150, 0, 120, "Enrolment", {"150/15", "-30/-3"}},
+        {"equal", 120, 0, 120, "Enrolment", {"120/12"}},
+        {"by attendance", 120, 0, 150, "Attendance", {"120/12", "-120/-12"}},
+        {"from per session", 120, 1, 150, "Enrolment", {"1200/120", "-1050/-105"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const qint32 from = priced(c.fromCost, QStringLiteral("Enrolment"), c.fromPerSession);
         const qint32 to = priced(c.toCost, QString::fromLatin1(c.toMode));
         const qint32 old = addBooking(from, student);
+        {
+            Global::DbTransaction transaction;
+            imodClasses::SettleClassesUpFront({from}, QStringLiteral("Booking"));
+            transaction.commit();
+        }
         script->answer(ui::vbOK);
         move(old, to);
         EXPECT_EQ(ledger(newestBooking()), c.charged);
@@ -393,7 +404,7 @@ TEST_F(Moving, ABookingChangedWhileTheMoveWaitedIsNotMoved)
                                  "student was not moved."));
         EXPECT_EQ(newestBooking(), newest);
         EXPECT_EQ(column(old, "Status"), QLatin1String(c.statusElsewhere));
-        EXPECT_EQ(ledger(old), QStringList{QStringLiteral("100/0")}) << "its rows stay with it";
+        EXPECT_EQ(ledger(old), QStringList{QStringLiteral("100/10")}) << "its rows stay with it";
     }
 
     // A parked over-fill, approved after the booking was moved elsewhere.

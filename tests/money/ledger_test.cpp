@@ -2,9 +2,11 @@
 
 #include "access/frmcentreinfo.h"
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
+#include "core/upgrade.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
 #include "platform/jet/connection.h"
@@ -14,6 +16,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "students/imodstudents.h"
+#include "timetable/classes.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -32,7 +35,8 @@ TEST_F(Ledger, AddChargeWritesOneChargeRowAndSaysSo)
                                          QStringLiteral("FRE"));
     ASSERT_TRUE(imodMoney::AddCharge(QStringLiteral("P"), vb::Currency(-12.5), vb::Currency(-1.25),
                                      QStringLiteral("4-1000"), b, s, 7, QString(),
-                                     QStringLiteral("Note")));
+                                     QStringLiteral("Note"), QStringLiteral("CreditApplied"),
+                                     QStringLiteral("Credit")));
     jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT * FROM Payments"));
     ASSERT_FALSE(rs.eof());
     EXPECT_EQ(rs.value(QStringLiteral("Type")).toString(), QStringLiteral("C"));
@@ -44,12 +48,28 @@ TEST_F(Ledger, AddChargeWritesOneChargeRowAndSaysSo)
     EXPECT_EQ(vb::CCur(rs.value(QStringLiteral("Amount"))), vb::Currency());
     EXPECT_EQ(rs.value(QStringLiteral("AttendanceID")).toInt(), 7);
     EXPECT_EQ(rs.value(QStringLiteral("Date")).toDateTime().time(), QTime(0, 0));
+    // What the row is for and the writer's own action, unless an action names itself.
+    EXPECT_EQ(rs.value(QStringLiteral("ChargeFor")).toString(), QStringLiteral("CreditApplied"));
+    EXPECT_EQ(rs.value(QStringLiteral("WrittenBy")).toString(), QStringLiteral("Credit"));
+    rs.close();
+    {
+        imodMoney::WritingAction move(QStringLiteral("Move"));
+        ASSERT_TRUE(imodMoney::AddCharge(QStringLiteral("C"), vb::Currency(1), vb::Currency(),
+                                         QString(), b, s, 0, QString(), QString(),
+                                         QStringLiteral("Enrolment"), QStringLiteral("Booking")));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT WrittenBy FROM Payments WHERE ChargeFor = "
+                                   "'Enrolment'"))
+                  .toString(),
+              QStringLiteral("Move"));
+    exec(QStringLiteral("DELETE FROM Payments WHERE ChargeFor = 'Enrolment'"));
     EXPECT_EQ(imodStudents::GetStudentBalance(s), vb::Currency(-12.5));
 
     block(QStringLiteral("Payments"), QStringLiteral("INSERT"));
     script->answer(ui::vbOK);
     EXPECT_FALSE(imodMoney::AddCharge(QStringLiteral("C"), vb::Currency(1), vb::Currency(),
-                                      QString(), b, s, 0, QString(), QString()));
+                                      QString(), b, s, 0, QString(), QString(), QString(),
+                                      QString()));
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Error in Adding Charge"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 1);
 }
@@ -134,7 +154,8 @@ TEST_F(Ledger, AddChargeStoresEveryChargeAsAChargeRowOfTheSystem)
         ASSERT_TRUE(imodMoney::AddCharge(QString::fromLatin1(k.rowType), vb::Currency(20),
                                          vb::Currency(2), QStringLiteral("4-1000"),
                                          k.onBooking ? b : 0, s, 0,
-                                         QString::fromLatin1(k.taxCode), k.notes));
+                                         QString::fromLatin1(k.taxCode), k.notes,
+                                         QStringLiteral("Enrolment"), QStringLiteral("Booking")));
         jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT * FROM Payments"));
         ASSERT_FALSE(rs.eof());
         namespace col = imodMoney::PaymentsColumn;
@@ -161,7 +182,8 @@ TEST_F(Ledger, AddChargeStoresEveryChargeAsAChargeRowOfTheSystem)
     EXPECT_EQ(imodMoney::GetPassportFeeTotals(s), vb::Currency());
     exec(QStringLiteral("DELETE FROM Payments"));
     ASSERT_TRUE(imodMoney::AddCharge(QStringLiteral("C"), vb::Currency(15), vb::Currency(), {}, 0,
-                                     s, 0, {}, QStringLiteral("Passport Fee")));
+                                     s, 0, {}, QStringLiteral("Passport Fee"),
+                                     QStringLiteral("PassportFee"), QStringLiteral("Passport")));
     EXPECT_EQ(imodMoney::GetPassportFeeTotals(s), vb::Currency(15));
 }
 
@@ -245,6 +267,126 @@ TEST_F(Ledger, CollectStudentCreditChargesEachCreditAtItsProgramsRates)
     // Nothing is left to collect.
     ASSERT_TRUE(imodMoney::CollectStudentCredit(s));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before + 1);
+}
+
+// A credit on booking 0 (a fee paid beyond its charge) is collected on the student's own
+// booking 0: the student owes what the new booking does, and no row belongs to nobody.
+TEST_F(Ledger, ACreditOnBookingZeroIsCollectedOnTheStudentsOwnRows)
+{
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    addRow({.booking = 0, .student = s, .amount = vb::Currency(25), .passportFee = 1});
+    const qint32 b = bookInProgram(s, addProgram(QStringLiteral("Term 1")));
+    ASSERT_EQ(imodEnrolments::ChargeBooking(b, s, imodEnrolments::GetBookingClassID(b),
+                                            imodClasses::GetClassProgramId(
+                                                imodEnrolments::GetBookingClassID(b))),
+              1);
+    script->answer(ui::vbYes); // "Use credit this term?"
+    ASSERT_EQ(imodEnrolments::OfferStudentCredit(b, s, imodEnrolments::GetBookingClassID(b),
+                                                 imodClasses::GetClassProgramId(
+                                                     imodEnrolments::GetBookingClassID(b))),
+              1);
+    EXPECT_EQ(imodStudents::GetStudentBalance(s), vb::Currency(75));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID <> %1").arg(s)), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT ChargeFor FROM Payments WHERE BookingID = 0 AND "
+                                   "ChargeAmount <> 0"))
+                  .toString(),
+              QStringLiteral("CreditCollected"));
+}
+
+// An older file's ledger gets its two columns at the open, each row what it is for by the
+// rule: by its own columns where they tell, an enrolled booking's charges as its enrolment's
+// only when they come to what its class makes it owe up front now (a plan's by its rows'
+// amounts); the rest are Unplaced and told, and no settling counts them or changes their
+// booking.
+TEST_F(Ledger, AnOlderFilesRowsArePlacedByTheRuleAndTheRestAreTold)
+{
+    const qint32 p = addProgram(QStringLiteral("Term 1"));
+    const qint32 plan = addProgram(QStringLiteral("Plan"), QStringLiteral("Payment Plan"));
+    exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) VALUES (%1, "
+                        "#2026-02-01#, 40, 1)")
+             .arg(plan));
+    const qint32 enrolment = addClass(p, QStringLiteral("Level 1"));
+    const qint32 attendance = addClass(p, QStringLiteral("Level 2"), QStringLiteral("Monday"), 16,
+                                       30, vb::Currency(185), 10, 0, QStringLiteral("Attendance"));
+    const qint32 planned = addClass(plan, QStringLiteral("Level 3"), QStringLiteral("Monday"), 16,
+                                    30, vb::Currency(0), 10, 0, QStringLiteral("Payment Plan"));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 settled = addBooking(enrolment, s), lateStart = addBooking(enrolment, s),
+                 carried = addBooking(attendance, s), instalments = addBooking(planned, s),
+                 cancelled = addBooking(enrolment, s, QStringLiteral("Cancelled"));
+    runSqlite("ALTER TABLE Payments DROP COLUMN ChargeFor; ALTER TABLE Payments DROP COLUMN "
+              "WrittenBy;");
+    const auto charge = [&](qint32 booking, double amount) {
+        return addRow({.booking = booking, .student = s, .type = QStringLiteral("C"),
+                       .charge = vb::Currency(amount),
+                       .chargeTax = vb::Currency(amount) / vb::Currency(10)});
+    };
+    const struct
+    {
+        qint32 row;
+        const char *placed;
+    } rows[] = {
+        {addRow({.booking = settled, .student = s, .amount = vb::Currency(20)}), "Payment"},
+        {addRow({.booking = settled, .student = s, .discount = vb::Currency(5)}), "Discount"},
+        {addRow({.booking = 0, .student = s, .type = QStringLiteral("C"),
+                 .charge = vb::Currency(25), .passportFee = 1}),
+         "PassportFee"},
+        {charge(0, 30), "CreditCollected"},
+        {charge(settled, 150), "Enrolment"}, // 150 then -50: the class's 100
+        {charge(settled, -50), "Enrolment"},
+        {charge(lateStart, 100), "Unplaced"}, // 100 less a late start's 20
+        {charge(lateStart, -20), "Unplaced"},
+        {charge(carried, 185), "Unplaced"}, // "Attendance" owes nothing up front
+        {charge(instalments, 40), "Instalment"},
+        {charge(cancelled, 100), "Unplaced"}, // no longer enrolled: never settled
+    };
+    exec(QStringLiteral("UPDATE Payments SET ReceiptNo = 'Reversal' WHERE PaymentID = %1")
+             .arg(addRow({.booking = settled, .student = s, .amount = vb::Currency(-20)})));
+    exec(QStringLiteral("UPDATE Payments SET AttendanceID = 7 WHERE PaymentID = %1")
+             .arg(charge(settled, 12)));
+    exec(QStringLiteral("UPDATE Payments SET ReceiptNo = 'Cancelled' WHERE PaymentID = %1")
+             .arg(charge(cancelled, -100)));
+
+    script->answer(ui::vbOK);
+    imodData::UpgradeLedgerRows();
+    for (const auto &r : rows)
+        EXPECT_EQ(value(QStringLiteral("SELECT ChargeFor FROM Payments WHERE PaymentID = %1")
+                            .arg(r.row))
+                      .toString(),
+                  QString::fromLatin1(r.placed))
+            << r.row;
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'Reversal' AND "
+                                   "ChargeFor = 'Reversal'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE AttendanceID = 7 AND "
+                                   "ChargeFor = 'Session'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'Cancelled' AND "
+                                   "ChargeFor = 'Closing'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE WrittenBy Is Null OR "
+                                   "WrittenBy <> 'Upgrade'")),
+              0);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Ledger Rows Not Placed"));
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
+        QStringLiteral("3 charge rows of 2 enrolled bookings, written by an earlier version")))
+        << qPrintable(script->shown()[0].text);
+
+    // Settling reads the placed rows and leaves the unplaced ones' bookings, told.
+    const int before = count(QStringLiteral("SELECT * FROM Payments"));
+    script->answer(ui::vbOK);
+    {
+        Global::DbTransaction transaction;
+        EXPECT_EQ(imodClasses::SettleClassesUpFront({enrolment, attendance, planned},
+                                                    QStringLiteral("PriceReset")),
+                  2);
+        transaction.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before);
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_TRUE(script->shown()[1].text.startsWith(QStringLiteral("2 enrolments hold charges")))
+        << qPrintable(script->shown()[1].text);
 }
 
 TEST_F(Ledger, CollectStudentCreditIsAllOrNothing)

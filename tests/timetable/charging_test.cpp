@@ -53,6 +53,14 @@ protected:
         for (const char *status : {"Confirmed", "Confirmed", "Confirmed", "Tentative", "Waiting",
                                    "Waiting", "Cancelled"})
             bookings << addBooking(classId, s, QString::fromLatin1(status));
+        // The enrolled bookings carry what their class makes them owe up front, as booked;
+        // the rows the tests look at come after.
+        {
+            Global::DbTransaction transaction;
+            SettleClassesUpFront({classId}, QStringLiteral("Booking"));
+            transaction.commit();
+        }
+        booked = value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
         return classId;
     }
 
@@ -61,7 +69,9 @@ protected:
         jet::Recordset rs(Global::DbConnection(),
                           QStringLiteral("SELECT BookingID, AttendanceID, ChargeAmount, ChargeGST, "
                                          "Type, ReceiptNo, RevenueAccount, TaxCode, AuthorisedBy "
-                                         "FROM Payments ORDER BY PaymentID"));
+                                         "FROM Payments WHERE PaymentID > %1 ORDER BY "
+                                         "PaymentID")
+                              .arg(booked));
         QList<Charge> list;
         for (; !rs.eof(); rs.moveNext()) {
             EXPECT_EQ(rs.value(4).toString(), QStringLiteral("C"));
@@ -90,6 +100,7 @@ protected:
 
     qint32 program = 0;
     qint32 classId = 0;
+    qint32 booked = 0; // the last row of the bookings' own charges
     QList<qint32> bookings;
 };
 
@@ -306,9 +317,16 @@ TEST_F(ClassCharging, AResetStoppedPartWayIsFinishedByRunningItAgain)
     const qint32 third = addClass(program, QStringLiteral("Level 3"));
     for (const qint32 cls : {second, third})
         addBooking(cls, addStudent(QStringLiteral("Kim"), QStringLiteral("Cod")));
+    {
+        Global::DbTransaction transaction;
+        SettleClassesUpFront({second, third}, QStringLiteral("Booking"));
+        transaction.commit();
+    }
+    booked = value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
+    ASSERT_EQ(booked, 6); // each enrolled booking's own charge
     // The first class's four enrolled bookings are charged; the next charge fails.
     runSqlite("CREATE TRIGGER ledger_full BEFORE INSERT ON Payments "
-              "WHEN (SELECT Count(*) FROM Payments) >= 4 "
+              "WHEN (SELECT Count(*) FROM Payments) >= 10 "
               "BEGIN SELECT RAISE(ABORT, 'ledger is full'); END;");
     for (int i = 0; i < 2; ++i)
         script->answer(ui::vbOK);
@@ -425,7 +443,8 @@ QList<std::pair<qint32, qint32>> enrolledBookings(qint32 classId)
     return enrolled;
 }
 
-void enrolmentsRowByRow(qint32 classId, vb::Currency change)
+void enrolmentsRowByRow(qint32 classId, vb::Currency change,
+                        const char *writtenBy = "ClassView")
 {
     const qint32 programId = GetClassProgramId(classId);
     const QString mode = GetClassChargeMode(classId).toLower();
@@ -435,7 +454,7 @@ void enrolmentsRowByRow(qint32 classId, vb::Currency change)
         ASSERT_TRUE(imodMoney::AddCharge(
             "C", change, Global::TaxAtRate(change, imodPrograms::GetProgramGstRate(programId)),
             imodPrograms::GetProgramRevenueAccount(programId), b, s, 0,
-            imodPrograms::GetProgramTaxCode(programId), QString()));
+            imodPrograms::GetProgramTaxCode(programId), QString(), "Enrolment", writtenBy));
 }
 
 void sessionsRowByRow(qint32 classId)
@@ -457,15 +476,17 @@ void sessionsRowByRow(qint32 classId)
 
 void rechargeRowByRow(qint32 classId, vb::Currency amount, int perSession)
 {
+    imodMoney::WritingAction by(QStringLiteral("ClassView"));
     enrolmentsRowByRow(
         classId, perSession == 1 ? amount * vb::Currency(GetClassSessionCount(classId)) : amount);
     sessionsRowByRow(classId);
 }
 
-// The reset of a program of one group of classes: the prices, every class's
-// enrolments, then every class's sessions.
+// The reset of a program of one group of classes: the prices, every class's enrolments
+// (which carry nothing here: each is charged its new price), then every class's sessions.
 void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
 {
+    imodMoney::WritingAction by(QStringLiteral("PriceReset"));
     QList<qint32> charged;
     jet::Recordset rs(Global::DbConnection(),
                       QStringLiteral("SELECT ClassID, [Cost], ChargePerSession FROM Classes "
@@ -477,14 +498,12 @@ void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
     for (; !rs.eof(); rs.moveNext()) {
         const qint32 classId = rs.value(0).toInt();
         const vb::Currency sessions(GetClassSessionCount(classId));
-        const vb::Currency old =
-            rs.value(2).toInt() == 1 ? vb::CCur(rs.value(1)) * sessions : vb::CCur(rs.value(1));
         const vb::Currency now = perSession == 1 ? newCost * sessions : newCost;
         rs.setValue(1, QVariant::fromValue(newCost));
         rs.setValue(2, perSession);
         rs.update();
         if (GetClassEnrolledCount(classId) >= 1) {
-            enrolmentsRowByRow(classId, now - old);
+            enrolmentsRowByRow(classId, now, "PriceReset");
             charged << classId;
         }
     }

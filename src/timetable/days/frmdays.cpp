@@ -1,4 +1,6 @@
 #include "frmdays.h"
+#include "timetable/classes.h"
+#include "core/ledgerrows.h"
 
 #include "classes/classsearch.h"
 #include "core/errorinfo.h"
@@ -271,6 +273,9 @@ bool frmDays::cmdSave_Click()
     // (the pattern's own save leaves its place as stored).
     SaveSequence();
     try {
+        // The weekdays a pattern runs on count its classes' sessions: a change of their
+        // number changes what the enrolments of those classes owe.
+        const int runDaysBefore = adding ? 0 : imodGlobalSubs::CountRunDays(stored);
         if (daypatterns::DayNameTaken(name, stored)) {
             warn(QStringLiteral(
                 "A day with that name already exists. Please enter a different day name."));
@@ -292,6 +297,10 @@ bool frmDays::cmdSave_Click()
         case core::ShownWrite::Gone:
         case core::ShownWrite::Refused: return false; // told; what was typed stays
         }
+        if (!adding && imodGlobalSubs::CountRunDays(name) != runDaysBefore)
+            imodClasses::AskAndSettleAfterChange(QStringLiteral("C.[Day] = ") +
+                                                     Global::SqlText(name),
+                                                 ledgerRow::By::DayPattern);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         warn(QStringLiteral("An error occurred when saving the day.\r\nErr#") +

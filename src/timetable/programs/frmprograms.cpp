@@ -1,4 +1,5 @@
 #include "frmprograms.h"
+#include "core/ledgerrows.h"
 
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
@@ -687,6 +688,10 @@ bool frmPrograms::cmdSave_Click()
         // A program shown is read again inside the write: deleted or changed on another
         // workstation meanwhile, it is told.
         qint32 saved = 0;
+        // The sessions stored before the save: a change of them changes what the enrolments
+        // of every class of the program owe.
+        const int sessionsBefore =
+            programId ? imodPrograms::GetProgramNumSessions(*programId) : 0;
         core::ShownRecord none;
         switch (core::writeShown(programId ? m_shown : none, core::ShownAction::Save, [&] {
             saved = programrules::SaveProgram(e, programId);
@@ -703,6 +708,10 @@ bool frmPrograms::cmdSave_Click()
         }
         boolNewProgram = false;
         txtField[0]->setText(QString::number(saved));
+        if (programId && imodPrograms::GetProgramNumSessions(saved) != sessionsBefore)
+            imodClasses::AskAndSettleAfterChange(
+                QStringLiteral("C.ProgramID = ") + QString::number(saved),
+                ledgerRow::By::Sessions);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("Error #") + QString::number(error.number) +

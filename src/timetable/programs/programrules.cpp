@@ -1,4 +1,6 @@
 #include "programrules.h"
+#include "money/imodmoney.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
@@ -255,11 +257,15 @@ ModeReset::ModeReset(qint32 programId, const QString &mode)
         throw ModeResetTakenOver(true);
     take();
     const auto mark = resetMarkOf(programId);
+    jet::Connection &db = Global::DbConnection();
+    // A reset of the same mode run again after a stop goes over every class of the program,
+    // as its question says: a class re-priced since the stop is reset too. What the classes
+    // done before the stop were given is settled again and writes nothing.
     if (mark && mark->first == mode) {
-        m_done = mark->second;
+        m_mark = mark->second;
+        restart();
         return;
     }
-    jet::Connection &db = Global::DbConnection();
     db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM ModeReset WHERE ProgramID = ") +
                                 Global::SqlNumber(programId) + QLatin1Char(';')));
     db.execute(Global::AdaptSql(
@@ -279,10 +285,16 @@ ModeReset ModeReset::resume(qint32 programId)
     if (!mark)
         throw ModeResetTakenOver();
     reset.m_mode = mark->first;
-    reset.m_done = mark->second;
+    reset.m_mark = mark->second;
     reset.take();
+    reset.restart();
     transaction.commit();
     return reset;
+}
+
+void ModeReset::restart()
+{
+    m_done = 0;
 }
 
 void ModeReset::take()
@@ -295,6 +307,7 @@ void ModeReset::run(int classesPerTransaction)
 {
     jet::Connection &db = Global::DbConnection();
     const QString program = Global::SqlNumber(m_programId);
+    imodMoney::WritingAction by(ledgerRow::By::ModeReset);
     jet::GroupSizes sizes(db, classesPerTransaction, ClassesResetFirst);
     for (bool more = true; more;) {
         const int step = sizes.next();
@@ -307,7 +320,7 @@ void ModeReset::run(int classesPerTransaction)
             if (db.execute(Global::AdaptSql(
                     QStringLiteral("UPDATE ModeReset SET [Time] = ") + Global::SqlDate(vb::Now()) +
                     QStringLiteral(" WHERE ProgramID = ") + program +
-                    QStringLiteral(" AND ClassID = ") + Global::SqlNumber(m_done) +
+                    QStringLiteral(" AND ClassID = ") + Global::SqlNumber(m_mark) +
                     QStringLiteral(" AND Mode = ") + Global::SqlText(m_mode) + QLatin1Char(';'))) !=
                 1)
                 throw ModeResetTakenOver();
@@ -334,17 +347,14 @@ void ModeReset::run(int classesPerTransaction)
                 const QString in = QStringLiteral("ClassID IN (") +
                                    keys.join(QStringLiteral(", ")) + QLatin1Char(')');
                 imodClasses::FetchEnrolledChargingPages(m_programId, group);
-                // The prices go to 0: what the enrolments were charged of them is credited
-                // first, as re-pricing to 0 would, so that the prices set again charge each
-                // once.
-                imodClasses::CreditProgramEnrolments(m_programId, in);
                 db.execute(Global::AdaptSql(
                     QStringLiteral("UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, "
                                    "AttendChargeOn = ") +
                     Global::SqlText(m_mode) + QStringLiteral(" WHERE ProgramID = ") + program +
                     QStringLiteral(" AND ") + in + QLatin1Char(';')));
-                // The marked sessions of the enrolled students come to what the new mode
-                // and price make of their marks.
+                // The prices are 0: each enrolment is credited what it carries up front, and
+                // the marked sessions come to what the new mode and price make of them.
+                imodClasses::SettleClassesUpFront(group, ledgerRow::By::ModeReset);
                 imodClasses::SettleEnrolledSessions(group);
                 jet::Recordset rs(
                     db, Global::AdaptSql(QStringLiteral("SELECT DISTINCT B.ClassID, B.StudentID "
@@ -357,9 +367,11 @@ void ModeReset::run(int classesPerTransaction)
                 last = group.last();
             }
             // The group is done with its transaction; the last one ends the reset.
+            // The mark keeps the furthest class reached, by this run or the one stopped.
+            const qint32 mark = std::max(m_mark, last);
             if (more)
                 db.execute(Global::AdaptSql(
-                    QStringLiteral("UPDATE ModeReset SET ClassID = ") + Global::SqlNumber(last) +
+                    QStringLiteral("UPDATE ModeReset SET ClassID = ") + Global::SqlNumber(mark) +
                     QStringLiteral(" WHERE ProgramID = ") + program + QLatin1Char(';')));
             else
                 db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM ModeReset WHERE "
@@ -368,6 +380,7 @@ void ModeReset::run(int classesPerTransaction)
             transaction.commit();
         }
         m_done = last;
+        m_mark = std::max(m_mark, last);
         for (const auto &[cls, student] : told)
             core::BookingChanges::tell(cls, student);
     }

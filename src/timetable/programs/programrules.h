@@ -85,11 +85,12 @@ int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endD
 
 // Sets every class of the program to the charge mode, with cost 0 and per-session
 // charging off, a group of classes at a time in the order of their keys, each group a
-// transaction of its own so that other workstations save in between: in each, the
-// enrolled students of a class charged on its enrolment are first credited its price as
-// re-pricing to 0 would (imodClasses::CreditProgramEnrolments), and every marked session
-// of its enrolled students is brought to what the new mode makes of its mark
-// (imodClasses::SettleEnrolledSessions); its students are told once it is committed. A
+// transaction of its own so that other workstations save in between: in each, every
+// enrolled booking is settled to what it owes up front at the price 0 (nothing), less what
+// its rows carry (imodClasses::SettleUpFront: it is credited exactly what it carries), and
+// every marked session of its enrolled students is brought to what the new mode makes of
+// its mark (imodClasses::SettleEnrolledSessions); its students are told once it is
+// committed. A
 // class is reset whole (its mode, price, credits and sessions) or not at all. The classes
 // are read in each group under the write lock, so that one another workstation adds
 // meanwhile is reset too. The groups are sized by the time they hold the file
@@ -118,11 +119,12 @@ class ModeReset
 public:
     // Begins the reset, in the caller's transaction (whose write lock keeps another
     // workstation from beginning one meanwhile): marks it running and unfinished. An
-    // unfinished reset of the program to the same mode goes on from its last class done;
-    // one to another mode is begun again. Raises ModeResetTakenOver(true), nothing
+    // unfinished reset of the program, to the same mode or another, is begun again from its
+    // first class (every class of the program, as the question said). Raises ModeResetTakenOver(true), nothing
     // written, when another workstation runs a reset of the program.
     ModeReset(qint32 programId, const QString &mode);
-    // Takes over the program's unfinished reset, in a transaction of its own; raises
+    // Takes over the program's unfinished reset, in a transaction of its own, to run it
+    // again from the program's first class; raises
     // ModeResetTakenOver when there is none or another workstation runs it.
     static ModeReset resume(qint32 programId);
     ModeReset(ModeReset &&) = default;
@@ -134,10 +136,12 @@ public:
 private:
     ModeReset() = default;
     void take();
+    void restart(); // from the program's first class
 
     qint32 m_programId = 0;
     QString m_mode;
-    qint32 m_done = 0; // the last class reset
+    qint32 m_done = 0; // the last class reset by this run
+    qint32 m_mark = 0; // the last class its mark names (the furthest any run reached)
     std::unique_ptr<jet::RunningMark> m_running;
 };
 

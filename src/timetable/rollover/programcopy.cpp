@@ -1,4 +1,6 @@
 #include "programcopy.h"
+#include "money/imodmoney.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
@@ -510,6 +512,7 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                         .arg(classes.copies[last])
                         .arg(bookings.first)
                         .arg(bookings.second);
+                imodMoney::WritingAction by(ledgerRow::By::ProgramCopy);
                 imodEnrolments::ChargeBookings(program.programId,
                                                copied + QStringLiteral(" AND (B.Status = "
                                                                        "'Confirmed' OR B.Status "

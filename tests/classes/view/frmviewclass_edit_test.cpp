@@ -1,3 +1,5 @@
+#include "timetable/classes.h"
+#include "core/dbtransaction.h"
 #include "classviewfixture.h"
 
 #include "access/permissions.h"
@@ -82,6 +84,15 @@ QString shownReport()
 
 class ClassEditTest : public ClassViewTest
 {
+protected:
+    // The class's enrolled bookings carry what it makes them owe up front, as booked.
+    void chargeAsBooked(qint32 classId)
+    {
+        Global::DbTransaction transaction;
+        imodClasses::SettleClassesUpFront({classId}, QStringLiteral("Booking"));
+        transaction.commit();
+    }
+
 protected:
     void SetUp() override
     {
@@ -642,6 +653,7 @@ TEST_F(ClassEditTest, PriceChangeChargesTheEnrolledStudents)
     addBooking(c, s1, QStringLiteral("Confirmed"));
     addBooking(c, s2, QStringLiteral("Tentative"));
     addBooking(c, s3, QStringLiteral("Waiting"));
+    chargeAsBooked(c);
     auto rowsOf = [this](const char *amount) {
         return count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = %1").arg(QString::fromLatin1(amount)));
     };
@@ -706,6 +718,7 @@ TEST_F(ClassEditTest, ANewDayPatternMovesWhatAPriceOfOneSessionChargesUpFront)
     const qint32 c = mondayClass(QStringLiteral("Enrolment"), 1);
     addBooking(c, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")),
                QStringLiteral("Confirmed"));
+    chargeAsBooked(c);
     const int sessions =
         value(QStringLiteral("SELECT Sessions FROM Programs WHERE ProgramID = %1").arg(program))
             .toInt();
@@ -725,7 +738,7 @@ TEST_F(ClassEditTest, ANewDayPatternMovesWhatAPriceOfOneSessionChargesUpFront)
     EXPECT_EQ(classValue(c, QStringLiteral("ChargePerSession")), QStringLiteral("1"));
     EXPECT_EQ(
         count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = %1").arg(100 * sessions)),
-        1);
+        2); // as booked, then the new pattern's
 }
 
 TEST_F(ClassEditTest, ClassWithoutInstructorLinksMustChooseOne)

@@ -23,6 +23,23 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+namespace {
+
+// The enrolment charge a booking carries, as the booking wrote it.
+void chargeEnrolment(qint32 booking, qint32 student, int amount)
+{
+    Global::DbConnection().execute(
+        QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, ChargeGST, "
+                       "Amount, DiscountAmount, DiscountGST, ChargeFor) VALUES (%1, %2, 'C', %3, "
+                       "%4, 0, 0, 0, 'Enrolment')")
+            .arg(booking)
+            .arg(student)
+            .arg(amount)
+            .arg(amount / 10.0));
+}
+
+} // namespace
+
 // Stands in for the payment plan window of the enrolments subsystem.
 class FakePayPlan : public ui::Form
 {
@@ -533,6 +550,7 @@ TEST_F(ProgramsTest, ResetClassPricesPassesTheProgramPrice)
         const qint32 id = addProgram(QString::fromLatin1(c.what));
         const qint32 cls = addClass(id);
         const qint32 booking = addBooking(cls, student);
+        chargeEnrolment(booking, student, 100);
         frmPrograms *w = open();
         w->Load_Program_List();
         select(w, QString::fromLatin1(c.what));
@@ -553,7 +571,8 @@ TEST_F(ProgramsTest, ResetClassPricesPassesTheProgramPrice)
         EXPECT_EQ(
             value(QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE BookingID = %1")
                       .arg(booking))
-                .value<vb::Currency>(),
+                    .value<vb::Currency>() -
+                vb::Currency(100),
             c.charge);
     }
 }
@@ -600,6 +619,7 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
     // to 0 would; a payment plan's are not.
     const qint32 student = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
     const qint32 enrolled = addBooking(classes[0], student);
+    chargeEnrolment(enrolled, student, 100);
     const qint32 planned = addBooking(classes[1], student);
     auto charged = [this](qint32 booking) {
         return vb::CCur(vb::Nz(
@@ -627,7 +647,7 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
         EXPECT_EQ(classColumn(cls, "ChargePerSession").toInt(), 0);
     }
     EXPECT_EQ(classColumn(elsewhere, "AttendChargeOn").toString(), "Enrolment");
-    EXPECT_EQ(charged(enrolled), vb::Currency(-100));
+    EXPECT_EQ(charged(enrolled), vb::Currency());
     EXPECT_EQ(charged(planned), vb::Currency());
 
     // A failure in the first group of classes changes no class, credits nothing and reports
@@ -646,7 +666,7 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
                        "finish it")))
         << qPrintable(script->shown().last().text);
     EXPECT_EQ(classColumn(classes[0], "Cost").value<vb::Currency>(), vb::Currency(80));
-    EXPECT_EQ(charged(enrolled), vb::Currency(-100));
+    EXPECT_EQ(charged(enrolled), vb::Currency());
 }
 
 TEST_F(ProgramsTest, ClosingWhileEditingAsksFirst)

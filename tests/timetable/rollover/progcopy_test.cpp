@@ -8,6 +8,7 @@
 #include "core/listcontrol.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
+#include "money/imodmoney.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
@@ -1247,6 +1248,7 @@ void copyClassesRowByRow(qint32 sourceId, const programcopy::NewProgram &program
             copies.setValue(5, 0);
             copies.update();
             if (status != "Waiting") {
+                imodMoney::WritingAction by(QStringLiteral("ProgramCopy"));
                 ASSERT_EQ(imodEnrolments::ChargeBooking(copies.value(0).toInt(), student, to,
                                                         program.programId),
                           1);
