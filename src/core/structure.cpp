@@ -342,7 +342,8 @@ std::vector<TableDef> makeTables()
                        added("ChargeAmount", "CURRENCY"),
                        added("ChargeGST", "CURRENCY"),
                        added("PassportFee", "INT DEFAULT 0"),
-                       added("SessionNo", "INT DEFAULT 0")},
+                       added("SessionNo", "INT DEFAULT 0"),
+                       added("ChargeDateID", "INT")},
                       {},
                       {},
                       {index({"SID"}), index({"ReceiptNo"}), index({"Date"}),
@@ -470,8 +471,9 @@ std::vector<TableDef> makeTables()
                       {},
                       {},
                       {index({"ProgramID"})}});
-    // A payment plan's row being charged: the last booking charged, a group of bookings a
-    // transaction in the order of their keys; the group that marks the row run removes it.
+    // A payment plan's row being charged, a group of bookings a transaction (each booking's
+    // instalment names the row: Payments.ChargeDateID): the last booking charged; the group
+    // that marks the row run removes it.
     tables.push_back({QStringLiteral("PlanCharging"),
                       true,
                       {base("ChargeDateID", "INT"), base("BookingID", "INT"),

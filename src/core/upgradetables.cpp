@@ -12,6 +12,7 @@
 #include "core/upgradesupport.h"
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
+#include "platform/vb/convert.h"
 
 #include <QStringList>
 
@@ -255,6 +256,45 @@ void UpgradePlanCharging()
     trapped("An error occurred while checking and updating the payment plan charges. ", [] {
         exec(QStringLiteral("CREATE TABLE PlanCharging (ChargeDateID INT, BookingID INT, [Time] "
                             "DATE);"));
+        // Each instalment row names its plan row. A file written before charged a row
+        // being charged (a PlanCharging row) in the order of the bookings' keys, up to
+        // the last one charged: each enrolled booking of the row's program up to that key
+        // has its instalment named, its latest charge of the row's amount on no session.
+        // A row that ran is never charged again and one not begun has none, so neither
+        // needs its rows named.
+        if (!exec(QStringLiteral("ALTER TABLE Payments ADD COLUMN ChargeDateID INT;")))
+            return;
+        QList<std::pair<QVariant, QVariant>> begun; // (ChargeDateID, BookingID)
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral(
+                                  "SELECT ChargeDateID, BookingID FROM PlanCharging;")));
+            for (; !rs.eof(); rs.moveNext())
+                begun.append({rs.value(0), rs.value(1)});
+        }
+        QStringList updates;
+        for (const auto &[row, upTo] : begun) {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral("SELECT ProgramID, Amount FROM "
+                                                              "ChargeDate WHERE Run = 0 AND "
+                                                              "ChargeDateID = ") +
+                                               Global::SqlValue(row) + QLatin1Char(';')));
+            if (rs.eof())
+                continue;
+            updates << QStringLiteral(
+                           "UPDATE Payments SET ChargeDateID = %1 WHERE PaymentID In (SELECT "
+                           "Max(P.PaymentID) FROM Payments AS P, Bookings AS B, Classes AS C "
+                           "WHERE P.BookingID = B.BookingID AND B.ClassID = C.ClassID AND "
+                           "C.ProgramID = %2 AND B.BookingID <= %3 AND (B.Status = 'Confirmed' "
+                           "OR B.Status = 'Tentative') AND P.Type = 'C' AND P.AttendanceID = 0 "
+                           "AND P.ChargeAmount = %4 AND P.ChargeDateID Is Null GROUP BY "
+                           "P.BookingID);")
+                           .arg(Global::SqlValue(row), Global::SqlValue(rs.value(0)),
+                                Global::SqlValue(upTo),
+                                Global::SqlNumber(vb::CCur(vb::Nz(rs.value(1), 0))));
+        }
+        for (const QString &sql : updates)
+            exec(sql);
     });
 }
 

@@ -121,7 +121,8 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate)
 
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
-               qint32 attendanceId, const QString &taxCode, const QString &notes)
+               qint32 attendanceId, const QString &taxCode, const QString &notes,
+               qint32 chargeDateId)
 {
     Q_UNUSED(rowType); // every row written here is a charge
     std::unique_ptr<jet::Recordset> rs;
@@ -157,6 +158,8 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
         rs->setValue(col::ChargeGST, QVariant::fromValue(chargeTax));
         rs->setValue(col::PassportFee, bookingId == 0 && notes == PassportFeeNotes ? 1 : 0);
         rs->setValue(col::SessionNo, 0);
+        if (chargeDateId > 0)
+            rs->setValue(col::ChargeDateID, chargeDateId);
         rs->update();
         rs->close();
         return true;

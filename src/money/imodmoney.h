@@ -45,7 +45,8 @@ enum : int {
     ChargeGST = 22,
     PassportFee = 23,  // 1 = the row belongs to the joining (passport) fee
     SessionNo = 24,    // the session a discount applies to; 0 = the booking as a whole
-    Count = 25
+    ChargeDateID = 25, // the payment-plan row (ChargeDate) an instalment charge is of; Null otherwise
+    Count = 26
 };
 }
 
@@ -92,12 +93,14 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate);
 // negative amount. The row type is not used: every row written is a charge. An
 // empty tax code takes the centre's default tax code. A charge on booking 0 whose
 // notes are exactly "Passport Fee" carries PassportFee 1, every other 0; SessionNo
-// is 0. Gives true when the row was written; on a failure it shows "Error in
+// is 0. A chargeDateId above 0 names the payment-plan row the charge is an instalment of
+// (a move carries the row with the booking's others). Gives true when the row was written; on a failure it shows "Error in
 // Adding Charge" (once the caller's transaction has ended, Global::TellAfterTransaction),
 // writes nothing and gives false, so that a caller can undo what belongs with it.
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
-               qint32 attendanceId, const QString &taxCode, const QString &notes);
+               qint32 attendanceId, const QString &taxCode, const QString &notes,
+               qint32 chargeDateId = 0);
 
 // Posts, in one statement, the row AddCharge writes for each booking a selection gives,
 // the same amount and tax for each: `from` names the bookings as B (an Attend row joined
