@@ -308,12 +308,14 @@ std::vector<TableDef> makeTables()
           base("Owing", "CURRENCY"), base("Status", "NVARCHAR(50)"), base("Notes", "MEMO"),
           base("Description", "NVARCHAR(255)"), added("SessionNo", "INT DEFAULT 0"),
           added("CancelDate", "DATE"), added("CancelReason", "NVARCHAR(255)"),
-          added("EnrolledByUserID", "NVARCHAR(50)")},
+          added("EnrolledByUserID", "NVARCHAR(50)"),
+          // The source booking a program copy made this one of (a move carries it on).
+          added("CopiedFrom", "INT")},
          {},
          {},
          // The due cancellations are counted through an index of SQLite's own
-         // (DueCancellationsIndex).
-         {index({"ClassID", "Status"}), index({"StudentID"})}});
+         // (DueCancellationsIndex). A copy looks its source bookings up by CopiedFrom.
+         {index({"ClassID", "Status"}), index({"StudentID"}), index({"CopiedFrom"})}});
 
     // Charges and payments leave Banked, PassportFee and SessionNo to the defaults.
     tables.push_back({QStringLiteral("Payments"),

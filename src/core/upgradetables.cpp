@@ -240,6 +240,66 @@ void UpgradeProgramCopy()
         exec(QStringLiteral("CREATE TABLE ProgramCopy (ProgramID INT, SourceID INT, Students INT, "
                             "ClassID INT, BookingsAfter INT, BookingsUpTo INT, PaymentsAfter "
                             "INT, PaymentsUpTo INT, [Time] DATE);"));
+        // Each booking a copy writes names its source booking. A file written before, with
+        // a copy not finished, has the bookings its groups wrote (the keys of each group's
+        // row) named now: the source is the booking of the same student in the source
+        // class at the copy's class's place among the programs' classes (the earliest, of
+        // two). A copied booking whose source is no longer there is left unnamed.
+        if (!exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN CopiedFrom INT;")))
+            return;
+        auto &db = Global::DbConnection();
+        const auto keys = [&db](const QString &sql) {
+            QList<qint32> out;
+            jet::Recordset rs(db, Global::AdaptSql(sql));
+            for (; !rs.eof(); rs.moveNext())
+                out << vb::CLng(vb::Nz(rs.value(0), 0));
+            return out;
+        };
+        const auto classesOf = [&keys](qint32 programId) {
+            return keys(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = %1 ORDER BY "
+                                       "ClassID;")
+                            .arg(programId));
+        };
+        struct Written
+        {
+            qint32 program, source, after, upTo;
+        };
+        QList<Written> written;
+        {
+            jet::Recordset rs(db, Global::AdaptSql(QStringLiteral(
+                                      "SELECT ProgramID, SourceID, BookingsAfter, BookingsUpTo "
+                                      "FROM ProgramCopy WHERE BookingsUpTo > BookingsAfter;")));
+            for (; !rs.eof(); rs.moveNext())
+                written.append({vb::CLng(vb::Nz(rs.value(0), 0)), vb::CLng(vb::Nz(rs.value(1), 0)),
+                                vb::CLng(vb::Nz(rs.value(2), 0)),
+                                vb::CLng(vb::Nz(rs.value(3), 0))});
+        }
+        QStringList updates;
+        for (const Written &w : written) {
+            const QList<qint32> copies = classesOf(w.program), sources = classesOf(w.source);
+            jet::Recordset rs(db, Global::AdaptSql(
+                                      QStringLiteral("SELECT BookingID, StudentID, ClassID FROM "
+                                                     "Bookings WHERE BookingID > %1 AND "
+                                                     "BookingID <= %2;")
+                                          .arg(w.after)
+                                          .arg(w.upTo)));
+            for (; !rs.eof(); rs.moveNext()) {
+                const qsizetype place = copies.indexOf(vb::CLng(vb::Nz(rs.value(2), 0)));
+                if (place < 0 || place >= sources.size())
+                    continue;
+                const QVariant from = firstValue(
+                    QStringLiteral("SELECT Min(BookingID) FROM Bookings WHERE ClassID = %1 AND "
+                                   "StudentID = %2;")
+                        .arg(sources[place])
+                        .arg(vb::CLng(vb::Nz(rs.value(1), 0))));
+                if (!from.isNull())
+                    updates << QStringLiteral("UPDATE Bookings SET CopiedFrom = %1 WHERE "
+                                              "BookingID = %2;")
+                                   .arg(Global::SqlValue(from), Global::SqlValue(rs.value(0)));
+            }
+        }
+        for (const QString &sql : updates)
+            exec(sql);
     });
 }
 
