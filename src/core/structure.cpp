@@ -345,6 +345,9 @@ std::vector<TableDef> makeTables()
                        added("ChargeGST", "CURRENCY"),
                        added("PassportFee", "INT DEFAULT 0"),
                        added("SessionNo", "INT DEFAULT 0"),
+                       // What the row is for and which action wrote it (core/ledgerrows.h).
+                       added("ChargeFor", "NVARCHAR(50)"),
+                       added("WrittenBy", "NVARCHAR(50)"),
                        added("ChargeDateID", "INT")},
                       {},
                       {},

@@ -59,6 +59,10 @@ void UpgradeClasses();
 void UpgradeStudents();
 void UpgradeUsers();
 void UpgradePayments();
+// Gives the ledger its ChargeFor and WrittenBy and an older file's rows their ChargeFor
+// (the rule is written at its definition); tells the rows of enrolled bookings it could
+// not place.
+void UpgradeLedgerRows();
 // Renames a column in place; false (and nothing shown) on any failure.
 bool RenameColumn(jet::Connection &connection, const QString &table, const QString &oldName,
                   const QString &newName);

@@ -2,7 +2,9 @@
 #include "upgrade.h"
 
 #include "core/centresettings.h"
+#include "core/daypatterns.h"
 #include "core/familygroupings.h"
+#include "core/ledgerrows.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"
@@ -10,6 +12,8 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/currency.h"
 #include "platform/vb/datetime.h"
 
 #include <QStringList>
@@ -476,6 +480,165 @@ void UpgradePayments()
     if (failure)
         detail::tableErrorBox(QStringLiteral("An error occurred while updating payments table."),
                               *failure);
+}
+
+namespace {
+
+// Gives ChargeFor to the older file's rows that have none, by the rule written at
+// UpgradeLedgerRows; the rows of enrolled bookings it could not place (placed: false) and
+// the bookings holding them.
+struct LedgerRowsPlaced
+{
+    qint64 rows = 0;
+    qint64 bookings = 0;
+};
+
+LedgerRowsPlaced placeLedgerRows(jet::Connection &db)
+{
+    namespace For = ledgerRow::For;
+    const QString unset = QStringLiteral("ChargeFor Is Null");
+    const auto set = [&](const QString &purpose, const QString &where) {
+        detail::run(Global::AdaptSql(QStringLiteral("UPDATE Payments SET ChargeFor = ") +
+                                     Global::SqlText(purpose) + QStringLiteral(" WHERE ") + unset +
+                                     QStringLiteral(" AND (") + where + QStringLiteral(");")));
+    };
+    // Rows that move no charge: money received, discounts, reversals.
+    set(For::Reversal, QStringLiteral("ReceiptNo = 'Reversal'"));
+    set(For::Discount, QStringLiteral("Nz(ChargeAmount, 0) = 0 AND (Nz(DiscountAmount, 0) <> 0 "
+                                      "OR Nz(DiscountGST, 0) <> 0)"));
+    set(For::Payment, QStringLiteral("Nz(ChargeAmount, 0) = 0"));
+    // Charges told by a column of their own.
+    set(For::PassportFee, QStringLiteral("PassportFee = 1"));
+    set(For::Session, QStringLiteral("Nz(AttendanceID, 0) <> 0"));
+    set(For::Closing, QStringLiteral("ReceiptNo IN ('Cancelled', 'No Show', 'Moved')"));
+    set(For::CreditCollected, QStringLiteral("BookingID = 0"));
+    // The charges left on an enrolled booking are its enrolment's, its plan's instalments,
+    // late-start credits and credits collected or applied: told apart by what they come to.
+    struct Held
+    {
+        qint32 bookingId = 0;
+        QString mode;
+        vb::Currency cost, sum;
+        int perSession = 0;
+        QString day;
+        int programSessions = 0;
+        qint32 programId = 0;
+    };
+    std::vector<Held> held;
+    for (const auto &row : readRows(
+             db, Global::AdaptSql(QStringLiteral(
+                     "SELECT B.BookingID, C.AttendChargeOn, C.Cost, C.ChargePerSession, C.[Day], "
+                     "Pr.Sessions, C.ProgramID, Sum(P.ChargeAmount) FROM ((Payments AS P INNER "
+                     "JOIN Bookings AS B ON B.BookingID = P.BookingID) INNER JOIN Classes AS C ON "
+                     "C.ClassID = B.ClassID) LEFT JOIN Programs AS Pr ON Pr.ProgramID = "
+                     "C.ProgramID WHERE P.ChargeFor Is Null AND (B.Status = 'Confirmed' OR "
+                     "B.Status = 'Tentative') GROUP BY B.BookingID, C.AttendChargeOn, C.Cost, "
+                     "C.ChargePerSession, C.[Day], Pr.Sessions, C.ProgramID;"))))
+        held.push_back({vb::CLng(row[0]), vb::CStr(vb::Nz(row[1])), vb::CCur(vb::Nz(row[2], 0)),
+                        vb::CCur(vb::Nz(row[7], 0)), vb::CLng(vb::Nz(row[3], 0)) == 1 ? 1 : 0,
+                        vb::CStr(vb::Nz(row[4])), vb::CLng(vb::Nz(row[5], 0)),
+                        vb::CLng(vb::Nz(row[6], 0))});
+    QStringList enrolment;
+    const auto byKeys = [&](const QString &purpose, const QStringList &keys) {
+        for (qsizetype first = 0; first < keys.size(); first += 500)
+            set(purpose, QStringLiteral("BookingID IN (") +
+                             keys.mid(first, 500).join(QStringLiteral(", ")) + QLatin1Char(')'));
+    };
+    for (const Held &h : held) {
+        const QString key = Global::SqlNumber(h.bookingId);
+        vb::Currency sum = h.sum;
+        if (h.mode.compare(QLatin1String("Payment Plan"), Qt::CaseInsensitive) == 0) {
+            // A plan's charges are its rows' amounts.
+            const QString instalments =
+                QStringLiteral("BookingID = ") + key +
+                QStringLiteral(" AND ChargeAmount IN (SELECT Amount FROM ChargeDate WHERE "
+                               "ProgramID = ") +
+                Global::SqlNumber(h.programId) + QLatin1Char(')');
+            set(For::Instalment, instalments);
+            sum = vb::CCur(vb::Nz(
+                readRows(db, Global::AdaptSql(QStringLiteral("SELECT Sum(ChargeAmount) FROM "
+                                                             "Payments WHERE ") +
+                                              unset + QStringLiteral(" AND BookingID = ") + key +
+                                              QLatin1Char(';')))
+                    .front()
+                    .front(),
+                0));
+        }
+        // What the class makes an enrolment owe up front now (the two "Enrolment" modes:
+        // the whole program's price; any other mode nothing).
+        const bool upFront =
+            h.mode.compare(QLatin1String("Enrolment"), Qt::CaseInsensitive) == 0 ||
+            h.mode.compare(QLatin1String("Enrolment (discount absence)"), Qt::CaseInsensitive) ==
+                0;
+        const vb::Currency owed =
+            !upFront ? vb::Currency()
+            : h.perSession == 1
+                ? h.cost * vb::Currency(imodGlobalSubs::CountRunDays(h.day) * h.programSessions)
+                : h.cost;
+        if (sum == owed)
+            enrolment << key;
+    }
+    byKeys(For::Enrolment, enrolment);
+    LedgerRowsPlaced unplaced;
+    for (const auto &row : readRows(
+             db, Global::AdaptSql(QStringLiteral(
+                     "SELECT P.BookingID, Count(*) FROM Payments AS P INNER JOIN Bookings AS B "
+                     "ON B.BookingID = P.BookingID WHERE P.ChargeFor Is Null AND (B.Status = "
+                     "'Confirmed' OR B.Status = 'Tentative') GROUP BY P.BookingID;")))) {
+        unplaced.rows += vb::CLng(vb::Nz(row[1], 0));
+        ++unplaced.bookings;
+    }
+    set(For::Unplaced, QStringLiteral("1 = 1"));
+    detail::run(Global::AdaptSql(QStringLiteral("UPDATE Payments SET WrittenBy = ") +
+                                 Global::SqlText(ledgerRow::By::Upgrade) +
+                                 QStringLiteral(" WHERE WrittenBy Is Null;")));
+    return unplaced;
+}
+
+} // namespace
+
+// An older file's ledger gets ChargeFor and WrittenBy, and its rows a ChargeFor by this
+// rule, in one transaction with the columns, each row by the first that fits:
+//   1. ReceiptNo "Reversal": Reversal.
+//   2. No charge (ChargeAmount 0) with a discount: Discount; any other without a charge:
+//      Payment.
+//   3. A charge with PassportFee 1: PassportFee; on a session (AttendanceID): Session;
+//      ReceiptNo "Cancelled", "No Show" or "Moved" (the rows clearing a booking's
+//      balance): Closing; on booking 0: CreditCollected.
+//   4. The charges left on a "Confirmed" or "Tentative" booking: in a "Payment Plan" class
+//      each whose amount is one of its program's plan rows is an Instalment; then the rest
+//      of the booking's are its Enrolment rows when they come to exactly what its class
+//      makes an enrolment owe up front now (nothing in a mode that charges nothing up
+//      front).
+//   5. Every other row (late-start credits, credits applied and enrolment charges that no
+//      longer match their class, on enrolled bookings; the charges of bookings no longer
+//      enrolled): Unplaced. No settling counts an Unplaced row or changes the booking that
+//      holds one; the rows of enrolled bookings left so are told once the step is done.
+// Every row gets WrittenBy "Upgrade".
+void UpgradeLedgerRows()
+{
+    ShowVerifyCaption(QStringLiteral("Updating Database Structure - Ledger Rows..."));
+    LedgerRowsPlaced unplaced;
+    const auto failure = runStep([&unplaced] {
+        exec(QStringLiteral("ALTER TABLE Payments ADD COLUMN ChargeFor NVARCHAR(50);"));
+        exec(QStringLiteral("ALTER TABLE Payments ADD COLUMN WrittenBy NVARCHAR(50);"));
+        unplaced = placeLedgerRows(Global::DbConnection());
+    });
+    if (failure) {
+        detail::tableErrorBox(QStringLiteral("An error occurred while updating payments table."),
+                              *failure);
+        return;
+    }
+    if (unplaced.rows > 0)
+        ui::Dialogs::msgBox(
+            QString::number(unplaced.rows) +
+                QStringLiteral(" charge rows of %1 enrolled bookings, written by an earlier "
+                               "version, could not be told apart as enrolment charges, "
+                               "credits or instalments. Those bookings keep what they were "
+                               "charged when their classes are re-priced or their charge "
+                               "mode is reset: check their balances.")
+                    .arg(unplaced.bookings),
+            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Ledger Rows Not Placed"));
 }
 
 bool RenameColumn(jet::Connection &connection, const QString &table, const QString &oldName,

@@ -452,6 +452,13 @@ int runSteps(jet::Connection &own)
         }
         UpgradePayments();
     }
+    if (run.fewerColumns(QStringLiteral("SELECT * FROM Payments WHERE PaymentID = 0;"), 27)) {
+        if (!AutoBackup()) {
+            backupFailed();
+            return BackupFailed;
+        }
+        UpgradeLedgerRows();
+    }
     ShowVerifyCaption(QStringLiteral("Verifying Data Links - Payments..."));
     // The check reads through the payments' indexes: a file that lacks one gets it first.
     EnsureIndexes(QStringLiteral("Payments"));

@@ -1,4 +1,5 @@
 #include "cancellation.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
@@ -108,6 +109,11 @@ void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Cu
     // Older data files give these columns no default.
     rs->setValue(col::PassportFee, 0);
     rs->setValue(col::SessionNo, 0);
+    rs->setValue(col::ChargeFor, ledgerRow::For::Closing);
+    rs->setValue(col::WrittenBy,
+                 imodMoney::WrittenByNow(marker == imodMoney::ReceiptNoMarker::Cancelled
+                                             ? ledgerRow::By::Cancellation
+                                             : ledgerRow::By::NoShow));
     rs->update();
     rs->close();
 }

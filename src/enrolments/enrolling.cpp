@@ -1,5 +1,6 @@
 // Enrolling a student, the waiting list's upgrade and over-fill, and deleting a booking.
 #include "enrolling.h"
+#include "core/ledgerrows.h"
 
 #include "attendance.h"
 #include "classes/classsearch.h"
@@ -148,7 +149,8 @@ Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 p
         !imodMoney::AddCharge(QStringLiteral("C"), price,
                               Global::TaxAtRate(price, imodPrograms::GetProgramGstRate(programId)),
                               imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                              studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString()))
+                              studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString(),
+                              ledgerRow::For::Enrolment, ledgerRow::By::Booking))
         return Upgrade::ChargeFailed;
     rs->setValue(4, vb::CStr(vb::Nz(
                         Global::CentreSettings().Settings(int(CentreSettingIds::DefaultStatus)))));
@@ -428,7 +430,7 @@ bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdO
         if (!imodMoney::AddCharge(QStringLiteral("C"), -owing, -tax,
                                   imodPrograms::GetProgramRevenueAccount(programId), bookingId,
                                   studentId, 0, imodPrograms::GetProgramTaxCode(programId),
-                                  QString()))
+                                  QString(), ledgerRow::For::Closing, ledgerRow::By::Deletion))
             throw vb::Error(vb::err::ApplicationDefined,
                             QStringLiteral("The balancing charge of the booking could "
                                            "not be written."));

@@ -1,4 +1,5 @@
 #include "imodenrolments.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/daypatterns.h"
@@ -245,7 +246,8 @@ int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 pro
         if (!c.due)
             return 1;
         if (!imodMoney::AddCharge(QStringLiteral("C"), c.price, Global::TaxAtRate(c.price, c.rate),
-                                  c.account, bookingId, studentId, 0, c.taxCode, QString()))
+                                  c.account, bookingId, studentId, 0, c.taxCode, QString(),
+                                  ledgerRow::For::Enrolment, ledgerRow::By::Booking))
             return 0;
         return 1;
     } catch (...) {
@@ -302,7 +304,7 @@ qint64 ChargeBookings(qint32 programId, const QString &where)
         imodPrograms::GetProgramTaxCode(programId), from,
         QStringLiteral("(") + where + QStringLiteral(") AND C.ClassID IN (") +
             charged.join(QStringLiteral(", ")) + QLatin1Char(')'),
-        QStringLiteral("B.BookingID"));
+        QStringLiteral("B.BookingID"), ledgerRow::For::Enrolment, ledgerRow::By::Booking);
 }
 
 int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId)
@@ -336,7 +338,8 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
                     return 0;
                 if (!imodMoney::AddCharge(QStringLiteral("P"), apply,
                                           Global::TaxAtRate(apply, c.rate), c.account, bookingId,
-                                          studentId, 0, c.taxCode, QString()))
+                                          studentId, 0, c.taxCode, QString(),
+                                          ledgerRow::For::CreditApplied, ledgerRow::By::Credit))
                     return 0;
                 transaction.commit();
                 core::BookingChanges::tell(classId, studentId);

@@ -1,6 +1,7 @@
 // Marking attendance by clicks on an attendance grid: the status cycle of a
 // session cell, a whole session from the header row, and the passport cycle.
 #include "attendance.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
@@ -219,7 +220,8 @@ Step stepPassport(ui::FlexGrid *grid, int row)
             imodMoney::AddCharge(
                 imodMoney::PaymentRowType::Charge, fee, tax,
                 vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))), 0,
-                studentId, 0, taxCode, imodMoney::PassportFeeNotes);
+                studentId, 0, taxCode, imodMoney::PassportFeeNotes, ledgerRow::For::PassportFee,
+                ledgerRow::By::Passport);
             transaction.commit();
             core::BookingChanges::tell(0, studentId);
         }

@@ -1,5 +1,6 @@
 // Moving a booking into another class and booking a student off the pre-enrolment list.
 #include "moving.h"
+#include "core/ledgerrows.h"
 
 #include "access/permissions.h"
 #include "classes/classsearch.h"
@@ -117,7 +118,8 @@ void moveCharge(vb::Currency amount, qint32 programId, qint32 bookingId, qint32 
     const vb::Currency tax = Global::TaxAtRate(amount, imodPrograms::GetProgramGstRate(programId));
     if (!imodMoney::AddCharge(QStringLiteral("C"), amount, tax,
                               imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                              studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString()))
+                              studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString(),
+                              ledgerRow::For::Enrolment, ledgerRow::By::Move))
         throw vb::Error(vb::err::ApplicationDefined,
                         QStringLiteral("The charge of the new booking could not be written"));
 }

@@ -1,4 +1,5 @@
 #include "paymentplan.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
@@ -196,7 +197,8 @@ PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today, int booking
                 for (const Charged &b : bookings)
                     if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax,
                                               account, b.bookingId, b.studentId, 0, taxCode,
-                                              QString(), chargeDateId)) {
+                                              QString(), ledgerRow::For::Instalment,
+                                              ledgerRow::By::PlanCharge, chargeDateId)) {
                         result.outcome = ChargeOutcome::Failed;
                         return result;
                     }

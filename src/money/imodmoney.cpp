@@ -10,6 +10,7 @@
 #include "core/globaldata.h"
 #include "core/imoddata.h"
 #include "core/imodvista.h"
+#include "core/ledgerrows.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/lookups.h"
@@ -101,7 +102,25 @@ qint32 takeReceiptNo(jet::Connection &connection)
     return number;
 }
 
+thread_local QString writingAction;
+
 } // namespace
+
+WritingAction::WritingAction(const QString &action)
+    : m_before(writingAction)
+{
+    writingAction = action;
+}
+
+WritingAction::~WritingAction()
+{
+    writingAction = m_before;
+}
+
+QString WrittenByNow(const QString &writersOwn)
+{
+    return writingAction.isEmpty() ? writersOwn : writingAction;
+}
 
 vb::Currency NetOwing(vb::Currency charges, vb::Currency amounts, vb::Currency discounts,
                       vb::Currency discountTax)
@@ -122,7 +141,7 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate)
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
                qint32 attendanceId, const QString &taxCode, const QString &notes,
-               qint32 chargeDateId)
+               const QString &chargeFor, const QString &writtenBy, qint32 chargeDateId)
 {
     Q_UNUSED(rowType); // every row written here is a charge
     std::unique_ptr<jet::Recordset> rs;
@@ -158,6 +177,8 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
         rs->setValue(col::ChargeGST, QVariant::fromValue(chargeTax));
         rs->setValue(col::PassportFee, bookingId == 0 && notes == PassportFeeNotes ? 1 : 0);
         rs->setValue(col::SessionNo, 0);
+        rs->setValue(col::ChargeFor, chargeFor);
+        rs->setValue(col::WrittenBy, WrittenByNow(writtenBy));
         if (chargeDateId > 0)
             rs->setValue(col::ChargeDateID, chargeDateId);
         rs->update();
@@ -181,15 +202,18 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
 qint64 AddBookingCharges(vb::Currency chargeAmount, vb::Currency chargeTax,
                          const QString &revenueAccount, const QString &taxCode,
                          const QString &from, const QString &where, const QString &orderBy,
+                         const QString &chargeFor, const QString &writtenBy,
                          const QString &attendanceId)
 {
     return AddBookingChargesOf(Global::SqlNumber(chargeAmount), Global::SqlNumber(chargeTax),
-                               revenueAccount, taxCode, from, where, orderBy, attendanceId);
+                               revenueAccount, taxCode, from, where, orderBy, chargeFor,
+                               writtenBy, attendanceId);
 }
 
 qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax,
                            const QString &revenueAccount, const QString &taxCode,
                            const QString &from, const QString &where, const QString &orderBy,
+                           const QString &chargeFor, const QString &writtenBy,
                            const QString &attendanceId)
 {
     using Global::SqlDate;
@@ -205,7 +229,7 @@ qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax
                        "AuthorisedBy, [Date], Banked, Type, Notes, ReceiptNo, DiscountAmount, "
                        "RevenueAccount, GSTCollected, RevenueAmount, DepositAccount, DiscountGST, "
                        "TaxCode, SID, AttendanceID, ChargeAmount, ChargeGST, PassportFee, "
-                       "SessionNo) SELECT B.BookingID, ") +
+                       "SessionNo, ChargeFor, WrittenBy) SELECT B.BookingID, ") +
         SqlDate(vb::Now()) + QStringLiteral(", ") + zero +
         QStringLiteral(", '', Nz((SELECT S.[First Name] & ' ' & S.[Last Name] FROM Students AS S "
                        "WHERE S.StudentID = B.StudentID), ''), 'Ovix', ") +
@@ -215,7 +239,9 @@ qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax
         QStringLiteral(", ") + zero + QStringLiteral(", '', ") + zero + QStringLiteral(", ") +
         Global::SqlValue(tax) + QStringLiteral(", Nz(B.StudentID, 0), ") + attendanceId +
         QStringLiteral(", ") + chargeAmount + QStringLiteral(", ") + chargeTax +
-        QStringLiteral(", 0, 0 FROM ") + from + QStringLiteral(" WHERE ") +
+        QStringLiteral(", 0, 0, ") + SqlText(chargeFor) + QStringLiteral(", ") +
+        SqlText(WrittenByNow(writtenBy)) + QStringLiteral(" FROM ") + from +
+        QStringLiteral(" WHERE ") +
         where + QStringLiteral(" ORDER BY ") + orderBy + QLatin1Char(';');
     return Global::DbConnection().execute(Global::AdaptSql(sql));
 }
@@ -265,10 +291,12 @@ bool CollectStudentCredit(qint32 studentId)
         const qint32 programId = imodClasses::GetClassProgramId(classId);
         credited << classId;
         const double rate = imodPrograms::GetProgramGstRate(programId);
+        // The student's own rows: a credit on booking 0 (a fee paid beyond its charge)
+        // belongs to no booking's student but to this one.
         if (!AddCharge(PaymentRowType::Charge, credit, Global::TaxAtRate(credit, rate),
-                       imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                       imodStudents::GetStudentIDFromBooking(bookingId), 0,
-                       imodPrograms::GetProgramTaxCode(programId), QString()))
+                       imodPrograms::GetProgramRevenueAccount(programId), bookingId, studentId, 0,
+                       imodPrograms::GetProgramTaxCode(programId), QString(),
+                       ledgerRow::For::CreditCollected, ledgerRow::By::Credit))
             return false;
     }
     rs->close();

@@ -45,8 +45,10 @@ enum : int {
     ChargeGST = 22,
     PassportFee = 23,  // 1 = the row belongs to the joining (passport) fee
     SessionNo = 24,    // the session a discount applies to; 0 = the booking as a whole
-    ChargeDateID = 25, // the payment-plan row (ChargeDate) an instalment charge is of; Null otherwise
-    Count = 26
+    ChargeFor = 25,    // what the row is for (ledgerRow::For)
+    WrittenBy = 26,    // the action that wrote it (ledgerRow::By)
+    ChargeDateID = 27, // the payment-plan row (ChargeDate) an instalment is of; Null otherwise
+    Count = 28
 };
 }
 
@@ -67,6 +69,23 @@ inline const QString Moved = QStringLiteral("Moved");       // a row of a bookin
 inline const QString NoShow = QStringLiteral("No Show");    // the row clearing a no-show's balance
 inline const QString Cancelled = QStringLiteral("Cancelled"); // the credit row of a cancellation
 }
+
+// The action a ledger row is written by (WrittenBy) is the writer's own unless an action
+// that runs the writer names itself around it: while a WritingAction lives on this thread,
+// every row written names its action. Nested, the innermost names the rows.
+class WritingAction
+{
+public:
+    explicit WritingAction(const QString &action);
+    ~WritingAction();
+    WritingAction(const WritingAction &) = delete;
+    WritingAction &operator=(const WritingAction &) = delete;
+
+private:
+    QString m_before;
+};
+// The action that writes a row now: the innermost WritingAction's, else the writer's own.
+QString WrittenByNow(const QString &writersOwn);
 
 // The notes of a joining (passport) fee charge.
 inline const QString PassportFeeNotes = QStringLiteral("Passport Fee");
@@ -93,13 +112,16 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate);
 // negative amount. The row type is not used: every row written is a charge. An
 // empty tax code takes the centre's default tax code. A charge on booking 0 whose
 // notes are exactly "Passport Fee" carries PassportFee 1, every other 0; SessionNo
-// is 0. A chargeDateId above 0 names the payment-plan row the charge is an instalment of
-// (a move carries the row with the booking's others). Gives true when the row was written; on a failure it shows "Error in
+// is 0. Gives true when the row was written; on a failure it shows "Error in
 // Adding Charge" (once the caller's transaction has ended, Global::TellAfterTransaction),
 // writes nothing and gives false, so that a caller can undo what belongs with it.
+// The row says what it is for (chargeFor, a ledgerRow::For) and which action wrote it
+// (WrittenByNow(writtenBy)); a chargeDateId above 0 names the payment-plan row an
+// instalment is of (a move carries it with the booking's other rows).
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
                qint32 attendanceId, const QString &taxCode, const QString &notes,
+               const QString &chargeFor, const QString &writtenBy,
                qint32 chargeDateId = 0);
 
 // Posts, in one statement, the row AddCharge writes for each booking a selection gives,
@@ -110,12 +132,14 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
 qint64 AddBookingCharges(vb::Currency chargeAmount, vb::Currency chargeTax,
                          const QString &revenueAccount, const QString &taxCode,
                          const QString &from, const QString &where, const QString &orderBy,
+                         const QString &chargeFor, const QString &writtenBy,
                          const QString &attendanceId = QStringLiteral("0"));
 // The same with the amount and the tax of each row given as Jet expressions over the
 // selection's columns.
 qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax,
                            const QString &revenueAccount, const QString &taxCode,
                            const QString &from, const QString &where, const QString &orderBy,
+                           const QString &chargeFor, const QString &writtenBy,
                            const QString &attendanceId = QStringLiteral("0"));
 
 // Adds the amount to the row's ChargeAmount (a negative amount lowers it), and the
@@ -128,7 +152,8 @@ void DeletePaymentRow(qint32 paymentId);
 
 // Clears the credit the student holds on earlier bookings: every booking of the
 // student whose rows net below 0 gets a charge of that credit (at its program's
-// revenue account, tax code and rate), so that it nets to 0. All or nothing: one
+// revenue account, tax code and rate), so that it nets to 0. The rows are the
+// student's, on booking 0 too (a fee paid beyond its charge), CreditCollected. All or nothing: one
 // transaction, told for each of those classes once committed. Gives false, having
 // written nothing, when one of those charges could not be written; failures of the
 // engine reach the caller.

@@ -1,4 +1,5 @@
 #include "latestart.h"
+#include "core/ledgerrows.h"
 
 #include "core/lookups.h"
 #include "enrolments/imodenrolments.h"
@@ -18,7 +19,8 @@ bool WriteLateStartDiscount(qint32 bookingId, vb::Currency amount)
     const vb::Currency tax = Global::TaxAtRate(charge, imodPrograms::GetProgramGstRate(programId));
     return AddCharge(PaymentRowType::Charge, charge, tax,
                      imodPrograms::GetProgramRevenueAccount(programId), bookingId, studentId, 0,
-                     imodPrograms::GetProgramTaxCode(programId), QString());
+                     imodPrograms::GetProgramTaxCode(programId), QString(), ledgerRow::For::LateStart,
+                     ledgerRow::By::LateStart);
 }
 
 vb::Currency SessionsMissedDiscount(qint32 programId, int sessions)

@@ -1,4 +1,5 @@
 #include "moneytables.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
@@ -280,6 +281,8 @@ qint32 WriteDiscountRow(const DiscountGrant &grant)
         rs->setValue(col::ChargeAmount, zero);
         rs->setValue(col::ChargeGST, zero);
         rs->setValue(col::SessionNo, session.isEmpty() ? QVariant(0) : QVariant(session));
+        rs->setValue(col::ChargeFor, ledgerRow::For::Discount);
+        rs->setValue(col::WrittenBy, imodMoney::WrittenByNow(ledgerRow::By::Discount));
         rs->update();
     } catch (...) {
         rs->cancelUpdate();

@@ -1,4 +1,5 @@
 #include "payments.h"
+#include "core/ledgerrows.h"
 
 #include "access/permissions.h"
 #include "core/bookingchanges.h"
@@ -379,7 +380,8 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
         "SELECT PaymentID, BookingID, [Time], Amount, [Method], ReceivedFrom, AuthorisedBy, "
         "[Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, RevenueAccount, GSTCollected, "
         "RevenueAmount, DepositAccount, DiscountGST, TaxCode, [SID], AttendanceID, ChargeAmount, "
-        "ChargeGST, PassportFee, [SessionNo] FROM Payments WHERE PaymentID = 0;"));
+        "ChargeGST, PassportFee, [SessionNo], ChargeFor, WrittenBy FROM Payments WHERE "
+        "PaymentID = 0;"));
     const QVariant zero = QVariant::fromValue(vb::Currency());
     QList<QPair<qint32, qint32>> paid; // class and student of each row
     for (const PaymentLine &line : payment.lines) {
@@ -430,6 +432,8 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
         rs->setValue(col::ChargeGST, zero);
         rs->setValue(col::PassportFee, line.bookingId == 0 ? 1 : 0);
         rs->setValue(col::SessionNo, 0);
+        rs->setValue(col::ChargeFor, ledgerRow::For::Payment);
+        rs->setValue(col::WrittenBy, WrittenByNow(ledgerRow::By::Payment));
         rs->update();
 
         written.tax += tax;

@@ -1,4 +1,5 @@
 #include "receipts.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
@@ -95,6 +96,8 @@ ReversalResult reverseRowOn(jet::Connection &connection, qint32 paymentId,
     row.setValue(rcol::ChargeGST, zero);
     row.setValue(rcol::PassportFee, 0);
     row.setValue(rcol::SessionNo, 0);
+    row.setValue(rcol::ChargeFor, ledgerRow::For::Reversal);
+    row.setValue(rcol::WrittenBy, WrittenByNow(ledgerRow::By::Reversal));
     row.update();
     row.close();
     if (reversedRow)

@@ -4,6 +4,7 @@
 // its ledger rows. A child's first enrolment brings the joining fee. Each payment taken
 // has a receipt number of its own, handed out as the days go by.
 #include "generator.h"
+#include "core/ledgerrows.h"
 #include "platform/jet/connection.h"
 
 #include <algorithm>
@@ -29,6 +30,18 @@ struct LedgerRow
     bool receipted = false; // a payment taken at the counter: numbered when written
 
     vb::Currency net() const { return charge - amount - discount; }
+
+    // What the row is for (core/ledgerrows.h): the fee, money and discounts by their
+    // columns; a charge crediting a cancellation or a move clears the booking; any other
+    // charge is the enrolment's.
+    QString chargeFor() const
+    {
+        if (passport)
+            return ledgerRow::For::PassportFee;
+        if (charge == vb::Currency())
+            return discount != vb::Currency() ? ledgerRow::For::Discount : ledgerRow::For::Payment;
+        return notes.isEmpty() ? ledgerRow::For::Enrolment : ledgerRow::For::Closing;
+    }
 };
 
 const char *const Methods[] = {"Cash", "Cheque", "EFTPOS", "Credit Card", "Direct Deposit"};
@@ -59,7 +72,8 @@ void Generator::enrolmentsAndLedger()
          "ReceivedFrom",  "AuthorisedBy",   "Date",           "Banked",         "Type",
          "Notes",         "ReceiptNo",      "DiscountAmount", "RevenueAccount", "GSTCollected",
          "RevenueAmount", "DepositAccount", "DiscountGST",    "TaxCode",        "SID",
-         "AttendanceID",  "ChargeAmount",   "ChargeGST",      "PassportFee",    "SessionNo"});
+         "AttendanceID",  "ChargeAmount",   "ChargeGST",      "PassportFee",    "SessionNo",
+         "ChargeFor",     "WrittenBy"});
     int paymentId = 0;
     auto writeRow = [&](const LedgerRow &r) {
         ledgerRows.add({number(qint64(++paymentId)),
@@ -86,7 +100,10 @@ void Generator::enrolmentsAndLedger()
                         money(r.charge),
                         money(r.chargeGst),
                         number(qint64(r.passport ? 1 : 0)),
-                        number(qint64(0))});
+                        number(qint64(0)),
+                        text(r.chargeFor()),
+                        text(r.passport || r.charge != vb::Currency() ? ledgerRow::By::Booking
+                                                                      : ledgerRow::By::Payment)});
     };
     // A term's rows are written together once its payments are numbered: by day and
     // time, as the office hands out the next number with each payment it takes.

@@ -8,6 +8,7 @@
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/ledgerrows.h"
 #include "core/lookups.h"
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
@@ -278,7 +279,8 @@ void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qi
         if (!imodMoney::AddCharge(
                 imodMoney::PaymentRowType::Charge, target.charge - held.charge,
                 target.tax - held.tax, imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                studentId, attendanceId, imodPrograms::GetProgramTaxCode(programId), QString()))
+                studentId, attendanceId, imodPrograms::GetProgramTaxCode(programId), QString(),
+                ledgerRow::For::Session, ledgerRow::By::Marking))
             chargeNotWritten();
         return;
     }
@@ -478,8 +480,8 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
                 QStringLiteral("A.AttendanceID IN (") +
                     it.value().mid(first, RowsAStatement).join(QStringLiteral(", ")) +
                     QLatin1Char(')'),
-                QStringLiteral("B.BookingID, A.Session, A.AttendanceID"),
-                QStringLiteral("A.AttendanceID"));
+                QStringLiteral("B.BookingID, A.Session, A.AttendanceID"), ledgerRow::For::Session,
+                ledgerRow::By::ClassView, QStringLiteral("A.AttendanceID"));
     }
 }
 
@@ -497,7 +499,8 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
     int count = 0;
     for (; !rs->eof(); rs->moveNext()) {
         if (!imodMoney::AddCharge(QStringLiteral("C"), amount, tax(amount, taxRate), revenueAccount,
-                                  bookingId, studentId, vb::CLng(rs->value(0)), taxCode, QString()))
+                                  bookingId, studentId, vb::CLng(rs->value(0)), taxCode, QString(),
+                                  ledgerRow::For::Session, ledgerRow::By::Marking))
             chargeNotWritten();
         ++count;
     }
@@ -548,7 +551,8 @@ void addUpFrontChange(qint32 classId, const Ledger &ledger, vb::Currency change)
     if (change != vb::Currency())
         imodMoney::AddBookingCharges(change, tax(change, ledger.rate), ledger.account,
                                      ledger.taxCode, QStringLiteral("Bookings AS B"),
-                                     enrolledIn(classId), QStringLiteral("B.BookingID"));
+                                     enrolledIn(classId), QStringLiteral("B.BookingID"),
+                                     ledgerRow::For::Enrolment, ledgerRow::By::ClassView);
 }
 
 // Charges each enrolled booking of a class charged on its enrolment the change of its

@@ -32,7 +32,8 @@ TEST_F(Ledger, AddChargeWritesOneChargeRowAndSaysSo)
                                          QStringLiteral("FRE"));
     ASSERT_TRUE(imodMoney::AddCharge(QStringLiteral("P"), vb::Currency(-12.5), vb::Currency(-1.25),
                                      QStringLiteral("4-1000"), b, s, 7, QString(),
-                                     QStringLiteral("Note")));
+                                     QStringLiteral("Note"), QStringLiteral("CreditApplied"),
+                                     QStringLiteral("Credit")));
     jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT * FROM Payments"));
     ASSERT_FALSE(rs.eof());
     EXPECT_EQ(rs.value(QStringLiteral("Type")).toString(), QStringLiteral("C"));
@@ -44,12 +45,28 @@ TEST_F(Ledger, AddChargeWritesOneChargeRowAndSaysSo)
     EXPECT_EQ(vb::CCur(rs.value(QStringLiteral("Amount"))), vb::Currency());
     EXPECT_EQ(rs.value(QStringLiteral("AttendanceID")).toInt(), 7);
     EXPECT_EQ(rs.value(QStringLiteral("Date")).toDateTime().time(), QTime(0, 0));
+    // What the row is for and the writer's own action, unless an action names itself.
+    EXPECT_EQ(rs.value(QStringLiteral("ChargeFor")).toString(), QStringLiteral("CreditApplied"));
+    EXPECT_EQ(rs.value(QStringLiteral("WrittenBy")).toString(), QStringLiteral("Credit"));
+    rs.close();
+    {
+        imodMoney::WritingAction move(QStringLiteral("Move"));
+        ASSERT_TRUE(imodMoney::AddCharge(QStringLiteral("C"), vb::Currency(1), vb::Currency(),
+                                         QString(), b, s, 0, QString(), QString(),
+                                         QStringLiteral("Enrolment"), QStringLiteral("Booking")));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT WrittenBy FROM Payments WHERE ChargeFor = "
+                                   "'Enrolment'"))
+                  .toString(),
+              QStringLiteral("Move"));
+    exec(QStringLiteral("DELETE FROM Payments WHERE ChargeFor = 'Enrolment'"));
     EXPECT_EQ(imodStudents::GetStudentBalance(s), vb::Currency(-12.5));
 
     block(QStringLiteral("Payments"), QStringLiteral("INSERT"));
     script->answer(ui::vbOK);
     EXPECT_FALSE(imodMoney::AddCharge(QStringLiteral("C"), vb::Currency(1), vb::Currency(),
-                                      QString(), b, s, 0, QString(), QString()));
+                                      QString(), b, s, 0, QString(), QString(), QString(),
+                                      QString()));
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Error in Adding Charge"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 1);
 }
@@ -134,7 +151,8 @@ TEST_F(Ledger, AddChargeStoresEveryChargeAsAChargeRowOfTheSystem)
         ASSERT_TRUE(imodMoney::AddCharge(QString::fromLatin1(k.rowType), vb::Currency(20),
                                          vb::Currency(2), QStringLiteral("4-1000"),
                                          k.onBooking ? b : 0, s, 0,
-                                         QString::fromLatin1(k.taxCode), k.notes));
+                                         QString::fromLatin1(k.taxCode), k.notes,
+                                         QStringLiteral("Enrolment"), QStringLiteral("Booking")));
         jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT * FROM Payments"));
         ASSERT_FALSE(rs.eof());
         namespace col = imodMoney::PaymentsColumn;
@@ -161,7 +179,8 @@ TEST_F(Ledger, AddChargeStoresEveryChargeAsAChargeRowOfTheSystem)
     EXPECT_EQ(imodMoney::GetPassportFeeTotals(s), vb::Currency());
     exec(QStringLiteral("DELETE FROM Payments"));
     ASSERT_TRUE(imodMoney::AddCharge(QStringLiteral("C"), vb::Currency(15), vb::Currency(), {}, 0,
-                                     s, 0, {}, QStringLiteral("Passport Fee")));
+                                     s, 0, {}, QStringLiteral("Passport Fee"),
+                                     QStringLiteral("PassportFee"), QStringLiteral("Passport")));
     EXPECT_EQ(imodMoney::GetPassportFeeTotals(s), vb::Currency(15));
 }
 

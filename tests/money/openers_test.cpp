@@ -90,7 +90,8 @@ TEST_F(Openers, ReceiptSummaryShowsAChargeRow)
     const qint32 b = bookInProgram(s, addProgram(QStringLiteral("Term 1")));
     ASSERT_TRUE(imodMoney::AddCharge(QStringLiteral("C"), vb::Currency(100), vb::Currency(10),
                                      QStringLiteral("4-1000"), b, s, 0, QStringLiteral("GST"),
-                                     QString()));
+                                     QString(), QStringLiteral("Enrolment"),
+                                     QStringLiteral("Booking")));
     const qint32 row = value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
     imodMoney::ShowReceiptSummary(row);
     ASSERT_EQ(made, 1);

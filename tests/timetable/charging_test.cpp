@@ -435,7 +435,7 @@ void enrolmentsRowByRow(qint32 classId, vb::Currency change)
         ASSERT_TRUE(imodMoney::AddCharge(
             "C", change, Global::TaxAtRate(change, imodPrograms::GetProgramGstRate(programId)),
             imodPrograms::GetProgramRevenueAccount(programId), b, s, 0,
-            imodPrograms::GetProgramTaxCode(programId), QString()));
+            imodPrograms::GetProgramTaxCode(programId), QString(), "Enrolment", "ClassView"));
 }
 
 void sessionsRowByRow(qint32 classId)

@@ -1,4 +1,5 @@
 #include "bookingactions.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
@@ -7,6 +8,7 @@
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
 #include "enrolments/imodenrolments.h"
+#include "money/imodmoney.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
@@ -187,6 +189,8 @@ NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency
             QVariant::fromValue(Global::TaxAtRate(-clear, rate)),
             0, // PassportFee
             0, // SessionNo
+            ledgerRow::For::Closing,
+            imodMoney::WrittenByNow(ledgerRow::By::NoShow),
         };
         for (int position = 1; position < int(std::size(values)); ++position)
             rs->setValue(position, values[position]);

@@ -1,5 +1,6 @@
 // The record window's passport list: issuing a passport offers to charge its fee.
 #include "frmstudentdetails.h"
+#include "core/ledgerrows.h"
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
@@ -53,7 +54,8 @@ void frmStudentDetails::cboPassport_Click()
                             imodMoney::PaymentRowType::Charge, fee, tax,
                             vb::CStr(
                                 vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))),
-                            0, studentId, 0, taxCode, imodMoney::PassportFeeNotes);
+                            0, studentId, 0, taxCode, imodMoney::PassportFeeNotes,
+                            ledgerRow::For::PassportFee, ledgerRow::By::Passport);
                         return charged;
                     });
                 // The charge reaches this window's charges and balance through its notice.

@@ -40,7 +40,8 @@ void DueWorkTest::charge(qint32 bookingId, vb::Currency amount)
                                      vb::CLng(value(QStringLiteral("SELECT StudentID FROM Bookings "
                                                                    "WHERE BookingID = %1")
                                                         .arg(bookingId))),
-                                     0, QStringLiteral("GST"), QString()));
+                                     0, QStringLiteral("GST"), QString(),
+                                     QStringLiteral("Instalment"), QStringLiteral("PlanCharge")));
 }
 
 QStringList DueWorkTest::ledger(qint32 bookingId)

@@ -36,8 +36,8 @@ TEST_F(Reversal, WritesTheAuditRowTheNegatedRowAndTheMark)
         QVariant(), 12,        QVariant(), money(-50), "Cash",        "Amy Ng",   "Jo Bloggs",
         QVariant(), 0,         "P",        "",         "Reversal",    money(0),   "4-1000",
         money(-4.55), money(-45.45), "1-1100", money(0), "GST",       student,    3,
-        money(0),   money(0),  0,          0};
-    ASSERT_EQ(expected.size(), 25);
+        money(0),   money(0),  0,          0,       "Reversal",    "Reversal"};
+    ASSERT_EQ(expected.size(), 27);
     for (int column = 0; column < expected.size(); ++column) {
         const QVariant &want = expected[column];
         if (!want.isValid())
