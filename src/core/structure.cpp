@@ -308,12 +308,14 @@ std::vector<TableDef> makeTables()
           base("Owing", "CURRENCY"), base("Status", "NVARCHAR(50)"), base("Notes", "MEMO"),
           base("Description", "NVARCHAR(255)"), added("SessionNo", "INT DEFAULT 0"),
           added("CancelDate", "DATE"), added("CancelReason", "NVARCHAR(255)"),
-          added("EnrolledByUserID", "NVARCHAR(50)")},
+          added("EnrolledByUserID", "NVARCHAR(50)"),
+          // The source booking a program copy made this one of (a move carries it on).
+          added("CopiedFrom", "INT")},
          {},
          {},
          // The due cancellations are counted through an index of SQLite's own
-         // (DueCancellationsIndex).
-         {index({"ClassID", "Status"}), index({"StudentID"})}});
+         // (DueCancellationsIndex). A copy looks its source bookings up by CopiedFrom.
+         {index({"ClassID", "Status"}), index({"StudentID"}), index({"CopiedFrom"})}});
 
     // Charges and payments leave Banked, PassportFee and SessionNo to the defaults.
     tables.push_back({QStringLiteral("Payments"),
@@ -345,7 +347,8 @@ std::vector<TableDef> makeTables()
                        added("SessionNo", "INT DEFAULT 0"),
                        // What the row is for and which action wrote it (core/ledgerrows.h).
                        added("ChargeFor", "NVARCHAR(50)"),
-                       added("WrittenBy", "NVARCHAR(50)")},
+                       added("WrittenBy", "NVARCHAR(50)"),
+                       added("ChargeDateID", "INT")},
                       {},
                       {},
                       {index({"SID"}), index({"ReceiptNo"}), index({"Date"}),
@@ -473,8 +476,9 @@ std::vector<TableDef> makeTables()
                       {},
                       {},
                       {index({"ProgramID"})}});
-    // A payment plan's row being charged: the last booking charged, a group of bookings a
-    // transaction in the order of their keys; the group that marks the row run removes it.
+    // A payment plan's row being charged, a group of bookings a transaction (each booking's
+    // instalment names the row: Payments.ChargeDateID): the last booking charged; the group
+    // that marks the row run removes it.
     tables.push_back({QStringLiteral("PlanCharging"),
                       true,
                       {base("ChargeDateID", "INT"), base("BookingID", "INT"),

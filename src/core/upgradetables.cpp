@@ -12,6 +12,7 @@
 #include "core/upgradesupport.h"
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
+#include "platform/vb/convert.h"
 
 #include <QStringList>
 
@@ -239,6 +240,66 @@ void UpgradeProgramCopy()
         exec(QStringLiteral("CREATE TABLE ProgramCopy (ProgramID INT, SourceID INT, Students INT, "
                             "ClassID INT, BookingsAfter INT, BookingsUpTo INT, PaymentsAfter "
                             "INT, PaymentsUpTo INT, [Time] DATE);"));
+        // Each booking a copy writes names its source booking. A file written before, with
+        // a copy not finished, has the bookings its groups wrote (the keys of each group's
+        // row) named now: the source is the booking of the same student in the source
+        // class at the copy's class's place among the programs' classes (the earliest, of
+        // two). A copied booking whose source is no longer there is left unnamed.
+        if (!exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN CopiedFrom INT;")))
+            return;
+        auto &db = Global::DbConnection();
+        const auto keys = [&db](const QString &sql) {
+            QList<qint32> out;
+            jet::Recordset rs(db, Global::AdaptSql(sql));
+            for (; !rs.eof(); rs.moveNext())
+                out << vb::CLng(vb::Nz(rs.value(0), 0));
+            return out;
+        };
+        const auto classesOf = [&keys](qint32 programId) {
+            return keys(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = %1 ORDER BY "
+                                       "ClassID;")
+                            .arg(programId));
+        };
+        struct Written
+        {
+            qint32 program, source, after, upTo;
+        };
+        QList<Written> written;
+        {
+            jet::Recordset rs(db, Global::AdaptSql(QStringLiteral(
+                                      "SELECT ProgramID, SourceID, BookingsAfter, BookingsUpTo "
+                                      "FROM ProgramCopy WHERE BookingsUpTo > BookingsAfter;")));
+            for (; !rs.eof(); rs.moveNext())
+                written.append({vb::CLng(vb::Nz(rs.value(0), 0)), vb::CLng(vb::Nz(rs.value(1), 0)),
+                                vb::CLng(vb::Nz(rs.value(2), 0)),
+                                vb::CLng(vb::Nz(rs.value(3), 0))});
+        }
+        QStringList updates;
+        for (const Written &w : written) {
+            const QList<qint32> copies = classesOf(w.program), sources = classesOf(w.source);
+            jet::Recordset rs(db, Global::AdaptSql(
+                                      QStringLiteral("SELECT BookingID, StudentID, ClassID FROM "
+                                                     "Bookings WHERE BookingID > %1 AND "
+                                                     "BookingID <= %2;")
+                                          .arg(w.after)
+                                          .arg(w.upTo)));
+            for (; !rs.eof(); rs.moveNext()) {
+                const qsizetype place = copies.indexOf(vb::CLng(vb::Nz(rs.value(2), 0)));
+                if (place < 0 || place >= sources.size())
+                    continue;
+                const QVariant from = firstValue(
+                    QStringLiteral("SELECT Min(BookingID) FROM Bookings WHERE ClassID = %1 AND "
+                                   "StudentID = %2;")
+                        .arg(sources[place])
+                        .arg(vb::CLng(vb::Nz(rs.value(1), 0))));
+                if (!from.isNull())
+                    updates << QStringLiteral("UPDATE Bookings SET CopiedFrom = %1 WHERE "
+                                              "BookingID = %2;")
+                                   .arg(Global::SqlValue(from), Global::SqlValue(rs.value(0)));
+            }
+        }
+        for (const QString &sql : updates)
+            exec(sql);
     });
 }
 
@@ -255,6 +316,45 @@ void UpgradePlanCharging()
     trapped("An error occurred while checking and updating the payment plan charges. ", [] {
         exec(QStringLiteral("CREATE TABLE PlanCharging (ChargeDateID INT, BookingID INT, [Time] "
                             "DATE);"));
+        // Each instalment row names its plan row. A file written before charged a row
+        // being charged (a PlanCharging row) in the order of the bookings' keys, up to
+        // the last one charged: each enrolled booking of the row's program up to that key
+        // has its instalment named, its latest charge of the row's amount on no session.
+        // A row that ran is never charged again and one not begun has none, so neither
+        // needs its rows named.
+        if (!exec(QStringLiteral("ALTER TABLE Payments ADD COLUMN ChargeDateID INT;")))
+            return;
+        QList<std::pair<QVariant, QVariant>> begun; // (ChargeDateID, BookingID)
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral(
+                                  "SELECT ChargeDateID, BookingID FROM PlanCharging;")));
+            for (; !rs.eof(); rs.moveNext())
+                begun.append({rs.value(0), rs.value(1)});
+        }
+        QStringList updates;
+        for (const auto &[row, upTo] : begun) {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral("SELECT ProgramID, Amount FROM "
+                                                              "ChargeDate WHERE Run = 0 AND "
+                                                              "ChargeDateID = ") +
+                                               Global::SqlValue(row) + QLatin1Char(';')));
+            if (rs.eof())
+                continue;
+            updates << QStringLiteral(
+                           "UPDATE Payments SET ChargeDateID = %1 WHERE PaymentID In (SELECT "
+                           "Max(P.PaymentID) FROM Payments AS P, Bookings AS B, Classes AS C "
+                           "WHERE P.BookingID = B.BookingID AND B.ClassID = C.ClassID AND "
+                           "C.ProgramID = %2 AND B.BookingID <= %3 AND (B.Status = 'Confirmed' "
+                           "OR B.Status = 'Tentative') AND P.Type = 'C' AND P.AttendanceID = 0 "
+                           "AND P.ChargeAmount = %4 AND P.ChargeDateID Is Null GROUP BY "
+                           "P.BookingID);")
+                           .arg(Global::SqlValue(row), Global::SqlValue(rs.value(0)),
+                                Global::SqlValue(upTo),
+                                Global::SqlNumber(vb::CCur(vb::Nz(rs.value(1), 0))));
+        }
+        for (const QString &sql : updates)
+            exec(sql);
     });
 }
 

@@ -187,6 +187,22 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     Global::DbConnection().execute(QStringLiteral("UPDATE Payments SET BookingID = ") + newKey +
                                    QStringLiteral(" WHERE BookingID = ") + oldKey +
                                    QLatin1Char(';'));
+    // A program copy's marks go with the booking too: a copy made of the old booking stands
+    // for the new one, and a copy moved stays the copy of its source, so that a copy still
+    // under way copies each booking once.
+    const QVariant copiedFrom = jet::Recordset(Global::DbConnection(),
+                                               QStringLiteral("SELECT CopiedFrom FROM Bookings "
+                                                              "WHERE BookingID = ") +
+                                                   oldKey + QLatin1Char(';'))
+                                    .value(0);
+    Global::DbConnection().execute(QStringLiteral("UPDATE Bookings SET CopiedFrom = ") + newKey +
+                                   QStringLiteral(" WHERE CopiedFrom = ") + oldKey +
+                                   QLatin1Char(';'));
+    if (!copiedFrom.isNull())
+        Global::DbConnection().execute(QStringLiteral("UPDATE Bookings SET CopiedFrom = ") +
+                                       Global::SqlValue(copiedFrom) +
+                                       QStringLiteral(" WHERE BookingID = ") + newKey +
+                                       QLatin1Char(';'));
     // Setting 20 (AllowOverfill) is the centre window's "When moving students, copy
     // attendance": at 1 the attendance goes with the booking, and each of its sessions
     // comes to what its mark makes of the new class. At 0 the old class's sessions stay

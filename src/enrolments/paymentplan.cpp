@@ -72,6 +72,17 @@ QList<PlanRow> ReadPaymentPlan(qint32 programId)
         Global::SqlNumber(programId) + QStringLiteral(" ORDER BY Date;"));
     for (; !rs->eof(); rs->moveNext())
         plan << readRow(*rs);
+    rs->close();
+    auto begun = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ChargeDateID FROM PlanCharging WHERE ChargeDateID In (SELECT "
+                       "ChargeDateID FROM ChargeDate WHERE ProgramID = ") +
+        Global::SqlNumber(programId) + QStringLiteral(");"));
+    for (; !begun->eof(); begun->moveNext()) {
+        const qint32 id = vb::CLng(begun->value(0));
+        for (PlanRow &row : plan)
+            if (row.chargeDateId == id && !row.run)
+                row.begun = true;
+    }
     return plan;
 }
 
@@ -131,8 +142,8 @@ PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today, int booking
         QList<Charged> bookings;
         {
             // The write transaction sees every other workstation's commit: the row is
-            // charged as it stands now, from the booking after the last one charged, and a
-            // booking is never charged twice.
+            // charged as it stands now, to the bookings that carry no instalment of it, and
+            // a booking is never charged twice.
             Global::DbTransaction transaction;
             {
                 auto row = irecObjectCode::OpenRecordset(planRowSql(chargeDateId));
@@ -155,6 +166,10 @@ PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today, int booking
             const vb::Currency amount = result.row.amount;
             const qint32 upTo = chargedUpTo(chargeDateId);
             {
+                // The bookings without an instalment of this row yet, whatever their keys:
+                // a booking moved since its charge carries the instalment to its new key
+                // and is not charged again; one moved before it is charged once, at its
+                // new key.
                 auto rs = irecObjectCode::OpenRecordset(
                     QStringLiteral("SELECT TOP %1 BookingID, StudentID, ClassID FROM Bookings "
                                    "WHERE ((Status = ")
@@ -163,8 +178,10 @@ PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today, int booking
                     Global::SqlText(BookingStatus::Tentative) +
                     QStringLiteral(")) AND (Bookings.ClassID In (SELECT Tmp.ClassID FROM Classes "
                                    "AS Tmp WHERE Tmp.ProgramID = ") +
-                    Global::SqlNumber(programId) + QStringLiteral(")) AND BookingID > ") +
-                    Global::SqlNumber(upTo) + QStringLiteral(" ORDER BY BookingID;"));
+                    Global::SqlNumber(programId) +
+                    QStringLiteral(")) AND NOT EXISTS (SELECT * FROM Payments AS P WHERE "
+                                   "P.BookingID = Bookings.BookingID AND P.ChargeDateID = ") +
+                    id + QStringLiteral(") ORDER BY BookingID;"));
                 for (; !rs->eof(); rs->moveNext())
                     bookings.append({vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0)),
                                      vb::CLng(vb::Nz(rs->value(2), 0))});
@@ -181,15 +198,15 @@ PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today, int booking
                     if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax,
                                               account, b.bookingId, b.studentId, 0, taxCode,
                                               QString(), ledgerRow::For::Instalment,
-                                              ledgerRow::By::PlanCharge)) {
+                                              ledgerRow::By::PlanCharge, chargeDateId)) {
                         result.outcome = ChargeOutcome::Failed;
                         return result;
                     }
             }
             jet::Connection &db = Global::DbConnection();
             if (more) {
-                // The row is marked with the last booking charged, so that a stop here is
-                // charged on from it when the row is charged again.
+                // The row is marked begun (with the last booking charged): it is no longer
+                // changed or deleted, and a stop here is charged on when it is charged again.
                 const QString last = Global::SqlNumber(bookings.last().bookingId);
                 const QString now = Global::SqlDate(vb::Now());
                 if (upTo == 0)

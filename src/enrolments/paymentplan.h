@@ -17,7 +17,8 @@ struct PlanRow
     qint32 programId = 0;
     QDate date;
     vb::Currency amount;
-    bool run = false; // executed: charged at a log-in, never changed again
+    bool run = false;   // executed: charged at a log-in, never changed again
+    bool begun = false; // partly charged (not run): no longer changed either
 };
 
 // The program's plan in date order. Failures reach the caller.
@@ -59,18 +60,18 @@ struct PlanCharge
 
 // Charges one due plan row as the file holds it at the write: the row (its amount,
 // program, date and Run) is read inside each transaction, and every "Confirmed" and
-// "Tentative" booking in a class of the row's program gets one charge row of the row's
-// amount (with that program's tax, account and tax code), a group of bookings a
-// transaction in the order of their keys, so that other workstations save in between;
-// the last group marks the row run. Until then the row is marked with the last booking
-// charged (PlanCharging), is no longer changed or deleted (SavePlanRow, DeletePlanRow:
-// Executed), stays due, and a charge of it (here or on another workstation) goes on from
-// the booking after the mark: a stop (a failure, a kill) charges no booking twice and
-// none is left out. Each booking is told once its group is committed. A row run, deleted
-// or dated after `today` before the first group posts nothing. A charge row that cannot
-// be written (Failed) and engine failures keep the groups before them. The groups are
-// sized by the time they hold the file (jet::GroupSizes), the first of
-// BookingsChargedFirst bookings, unless bookingsPerTransaction (above 0) gives their size.
+// "Tentative" booking in a class of the row's program that carries no instalment of the
+// row yet gets one charge row of the row's amount (with that program's tax, account and
+// tax code) naming the row, a group of bookings a transaction, so that other workstations
+// save in between; the last group marks the row run. A booking moved meanwhile carries its
+// instalment to its new key, so a move, a stop and a charge run again on any workstation
+// charge each student once. Until the row has run it is marked begun (PlanCharging), is
+// no longer changed or deleted (SavePlanRow, DeletePlanRow: Executed) and stays due. Each
+// booking is told once its group is committed. A row run, deleted or dated after `today`
+// before the first group posts nothing. A charge row that cannot be written (Failed) and
+// engine failures keep the groups before them. The groups are sized by the time they hold
+// the file (jet::GroupSizes), the first of BookingsChargedFirst bookings, unless
+// bookingsPerTransaction (above 0) gives their size.
 constexpr int BookingsChargedFirst = 1;
 PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today,
                             int bookingsPerTransaction = 0);

@@ -141,7 +141,7 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate)
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
                qint32 attendanceId, const QString &taxCode, const QString &notes,
-               const QString &chargeFor, const QString &writtenBy)
+               const QString &chargeFor, const QString &writtenBy, qint32 chargeDateId)
 {
     Q_UNUSED(rowType); // every row written here is a charge
     std::unique_ptr<jet::Recordset> rs;
@@ -179,6 +179,8 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
         rs->setValue(col::SessionNo, 0);
         rs->setValue(col::ChargeFor, chargeFor);
         rs->setValue(col::WrittenBy, WrittenByNow(writtenBy));
+        if (chargeDateId > 0)
+            rs->setValue(col::ChargeDateID, chargeDateId);
         rs->update();
         rs->close();
         return true;

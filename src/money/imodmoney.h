@@ -47,7 +47,8 @@ enum : int {
     SessionNo = 24,    // the session a discount applies to; 0 = the booking as a whole
     ChargeFor = 25,    // what the row is for (ledgerRow::For)
     WrittenBy = 26,    // the action that wrote it (ledgerRow::By)
-    Count = 27
+    ChargeDateID = 27, // the payment-plan row (ChargeDate) an instalment is of; Null otherwise
+    Count = 28
 };
 }
 
@@ -115,11 +116,13 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate);
 // Adding Charge" (once the caller's transaction has ended, Global::TellAfterTransaction),
 // writes nothing and gives false, so that a caller can undo what belongs with it.
 // The row says what it is for (chargeFor, a ledgerRow::For) and which action wrote it
-// (WrittenByNow(writtenBy)).
+// (WrittenByNow(writtenBy)); a chargeDateId above 0 names the payment-plan row an
+// instalment is of (a move carries it with the booking's other rows).
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
                qint32 attendanceId, const QString &taxCode, const QString &notes,
-               const QString &chargeFor, const QString &writtenBy);
+               const QString &chargeFor, const QString &writtenBy,
+               qint32 chargeDateId = 0);
 
 // Posts, in one statement, the row AddCharge writes for each booking a selection gives,
 // the same amount and tax for each: `from` names the bookings as B (an Attend row joined

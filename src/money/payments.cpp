@@ -148,18 +148,22 @@ PayerRows ReadPayerRows(qint32 studentId, bool hideZeroBalances)
     const QString name = imodStudents::GetStudentName(studentId);
     result.balance = imodStudents::GetStudentBalance(studentId);
 
+    // The joining (passport) fee's rows have their own row below: the groups leave them
+    // out, so that each amount owed is listed, and paid, once.
     const QString sql =
         hideZeroBalances
             ? QStringLiteral("SELECT BookingID, Sum(ChargeAmount) - Sum(Amount) - "
                              "Sum(DiscountAmount) - Sum(DiscountGST) AS Total FROM Payments "
-                             "WHERE SID = %1 GROUP BY BookingID HAVING Sum(ChargeAmount) - "
-                             "Sum(Amount) - Sum(DiscountAmount) - Sum(DiscountGST) <> 0")
+                             "WHERE SID = %1 AND Nz(PassportFee, 0) <> 1 GROUP BY BookingID "
+                             "HAVING Sum(ChargeAmount) - Sum(Amount) - Sum(DiscountAmount) - "
+                             "Sum(DiscountGST) <> 0")
                   .arg(id)
             : QStringLiteral("SELECT BookingID, Sum(ChargeAmount) - Sum(Amount) - "
                              "Sum(DiscountAmount) - Sum(DiscountGST) AS Total FROM Payments "
-                             "WHERE SID = %1 GROUP BY BookingID  UNION SELECT BookingID, '0.00' "
-                             "AS Total FROM Bookings WHERE StudentID = %1 AND BookingID NOT IN "
-                             "(SELECT BookingID FROM Payments) GROUP BY BookingID ;")
+                             "WHERE SID = %1 AND Nz(PassportFee, 0) <> 1 GROUP BY BookingID  "
+                             "UNION SELECT BookingID, '0.00' AS Total FROM Bookings WHERE "
+                             "StudentID = %1 AND BookingID NOT IN (SELECT BookingID FROM "
+                             "Payments) GROUP BY BookingID ;")
                   .arg(id);
     vb::Currency shown;
     auto rs = irecObjectCode::OpenRecordset(sql);

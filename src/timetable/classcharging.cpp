@@ -771,6 +771,7 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                             int classesPerTransaction)
 {
     const QString notDone = QStringLiteral("No price was changed.");
+    int repriced = 0, toReprice = 0; // classes re-priced by the groups committed, of all
     try {
         const int basis = perSession == 1 ? 1 : 0;
         // A class is re-priced when its price or the basis it is priced on differs: each
@@ -796,6 +797,8 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
         for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
              first += step, step = sizes.next()) {
+            repriced = int(first);
+            toReprice = int(toPrice.size());
             const QList<qint32> ids = toPrice.mid(first, step);
             QStringList keys;
             for (const qint32 id : ids)
@@ -841,9 +844,19 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                                      QStringLiteral("Price Reset Error"));
         return 0;
     } catch (...) {
-        showError(
-            QStringLiteral("An error occurred when resetting the price of classes (Err#%1 - %2)"),
-            QStringLiteral("Price Reset Error"));
+        // The groups before the failing one stay re-priced: the box says how many.
+        const core::ErrorInfo e = core::currentError();
+        QString text =
+            QStringLiteral("An error occurred when resetting the price of classes (Err#%1 - %2)")
+                .arg(e.number)
+                .arg(e.description);
+        if (repriced > 0)
+            text += QStringLiteral(". %1 of the %2 classes to re-price were re-priced before "
+                                   "it, the others were not: reset the prices again to re-price "
+                                   "them.")
+                        .arg(repriced)
+                        .arg(toReprice);
+        Global::TellAfterTransaction(text, ui::vbExclamation, QStringLiteral("Price Reset Error"));
         return 0;
     }
 }

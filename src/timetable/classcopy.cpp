@@ -183,12 +183,17 @@ void RegisterDeletions()
                         result = imodPrograms::ProgramEnrolmentsChanged;
                     return result == 0;
                 });
+            imodPrograms::ProgramDeletionDone done;
             if (written == core::ShownWrite::Written)
-                result = imodPrograms::DeleteProgramCascade(id, enrolments);
+                result = imodPrograms::DeleteProgramCascade(id, enrolments, 0, &done);
             if (result == imodPrograms::ProgramEnrolmentsChanged)
                 ui::Dialogs::msgBox(QStringLiteral("The bookings of this program have changed "
                                                    "since you were asked. Nothing was deleted; "
                                                    "please try again."),
+                                    ui::vbExclamation, QStringLiteral("Oops!"));
+            else if (result != 0)
+                // A deletion stopped part-way keeps the classes it had deleted, each whole.
+                ui::Dialogs::msgBox(imodPrograms::DeletionStoppedText(done, result),
                                     ui::vbExclamation, QStringLiteral("Oops!"));
             if (written != core::ShownWrite::Reload && written != core::ShownWrite::Gone)
                 return;

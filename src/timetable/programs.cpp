@@ -213,10 +213,11 @@ int finishedDeletion(int result)
 } // namespace
 
 int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
-                         int classesPerTransaction)
+                         int classesPerTransaction, ProgramDeletionDone *done)
 {
     const QString id = QString::number(programId);
     int result = 0;
+    ProgramDeletionDone did;
     try {
         // A group of classes a transaction, each with its bookings, their payments and its
         // instructor links, so that other workstations save in between; the last group takes
@@ -231,6 +232,13 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
                 result = ProgramEnrolmentsChanged;
                 break; // rolled back before the windows reload
             }
+            if (first)
+                did.classesBefore = vb::CLng(vb::Nz(
+                    irecObjectCode::OpenRecordset(
+                        QStringLiteral("SELECT Count(*) FROM Classes WHERE ProgramID = %1;").arg(id),
+                        false)
+                        ->value(0),
+                    0));
             QStringList group;
             {
                 auto rs = irecObjectCode::OpenRecordset(
@@ -262,19 +270,35 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
                 for (const char *table : {"ProgramCopy", "ModeReset", "Programs"})
                     statements << QStringLiteral("DELETE * FROM %1 WHERE ProgramID = %2;")
                                       .arg(QLatin1String(table), id);
-            for (const QString &sql : statements) {
-                result = imodData::ExecSQL(sql, false);
-                if (result != 0)
-                    break;
-            }
-            if (result == 0)
-                transaction.commit(); // else the group is rolled back as it ends
+            // A failure rolls the group back as it ends.
+            for (const QString &sql : statements)
+                Global::DbConnection().execute(Global::AdaptSql(sql));
+            transaction.commit();
+            did.classesDeleted += int(group.size());
         }
     } catch (...) {
-        const long number = core::currentError().number;
-        result = number != 0 ? int(number) : -1;
+        const core::ErrorInfo e = core::currentError();
+        result = e.number != 0 ? int(e.number) : -1;
+        did.failure = e.description;
     }
+    if (done)
+        *done = did;
     return finishedDeletion(result);
+}
+
+QString DeletionStoppedText(const ProgramDeletionDone &done, int number)
+{
+    const QString error = QStringLiteral("(") + done.failure + QStringLiteral(" - Err#") +
+                          QString::number(number) + QStringLiteral(")");
+    if (done.classesDeleted == 0)
+        return QStringLiteral("The program could not be deleted ") + error +
+               QStringLiteral(". Nothing was deleted.");
+    return QStringLiteral("The program was only partly deleted ") + error +
+           QStringLiteral(": %1 of its %2 classes were deleted, with their bookings and "
+                          "payments. The program and the rest are as they were; delete it "
+                          "again to finish.")
+               .arg(done.classesDeleted)
+               .arg(done.classesBefore);
 }
 
 void ShowProgramListError()

@@ -68,13 +68,24 @@ constexpr int ProgramEnrolmentsChanged = -2;
 // unless classesPerTransaction (above 0) gives their size.
 // Every open programs window then reloads its list (Load_Program_List). Gives 0,
 // or the error number of the statement that failed (-1 when it carries none);
-// shows no message. With enrolmentsTold, the first group counts the program's
+// shows no message: `done` says how far it went. With enrolmentsTold, the first group counts the program's
 // bookings first (GetProgramNumEnrolments): when they are no longer the number the
 // user was told (bookings made since), nothing is deleted and the result is
 // ProgramEnrolmentsChanged.
+// What a deletion did, for the caller to tell: the classes the program had when it began,
+// the classes deleted (each whole) and, when it stopped, the failure's description.
+struct ProgramDeletionDone
+{
+    int classesBefore = 0;
+    int classesDeleted = 0;
+    QString failure;
+};
+// What the user is told of a deletion that stopped with the error `number`: nothing
+// deleted, or how many of the program's classes were, and that deleting it again ends it.
+QString DeletionStoppedText(const ProgramDeletionDone &done, int number);
 constexpr int ClassesDeletedFirst = 1;
 int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = std::nullopt,
-                         int classesPerTransaction = 0);
+                         int classesPerTransaction = 0, ProgramDeletionDone *done = nullptr);
 
 // Refills a list box or combo box with the program names (only the active ones
 // unless includeInactive; a program without a name as empty text), each carrying

@@ -852,6 +852,92 @@ TEST_F(VerifyCurrentFile, OpensWithoutWritingWhileAnotherWorkstationHoldsTheFile
     }
 }
 
+// A file written before instalments named their plan row, with a plan row being charged (a
+// PlanCharging row: charged in the order of the bookings' keys up to booking 11): at the open
+// each enrolled booking of its program up to that key has its latest charge of the row's
+// amount on no session named as the row's; a session's charge, a charge of the same amount
+// on a booking beyond the mark or no longer enrolled, and an earlier row's instalment are not.
+TEST_F(VerifyCurrentFile, AnOldFilesInstalmentsOfAPlanRowBeingChargedNameTheirRow)
+{
+    auto &db = Global::DbConnection();
+    db.execute("ALTER TABLE Payments DROP COLUMN ChargeDateID");
+    for (const char *sql : {
+             "INSERT INTO Classes (ClassID, ProgramID) VALUES (5, 7)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status) VALUES (10, 2, 5, "
+             "'Confirmed')",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status) VALUES (11, 3, 5, "
+             "'Tentative')",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status) VALUES (9, 3, 5, "
+             "'Moved')",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status) VALUES (12, 2, 5, "
+             "'Confirmed')",
+             "INSERT INTO ChargeDate (ChargeDateID, ProgramID, Amount, Run) VALUES (1, 7, 30, 1)",
+             "INSERT INTO ChargeDate (ChargeDateID, ProgramID, Amount, Run) VALUES (2, 7, 30, 0)",
+             "INSERT INTO PlanCharging (ChargeDateID, BookingID) VALUES (2, 11)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Type, AttendanceID, ChargeAmount) "
+             "VALUES (10, 10, 2, 'C', 0, 30)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Type, AttendanceID, ChargeAmount) "
+             "VALUES (11, 10, 2, 'C', 0, 30)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Type, AttendanceID, ChargeAmount) "
+             "VALUES (12, 10, 2, 'C', 4, 30)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Type, AttendanceID, ChargeAmount) "
+             "VALUES (13, 11, 3, 'C', 0, 30)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Type, AttendanceID, ChargeAmount) "
+             "VALUES (14, 9, 3, 'C', 0, 30)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Type, AttendanceID, ChargeAmount) "
+             "VALUES (15, 12, 2, 'C', 0, 30)",
+         })
+        db.execute(QLatin1String(sql));
+    ui::DialogScript script;
+    ASSERT_EQ(imodData::VerifyDatabase(), 0);
+    QStringList named;
+    jet::Recordset rs(db, "SELECT PaymentID FROM Payments WHERE ChargeDateID = 2 ORDER BY "
+                          "PaymentID");
+    for (; !rs.eof(); rs.moveNext())
+        named << rs.value(0).toString();
+    EXPECT_EQ(named, (QStringList{"11", "13"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Payments WHERE ChargeDateID Is Not Null").toInt(), 2);
+}
+
+// A file written before copied bookings named their source, with a program copy not
+// finished (its group row: bookings 20 and 21 written): at the open each booking the copy
+// wrote names the booking of its student in the source class at its class's place; one
+// the copy did not write is left alone.
+TEST_F(VerifyCurrentFile, AnOldFilesUnfinishedCopyNamesTheSourcesOfItsBookings)
+{
+    auto &db = Global::DbConnection();
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "DROP INDEX IF EXISTS Bookings_CopiedFrom; ALTER TABLE Bookings DROP "
+                           "COLUMN CopiedFrom;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char *sql : {
+             "INSERT INTO Classes (ClassID, ProgramID) VALUES (5, 7)",
+             "INSERT INTO Classes (ClassID, ProgramID) VALUES (6, 7)",
+             "INSERT INTO Classes (ClassID, ProgramID) VALUES (15, 8)",
+             "INSERT INTO Classes (ClassID, ProgramID) VALUES (16, 8)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (10, 2, 5)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (11, 3, 6)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (12, 2, 6)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (20, 2, 15)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (21, 3, 16)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (22, 2, 16)",
+             "INSERT INTO ProgramCopy (ProgramID, SourceID, Students, ClassID, BookingsAfter, "
+             "BookingsUpTo) VALUES (8, 7, 1, 0, 0, 0)",
+             "INSERT INTO ProgramCopy (ProgramID, SourceID, Students, ClassID, BookingsAfter, "
+             "BookingsUpTo) VALUES (8, 7, 1, 16, 19, 21)",
+         })
+        db.execute(QLatin1String(sql));
+    ui::DialogScript script;
+    ASSERT_EQ(imodData::VerifyDatabase(), 0);
+    QStringList named;
+    jet::Recordset rs(db, "SELECT BookingID, CopiedFrom FROM Bookings WHERE CopiedFrom Is Not "
+                          "Null ORDER BY BookingID");
+    for (; !rs.eof(); rs.moveNext())
+        named << rs.value(0).toString() + "<" + rs.value(1).toString();
+    EXPECT_EQ(named, (QStringList{"20<10", "21<11"}));
+}
+
 // Payments whose student is not their booking's, wherever their keys and their bookings'
 // keys lie, are put right; the others, and a payment without a booking, keep their student.
 TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)

@@ -147,27 +147,47 @@ TEST_F(Payments, PayerRowsOfEachKind)
     EXPECT_EQ(imodMoney::ReadPayerRows(s, true).balance, Currency(57));
 }
 
+// The joining fee is listed once, on its own row, beside the other rows of no booking and
+// the student's bookings: the rows add up to the balance, which "Pay All" takes.
 TEST_F(Payments, JoiningFeeAndBalanceDifferenceRows)
 {
     const struct
     {
         const char *why;
-        Currency feeCharge, feePaid;
+        Currency feeCharge, feePaid, otherRow, booked;
         QStringList rows;
     } cases[] = {
-        // The fee's group (booking 0) shows, then the fee itself.
-        {"fee owing", Currency(50), Currency(20),
-         {"0|Amy Ng||Deleted Booking|$30.00", "0|Amy Ng||Passport Fees|$30.00"}},
-        // A fee overpaid counts twice among the rows shown: the balance left over shows.
-        {"fee credit", Currency(50), Currency(60),
-         {"0|Amy Ng||Deleted Booking|-$10.00", "0|Amy Ng||Passport Fees|-$10.00",
-          "0|Amy Ng||Deleted Booking|$10.00|diff"}},
+        {"fee owing", Currency(50), Currency(20), Currency(), Currency(), {"Passport Fees|$30.00"}},
+        {"fee credit", Currency(50), Currency(60), Currency(), Currency(),
+         {"Passport Fees|-$10.00"}},
+        {"fee beside another row of no booking", Currency(25), Currency(), Currency(5),
+         Currency(), {"Deleted Booking|$5.00", "Passport Fees|$25.00"}},
+        {"fee beside a booking", Currency(25), Currency(), Currency(), Currency(185),
+         {"*|$185.00", "Passport Fees|$25.00"}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
         const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
         addRow({.student = s, .type = "C", .charge = c.feeCharge, .passportFee = 1});
-        addRow({.student = s, .amount = c.feePaid, .passportFee = 1});
-        EXPECT_EQ(rowsOf(imodMoney::ReadPayerRows(s, true)), c.rows.join('\n')) << c.why;
+        if (c.feePaid != Currency())
+            addRow({.student = s, .amount = c.feePaid, .passportFee = 1});
+        if (c.otherRow != Currency())
+            addRow({.student = s, .type = "C", .charge = c.otherRow});
+        if (c.booked != Currency())
+            addRow({.booking = bookInProgram(s, program), .student = s, .type = "C",
+                    .charge = c.booked});
+        const imodMoney::PayerRows payer = imodMoney::ReadPayerRows(s, true);
+        QStringList rows;
+        Currency sum;
+        for (const auto &r : payer.rows) {
+            rows << (r.bookingId > 0 ? QStringLiteral("*") : r.caption) + QLatin1Char('|') +
+                        imodMoney::FormatBalance(r.owing) +
+                        (r.balanceDifference ? QStringLiteral("|diff") : QString());
+            sum += r.owing;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(sum, payer.balance);
+        EXPECT_EQ(sum, c.feeCharge - c.feePaid + c.otherRow + c.booked);
     }
 }
 

@@ -333,6 +333,11 @@ TEST_F(ClassCharging, AResetStoppedPartWayIsFinishedByRunningItAgain)
     EXPECT_EQ(ResetProgramClassPrices(program, money(130), 0, 1), 0);
     ASSERT_EQ(script->shown().size(), 2);
     EXPECT_EQ(script->shown()[1].title, QStringLiteral("Price Reset Error"));
+    // Told with what it did.
+    EXPECT_TRUE(script->shown()[1].text.endsWith(
+        QStringLiteral("). 1 of the 3 classes to re-price were re-priced before "
+                       "it, the others were not: reset the prices again to re-price them.")))
+        << qPrintable(script->shown()[1].text);
     auto cost = [this](qint32 id) {
         return vb::CCur(
             value(QStringLiteral("SELECT Cost FROM Classes WHERE ClassID = %1").arg(id)));

@@ -147,6 +147,69 @@ TEST_F(ClassDeletion, AProgramThatGainedBookingsSinceTheUserWasToldIsKept)
     frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
 }
 
+// A deletion stopped by a failure is told with what it did: nothing, or the classes of the
+// groups before it (each whole, the program still there); deleting it again ends it.
+TEST_F(ClassDeletion, ADeletionThatStopsPartWayIsToldWithWhatItDeleted)
+{
+    timetable::RegisterDeletions();
+    const struct
+    {
+        const char *why;
+        int refusedClass; // the place of the class whose deletion fails; -1: the program's
+    } cases[] = {{"the first class", 0}, {"the fourth class", 3}, {"the program", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const qint32 p = addProgram(QStringLiteral("Term 1"));
+        QList<qint32> classes;
+        for (int i = 0; i < 5; ++i) {
+            classes << addClass(p, QStringLiteral("Level %1").arg(i + 1));
+            addBooking(classes.last(), addStudent(QStringLiteral("Kid"), QString::number(i)));
+        }
+        runSqlite(c.refusedClass < 0
+                      ? QByteArray("CREATE TRIGGER refuse BEFORE DELETE ON Programs BEGIN SELECT "
+                                   "RAISE(ABORT, 'refused'); END;")
+                      : QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Classes WHEN "
+                                       "OLD.ClassID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); "
+                                       "END;")
+                            .arg(classes[c.refusedClass])
+                            .toUtf8());
+        ASSERT_TRUE(frmConfirmDelete::Request(QStringLiteral("Delete Program"), QString::number(p),
+                                              QStringLiteral("i")));
+        auto *dialog = ui::Forms::shared<frmConfirmDelete>();
+        dialog->txtField->setText(QStringLiteral("yes"));
+        const qsizetype before = script->shown().size();
+        script->answer(ui::vbOK);
+        dialog->cmdOK_Click();
+        const int left = count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(p));
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(p)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID NOT IN (SELECT "
+                                       "ClassID FROM Classes)")),
+                  0);
+        ASSERT_EQ(script->shown().size(), before + 1);
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        const QString text = script->shown().last().text;
+        if (c.refusedClass == 0) {
+            EXPECT_EQ(left, 5);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The program could not be deleted (")) &&
+                        text.endsWith(QStringLiteral("). Nothing was deleted.")))
+                << qPrintable(text);
+        } else {
+            EXPECT_LT(left, 5);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The program was only partly deleted (")) &&
+                        text.endsWith(QStringLiteral(": %1 of its 5 classes were deleted, with "
+                                                     "their bookings and payments. The program "
+                                                     "and the rest are as they were; delete it "
+                                                     "again to finish.")
+                                          .arg(5 - left)))
+                << qPrintable(text);
+        }
+        runSqlite("DROP TRIGGER refuse;");
+        flush();
+    }
+    frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Class"), {});
+    frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
+}
+
 class ClassCopy : public TimetableTest
 {
 protected:

@@ -37,6 +37,12 @@ constexpr int WindowWidth = 520; // pixels, as the window opens
 
 enum Column { Number = 0, Id = 1, DateColumn = 2, Amount = 3, Executed = 4 };
 
+// Whether the list shows the row as charged, whole ("Yes") or in part ("Partly").
+bool shownBegun(const QString &executed)
+{
+    return executed == QStringLiteral("Yes") || executed == QStringLiteral("Partly");
+}
+
 } // namespace
 
 frmPayPlan::frmPayPlan()
@@ -230,7 +236,12 @@ void frmPayPlan::LoadPlan()
                            vb::Format(QDateTime(row.date, QTime(0, 0)),
                                       QStringLiteral("dd-mmm-yyyy")));
         grd->setTextMatrix(r, Amount, imodEnrolments::MoneyText(row.amount));
-        grd->setTextMatrix(r, Executed, row.run ? QStringLiteral("Yes") : QStringLiteral("No"));
+        // A row being charged (stopped part-way, or charging on another workstation) is
+        // no longer changed, as one that ran.
+        grd->setTextMatrix(r, Executed,
+                           row.run     ? QStringLiteral("Yes")
+                           : row.begun ? QStringLiteral("Partly")
+                                       : QStringLiteral("No"));
     }
     enrolments::SelectFirstRow(grd);
 }
@@ -288,7 +299,7 @@ void frmPayPlan::cmdEdit_Click()
         m_shown.showsIn(QStringLiteral("Amount"), txtField[3]);
     }
     showRecordArea(true);
-    if (grd->textMatrix(r, Executed) == QStringLiteral("Yes")) {
+    if (shownBegun(grd->textMatrix(r, Executed))) {
         showWarning(true);
         EnableFields(false);
     } else {
@@ -307,7 +318,7 @@ void frmPayPlan::cmdDelete_Click()
     const int r = grd->gridRow();
     const QString executed =
         QStringLiteral("This charge has been executed and so it cannot be deleted.");
-    if (grd->textMatrix(r, Executed) == QStringLiteral("Yes")) {
+    if (shownBegun(grd->textMatrix(r, Executed))) {
         ui::Dialogs::msgBox(executed, ui::vbExclamation, Oops);
         return;
     }

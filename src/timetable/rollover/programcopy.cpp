@@ -483,23 +483,30 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
             if (copyStudents) {
                 bookings.first = highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
                 payments.first = highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
-                // The group's bookings, in the order they had, class by class.
+                // The group's bookings, in the order they had, class by class, each naming
+                // the booking it copies. Every source booking is copied once: those of the
+                // classes done before too that have no copy yet (moved into them since their
+                // group), none that has one (a move carries the copy's mark to the booking
+                // it makes).
                 db.execute(Global::AdaptSql(
                     QStringLiteral(
-                        "INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo) "
-                        "SELECT Nz(B.StudentID, 0), B.Status, %1, %2 + (SELECT Count(*) FROM "
-                        "Classes AS K WHERE K.ProgramID = %3 AND K.ClassID < B.ClassID), 0 FROM "
-                        "Bookings AS B INNER JOIN Classes AS C ON B.ClassID = C.ClassID WHERE "
-                        "C.ProgramID = %3 AND B.ClassID BETWEEN %4 AND %5 AND (B.Status = "
-                        "'Confirmed' OR B.Status = 'Tentative'%6) ORDER BY B.ClassID, "
+                        "INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo, "
+                        "CopiedFrom) SELECT Nz(B.StudentID, 0), B.Status, %1, %2 + (SELECT "
+                        "Count(*) FROM Classes AS K WHERE K.ProgramID = %3 AND K.ClassID < "
+                        "B.ClassID), 0, B.BookingID FROM Bookings AS B INNER JOIN Classes AS C "
+                        "ON B.ClassID = C.ClassID WHERE C.ProgramID = %3 AND B.ClassID BETWEEN "
+                        "%4 AND %5 AND (B.Status = 'Confirmed' OR B.Status = 'Tentative'%6) AND "
+                        "NOT EXISTS (SELECT * FROM Bookings AS N WHERE N.CopiedFrom = "
+                        "B.BookingID AND N.ClassID BETWEEN %2 AND %7) ORDER BY B.ClassID, "
                         "B.BookingID;")
                         .arg(Global::SqlNumber(vb::Currency()))
                         .arg(classes.copies[0])
                         .arg(sourceProgramId)
-                        .arg(classes.sources[first])
+                        .arg(classes.sources[0])
                         .arg(classes.sources[last])
                         .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'")
-                                         : QString())));
+                                         : QString())
+                        .arg(classes.copies.last())));
                 bookings.second = highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
                 // The enrolled copies just written are charged as new bookings, and only
                 // they: a booking another workstation made in a copied class has its own
@@ -508,7 +515,7 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                     QStringLiteral("C.ProgramID = %1 AND B.ClassID BETWEEN %2 AND %3 AND "
                                    "B.BookingID > %4 AND B.BookingID <= %5")
                         .arg(program.programId)
-                        .arg(classes.copies[first])
+                        .arg(classes.copies[0])
                         .arg(classes.copies[last])
                         .arg(bookings.first)
                         .arg(bookings.second);

@@ -241,8 +241,9 @@ TEST_F(CancelDialog, TheCreditRowCarriesEveryColumn)
     ASSERT_FALSE(rs.eof());
     const QVariantList expected = {
         QVariant(), booking, QVariant(), 0, "", "Ann Lee", "Ovix", QVariant(), 0, "C", "",
-        "Cancelled", 0, "4-1000", 0, 0, "", 0, "GST", student, 0, -120, -12, 0, 0, "Closing",
-        "Cancellation"};
+        "Cancelled", 0, "4-1000", 0, 0, "", 0, "GST", student, 0, -120, -12, 0, 0,
+        // What it is for, who wrote it (the action and the user: not compared), no plan row.
+        "Closing", QVariant(), 0};
     ASSERT_EQ(rs.fieldCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         if (!expected[i].isValid())

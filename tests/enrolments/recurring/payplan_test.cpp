@@ -210,25 +210,43 @@ TEST_F(PayPlan, EditShowsTheAmountAndSaveInsideTheWindow)
     }
 }
 
+// A row that ran, and one charged in part (a charge stopped, or running on another
+// workstation), are shown as such and neither changed nor deleted.
 TEST_F(PayPlan, AnExecutedRowIsNeitherChangedNorDeleted)
 {
-    addPlanRow(program, QDate(2026, 2, 2), vb::Currency(40), 1);
-    frmPayPlan *w = open(program);
-    pick(w, 1);
-    w->cmdEdit->click();
-    EXPECT_FALSE(w->lblWarning->isHidden());
-    EXPECT_FALSE(w->shpWarning->isHidden());
-    EXPECT_TRUE(w->txtField[2]->isReadOnly());
-    EXPECT_TRUE(w->txtField[3]->isReadOnly());
-    EXPECT_FALSE(w->cmdSave->isEnabled());
-    EXPECT_FALSE(w->btnCal->isEnabled());
-    EXPECT_TRUE(w->cmdDelete->isEnabled());
-    EXPECT_EQ(heightTwips(w), frmPayPlan::RecordHeight);
-    script->answer(ui::vbOK);
-    w->cmdDelete->click();
-    expectBox(QStringLiteral("Oops!"),
-              QStringLiteral("This charge has been executed and so it cannot be deleted."));
-    EXPECT_EQ(planRows(), 1);
+    const struct
+    {
+        int run;
+        bool begun;
+        const char *shown;
+    } cases[] = {{1, false, "Yes"}, {0, true, "Partly"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        exec(QStringLiteral("DELETE FROM ChargeDate"));
+        exec(QStringLiteral("DELETE FROM PlanCharging"));
+        const qint32 id = addPlanRow(program, QDate(2026, 2, 2), vb::Currency(40), c.run);
+        if (c.begun)
+            execElsewhere(QStringLiteral("INSERT INTO PlanCharging (ChargeDateID, BookingID) "
+                                         "VALUES (%1, 1)")
+                              .arg(id));
+        frmPayPlan *w = open(program);
+        EXPECT_EQ(row(w, 1).last(), QLatin1String(c.shown));
+        pick(w, 1);
+        w->cmdEdit->click();
+        EXPECT_FALSE(w->lblWarning->isHidden());
+        EXPECT_FALSE(w->shpWarning->isHidden());
+        EXPECT_TRUE(w->txtField[2]->isReadOnly());
+        EXPECT_TRUE(w->txtField[3]->isReadOnly());
+        EXPECT_FALSE(w->cmdSave->isEnabled());
+        EXPECT_FALSE(w->btnCal->isEnabled());
+        EXPECT_TRUE(w->cmdDelete->isEnabled());
+        EXPECT_EQ(heightTwips(w), frmPayPlan::RecordHeight);
+        script->answer(ui::vbOK);
+        w->cmdDelete->click();
+        expectBox(QStringLiteral("Oops!"),
+                  QStringLiteral("This charge has been executed and so it cannot be deleted."));
+        EXPECT_EQ(planRows(), 1);
+    }
 }
 
 TEST_F(PayPlan, ARowRunElsewhereAfterTheListWasShownIsRefused)

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <sqlite3.h>
 
 using imodEnrolments::GetBookingOwing;
 
@@ -551,4 +553,94 @@ TEST_F(DueWork, APlanRowChargeKilledAnywhereIsChargedOnceByTheNextCharge)
     }
     EXPECT_GE(partly, 3);
     openFile(dataFile);
+}
+
+namespace {
+
+// Runs a step (as another workstation's write) just before the program's connection begins
+// its nth write transaction, while it holds nothing of the file.
+class BeforeTransaction
+{
+public:
+    BeforeTransaction(int n, std::function<void()> step) : m_n(n), m_step(std::move(step))
+    {
+        sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, onStatement, this);
+    }
+    ~BeforeTransaction() { sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr); }
+    BeforeTransaction(const BeforeTransaction &) = delete;
+    BeforeTransaction &operator=(const BeforeTransaction &) = delete;
+    bool ran = false;
+
+private:
+    static int onStatement(unsigned, void *self, void *statement, void *)
+    {
+        auto *me = static_cast<BeforeTransaction *>(self);
+        const QByteArray sql =
+            QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).trimmed().toUpper();
+        if (sql.startsWith("BEGIN") && ++me->m_begun == me->m_n) {
+            me->m_step();
+            me->ran = true;
+        }
+        return 0;
+    }
+    int m_n, m_begun = 0;
+    std::function<void()> m_step;
+};
+
+} // namespace
+
+// A plan row charges each student once whatever moves come between its groups: a student
+// moved on another workstation while the row charges, and one moved after a charge stopped
+// part-way, before the next log-in charges the row on. The moved booking carries its
+// instalment to its new key.
+TEST_F(DueWork, APlanRowChargesEachStudentOnceWhateverMovesComeBetweenItsGroups)
+{
+    const qint32 other = addClass(program, QStringLiteral("Level 2"));
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped, moved, charged on" : "moved while charging");
+        exec(QStringLiteral("UPDATE Bookings SET Status = 'Cancelled'"));
+        exec(QStringLiteral("DELETE FROM Payments"));
+        QList<qint32> booked;
+        for (int i = 0; i < 6; ++i)
+            booked << addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(i)));
+        const qint32 row = addPlanRow(program, today(), vb::Currency(30));
+        // The move of the first booking, charged in the first group, as another desk makes it.
+        const auto moveFirst = [&] {
+            execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, Owing) "
+                                         "SELECT StudentID, %1, Status, 0 FROM Bookings WHERE "
+                                         "BookingID = %2")
+                              .arg(other)
+                              .arg(booked[0]));
+            execElsewhere(QStringLiteral("UPDATE Payments SET BookingID = (SELECT Max(BookingID) "
+                                         "FROM Bookings) WHERE BookingID = %1")
+                              .arg(booked[0]));
+            execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1")
+                              .arg(booked[0]));
+        };
+        if (stopped) {
+            runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Payments WHEN "
+                                     "NEW.BookingID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                          .arg(booked[3])
+                          .toUtf8());
+            script->answer(ui::vbOK);
+            EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 2).outcome,
+                      imodEnrolments::ChargeOutcome::Failed);
+            runSqlite("DROP TRIGGER refuse;");
+            moveFirst();
+            EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 2).outcome,
+                      imodEnrolments::ChargeOutcome::Charged);
+        } else {
+            BeforeTransaction between(2, moveFirst);
+            EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 2).outcome,
+                      imodEnrolments::ChargeOutcome::Charged);
+            EXPECT_TRUE(between.ran);
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = 30")), 6);
+        EXPECT_EQ(count(QStringLiteral("SELECT DISTINCT SID FROM Payments WHERE ChargeAmount = 30")),
+                  6);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1")
+                            .arg(booked[0])),
+                  0);
+        EXPECT_EQ(runFlag(row), 1);
+    }
 }

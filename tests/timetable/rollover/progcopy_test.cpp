@@ -9,6 +9,7 @@
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
+#include "enrolments/moving.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
@@ -651,6 +652,47 @@ TEST_F(ProgCopyTest, AWorkstationEnrollingBetweenTheGroupsIsChargedOnce)
               vb::Currency());
 }
 
+// Students moved between the copy's groups, out of a class copied into one not reached
+// yet and the other way: each source booking is copied once, and charged once.
+TEST_F(ProgCopyTest, AStudentMovedBetweenTheGroupsIsCopiedOnce)
+{
+    QList<qint32> sources, booked;
+    for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
+        sources << addClass(source, QString::fromLatin1(level));
+        booked << addBooking(sources.last(),
+                             addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+    }
+    int groups = 0;
+    programcopy::SetGroupHook([&](qsizetype) {
+        if (++groups != 1)
+            return;
+        for (const auto &[booking, target] : {std::pair{booked[0], sources[2]},
+                                              std::pair{booked[2], sources[0]}}) {
+            script->answer(ui::vbOK); // "Student has been successfully moved."
+            imodEnrolments::MoveBookingToClass(booking, true, target, {}, QString(), 0);
+        }
+    });
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const programcopy::CopyOutcome outcome =
+        programcopy::CopyProgram(source, entries, true, false, {}, 1);
+    programcopy::SetGroupHook({});
+    ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+        << qPrintable(outcome.error.description);
+    EXPECT_EQ(groups, 3);
+    EXPECT_EQ(faults(), QStringList());
+    const QString copied = QStringLiteral("FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
+                                          "Classes WHERE ProgramID = %1)")
+                               .arg(programNamed(QStringLiteral("Winter 2026")));
+    EXPECT_EQ(count(QStringLiteral("SELECT * ") + copied), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT DISTINCT StudentID ") + copied), 3);
+    EXPECT_EQ(money(value(QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE BookingID "
+                                         "IN (SELECT BookingID ") +
+                          copied + QLatin1Char(')'))),
+              vb::Currency(450));
+}
+
 // A copy stopped after each of its groups (as a kill there leaves it) is told when the
 // copy window opens, and finished (Yes) or removed (No) with one answer: the file is
 // whole either way, every copied booking charged once.
@@ -1229,8 +1271,8 @@ void copyClassesRowByRow(qint32 sourceId, const programcopy::NewProgram &program
         if (!copyStudents)
             continue;
         jet::Recordset copies(db, QStringLiteral("SELECT BookingID, StudentID, [Status], Owing, "
-                                                 "ClassID, SessionNo FROM Bookings WHERE "
-                                                 "BookingID = 0;"));
+                                                 "ClassID, SessionNo, CopiedFrom FROM Bookings "
+                                                 "WHERE BookingID = 0;"));
         jet::Recordset bookings(
             db, QStringLiteral("SELECT BookingID, StudentID, [Status], ClassID FROM Bookings WHERE "
                                "ClassID = %1 AND (([Status] = 'Confirmed') OR ([Status] = "
@@ -1246,6 +1288,7 @@ void copyClassesRowByRow(qint32 sourceId, const programcopy::NewProgram &program
             copies.setValue(3, QVariant::fromValue(vb::Currency()));
             copies.setValue(4, to);
             copies.setValue(5, 0);
+            copies.setValue(6, bookings.value(0));
             copies.update();
             if (status != "Waiting") {
                 imodMoney::WritingAction by(QStringLiteral("ProgramCopy"));

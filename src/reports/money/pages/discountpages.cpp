@@ -26,6 +26,10 @@ void page(ReportRun &run)
 
     namespace Col = imodMoney::PaymentsColumn;
     RunRecordset &rs = run.rsPrograms;
+    // The total is the sum of the rows listed (a statement of its own would count a
+    // discount another workstation saves while the page is written, and not list it).
+    qint64 listed = 0;
+    vb::Currency total;
     for (rs.open(QStringLiteral("SELECT Payments.* FROM Payments WHERE ((Date) ") + period +
                  QStringLiteral(") And Payments.DiscountAmount > 0 ORDER BY Date, PaymentID;"));
          !rs.eof(); rs.moveNext()) {
@@ -35,20 +39,19 @@ void page(ReportRun &run)
         // The date as the runtime writes a date value (with its time of day when it has one).
         frame.centredCell(rs.value(Col::Date));
         frame.leftCell(rs.value(Col::ReceivedFrom));
-        frame.centredCell(RowMoney(Money(rs.value(Col::DiscountAmount))));
+        const vb::Currency discount = Money(rs.value(Col::DiscountAmount));
+        frame.centredCell(RowMoney(discount));
         frame.centredCell(rs.value(Col::AuthorisedBy));
         frame.lineRowEnd();
+        ++listed;
+        total += discount;
     }
     rs.close();
     frame.tableEnd();
 
-    rs.open(QStringLiteral("SELECT Sum([DiscountAmount]) FROM Payments WHERE ((Payments.[Date]) ") +
-            period + QStringLiteral(") AND Payments.DiscountAmount > 0;"));
     // No discount in the period: the label alone.
-    const QVariant total = rs.eof() ? QVariant() : rs.value(0);
-    rs.close();
     frame.line(QStringLiteral("<br><b>Total Discount: </b>") +
-               (total.isNull() || !total.isValid() ? QString() : TotalMoney(Money(total))));
+               (listed == 0 ? QString() : TotalMoney(total)));
     frame.line(QStringLiteral("<br><br><br>"));
     p.finish(run);
 }

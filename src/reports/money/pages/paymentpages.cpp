@@ -3,7 +3,8 @@
 //
 // Every statement takes the run's dates, both days included, through Global::SqlDate
 // and each group's key through Global::SqlText. The lists show the receipt rows (type
-// "P"); the totals sum every row of the range, whose charge rows carry 0.
+// "P") and their totals are the sums of the rows listed (charge rows carry 0); the
+// summaries sum every row of the range, a group a statement.
 #include "register.h"
 
 #include "core/sqlquote.h"
@@ -128,9 +129,19 @@ ReportFrame::RowField cellOf(Column column)
     }
 }
 
-// The heading row, then one row per receipt of the open record set, each on one line.
-void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &columns)
+// What the receipts listed add up to; no receipt sums to nothing (Null).
+struct ReceiptSums
 {
+    qint64 rows = 0;
+    vb::Currency amount, tax;
+};
+
+// The heading row, then one row per receipt of the open record set, each on one line.
+// Gives the sums of the rows listed: a page's total is read with its rows, never by a
+// statement of its own that another workstation's receipt saved meanwhile would change.
+ReceiptSums receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &columns)
+{
+    ReceiptSums sums;
     frame.lineRowStart();
     for (const Column c : columns)
         frame.headingCell(headingOf(c));
@@ -147,7 +158,11 @@ void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &colu
         if (date >= 0)
             cells[date].text = dates(rs, int(Column::Date));
         frame.fieldRow(rs, cells.constData(), cells.size());
+        ++sums.rows;
+        sums.amount += amountOf(rs.value(int(Column::Amount)));
+        sums.tax += amountOf(rs.value(int(Column::Tax)));
     }
+    return sums;
 }
 
 // A group's caption over its receipts, by class: large, on the heads' grey (as
@@ -166,12 +181,16 @@ void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title, bo
     frame.dateRange(run.fromText, run.toText, true);
 }
 
-// "<br><b>Total " caption " Received: </b>" and the sums of the open record set.
-QString totalLine(const QString &caption, RunRecordset &sums)
+// "<br><b>Total " caption " Received: </b>" and the sums of the receipts listed; as
+// nothing when the range holds no row at all (`rowsInRange` false: the sums of no rows).
+QString totalLine(const QString &caption, const ReceiptSums &sums, bool rowsInRange = true)
 {
+    const auto shown = [&](vb::Currency amount, QString (*format)(vb::Currency)) {
+        return sums.rows == 0 && !rowsInRange ? QString() : format(amount);
+    };
     return QStringLiteral("<br><b>Total ") + caption + QStringLiteral(" Received: </b>") +
-           money(sums.value(0), TotalMoney) + QStringLiteral(" (includes ") +
-           money(sums.value(1), RowMoney) + QStringLiteral(" in Tax)");
+           shown(sums.amount, TotalMoney) + QStringLiteral(" (includes ") +
+           shown(sums.tax, RowMoney) + QStringLiteral(" in Tax)");
 }
 
 void paymentList(ReportRun &run)
@@ -181,16 +200,22 @@ void paymentList(ReportRun &run)
     ReportFrame frame(page);
     pageHead(frame, run, QStringLiteral("Payment History"), true);
     frame.table(ReportFrame::Table::Standard);
-    // The sums read with the receipts, from what the receipts' statement has just read.
     run.rsPrograms.open(receiptsSql(run, QString()));
-    run.rsClasses.open(sumsSql(run, QString()));
-    receiptRows(frame, run.rsPrograms,
-                {Column::Id, Column::Receipt, Column::Date, Column::From, Column::Amount,
-                 Column::Tax, Column::Method, Column::Discount, Column::Authorised});
+    const ReceiptSums sums =
+        receiptRows(frame, run.rsPrograms,
+                    {Column::Id, Column::Receipt, Column::Date, Column::From, Column::Amount,
+                     Column::Tax, Column::Method, Column::Discount, Column::Authorised});
     run.rsPrograms.close();
     frame.tableEnd();
-    frame.line(totalLine(QStringLiteral("Amount"), run.rsClasses));
-    run.rsClasses.close();
+    // No receipt listed: $0.00 when the range holds charges, nothing when it holds no row.
+    bool rowsInRange = sums.rows > 0;
+    if (!rowsInRange) {
+        run.rsClasses.open(QStringLiteral("SELECT Count(*) FROM Payments WHERE ") +
+                           inRange(run, QStringLiteral("Payments.[Date]")) + QLatin1Char(';'));
+        rowsInRange = vb::CLng(vb::Nz(run.rsClasses.value(0), 0)) > 0;
+        run.rsClasses.close();
+    }
+    frame.line(totalLine(QStringLiteral("Amount"), sums, rowsInRange));
     frame.line(QStringLiteral("<br><br>"));
     frame.footer();
     run.handOff();
@@ -284,13 +309,12 @@ void groupDetail(ReportRun &run, const QString &title, const Grouping &grouping,
         frame.cell(captionCell, group);
         frame.lineRowEnd();
         run.rsPrograms.open(receiptsSql(run, test));
-        receiptRows(frame, run.rsPrograms, columns);
+        const ReceiptSums sums = receiptRows(frame, run.rsPrograms, columns);
         run.rsPrograms.close();
         frame.tableEnd();
-        run.rsPrograms.open(sumsSql(run, test));
-        frame.line(totalLine(caption, run.rsPrograms));
+        // The group is there for a row of the range: its total is never the sums of none.
+        frame.line(totalLine(caption, sums));
         frame.line(QStringLiteral("<br><br><br>"));
-        run.rsPrograms.close();
     }
     run.rsClasses.close();
     frame.footer();

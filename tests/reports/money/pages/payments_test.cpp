@@ -235,7 +235,7 @@ TEST_F(PaymentsTest, PaymentListPage)
 }
 
 // A month of more receipts than a page of a table's rows: the list shows each once, read by
-// one statement, and the totals by another.
+// one statement, and its totals are the sums of the rows it lists.
 TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
 {
     PaymentRow r;
@@ -275,7 +275,51 @@ TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
     EXPECT_EQ(amount, vb::Currency(900));
     EXPECT_TRUE(lines.contains("<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) +
                                " (includes " + reports::RowMoney(tax) + " in Tax)"));
-    EXPECT_EQ(statements.filter("Payments").size(), 2) << qPrintable(statements.join('\n'));
+    EXPECT_EQ(statements.filter("Payments").size(), 1) << qPrintable(statements.join('\n'));
+}
+
+// A receipt another workstation saves while the list is written, after the list has read
+// its rows: the total is the sum of the rows listed, never of rows it does not show.
+TEST_F(PaymentsTest, TheListsTotalIsTheSumOfTheRowsItLists)
+{
+    writeLedger();
+    struct Elsewhere
+    {
+        std::function<void()> save;
+        int seen = 0;
+        bool saved = false, failed = false;
+    } elsewhere;
+    elsewhere.save = [this] {
+        execElsewhere(QStringLiteral(
+            "INSERT INTO Payments (BookingID, SID, [Date], [Time], Amount, GSTCollected, Type, "
+            "Method, ReceiptNo) VALUES (0, 0, #2026-03-15#, #2026-03-15#, 1000, 0, 'P', 'Cash', "
+            "'R999')"));
+    };
+    sqlite3 *db = Global::DbConnection().handle();
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void *self, void *, void *sql) {
+            auto *e = static_cast<Elsewhere *>(self);
+            if (!QByteArray(static_cast<const char *>(sql)).contains("Payments") ||
+                ++e->seen < 2 || e->saved)
+                return 0;
+            e->saved = true;
+            try {
+                e->save();
+            } catch (...) {
+                e->failed = true;
+            }
+            return 0;
+        },
+        &elsewhere);
+    const QStringList lines = page("Payment List", From, To);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_FALSE(elsewhere.failed);
+    const auto [amount, tax] = sums([](const PaymentRow &) { return true; });
+    EXPECT_TRUE(lines.contains("<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) +
+                               " (includes " + reports::RowMoney(tax) + " in Tax)"))
+        << qPrintable(lines.filter("Total").join('\n'));
+    EXPECT_FALSE(lines.join(QString()).contains(QStringLiteral("R999")));
 }
 
 // Each group a table of its receipts and a total over its rows of any type; a method
