@@ -601,6 +601,20 @@ void closeRemovedSpares()
 // were, so that looks at parts of the range (a waiter's at the marks above its own) and
 // looks at the whole keep one account. A mark is on its byte since the look of the round
 // under way (`round`) that first saw it there, or, passed over once, since it was first seen.
+// What the waits of the process found standing still, counted for the tests (see stillMarks).
+struct StillCounts
+{
+    std::mutex lock;
+    std::map<off_t, int> passedOver;
+    int verdicts = 0;
+};
+
+StillCounts &stillCounts()
+{
+    static auto *counts = new StillCounts;
+    return *counts;
+}
+
 int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vector<SeenMark> &marks)
 {
     std::vector<SeenMark> seen;
@@ -640,7 +654,11 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
                 passed = mark.passed;
             }
         }
-        passed = passed || now - since >= StillMarkMs;
+        if (!passed && now - since >= StillMarkMs) {
+            passed = true;
+            const std::lock_guard<std::mutex> guard(stillCounts().lock);
+            ++stillCounts().passedOver[byte];
+        }
         seen.push_back({byte, since, round, passed});
         if (!passed) {
             ++count;
@@ -772,6 +790,10 @@ void markVerdict(const QString &path, off_t progress)
     if (fd < 0)
         return;
     setMark(fd, VerdictBase + (progress - ProgressBase), F_RDLCK);
+    {
+        const std::lock_guard<std::mutex> counting(stillCounts().lock);
+        ++stillCounts().verdicts;
+    }
     std::lock_guard<std::mutex> guard(verdictsLock());
     verdicts().push_back({fd, progress});
 }
@@ -2245,6 +2267,13 @@ int connectionsOpen(const QString &path)
 qint64 openMarkByte(int place)
 {
     return OpenBase + std::clamp<qint64>(place, 0, OpenBytes - 1);
+}
+
+StillMarks stillMarks(qint64 byte)
+{
+    const std::lock_guard<std::mutex> guard(stillCounts().lock);
+    const auto passed = stillCounts().passedOver.find(off_t(byte));
+    return {passed == stillCounts().passedOver.end() ? 0 : passed->second, stillCounts().verdicts};
 }
 
 qint64 waitMarkByte(qint64 waitedMs)
