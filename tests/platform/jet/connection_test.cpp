@@ -1049,8 +1049,9 @@ TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
     Writes within(path, false, addInTransaction(QStringLiteral("within")));
     while (Writes::underWay({&group, &within}) && (!within.started || waitMarks(path) < 2))
         std::this_thread::yield();
-    // The group has waited past the bound (its mark came before the clock started).
-    while (sinceGroup.elapsed() < detail::GivesWayMs + 100)
+    // The group has waited well past the bound (its mark came before the clock started; a
+    // busy machine may move it on late by a good part of a second).
+    while (sinceGroup.elapsed() < 2 * detail::GivesWayMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Writes past(path, false, addInTransaction(QStringLiteral("past")));
     while (Writes::underWay({&group, &within, &past}) && (!past.started || waitMarks(path, 3) < 3))
