@@ -108,13 +108,15 @@ protected:
     {
         MainWindowTest::SetUp();
         today = QDate::currentDate();
-        addStudent("Ann", "Lee", today.addYears(-30));           // today
+        // Ages a whole number of leap-year cycles: a birthday on 29 February is one on any
+        // day the test runs.
+        addStudent("Ann", "Lee", today.addYears(-28));           // today
         addStudent("Ben", "Cho", today.addDays(5).addYears(-8)); // in five days
-        addStudent("abe", "Zed", today.addDays(5).addYears(-7)); // sorts before "Ben"
-        addStudent("Cal", "Dee", today.addDays(10).addYears(-6));
+        addStudent("abe", "Zed", today.addDays(5).addYears(-4)); // sorts before "Ben"
+        addStudent("Cal", "Dee", today.addDays(10).addYears(-12));
         addStudent("Dot", "Eve", QDate()); // no date of birth
         addStudent("Old", "Bday", today.addDays(-2).addYears(-40));
-        addStudent("<b>Tom</b>", "O'Neil & Co", today.addDays(1).addYears(-9));
+        addStudent("<b>Tom</b>", "O'Neil & Co", today.addDays(1).addYears(-16));
 
         exec("INSERT INTO Students ([First Name], [Last Name]) VALUES ('Bob', 'Ray')");
         exec("INSERT INTO Instructors (StudentID, UserID, ShowInOOE) SELECT StudentID, 'b', 1 "
@@ -180,11 +182,11 @@ protected:
             int offset;
             const char *entry;
         };
-        const Row rows[] = {{0, " Today! - Ann Lee   (Turning 30)"},
-                            {1, " Tomorrow! - <b>Tom</b> O'Neil & Co   (Turning 9)"},
-                            {5, "05 days away - abe Zed   (Turning 7)"},
+        const Row rows[] = {{0, " Today! - Ann Lee   (Turning 28)"},
+                            {1, " Tomorrow! - <b>Tom</b> O'Neil & Co   (Turning 16)"},
+                            {5, "05 days away - abe Zed   (Turning 4)"},
                             {5, "05 days away - Ben Cho   (Turning 8)"},
-                            {10, "10 days away - Cal Dee   (Turning 6)"}};
+                            {10, "10 days away - Cal Dee   (Turning 12)"}};
         QStringList out;
         for (const Row &r : rows) {
             if (r.offset <= days && today.addDays(r.offset).year() == today.year())
@@ -209,7 +211,7 @@ TEST_F(AlertsWindowTest, ListsThePeriodsBirthdaysAndAlerts)
 
     EXPECT_EQ(items(alertsWindow->lstBirthdays), expectedBirthdays(7));
     EXPECT_TRUE(items(alertsWindow->lstBirthdays)
-                    .contains(QStringLiteral(" Today! - Ann Lee   (Turning 30)")));
+                    .contains(QStringLiteral(" Today! - Ann Lee   (Turning 28)")));
     QStringList week = {
         QStringLiteral("   Bob Ray's First Aid Qualification expired 12 days ago"),
         QStringLiteral("  Today! - aqua Fun"),
@@ -259,7 +261,7 @@ TEST_F(AlertsWindowTest, ReportOpensInTheViewerAndGoesWithIt)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
     f.close();
-    EXPECT_TRUE(html.contains(QStringLiteral("Ann Lee   (Turning 30)<br>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Ann Lee   (Turning 28)<br>")));
     if (today.addDays(1).year() == today.year()) {
         EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Tom&lt;/b&gt; O'Neil &amp; Co")));
     }

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QListWidget>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -261,7 +262,8 @@ TEST_F(StartReads, TheWeeksBirthdaysOverASlowLinkTakeAFewRoundTripsARange)
     // Two students a week over 40 years, their long names a page of the index for each few
     // weeks.
     constexpr int Rows = 4200;
-    const QDate today = vb::Date().date();
+    // A day whose whole week lies within its year (the list ends on 31 December).
+    const QDate today(2026, 6, 10);
     sql(QStringLiteral(
             "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
             "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", \"Date of Birth\") "
@@ -441,7 +443,10 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
                                                today.year() - born.year());
     }
     birthdays.sort();
-    ASSERT_GE(birthdays.size(), 20);
+    // Four or five birthdays a day: 20 and more in a week that lies within the year, fewer
+    // on its last days, where the list ends on 31 December.
+    const qint64 daysShown = std::min<qint64>(8, today.daysTo(QDate(today.year(), 12, 31)) + 1);
+    ASSERT_GE(birthdays.size(), 20 * daysShown / 8);
     QStringList others;
     for (int k = 1; k <= Holders; ++k)
         others << alerts::QualificationEntry(k - 15, QStringLiteral("F%1 H%1").arg(k),

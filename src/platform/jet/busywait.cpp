@@ -47,6 +47,12 @@ using namespace line;
 
 namespace line {
 
+StillCounts &stillCounts()
+{
+    static auto *counts = new StillCounts;
+    return *counts;
+}
+
 namespace {
 
 // The marks of others in [from, end) that have not stayed still on their bytes for
@@ -94,7 +100,11 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
                 passed = mark.passed;
             }
         }
-        passed = passed || now - since >= StillMarkMs;
+        if (!passed && now - since >= StillMarkMs) {
+            passed = true;
+            const std::lock_guard<std::mutex> guard(stillCounts().lock);
+            ++stillCounts().passedOver[byte];
+        }
         seen.push_back({byte, since, round, passed});
         if (!passed) {
             ++count;

@@ -102,6 +102,16 @@ qint64 openMarkByte(int place);
 inline constexpr int OpenPlaces = 4096;
 // How long a longer waiter's mark may stay on one byte before a waiter passes it over.
 inline constexpr qint64 StillMarkMs = 1000;
+// What the waits of this process found standing still since it began, counted (the tests
+// count what a wait decided, whatever the time it took): how many times a waiter's mark on
+// `byte` was passed over, and how many verdicts that a long hold stopped answering were
+// marked.
+struct StillMarks
+{
+    int passedOver = 0;
+    int holdVerdicts = 0;
+};
+StillMarks stillMarks(qint64 byte = -1);
 
 // At the beginning of each write of the connection outside a transaction, before its first
 // request for the write lock: when another connection, of this process or another, is

@@ -359,6 +359,13 @@ qint64 openMarkByte(int place)
     return OpenBase + std::clamp<qint64>(place, 0, OpenBytes - 1);
 }
 
+StillMarks stillMarks(qint64 byte)
+{
+    const std::lock_guard<std::mutex> guard(stillCounts().lock);
+    const auto passed = stillCounts().passedOver.find(off_t(byte));
+    return {passed == stillCounts().passedOver.end() ? 0 : passed->second, stillCounts().verdicts};
+}
+
 qint64 waitMarkByte(qint64 waitedMs)
 {
     return WaitLevelBase + std::clamp<qint64>(waitedMs / LevelMs, 0, WaitLevels - 1);

@@ -133,6 +133,10 @@ void markVerdict(const QString &path, off_t progress)
     if (fd < 0)
         return;
     setMark(fd, VerdictBase + (progress - ProgressBase), F_RDLCK);
+    {
+        const std::lock_guard<std::mutex> counting(stillCounts().lock);
+        ++stillCounts().verdicts;
+    }
     std::lock_guard<std::mutex> guard(verdictsLock());
     verdicts().push_back({fd, progress});
 }

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -417,5 +419,16 @@ void recordsDone(Wait *wait);
 void exclusiveTaken(void *arg, bool slow, bool counterRead, quint32 counter);
 void changesMade(void *arg, const void *bytes, int amount, qint64 offset);
 void changesGoing(void *arg, bool last);
+
+// What the waits of the process found standing still, counted for the tests (see
+// `stillMarks`): how often a waiter's mark on each byte was passed over, and how many
+// verdicts that a long hold stopped answering were marked.
+struct StillCounts
+{
+    std::mutex lock;
+    std::map<off_t, int> passedOver;
+    int verdicts = 0;
+};
+StillCounts &stillCounts();
 
 } // namespace jet::detail::line

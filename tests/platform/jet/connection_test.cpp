@@ -1049,8 +1049,9 @@ TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
     Writes within(path, false, addInTransaction(QStringLiteral("within")));
     while (Writes::underWay({&group, &within}) && (!within.started || waitMarks(path) < 2))
         std::this_thread::yield();
-    // The group has waited past the bound (its mark came before the clock started).
-    while (sinceGroup.elapsed() < detail::GivesWayMs + 100)
+    // The group has waited well past the bound (its mark came before the clock started; a
+    // busy machine may move it on late by a good part of a second).
+    while (sinceGroup.elapsed() < 2 * detail::GivesWayMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Writes past(path, false, addInTransaction(QStringLiteral("past")));
     while (Writes::underWay({&group, &within, &past}) && (!past.started || waitMarks(path, 3) < 3))
@@ -3149,6 +3150,9 @@ TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection
         Connection &writer = c.slow ? over : db;
         StoppedWaiter stopped(path, StoppedMs);
         ASSERT_TRUE(stopped.marked);
+        const qint64 stoppedByte = detail::waitMarkByte(StoppedMs);
+        const int passedBefore = detail::stillMarks(stoppedByte).passedOver;
+        int passedAtFirst = 0;
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
             holder.beginTrans();
@@ -3173,9 +3177,17 @@ TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection
             holder.rollbackTrans();
             writing.join();
             EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
-            if (round > 0) {
-                EXPECT_LT(clock.elapsed(), detail::StillMarkMs / 2);
+            // Passed over by the first waits (the writer's, and the holder's own as its write
+            // began behind the mark), never again: a wait that waited for it anew would have
+            // passed it over once more. A hang would show here too.
+            const int passed = detail::stillMarks(stoppedByte).passedOver;
+            if (round == 0) {
+                EXPECT_GT(passed, passedBefore);
+                passedAtFirst = passed;
+            } else {
+                EXPECT_EQ(passed, passedAtFirst) << "the stopped mark was waited for again";
             }
+            EXPECT_LT(clock.elapsed(), 30'000);
         }
         if (c.slow)
             over.close();
@@ -3632,6 +3644,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
         const std::lock_guard<std::mutex> guard(toldLock);
         told << held;
     });
+    const int verdictsBefore = detail::stillMarks().holdVerdicts;
     auto first = std::make_unique<Saver>(path, QStringLiteral("first"));
     while (!first->done && !detail::waitedForAtLeast(path, Bound / 2))
         std::this_thread::yield();
@@ -3652,8 +3665,9 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     }
     EXPECT_GE(first->waitedMs, Bound);
     EXPECT_LT(first->waitedMs, 10 * Bound);
-    EXPECT_LT(second->waitedMs, Bound); // it began half a bound later and ended with the first
-    EXPECT_LT(later.waitedMs, Bound);
+    // One verdict, the first's: the second (begun half a bound later) ended on it with the
+    // first, and the later one found it, neither waiting out a bound of its own.
+    EXPECT_EQ(detail::stillMarks().holdVerdicts - verdictsBefore, 1);
     EXPECT_EQ(told.count(true), 2);
     EXPECT_EQ(told.count(false), 2);
 }

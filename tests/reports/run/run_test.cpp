@@ -33,7 +33,10 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -798,31 +801,53 @@ TEST_F(ReportRunWindow, TheEventsShareTheThreadOnlyWhileTheViewerIsOnItsWay)
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
     ui::HtmlView::setPartLimit(256 * 1024);
-    double onTheWay = -1, afterwards = -1;
+    // The turns the events had within the lines of a stretch of writing: a call posted before
+    // a line that has run once it returns; how many rows, and the shortest such line.
+    struct Turns
+    {
+        int rows = 0;
+        int turns = 0;
+        qint64 shortestNs = std::numeric_limits<qint64>::max();
+        qint64 ms = 0;
+    };
+    Turns onTheWay, afterwards;
     bool loaded = false;
     reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
         reports::ReportPage page(run.tempFile);
         page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
         int row = 0;
+        // Shared with the posted call, which may run after the page has ended.
+        const auto ran = std::make_shared<bool>(false);
+        bool posted = false;
         // Rows for `ms` of the clock, each after a fifth of a millisecond of work of its
-        // own, or until `enough`: the share of the time the lines took (the events run
-        // within them).
+        // own, or until `enough`.
         const auto write = [&](qint64 ms, const std::function<bool()> &enough) {
+            Turns seen;
             QElapsedTimer all;
             all.start();
-            qint64 inLines = 0;
             while (all.elapsed() < ms && !(enough && enough())) {
                 QElapsedTimer work;
                 work.start();
                 while (work.nsecsElapsed() < 200 * 1000) {
                 }
+                if (!posted) {
+                    posted = true;
+                    QMetaObject::invokeMethod(
+                        qApp, [ran] { *ran = true; }, Qt::QueuedConnection);
+                }
                 work.start();
                 page.line(QStringLiteral("<tr><td>Row %1</td><td>Swimmer of the long lane, "
                                          "Thursday at ten</td></tr>")
                               .arg(++row));
-                inLines += work.nsecsElapsed();
+                ++seen.rows;
+                if (*ran) {
+                    *ran = posted = false;
+                    ++seen.turns;
+                    seen.shortestNs = std::min(seen.shortestNs, work.nsecsElapsed());
+                }
             }
-            return double(inLines) / double(all.nsecsElapsed());
+            seen.ms = all.elapsed();
+            return seen;
         };
         onTheWay = write(400, nullptr);
         // Until the first part has loaded, then past its half second.
@@ -841,12 +866,15 @@ TEST_F(ReportRunWindow, TheEventsShareTheThreadOnlyWhileTheViewerIsOnItsWay)
     frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
     beginRun(w);
     ASSERT_TRUE(loaded);
-    // The turns give the events about half the time (a quick look every tenth of a second
-    // gave them a fifth), a look now and then far less: on a quiet machine a tenth, on
-    // one busy with three times as many processes as cores the turns a third (0.299 seen
-    // in a fresh root building beside the tests) and a look a good part of that.
-    EXPECT_GE(onTheWay, 0.25);
-    EXPECT_LT(afterwards, 0.75 * onTheWay);
+    // On the way, a turn after every 10 ms of writing, the clock read every 32 lines: with
+    // each row a fifth of a millisecond or more, a turn at least every 64 rows, however busy
+    // the machine; each turn the events' until they are quiet for a few milliseconds (a
+    // quick look at them, as afterwards, gave them a fifth of the time).
+    EXPECT_GE(onTheWay.turns, onTheWay.rows / 64 - 1) << onTheWay.rows << " rows";
+    EXPECT_GE(onTheWay.shortestNs, 3'000'000);
+    // Afterwards a look every tenth of a second, never more often, however quick the rows.
+    EXPECT_GE(afterwards.turns, 1);
+    EXPECT_LE(afterwards.turns, afterwards.ms / 100 + 1) << afterwards.rows << " rows";
     ASSERT_NE(viewer(), nullptr);
     viewer()->unload();
     w->unload();
