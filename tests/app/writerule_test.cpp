@@ -859,8 +859,6 @@ const Allowed allowed[] = {
     {"src/staff/companies/frmcompanydetails.cpp", "AddCompany", "a new company"},
     {"src/timetable/rollover/programcopy.cpp", "execute(",
      "the new program, its classes and its copy mark, in the copy's transaction"},
-    {"src/students/memberjoin/frmmemberjoin.cpp", "SaveMembership",
-     "the membership bought, its row read again at the write"},
     // Changes that take the stored value as it is at the write.
     {"src/students/details/membershiptab.cpp", "ChangeVisitsUsed",
      "adds the change to the count the row holds when it is written"},

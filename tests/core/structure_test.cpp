@@ -80,8 +80,8 @@ TEST_F(Template, PositionsThatWindowsReadAreWhereTheyExpectThem)
     {
         const char *table;
         size_t count;
-    } counts[] = {{"CentreInfo", 66},   {"Users", 77},      {"Payments", 25},
-                  {"Programs", 18},     {"Bookings", 11},   {"Levels", 7},
+    } counts[] = {{"CentreInfo", 66},   {"Users", 77},      {"Payments", 28},
+                  {"Programs", 18},     {"Bookings", 12},   {"Levels", 7},
                   {"WaterTesting", 18}, {"Instructors", 4}, {"Companies", 10}};
     for (const auto &c : counts)
         EXPECT_EQ(FindTable(QLatin1String(c.table))->columns.size(), c.count) << c.table;
