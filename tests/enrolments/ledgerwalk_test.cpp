@@ -17,6 +17,8 @@
 // paid on the other workstation since it was shown writes nothing and is told; a
 // booking no longer enrolled keeps what re-pricing left it when its mark is entered
 // again; a mark by date on a booking moved or deleted since it was listed writes nothing.
+// A payment plan row charges each booking enrolled once, also when its charge stopped
+// part-way, a student was moved and the charge was run again.
 // Money is counted in ten-thousandths and rounded half to even.
 // A second connection is the other workstation: it writes some of the class view's
 // saves and reads the ledger that is checked, so only what was committed counts.
@@ -480,6 +482,32 @@ protected:
         const qint32 row =
             value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt();
         ASSERT_EQ(ChargeDuePlanRow(row, QDate::currentDate()).outcome, ChargeOutcome::Charged);
+        for (BookingModel &b : bookings) {
+            if (b.enrolled())
+                b.loose += Money::of(raw(amount));
+        }
+    }
+
+    // A plan row charged two bookings a transaction and stopped at a group (a charge row of
+    // the refused booking refused by the file), a booking moved to another class meanwhile,
+    // then charged again: each booking enrolled at the end carries the instalment once, the
+    // moved one's gone with it to its new key or charged there.
+    void recurringChargeStoppedAndMoved(double amount, qint32 refused, int moving, int target,
+                                        bool withAttendance)
+    {
+        SavePlanRow(0, program, QDate::currentDate(), vb::Currency(amount));
+        const qint32 row =
+            value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt();
+        runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Payments WHEN "
+                                 "NEW.BookingID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                      .arg(refused)
+                      .toUtf8());
+        script->answer(ui::vbOK);
+        const ChargeOutcome stopped = ChargeDuePlanRow(row, QDate::currentDate(), 2).outcome;
+        runSqlite("DROP TRIGGER refuse;");
+        ASSERT_EQ(stopped, ChargeOutcome::Failed);
+        move(moving, target, withAttendance);
+        ASSERT_EQ(ChargeDuePlanRow(row, QDate::currentDate(), 2).outcome, ChargeOutcome::Charged);
         for (BookingModel &b : bookings) {
             if (b.enrolled())
                 b.loose += Money::of(raw(amount));
@@ -1037,10 +1065,25 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         }
         case 13: {
             const int kind = pick(3);
-            if (kind == 0) {
+            if (kind == 0 && pick(2) == 0) {
                 const double amount = 20 + pick(60);
                 done = QStringLiteral("recurring charge %1").arg(amount);
                 recurringCharge(amount);
+            } else if (kind == 0) {
+                const double amount = 20 + pick(60);
+                const qint32 refused = bookings[pickOf(enrolled)].id;
+                const int moving = pickOf(enrolled);
+                const int target =
+                    (bookings[moving].cls + 1 + pick(int(model.size()) - 1)) % int(model.size());
+                const bool withAttendance = pick(2) == 1;
+                done = QStringLiteral("recurring charge %1 in pairs stopped at booking %2, booking "
+                                      "%3 moved to class %4 %5 attendance, charged again")
+                           .arg(amount)
+                           .arg(refused)
+                           .arg(bookings[moving].id)
+                           .arg(target)
+                           .arg(withAttendance ? "with" : "without");
+                recurringChargeStoppedAndMoved(amount, refused, moving, target, withAttendance);
             } else if (kind == 1) {
                 BookingModel &b = bookings[pickOf(enrolled)];
                 const double discount = pick(2) * 15.5;

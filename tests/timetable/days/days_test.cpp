@@ -1,5 +1,6 @@
 #include "timetable/fixture/timetablefixture.h"
 
+#include "core/daypatterns.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
@@ -133,6 +134,7 @@ TEST_F(DaysTest, SaveChecksTheSetup)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 -> %2 (%3)").arg(c.entry, c.name, c.ticks).toStdString());
+        script.reset();
         script.reset();
         script = std::make_unique<ui::DialogScript>();
         frmDays *w = open();
@@ -370,6 +372,103 @@ TEST_F(DaysTest, ASaveKeepsTheOrderArrangedElsewhere)
     EXPECT_TRUE(w->unload());
     EXPECT_EQ(script->shown().size(), told);
     EXPECT_EQ(sequence(QStringLiteral("Sunday")), 40);
+}
+
+// A weekday ticked on a pattern and saved changes its classes' sessions: the question names
+// the enrolments of per-session "Enrolment" classes on it, Yes brings each to what it owes
+// now less what it carries, No writes nothing; a renamed pattern settles its classes under
+// the new name; a change moving no enrolment asks nothing.
+TEST_F(DaysTest, ATickedWeekdayAsksAndSettlesTheEnrolmentsItMoves)
+{
+    addIncomeAccount();
+    const qint32 term = addProgram(QStringLiteral("Term 1")); // 10 sessions
+    const qint32 student = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    // On another pattern, and priced per session: never moved here.
+    chargeEnrolment(addBooking(addClass(term, QStringLiteral("Level 9"), QStringLiteral("Monday"),
+                                        8, 0, vb::Currency(12), 10, 1),
+                               student),
+                    120);
+    const struct
+    {
+        const char *pattern;
+        const char *name;   // saved as
+        const char *ticks;  // weekday numbers, Monday 0
+        int runDaysBefore;
+        int answer;
+        bool perSessionClass;
+    } cases[] = {
+        {"Mon/Wed", "Mon/Wed", "024", 2, ui::vbYes, true},
+        {"Tue/Thu", "Tue/Thu", "135", 2, ui::vbNo, true},
+        {"Mon-Fri", "Weekdays", "012345", 5, ui::vbYes, true},
+        {"Other", "Other", "6", 0, ui::vbYes, false},
+    };
+    int hour = 9;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const QString pattern = QLatin1String(c.pattern);
+        const int runDaysAfter = int(QByteArray(c.ticks).size());
+        // Owing the same whatever the sessions: a full price.
+        chargeEnrolment(addBooking(addClass(term, QStringLiteral("Level 1"), pattern, hour++, 0),
+                                   student),
+                        100);
+        struct Enrolled
+        {
+            qint32 booking;
+            vb::Currency carried;
+        };
+        QList<Enrolled> moved;
+        const vb::Currency perSession(4);
+        if (c.perSessionClass) {
+            const qint32 cls =
+                addClass(term, QStringLiteral("Level 2"), pattern, hour++, 0, perSession, 10, 1);
+            const vb::Currency owedBefore = perSession * vb::Currency(c.runDaysBefore * 10);
+            for (const vb::Currency carried : {owedBefore, owedBefore - vb::Currency(15)}) {
+                const qint32 booking = addBooking(cls, student);
+                chargeEnrolment(booking, carried);
+                moved.append({booking, carried});
+            }
+            chargeEnrolment(addBooking(cls, student, QStringLiteral("Cancelled")), owedBefore);
+        }
+        const qint32 mark = lastLedgerRow();
+
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        script->answer(c.answer);
+        frmDays *w = open();
+        select(w, pattern);
+        w->cmdEdit_Click();
+        w->txtDayName->setText(QLatin1String(c.name));
+        tick(w, QLatin1String(c.ticks));
+        ASSERT_TRUE(w->cmdSave_Click());
+        ASSERT_EQ(imodGlobalSubs::CountRunDays(QLatin1String(c.name)), runDaysAfter);
+
+        QStringList expected;
+        if (!moved.isEmpty()) {
+            ASSERT_EQ(script->shown().size(), 1);
+            const ui::ShownDialog &asked = script->shown()[0];
+            EXPECT_EQ(asked.text, QStringLiteral("This change alters what %1 enrolments owe for "
+                                                 "the classes.\r\nDo you want to charge or "
+                                                 "credit the students enrolled the difference?")
+                                      .arg(moved.size()));
+            EXPECT_EQ(asked.title, "Price Change");
+            EXPECT_EQ(asked.buttons, ui::vbYesNo);
+            EXPECT_EQ(asked.icon, ui::vbQuestion);
+            EXPECT_EQ(asked.transactionLevel, 0) << "asked outside any write";
+            if (c.answer == ui::vbYes)
+                for (const Enrolled &e : std::as_const(moved)) {
+                    const vb::Currency owed = perSession * vb::Currency(runDaysAfter * 10);
+                    expected << ledgerLine(e.booking, owed - e.carried,
+                                           (owed - e.carried) / vb::Currency(10),
+                                           QStringLiteral("Enrolment"),
+                                           QStringLiteral("DayPattern"));
+                }
+        } else {
+            EXPECT_TRUE(script->shown().isEmpty()) << qPrintable(script->shown().first().text);
+        }
+        EXPECT_EQ(ledgerRowsAfter(mark), expected);
+        EXPECT_TRUE(w->unload());
+        flush();
+    }
 }
 
 TEST_F(DaysTest, ANewPatternTakesThePositionSelected)

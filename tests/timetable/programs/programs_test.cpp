@@ -23,23 +23,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-namespace {
-
-// The enrolment charge a booking carries, as the booking wrote it.
-void chargeEnrolment(qint32 booking, qint32 student, int amount)
-{
-    Global::DbConnection().execute(
-        QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, ChargeGST, "
-                       "Amount, DiscountAmount, DiscountGST, ChargeFor) VALUES (%1, %2, 'C', %3, "
-                       "%4, 0, 0, 0, 'Enrolment')")
-            .arg(booking)
-            .arg(student)
-            .arg(amount)
-            .arg(amount / 10.0));
-}
-
-} // namespace
-
 // Stands in for the payment plan window of the enrolments subsystem.
 class FakePayPlan : public ui::Form
 {
@@ -550,7 +533,7 @@ TEST_F(ProgramsTest, ResetClassPricesPassesTheProgramPrice)
         const qint32 id = addProgram(QString::fromLatin1(c.what));
         const qint32 cls = addClass(id);
         const qint32 booking = addBooking(cls, student);
-        chargeEnrolment(booking, student, 100);
+        chargeEnrolment(booking, 100);
         frmPrograms *w = open();
         w->Load_Program_List();
         select(w, QString::fromLatin1(c.what));
@@ -619,7 +602,7 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
     // to 0 would; a payment plan's are not.
     const qint32 student = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
     const qint32 enrolled = addBooking(classes[0], student);
-    chargeEnrolment(enrolled, student, 100);
+    chargeEnrolment(enrolled, 100);
     const qint32 planned = addBooking(classes[1], student);
     auto charged = [this](qint32 booking) {
         return vb::CCur(vb::Nz(
@@ -667,6 +650,111 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
         << qPrintable(script->shown().last().text);
     EXPECT_EQ(classColumn(classes[0], "Cost").value<vb::Currency>(), vb::Currency(80));
     EXPECT_EQ(charged(enrolled), vb::Currency());
+}
+
+// A program's Sessions changed and saved: the question names the enrolments whose up-front
+// charge it moves (per-session "Enrolment" classes, sessions being run days times Sessions)
+// and Yes brings each to what it owes now less what it carries; No writes nothing; a change
+// moving no enrolment asks nothing.
+TEST_F(ProgramsTest, ChangedSessionsAskAndSettleTheEnrolmentsTheyMove)
+{
+    addIncomeAccount();
+    const struct
+    {
+        const char *program;
+        int sessions;       // typed over the 10 stored
+        int answer;         // to the question
+        bool perSessionClasses;
+    } cases[] = {
+        {"Fewer, charged", 8, ui::vbYes, true},
+        {"Fewer, left", 8, ui::vbNo, true},
+        {"More, charged", 13, ui::vbYes, true},
+        {"Full prices alone", 12, ui::vbYes, false},
+    };
+    const qint32 student = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        const QString name = QString::fromLatin1(c.program);
+        const qint32 program = addProgram(name);
+        // Owing the same whatever the sessions: a full price, an attendance class.
+        const qint32 full = addBooking(addClass(program), student);
+        chargeEnrolment(full, 100);
+        addBooking(addClass(program, QStringLiteral("Level 2"), QStringLiteral("Monday"), 17, 0,
+                            vb::Currency(12), 10, 1, QStringLiteral("Attendance")),
+                   student);
+        struct Enrolled
+        {
+            qint32 booking;
+            vb::Currency perSession;
+            int runDays;
+            vb::Currency carried;
+        };
+        QList<Enrolled> moved;
+        if (c.perSessionClasses) {
+            const qint32 monday = addClass(program, QStringLiteral("Level 3"),
+                                           QStringLiteral("Monday"), 17, 30, vb::Currency(12), 10, 1);
+            const qint32 monWed = addClass(program, QStringLiteral("Level 4"),
+                                           QStringLiteral("Mon/Wed"), 18, 0, vb::Currency(5), 10, 1);
+            const struct
+            {
+                qint32 cls;
+                const char *status;
+                vb::Currency carried;
+            } bookings[] = {
+                {monday, "Confirmed", vb::Currency(120)},
+                {monday, "Tentative", vb::Currency(120)},
+                {monday, "Confirmed", vb::Currency(100)}, // charged short before
+                {monWed, "Confirmed", vb::Currency(100)},
+                {monday, "Cancelled", vb::Currency(120)}, // not enrolled: left
+            };
+            for (const auto &b : bookings) {
+                const qint32 booking = addBooking(b.cls, student, QLatin1String(b.status));
+                chargeEnrolment(booking, b.carried);
+                if (QLatin1String(b.status) != QLatin1String("Cancelled"))
+                    moved.append({booking, b.cls == monday ? vb::Currency(12) : vb::Currency(5),
+                                  b.cls == monday ? 1 : 2, b.carried});
+            }
+        }
+        const qint32 mark = lastLedgerRow();
+
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        script->answer(c.answer);
+        frmPrograms *w = open();
+        w->Load_Program_List();
+        select(w, name);
+        w->cmdEdit_Click();
+        w->txtField[8]->setText(QString::number(c.sessions));
+        ASSERT_TRUE(w->cmdSave_Click());
+        EXPECT_EQ(column(program, "Sessions").toInt(), c.sessions);
+
+        QStringList expected;
+        if (!moved.isEmpty()) {
+            ASSERT_EQ(script->shown().size(), 1);
+            const ui::ShownDialog &asked = script->shown()[0];
+            EXPECT_EQ(asked.text, QStringLiteral("This change alters what %1 enrolments owe for "
+                                                 "the classes.\r\nDo you want to charge or "
+                                                 "credit the students enrolled the difference?")
+                                      .arg(moved.size()));
+            EXPECT_EQ(asked.title, "Price Change");
+            EXPECT_EQ(asked.buttons, ui::vbYesNo);
+            EXPECT_EQ(asked.icon, ui::vbQuestion);
+            EXPECT_EQ(asked.transactionLevel, 0) << "asked outside any write";
+            if (c.answer == ui::vbYes)
+                for (const Enrolled &e : std::as_const(moved)) {
+                    const vb::Currency owed = e.perSession * vb::Currency(e.runDays * c.sessions);
+                    expected << ledgerLine(e.booking, owed - e.carried,
+                                          (owed - e.carried) / vb::Currency(10),
+                                          QStringLiteral("Enrolment"), QStringLiteral("Sessions"));
+                }
+        } else {
+            EXPECT_TRUE(script->shown().isEmpty()) << qPrintable(script->shown().first().text);
+        }
+        EXPECT_EQ(ledgerRowsAfter(mark), expected);
+        script->answer(ui::vbNo);
+        EXPECT_TRUE(w->unload());
+        flush();
+    }
 }
 
 TEST_F(ProgramsTest, ClosingWhileEditingAsksFirst)
