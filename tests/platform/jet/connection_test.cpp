@@ -8,6 +8,7 @@
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
+#include "platform/jet/waitmarks.h"
 #include "support/otherworkstation.h"
 #include "support/stoppeddesk.h"
 
@@ -3944,6 +3945,42 @@ TEST_F(ConnectionTest, ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAt
     EXPECT_TRUE(waitedForTheRead);
     EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+}
+
+// Whose a long hold is, told by the marks beside its bound. A hold that has ended by the time
+// they are looked at (a workstation that stopped in its save, then closed) is nobody's: never
+// a backup's, whose stop would refuse the save that waited for it.
+TEST_F(ConnectionTest, AHoldIsNamedByTheMarksBesideItsBoundAndOneThatEndedIsNoBackup)
+{
+    using namespace detail::line;
+    using detail::HoldKind;
+    struct Case
+    {
+        const char *what;
+        std::vector<off_t> marks;
+        std::optional<HoldKind> kind;
+    };
+    const off_t bound = LongHoldBase + 5;
+    const Case cases[] = {
+        {"a backup's", {bound}, HoldKind::Backup},
+        {"a save's", {WriteHoldByte, bound}, HoldKind::Save},
+        {"a read's", {ReadHoldByte, bound}, HoldKind::Read},
+        {"a read's and a save's", {ReadHoldByte, WriteHoldByte, bound}, HoldKind::Save},
+        {"one that ended", {}, std::nullopt},
+    };
+    const int looking = detail::takeFileDescriptor(path);
+    ASSERT_GE(looking, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int holder = detail::takeFileDescriptor(path);
+        ASSERT_GE(holder, 0);
+        for (const off_t byte : c.marks)
+            EXPECT_TRUE(setMark(holder, byte, F_RDLCK));
+        EXPECT_EQ(kindOfHold(looking), c.kind);
+        clearMarks(holder, ReadHoldByte, bound + 1 - ReadHoldByte);
+        detail::giveBackFileDescriptor(holder);
+    }
+    detail::giveBackFileDescriptor(looking);
 }
 
 // A read that holds the file for longer than a wait (every page of a table over a slow link,
