@@ -710,6 +710,9 @@ TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
 
 namespace {
 
+int firstWaitMark(const QString &path);
+int waitMarks(const QString &path, int most);
+
 // Another workstation that saves once: a row of its own, in a transaction of its own that
 // takes `savingMs` (a save over a slow link).
 struct Saver
@@ -759,11 +762,15 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
     ShortLockWait wait(30'000);
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
-    constexpr int Apart = 150; // ms between two waiters' beginnings
+    constexpr int Apart = 150; // ms at least between two waiters' beginnings
+    const int passedBefore = detail::stillMarks().passedOver;
     std::vector<std::unique_ptr<Saver>> savers;
     for (int i = 0; i < 4; ++i) {
         savers.push_back(std::make_unique<Saver>(path, QStringLiteral("turn %1").arg(i)));
-        while (!savers.back()->started || !detail::waitedForAtLeast(path, qint64(i + 1) * Apart))
+        // The next begins once this one is marked in the line and has waited a while, however
+        // late a busy machine lets its thread begin or mark.
+        while (!savers.back()->started || waitMarks(path, i + 1) < i + 1 ||
+               firstWaitMark(path) < int(detail::waitMarkByte(Apart)))
             std::this_thread::yield();
     }
     db.rollbackTrans();
@@ -774,7 +781,8 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
     for (; !rs.eof(); rs.moveNext())
         order << rs.value(0).toString();
     EXPECT_EQ(order, (QStringList{QStringLiteral("turn 0"), QStringLiteral("turn 1"),
-                                  QStringLiteral("turn 2"), QStringLiteral("turn 3")}));
+                                  QStringLiteral("turn 2"), QStringLiteral("turn 3")}))
+        << "marks passed over: " << detail::stillMarks().passedOver - passedBefore;
 }
 
 // Workstations queued to write each wait for the ones ahead to go through: the last of
