@@ -3654,6 +3654,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
         told << held;
     });
     const int verdictsBefore = detail::stillMarks().holdVerdicts;
+    const int passedBefore = detail::stillMarks().passedOver;
     auto first = std::make_unique<Saver>(path, QStringLiteral("first"));
     while (!first->done && !detail::waitedForAtLeast(path, Bound / 2))
         std::this_thread::yield();
@@ -3677,7 +3678,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     // One verdict, the first's: the second (begun half a bound later) ended on it with the
     // first, and the later one found it, neither waiting out a bound of its own.
     EXPECT_EQ(detail::stillMarks().holdVerdicts - verdictsBefore, 1);
-    EXPECT_EQ(told.count(true), 2);
+    EXPECT_EQ(told.count(true), 2) << "passed over " << detail::stillMarks().passedOver - passedBefore;
     EXPECT_EQ(told.count(false), 2);
 }
 
