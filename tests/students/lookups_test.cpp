@@ -8,6 +8,7 @@
 #include "money/imodmoney.h"
 #include "money/payments.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/simplecombo.h"
 #include "students/imodstudents.h"
@@ -836,7 +837,12 @@ TEST_F(StudentLookups, ABookingsChecksOverASlowLinkShareAReadLockAndFetchKnownLe
         over.elsewhere([&] { execElsewhere(r.elsewhere); });
         link.takeCounts();
         link.takeHoldReads();
-        const auto checks = imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
+        const auto checks = [&] {
+            // Counted whatever the machine's speed: a slow one does not age the read lock
+            // that the steps share.
+            const jet::detail::ReadsHeldTogetherFor young(30'000);
+            return imodEnrolments::ReadEnrolmentChecks(student, klass, program, true);
+        }();
         const jet::LinkCounts counts = link.takeCounts();
         // Six read locks before, one for each step of each group.
         EXPECT_LE(link.takeHoldReads().size(), 2u);

@@ -417,8 +417,17 @@ int waitInLine(Wait *wait, bool turnPaced = false)
             wait->holdLooked.start();
         }
         Hold hold = Hold(wait->lastHold);
-        const HoldKind stoppedKind =
-            hold == Hold::Stopped ? kindOfHold(wait->fd) : HoldKind::Backup;
+        // Whose the hold is, when it matters: it may have ended since it was looked at (a
+        // workstation that stopped in its save, closed), and is nothing to wait for then.
+        std::optional<HoldKind> kind;
+        if (hold == Hold::Stopped || (hold == Hold::Going && !wait->holdSeen.isValid())) {
+            kind = kindOfHold(wait->fd);
+            if (!kind) {
+                hold = Hold::None;
+                wait->lastHold = int(hold);
+            }
+        }
+        const HoldKind stoppedKind = hold == Hold::Stopped ? *kind : HoldKind::Backup;
         if (hold == Hold::Stopped && stoppedKind == HoldKind::Backup) {
             // A backup's hold that stopped ends the wait, saying so.
             wait->holdStopped = true;
@@ -445,7 +454,7 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         if (hold == Hold::Going) {
             if (!wait->holdSeen.isValid()) {
                 wait->holdSeen.start();
-                wait->holdKind = kindOfHold(wait->fd);
+                wait->holdKind = *kind;
             }
             if (!wait->holdTold && !wait->stoppedTold &&
                 (wait->holdKind == HoldKind::Backup || waited >= 2 * wait->timeoutMs / 5)) {

@@ -104,8 +104,8 @@ inline constexpr int OpenPlaces = 4096;
 inline constexpr qint64 StillMarkMs = 1000;
 // What the waits of this process found standing still since it began, counted (the tests
 // count what a wait decided, whatever the time it took): how many times a waiter's mark on
-// `byte` was passed over, and how many verdicts that a long hold stopped answering were
-// marked.
+// `byte` (any byte, without one) was passed over, and how many verdicts that a long hold
+// stopped answering were marked.
 struct StillMarks
 {
     int passedOver = 0;

@@ -362,8 +362,15 @@ qint64 openMarkByte(int place)
 StillMarks stillMarks(qint64 byte)
 {
     const std::lock_guard<std::mutex> guard(stillCounts().lock);
-    const auto passed = stillCounts().passedOver.find(off_t(byte));
-    return {passed == stillCounts().passedOver.end() ? 0 : passed->second, stillCounts().verdicts};
+    const auto &all = stillCounts().passedOver;
+    if (byte < 0) {
+        int passed = 0;
+        for (const auto &[at, times] : all)
+            passed += times;
+        return {passed, stillCounts().verdicts};
+    }
+    const auto passed = all.find(off_t(byte));
+    return {passed == all.end() ? 0 : passed->second, stillCounts().verdicts};
 }
 
 qint64 waitMarkByte(qint64 waitedMs)

@@ -127,6 +127,21 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
 // while the others' commits wait for it at most about a second. The scope's end, any other
 // statement of the connection (endReadHeldTogether) and a failed read end it.
 inline constexpr int ReadsHeldTogetherMs = 500;
+// The age past which reads are no longer held together: ReadsHeldTogetherMs, or for as long
+// as such an object lives the one it was given (a test that counts a run's locks and round
+// trips, which a busy machine's slowness would otherwise move by ending the lock sooner).
+int readsHeldTogetherMs();
+class ReadsHeldTogetherFor
+{
+public:
+    explicit ReadsHeldTogetherFor(int ms);
+    ~ReadsHeldTogetherFor();
+    ReadsHeldTogetherFor(const ReadsHeldTogetherFor &) = delete;
+    ReadsHeldTogetherFor &operator=(const ReadsHeldTogetherFor &) = delete;
+
+private:
+    int m_before;
+};
 void holdReadsTogether(sqlite3 *db, bool open);
 void endReadHeldTogether(sqlite3 *db);
 // Before the next piece of a long read: true while a read held together is open and young

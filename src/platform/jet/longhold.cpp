@@ -29,6 +29,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <utility>
 #include <vector>
@@ -73,13 +74,16 @@ qint64 longHoldBound(int fd)
 }
 
 // Whose the long hold shown on the file is, by the byte beside its bound: a backup's (none),
-// a write's or a read's. One request.
-HoldKind kindOfHold(int fd)
+// a write's or a read's; none when no long hold is shown any more. A hold seen a moment ago
+// may have ended since (its marks go in one request): a backup's is named only when its
+// bound is still there once no byte beside it was found, so that the end of a write's or a
+// read's hold is never taken for a backup. One request, two for a backup's.
+std::optional<HoldKind> kindOfHold(int fd)
 {
     // The lower byte is found first: a write's shown beside a read's is looked for again.
     const off_t byte = markedByAnother(fd, ReadHoldByte, WriteHoldByte + 1 - ReadHoldByte);
     if (byte < 0)
-        return HoldKind::Backup;
+        return longHoldBound(fd) >= 0 ? std::optional(HoldKind::Backup) : std::nullopt;
     if (byte == WriteHoldByte || markedByAnother(fd, WriteHoldByte, 1) >= 0)
         return HoldKind::Save;
     return HoldKind::Read;
@@ -207,7 +211,7 @@ void answerWhileStopped(Wait *wait)
 // A backup's hold (a long hold that is not a write's) is shown on the file.
 bool backupHolds(Wait *wait)
 {
-    return longHoldBound(wait->fd) >= 0 && kindOfHold(wait->fd) == HoldKind::Backup;
+    return kindOfHold(wait->fd) == HoldKind::Backup;
 }
 
 // A write that finds a backup's last pass under way waits in line until it has ended,

@@ -456,13 +456,14 @@ void endRead(sqlite3 *db)
 namespace {
 
 // The read that a read ahead held together left open, taken to go on under (true) while its
-// lock is younger than ReadsHeldTogetherMs; an older one is ended.
+// lock is younger than readsHeldTogetherMs(); an older one is ended.
 bool takeReadHeldTogether(sqlite3 *db, WatchedFile *w)
 {
     if (!w || !std::exchange(w->heldTogether, false) ||
         sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ)
         return false;
-    if (WaitClock::now() - w->heldTogetherSince < std::chrono::milliseconds(ReadsHeldTogetherMs))
+    if (WaitClock::now() - w->heldTogetherSince <
+        std::chrono::milliseconds(readsHeldTogetherMs()))
         return true;
     endRead(db);
     return false;
@@ -470,6 +471,30 @@ bool takeReadHeldTogether(sqlite3 *db, WatchedFile *w)
 
 } // namespace
 } // namespace watch
+
+namespace {
+
+std::atomic<int> &heldTogetherMs()
+{
+    static std::atomic<int> ms = ReadsHeldTogetherMs;
+    return ms;
+}
+
+} // namespace
+
+int readsHeldTogetherMs()
+{
+    return heldTogetherMs();
+}
+
+ReadsHeldTogetherFor::ReadsHeldTogetherFor(int ms)
+    : m_before(heldTogetherMs().exchange(ms))
+{}
+
+ReadsHeldTogetherFor::~ReadsHeldTogetherFor()
+{
+    heldTogetherMs() = m_before;
+}
 
 void holdReadsTogether(sqlite3 *db, bool open)
 {

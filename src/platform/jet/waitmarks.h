@@ -391,7 +391,7 @@ int lookAtLine(Wait *wait, bool &held);
 std::function<void(bool, HoldKind)> &holdNotice();
 std::function<void(bool, const QString &)> &stoppedNotice();
 qint64 longHoldBound(int fd);
-HoldKind kindOfHold(int fd);
+std::optional<HoldKind> kindOfHold(int fd);
 void forgetPastVerdicts();
 void forgetHold(Wait *wait);
 Hold lookAtHold(Wait *wait);

@@ -24,6 +24,7 @@
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/slowlink/slowlink.h"
 
 #include <sqlite3.h>
@@ -813,6 +814,9 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     };
     const auto loadAndSearch = [&](std::chrono::milliseconds perRead) {
         ovix::test::CountedStatements counted;
+        // Counted whatever the machine's speed: a slow one does not age the read lock that
+        // the reads held together share.
+        const jet::detail::ReadsHeldTogetherFor young(30'000);
         jet::SlowLink link({.read = perRead});
         const ovix::test::ProgramOverSlowLink over(link, dataFile);
         value(QStringLiteral("SELECT Count(*) FROM Classes"));

@@ -8,6 +8,7 @@
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
+#include "platform/jet/waitmarks.h"
 #include "support/otherworkstation.h"
 #include "support/stoppeddesk.h"
 
@@ -709,6 +710,9 @@ TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
 
 namespace {
 
+int firstWaitMark(const QString &path);
+int waitMarks(const QString &path, int most);
+
 // Another workstation that saves once: a row of its own, in a transaction of its own that
 // takes `savingMs` (a save over a slow link).
 struct Saver
@@ -758,11 +762,15 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
     ShortLockWait wait(30'000);
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
-    constexpr int Apart = 150; // ms between two waiters' beginnings
+    constexpr int Apart = 150; // ms at least between two waiters' beginnings
+    const int passedBefore = detail::stillMarks().passedOver;
     std::vector<std::unique_ptr<Saver>> savers;
     for (int i = 0; i < 4; ++i) {
         savers.push_back(std::make_unique<Saver>(path, QStringLiteral("turn %1").arg(i)));
-        while (!savers.back()->started || !detail::waitedForAtLeast(path, qint64(i + 1) * Apart))
+        // The next begins once this one is marked in the line and has waited a while, however
+        // late a busy machine lets its thread begin or mark.
+        while (!savers.back()->started || waitMarks(path, i + 1) < i + 1 ||
+               firstWaitMark(path) < int(detail::waitMarkByte(Apart)))
             std::this_thread::yield();
     }
     db.rollbackTrans();
@@ -773,7 +781,8 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
     for (; !rs.eof(); rs.moveNext())
         order << rs.value(0).toString();
     EXPECT_EQ(order, (QStringList{QStringLiteral("turn 0"), QStringLiteral("turn 1"),
-                                  QStringLiteral("turn 2"), QStringLiteral("turn 3")}));
+                                  QStringLiteral("turn 2"), QStringLiteral("turn 3")}))
+        << "marks passed over: " << detail::stillMarks().passedOver - passedBefore;
 }
 
 // Workstations queued to write each wait for the ones ahead to go through: the last of
@@ -3645,6 +3654,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
         told << held;
     });
     const int verdictsBefore = detail::stillMarks().holdVerdicts;
+    const int passedBefore = detail::stillMarks().passedOver;
     auto first = std::make_unique<Saver>(path, QStringLiteral("first"));
     while (!first->done && !detail::waitedForAtLeast(path, Bound / 2))
         std::this_thread::yield();
@@ -3668,7 +3678,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     // One verdict, the first's: the second (begun half a bound later) ended on it with the
     // first, and the later one found it, neither waiting out a bound of its own.
     EXPECT_EQ(detail::stillMarks().holdVerdicts - verdictsBefore, 1);
-    EXPECT_EQ(told.count(true), 2);
+    EXPECT_EQ(told.count(true), 2) << "passed over " << detail::stillMarks().passedOver - passedBefore;
     EXPECT_EQ(told.count(false), 2);
 }
 
@@ -3944,6 +3954,42 @@ TEST_F(ConnectionTest, ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAt
     EXPECT_TRUE(waitedForTheRead);
     EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+}
+
+// Whose a long hold is, told by the marks beside its bound. A hold that has ended by the time
+// they are looked at (a workstation that stopped in its save, then closed) is nobody's: never
+// a backup's, whose stop would refuse the save that waited for it.
+TEST_F(ConnectionTest, AHoldIsNamedByTheMarksBesideItsBoundAndOneThatEndedIsNoBackup)
+{
+    using namespace detail::line;
+    using detail::HoldKind;
+    struct Case
+    {
+        const char *what;
+        std::vector<off_t> marks;
+        std::optional<HoldKind> kind;
+    };
+    const off_t bound = LongHoldBase + 5;
+    const Case cases[] = {
+        {"a backup's", {bound}, HoldKind::Backup},
+        {"a save's", {WriteHoldByte, bound}, HoldKind::Save},
+        {"a read's", {ReadHoldByte, bound}, HoldKind::Read},
+        {"a read's and a save's", {ReadHoldByte, WriteHoldByte, bound}, HoldKind::Save},
+        {"one that ended", {}, std::nullopt},
+    };
+    const int looking = detail::takeFileDescriptor(path);
+    ASSERT_GE(looking, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int holder = detail::takeFileDescriptor(path);
+        ASSERT_GE(holder, 0);
+        for (const off_t byte : c.marks)
+            EXPECT_TRUE(setMark(holder, byte, F_RDLCK));
+        EXPECT_EQ(kindOfHold(looking), c.kind);
+        clearMarks(holder, ReadHoldByte, bound + 1 - ReadHoldByte);
+        detail::giveBackFileDescriptor(holder);
+    }
+    detail::giveBackFileDescriptor(looking);
 }
 
 // A read that holds the file for longer than a wait (every page of a table over a slow link,
