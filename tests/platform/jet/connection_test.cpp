@@ -762,7 +762,11 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
     ShortLockWait wait(30'000);
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
-    constexpr int Apart = 150; // ms at least between two waiters' beginnings
+    // Ms at least between two waiters' beginnings. A waiter's mark tells how long it has
+    // waited only while its thread runs to move it: one held off the processor for longer
+    // than the gap would look newer than the next. Well under StillMarkMs, so that no mark
+    // is passed over as stopped.
+    constexpr int Apart = 600;
     const int passedBefore = detail::stillMarks().passedOver;
     std::vector<std::unique_ptr<Saver>> savers;
     for (int i = 0; i < 4; ++i) {
