@@ -280,11 +280,13 @@ function(ovix_add_test name)
   target_link_libraries(${name} PRIVATE ovix_testsupport ${A_DEPENDS})
   target_precompile_headers(${name} REUSE_FROM ovix_pch_test)
   ovix_setup_target(${name})
+  # The timeouts only end a test that hangs: a busy machine makes a test many times slower
+  # than on a quiet one, and a test's own waits are for conditions, not times.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 300
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;OVIXIAN_TEST_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}"
-               TIMEOUT 120)
+               TIMEOUT 900)
 endfunction()
 
 # ovix_add_bench(name SOURCES ... DEPENDS ...)
