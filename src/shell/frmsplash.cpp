@@ -1,5 +1,6 @@
 #include "frmsplash.h"
 
+#include "appfiles.h"
 #include "core/centresettings.h"
 #include "core/imodvista.h"
 #include "core/pictures.h"
@@ -9,14 +10,20 @@
 #include "platform/jet/sql/error.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/error.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -162,3 +169,61 @@ void frmSplash::Timer1_Timer()
         // The hand-over goes on regardless; nothing is reported here.
     }
 }
+
+namespace shell {
+
+namespace {
+
+// Runs the event queue until the window has been painted (a window system shows a new
+// window a few turns after it is asked to), for a quarter of a second at most.
+void showPainted(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    QEventLoop loop;
+    struct Painted : QObject
+    {
+        QEventLoop *loop = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            // Once painted, the frame goes to the screen as the paint returns.
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, loop, &QEventLoop::quit);
+            return false;
+        }
+    } painted;
+    painted.loop = &loop;
+    window->installEventFilter(&painted);
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->removeEventFilter(&painted);
+}
+
+} // namespace
+
+void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> &step)
+{
+    const auto begin = [&step](const char *name) {
+        if (step)
+            step(name);
+    };
+    showPainted(splash);
+    // What copies of the program that no longer run left in the temporary folder (the
+    // data folder's go once a data file is loaded).
+    begin("files of ended copies");
+    os::removeFilesOfEndedCopies(os::Folders::temp());
+    begin("application files");
+    shell::InstallApplicationFiles();
+    // One date order from the start: the language file's pattern for the user's locale.
+    begin("date format");
+    Global::LoadDateFormat();
+    // The splash gives way to the data-file window 2.5 s after it showed: its timer comes
+    // after this turn.
+    QTimer::singleShot(0, qApp, [step] {
+        if (step)
+            step("web engine");
+        ui::HtmlView::startEngine();
+    });
+}
+
+} // namespace shell

@@ -6,6 +6,7 @@
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/events.h"
 #include "platform/ui/msgbox.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QScopeGuard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QFile>
@@ -139,6 +141,56 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
     EXPECT_EQ(seen.front().caption, "Ovixian");
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i].turns, seen[i - 1].turns) << qPrintable(seen[i].text);
+}
+
+// The start puts its splash on the screen before anything else it does (painted, or a
+// quarter of a second given to it), then what comes before the data-file window in order,
+// and starts the web engine at a turn of the event loop of its own after them, while the
+// splash stands and before its timer hands over to the data-file window.
+TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
+{
+    const QPointer<frmSplash> splash = Forms::shared<frmSplash>();
+    ASSERT_TRUE(splash->isVisible());
+    QStringList seen;
+    struct Painted : QObject
+    {
+        QStringList *seen = nullptr;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && !seen->contains(QStringLiteral("painted")))
+                seen->append(QStringLiteral("painted"));
+            return false;
+        }
+    } painted;
+    painted.seen = &seen;
+    splash->installEventFilter(&painted);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstStepMs = -1;
+    bool dataFileWindow = false;
+    shell::StartBehindSplash(splash, [&](const char *name) {
+        if (firstStepMs < 0)
+            firstStepMs = clock.elapsed();
+        seen << QString::fromLatin1(name);
+        dataFileWindow = dataFileWindow || openWindow() != nullptr;
+    });
+    if (seen.value(0) != QLatin1String("painted"))
+        EXPECT_GE(firstStepMs, 250) << "the splash not painted and not waited for";
+    const auto steps = [&seen] {
+        QStringList named = seen;
+        named.removeAll(QStringLiteral("painted"));
+        return named;
+    };
+    EXPECT_EQ(steps(), QStringList({"files of ended copies", "application files", "date format"}));
+    EXPECT_TRUE(QFile::exists(homeFile("sample.mdb")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("web engine")); }, 60000));
+    EXPECT_EQ(steps(), QStringList({"files of ended copies", "application files", "date format",
+                                    "web engine"}));
+    EXPECT_TRUE(ui::HtmlView::engineStarted());
+    EXPECT_FALSE(dataFileWindow);
+    // Its timer may have handed over to the data-file window meanwhile.
+    if (splash)
+        splash->removeEventFilter(&painted);
 }
 
 // A logout or a shutdown at any step of a start (SIGTERM) ends the program once the open has
