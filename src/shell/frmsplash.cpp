@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
+#include <initializer_list>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -33,6 +35,34 @@ std::function<QString()> &printerQuery()
 {
     static std::function<QString()> query;
     return query;
+}
+
+// Runs the event queue until the window has been painted (a window system shows a new
+// window a few turns after it is asked to), for a quarter of a second at most. A window
+// already on the screen has been painted: its first paint comes as it is exposed.
+void showPainted(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (window->windowHandle() && window->windowHandle()->isExposed())
+        return;
+    QEventLoop loop;
+    struct Painted : QObject
+    {
+        QEventLoop *loop = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            // Once painted, the frame goes to the screen as the paint returns.
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, loop, &QEventLoop::quit);
+            return false;
+        }
+    } painted;
+    painted.loop = &loop;
+    window->installEventFilter(&painted);
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->removeEventFilter(&painted);
 }
 
 QString currentPrinter()
@@ -82,13 +112,7 @@ QString frmSplash::VersionText()
 void frmSplash::onLoad()
 {
     // Each step that fails is reported, and the load goes on with the next.
-    const std::function<void()> steps[] = {
-        [] { imodVista::GetAppDataFolder(); }, [this] { ReadProductInfo(); },
-        [this] { LoadSplashPicture(); },       [this] { lblVersion->setText(VersionText()); },
-        [this] { SavePageSetup(); },
-    };
-    SplashImage->setPixmap(core::pictures::Splash(QStringLiteral("Ovixian")));
-    for (const auto &step : steps) {
+    const auto run = [this](const std::function<void()> &step) {
         try {
             step();
         } catch (const vb::Error &e) {
@@ -98,8 +122,17 @@ void frmSplash::onLoad()
         } catch (const std::exception &e) {
             reportError(-1, QString::fromLocal8Bit(e.what()));
         }
-    }
+    };
+    SplashImage->setPixmap(core::pictures::Splash(QStringLiteral("Ovixian")));
+    for (const auto &step : std::initializer_list<std::function<void()>>{
+             [] { imodVista::GetAppDataFolder(); }, [this] { ReadProductInfo(); },
+             [this] { LoadSplashPicture(); }, [this] { lblVersion->setText(VersionText()); }})
+        run(step);
+    // On the screen before the print settings: the printers' look-up and the settings'
+    // writes, each synced, take some tenths of a second on a busy machine.
     showForm();
+    showPainted(this);
+    run([this] { SavePageSetup(); });
     Timer1->setEnabled(true);
 }
 
@@ -171,35 +204,6 @@ void frmSplash::Timer1_Timer()
 }
 
 namespace shell {
-
-namespace {
-
-// Runs the event queue until the window has been painted (a window system shows a new
-// window a few turns after it is asked to), for a quarter of a second at most.
-void showPainted(QWidget *window)
-{
-    if (!window || !window->isVisible())
-        return;
-    QEventLoop loop;
-    struct Painted : QObject
-    {
-        QEventLoop *loop = nullptr;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            // Once painted, the frame goes to the screen as the paint returns.
-            if (event->type() == QEvent::Paint)
-                QTimer::singleShot(0, loop, &QEventLoop::quit);
-            return false;
-        }
-    } painted;
-    painted.loop = &loop;
-    window->installEventFilter(&painted);
-    QTimer::singleShot(250, &loop, &QEventLoop::quit);
-    loop.exec();
-    window->removeEventFilter(&painted);
-}
-
-} // namespace
 
 void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> &step)
 {

@@ -26,8 +26,8 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QScopeGuard>
+#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QFile>
@@ -143,54 +143,47 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
         EXPECT_GT(seen[i].turns, seen[i - 1].turns) << qPrintable(seen[i].text);
 }
 
-// The start puts its splash on the screen before anything else it does (painted, or a
-// quarter of a second given to it), then what comes before the data-file window in order,
-// and starts the web engine at a turn of the event loop of its own after them, while the
+// The start puts its splash on the screen before anything else it does: the printers'
+// look-up and the print settings' writes come once it is painted, and then, without
+// waiting for a paint already made, what comes before the data-file window, in order, and
+// the web engine's start at a turn of the event loop of its own after them, while the
 // splash stands and before its timer hands over to the data-file window.
 TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
 {
+    const auto onScreen = [](QWidget *w) {
+        return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+    };
+    bool onScreenAtPrinters = false;
+    frmSplash::setPrinterQuery([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmSplash *>(w))
+                onScreenAtPrinters = onScreen(w);
+        return QStringLiteral("Office Printer");
+    });
     const QPointer<frmSplash> splash = Forms::shared<frmSplash>();
-    ASSERT_TRUE(splash->isVisible());
+    frmSplash::setPrinterQuery([] { return QStringLiteral("Office Printer"); });
+    EXPECT_TRUE(onScreenAtPrinters);
+    ASSERT_TRUE(onScreen(splash));
+
+    bool turned = false;
+    QMetaObject::invokeMethod(qApp, [&turned] { turned = true; }, Qt::QueuedConnection);
     QStringList seen;
-    struct Painted : QObject
-    {
-        QStringList *seen = nullptr;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint && !seen->contains(QStringLiteral("painted")))
-                seen->append(QStringLiteral("painted"));
-            return false;
-        }
-    } painted;
-    painted.seen = &seen;
-    splash->installEventFilter(&painted);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firstStepMs = -1;
+    bool turnedBeforeSteps = false;
     bool dataFileWindow = false;
     shell::StartBehindSplash(splash, [&](const char *name) {
-        if (firstStepMs < 0)
-            firstStepMs = clock.elapsed();
+        if (seen.isEmpty())
+            turnedBeforeSteps = turned;
         seen << QString::fromLatin1(name);
         dataFileWindow = dataFileWindow || openWindow() != nullptr;
     });
-    if (seen.value(0) != QLatin1String("painted"))
-        EXPECT_GE(firstStepMs, 250) << "the splash not painted and not waited for";
-    const auto steps = [&seen] {
-        QStringList named = seen;
-        named.removeAll(QStringLiteral("painted"));
-        return named;
-    };
-    EXPECT_EQ(steps(), QStringList({"files of ended copies", "application files", "date format"}));
+    EXPECT_FALSE(turnedBeforeSteps) << "a paint already made waited for";
+    EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format"}));
     EXPECT_TRUE(QFile::exists(homeFile("sample.mdb")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("web engine")); }, 60000));
-    EXPECT_EQ(steps(), QStringList({"files of ended copies", "application files", "date format",
-                                    "web engine"}));
+    EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format",
+                                 "web engine"}));
     EXPECT_TRUE(ui::HtmlView::engineStarted());
     EXPECT_FALSE(dataFileWindow);
-    // Its timer may have handed over to the data-file window meanwhile.
-    if (splash)
-        splash->removeEventFilter(&painted);
 }
 
 // A logout or a shutdown at any step of a start (SIGTERM) ends the program once the open has
