@@ -457,7 +457,7 @@ void HtmlView::warmUp(QWidget *window)
     // everything the window holds, a pixel in size, so that nothing of it is seen.
     // Each step comes at a turn of the event loop of its own, so that the program answers
     // between them: the engine (already started by the program's start), the view made,
-    // shown, and its page's load. A window gone meanwhile ends them.
+    // its page's load, the view shown. A window gone meanwhile ends them.
     startEngine();
     const QPointer<QWidget> in(window);
     const bool inWindow = window != nullptr;
@@ -490,18 +490,25 @@ void HtmlView::warmUp(QWidget *window)
                 connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
                 connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
             }
-            // A view taken before it was shown is shown by its taker.
+            // The page's load, then the view's show, each a turn later: the load starts
+            // the engine's side of the page (some tenths of a second), the show the
+            // window's painting through the engine's; at one turn they held the program
+            // for a second on a busy machine. A view taken meanwhile is its taker's,
+            // shown by it, left without the page when taken before its load.
             QMetaObject::invokeMethod(
                 view,
                 [view] {
                     if (view->objectName() != QLatin1String("warmUp"))
                         return;
-                    view->show();
-                    // The page's load (its renderer's start, some tenths of a second)
-                    // comes at the next turn. A view taken meanwhile is its taker's, left
-                    // without it.
+                    view->loadWarmUpPage();
                     QMetaObject::invokeMethod(
-                        view, [view] { view->loadWarmUpPage(); }, Qt::QueuedConnection);
+                        view,
+                        [view] {
+                            if (view->objectName() != QLatin1String("warmUp"))
+                                return;
+                            view->show();
+                        },
+                        Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
         },
@@ -510,8 +517,6 @@ void HtmlView::warmUp(QWidget *window)
 
 void HtmlView::loadWarmUpPage()
 {
-    if (objectName() != QLatin1String("warmUp"))
-        return;
     // Named for this running copy, so that a copy ended before it was deleted leaves it
     // to the next start to delete (os::removeFilesOfEndedCopies).
     auto *file = new QTemporaryFile(os::ownedFileTemplate(QDir::tempPath(),

@@ -694,15 +694,17 @@ TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenKeptReady)
     EXPECT_EQ(warming().size(), 1);
     ui::HtmlView::dropSpare();
     EXPECT_TRUE(view.isNull());
-    // A view taken as it is made, before its show and its page's load, is its taker's:
+    // A view taken as it is made, before its page's load and its show, is its taker's:
     // shown by the taking, left without the page (no file written for it) once the turns
     // of the steps it was taken before have come.
     ui::HtmlView::warmUp();
     QWidget taker;
     QPointer<ui::HtmlView> taken;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(taken = ui::HtmlView::takeSpare(&taker)).isNull(); },
-                                Hung));
+    // At the turn the view is made, after its making.
+    QMetaObject::invokeMethod(
+        qApp, [&] { taken = ui::HtmlView::takeSpare(&taker); }, Qt::QueuedConnection);
     runTurns(4);
+    ASSERT_FALSE(taken.isNull());
     EXPECT_EQ(taken->parentWidget(), &taker);
     EXPECT_TRUE(taken->findChildren<QTemporaryFile *>().isEmpty());
     EXPECT_TRUE(taken->url().isEmpty());
@@ -710,7 +712,7 @@ TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenKeptReady)
 
 // The warm-up holds the program in no piece longer than one of the engine's calls: the
 // engine's start at the call (the program's start has made it already), then the view
-// made, shown and its page's load, each at a turn of the event loop of its own.
+// made, its page's load and the view's show, each at a turn of the event loop of its own.
 TEST(HtmlView, TheWarmUpsStepsEachComeAtATurnOfTheirOwn)
 {
     const auto dropped = qScopeGuard([] { ui::HtmlView::dropSpare(); });
@@ -722,7 +724,7 @@ TEST(HtmlView, TheWarmUpsStepsEachComeAtATurnOfTheirOwn)
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         }
-        // 0 nothing yet, 1 the view made, 2 shown, 3 its page's load begun.
+        // 0 nothing yet, 1 the view made, 2 its page's load begun, 3 shown.
         const auto stepOf = [&window, inWindow] {
             ui::HtmlView *view = nullptr;
             if (inWindow)
@@ -733,9 +735,9 @@ TEST(HtmlView, TheWarmUpsStepsEachComeAtATurnOfTheirOwn)
                         view = qobject_cast<ui::HtmlView *>(w);
             if (!view)
                 return 0;
-            if (!view->isVisible())
+            if (view->findChildren<QTemporaryFile *>().isEmpty())
                 return 1;
-            return view->findChildren<QTemporaryFile *>().isEmpty() ? 2 : 3;
+            return view->isVisible() ? 3 : 2;
         };
         ui::HtmlView::dropSpare();
         ui::HtmlView::warmUp(inWindow ? &window : nullptr);
