@@ -23,11 +23,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPixmap>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <initializer_list>
-#include <QPixmap>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -221,7 +221,7 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
     // One date order from the start: the language file's pattern for the user's locale.
     begin("date format");
     Global::LoadDateFormat();
-    // The splash gives way to the data-file window 2.5 s after it showed: its timer comes
+    // The splash gives way to the data-file window 2.5 s after its load: its timer comes
     // after this turn.
     QTimer::singleShot(0, qApp, [step] {
         if (step)
