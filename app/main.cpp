@@ -1,49 +1,12 @@
 // Starts Ovixian: the splash, then the data-file window and the sign-in.
 #include "appwindows.h"
-#include "core/centresettings.h"
-#include "platform/os/folders.h"
 #include "platform/os/memory.h"
 #include "platform/os/ownedfiles.h"
 #include "platform/ui/forms.h"
 #include "reports/viewer/frmreportviewer.h"
-#include "shell/appfiles.h"
 #include "shell/application.h"
 #include "shell/endsignals.h"
 #include "shell/frmsplash.h"
-
-#include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWidget>
-
-namespace {
-
-// Runs the event queue until the window has been painted (a window system shows a new
-// window a few turns after it is asked to), for a quarter of a second at most.
-void showPainted(QWidget *window)
-{
-    if (!window || !window->isVisible())
-        return;
-    QEventLoop loop;
-    struct Painted : QObject
-    {
-        QEventLoop *loop = nullptr;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            // Once painted, the frame goes to the screen as the paint returns.
-            if (event->type() == QEvent::Paint)
-                QTimer::singleShot(0, loop, &QEventLoop::quit);
-            return false;
-        }
-    } painted;
-    painted.loop = &loop;
-    window->installEventFilter(&painted);
-    QTimer::singleShot(250, &loop, &QEventLoop::quit);
-    loop.exec();
-    window->removeEventFilter(&painted);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -59,16 +22,10 @@ int main(int argc, char **argv)
     // Every subsystem makes its windows known by name; they reach each other so.
     app::RegisterWindows();
 
-    // The splash on the screen first: what comes before the data-file window (the files
-    // written and synced, a folder's clean-up) takes some tenths of a second, and the
-    // splash stands for 2.5 s while it goes.
-    showPainted(ui::Forms::shared<frmSplash>());
-    // What copies of the program that no longer run left in the temporary folder (the
-    // data folder's go once a data file is loaded).
-    os::removeFilesOfEndedCopies(os::Folders::temp());
-    shell::InstallApplicationFiles();
-    // One date order from the start: the language file's pattern for the user's locale.
-    Global::LoadDateFormat();
+    // The splash on the screen first, then what comes before the data-file window (the
+    // files written and synced, a folder's clean-up, some tenths of a second) and the web
+    // engine's start while it stands for 2.5 s.
+    shell::StartBehindSplash(ui::Forms::shared<frmSplash>());
     const int code = app.exec();
     // The pages written and not yet deleted (a viewer deletes those it shows).
     mReports::DeleteLeftReportFiles();

@@ -335,6 +335,9 @@ struct Fixture
         auto *area = new QMdiArea(main);
         (new QVBoxLayout(main))->addWidget(area);
         main->resize(1200, 900);
+        // The engine's browser side started as the program's start does, while its
+        // splash stands, before the main window.
+        ui::HtmlView::startEngine();
         main->show();
         ui::MdiHost::setArea(area);
         // The web engine started as the program starts it, a second after its main

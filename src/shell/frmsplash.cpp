@@ -1,5 +1,6 @@
 #include "frmsplash.h"
 
+#include "appfiles.h"
 #include "core/centresettings.h"
 #include "core/imodvista.h"
 #include "core/pictures.h"
@@ -9,16 +10,24 @@
 #include "platform/jet/sql/error.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/error.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <initializer_list>
 
 namespace {
 
@@ -26,6 +35,34 @@ std::function<QString()> &printerQuery()
 {
     static std::function<QString()> query;
     return query;
+}
+
+// Runs the event queue until the window has been painted (a window system shows a new
+// window a few turns after it is asked to), for a quarter of a second at most. A window
+// already on the screen has been painted: its first paint comes as it is exposed.
+void showPainted(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (window->windowHandle() && window->windowHandle()->isExposed())
+        return;
+    QEventLoop loop;
+    struct Painted : QObject
+    {
+        QEventLoop *loop = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            // Once painted, the frame goes to the screen as the paint returns.
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, loop, &QEventLoop::quit);
+            return false;
+        }
+    } painted;
+    painted.loop = &loop;
+    window->installEventFilter(&painted);
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->removeEventFilter(&painted);
 }
 
 QString currentPrinter()
@@ -75,13 +112,7 @@ QString frmSplash::VersionText()
 void frmSplash::onLoad()
 {
     // Each step that fails is reported, and the load goes on with the next.
-    const std::function<void()> steps[] = {
-        [] { imodVista::GetAppDataFolder(); }, [this] { ReadProductInfo(); },
-        [this] { LoadSplashPicture(); },       [this] { lblVersion->setText(VersionText()); },
-        [this] { SavePageSetup(); },
-    };
-    SplashImage->setPixmap(core::pictures::Splash(QStringLiteral("Ovixian")));
-    for (const auto &step : steps) {
+    const auto run = [this](const std::function<void()> &step) {
         try {
             step();
         } catch (const vb::Error &e) {
@@ -91,8 +122,17 @@ void frmSplash::onLoad()
         } catch (const std::exception &e) {
             reportError(-1, QString::fromLocal8Bit(e.what()));
         }
-    }
+    };
+    SplashImage->setPixmap(core::pictures::Splash(QStringLiteral("Ovixian")));
+    for (const auto &step : std::initializer_list<std::function<void()>>{
+             [] { imodVista::GetAppDataFolder(); }, [this] { ReadProductInfo(); },
+             [this] { LoadSplashPicture(); }, [this] { lblVersion->setText(VersionText()); }})
+        run(step);
+    // On the screen before the print settings: the printers' look-up and the settings'
+    // writes, each synced, take some tenths of a second on a busy machine.
     showForm();
+    showPainted(this);
+    run([this] { SavePageSetup(); });
     Timer1->setEnabled(true);
 }
 
@@ -162,3 +202,32 @@ void frmSplash::Timer1_Timer()
         // The hand-over goes on regardless; nothing is reported here.
     }
 }
+
+namespace shell {
+
+void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> &step)
+{
+    const auto begin = [&step](const char *name) {
+        if (step)
+            step(name);
+    };
+    showPainted(splash);
+    // What copies of the program that no longer run left in the temporary folder (the
+    // data folder's go once a data file is loaded).
+    begin("files of ended copies");
+    os::removeFilesOfEndedCopies(os::Folders::temp());
+    begin("application files");
+    shell::InstallApplicationFiles();
+    // One date order from the start: the language file's pattern for the user's locale.
+    begin("date format");
+    Global::LoadDateFormat();
+    // The splash gives way to the data-file window 2.5 s after its load: its timer comes
+    // after this turn.
+    QTimer::singleShot(0, qApp, [step] {
+        if (step)
+            step("web engine");
+        ui::HtmlView::startEngine();
+    });
+}
+
+} // namespace shell

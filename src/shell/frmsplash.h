@@ -5,14 +5,15 @@
 #include <functional>
 
 class QLabel;
+class QWidget;
 
 namespace ui {
 class Timer;
 }
 
 // The splash window: the program starts here. Its load settles the product's
-// names, its picture and version, saves the print settings, shows itself and
-// starts its timer; when the timer fires the data-file window takes over.
+// names, its picture and version, shows itself (painted), saves the print settings
+// and starts its timer; when the timer fires the data-file window takes over.
 class frmSplash : public ui::Form
 {
     Q_OBJECT
@@ -42,3 +43,16 @@ private:
     void SavePageSetup();
     void reportError(long number, const QString &description);
 };
+
+namespace shell {
+
+// The program's start from its splash on: the splash on the screen first (its first paint
+// waited for, a quarter of a second at most, unless it is on the screen already), then, while it stands, what comes before
+// the data-file window (the files that ended copies of the program left in the temporary
+// folder, the installed application files, the date format), and at the event loop's
+// first turn, a turn of its own, the web engine's browser side (ui::HtmlView::startEngine:
+// one call of the engine's, a second or two on a busy machine), so that no window that
+// can be clicked waits for it. `step`, when given, hears each step's name as it begins.
+void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> &step = {});
+
+} // namespace shell

@@ -6,6 +6,7 @@
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/events.h"
 #include "platform/ui/msgbox.h"
@@ -25,6 +26,7 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QScopeGuard>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
@@ -139,6 +141,49 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
     EXPECT_EQ(seen.front().caption, "Ovixian");
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i].turns, seen[i - 1].turns) << qPrintable(seen[i].text);
+}
+
+// The start puts its splash on the screen before anything else it does: the printers'
+// look-up and the print settings' writes come once it is painted, and then, without
+// waiting for a paint already made, what comes before the data-file window, in order, and
+// the web engine's start at a turn of the event loop of its own after them, while the
+// splash stands and before its timer hands over to the data-file window.
+TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
+{
+    const auto onScreen = [](QWidget *w) {
+        return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+    };
+    bool onScreenAtPrinters = false;
+    frmSplash::setPrinterQuery([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmSplash *>(w))
+                onScreenAtPrinters = onScreen(w);
+        return QStringLiteral("Office Printer");
+    });
+    const QPointer<frmSplash> splash = Forms::shared<frmSplash>();
+    frmSplash::setPrinterQuery([] { return QStringLiteral("Office Printer"); });
+    EXPECT_TRUE(onScreenAtPrinters);
+    ASSERT_TRUE(onScreen(splash));
+
+    bool turned = false;
+    QMetaObject::invokeMethod(qApp, [&turned] { turned = true; }, Qt::QueuedConnection);
+    QStringList seen;
+    bool turnedBeforeSteps = false;
+    bool dataFileWindow = false;
+    shell::StartBehindSplash(splash, [&](const char *name) {
+        if (seen.isEmpty())
+            turnedBeforeSteps = turned;
+        seen << QString::fromLatin1(name);
+        dataFileWindow = dataFileWindow || openWindow() != nullptr;
+    });
+    EXPECT_FALSE(turnedBeforeSteps) << "a paint already made waited for";
+    EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format"}));
+    EXPECT_TRUE(QFile::exists(homeFile("sample.mdb")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("web engine")); }, 60000));
+    EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format",
+                                 "web engine"}));
+    EXPECT_TRUE(ui::HtmlView::engineStarted());
+    EXPECT_FALSE(dataFileWindow);
 }
 
 // A logout or a shutdown at any step of a start (SIGTERM) ends the program once the open has

@@ -252,11 +252,16 @@ private:
     HtmlView *m_view;
 };
 
+namespace {
+// The engine's browser side has started (startEngine, or a view's page made).
+bool engineUp = false;
+} // namespace
+
 HtmlView::HtmlView(QWidget *parent)
     : QWidget(parent)
     , m_stack(new QStackedWidget(this))
     , m_web(new QWebEngineView(this))
-    , m_page(new HtmlPage(this))
+    , m_page((engineUp = true, new HtmlPage(this)))
     , m_pdfView(new QPdfView(this))
     , m_pdf(new QPdfDocument(this))
     , m_partsBar(new QWidget(this))
@@ -417,6 +422,18 @@ void HtmlView::navigate(const QString &pathOrAddress)
     }
 }
 
+void HtmlView::startEngine()
+{
+    if (std::exchange(engineUp, true))
+        return;
+    QWebEngineProfile::defaultProfile();
+}
+
+bool HtmlView::engineStarted()
+{
+    return engineUp;
+}
+
 void HtmlView::warmUp(QWidget *window)
 {
     Spare &ready = spare();
@@ -438,51 +455,81 @@ void HtmlView::warmUp(QWidget *window)
     // over to the engine's (its frames composed with the view's), which otherwise holds
     // the program for up to a second as the first page shows; the view stands under
     // everything the window holds, a pixel in size, so that nothing of it is seen.
-    auto *view = new HtmlView(window);
-    view->setObjectName(QStringLiteral("warmUp"));
-    if (window) {
-        view->setGeometry(0, 0, 1, 1);
-        view->lower();
+    // Each step comes at a turn of the event loop of its own, so that the program answers
+    // between them: the engine (already started by the program's start), the view made,
+    // its page's load, the view shown. A window gone meanwhile ends them.
+    startEngine();
+    const QPointer<QWidget> in(window);
+    const bool inWindow = window != nullptr;
+    QMetaObject::invokeMethod(
+        qApp,
+        [in, inWindow] {
+            if (inWindow && !in)
+                return;
+            auto *view = new HtmlView(in.data());
+            view->setObjectName(QStringLiteral("warmUp"));
+            if (in) {
+                view->setGeometry(0, 0, 1, 1);
+                view->lower();
+            } else {
+                view->setAttribute(Qt::WA_DontShowOnScreen);
+                view->resize(640, 480);
+            }
+            Spare &ready = spare();
+            const bool keep = !ready.view;
+            if (keep) {
+                ready.view = view;
+                ready.window = in;
+                ready.inWindow = inWindow;
+                if (!ready.kept) {
+                    ready.kept = true;
+                    // A program that ends takes it with it, before its engine goes.
+                    connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { dropSpare(); });
+                }
+            } else {
+                connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
+                connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
+            }
+            // The page's load, then the view's show, each a turn later: the load starts
+            // the engine's side of the page (some tenths of a second), the show the
+            // window's painting through the engine's; at one turn they held the program
+            // for a second on a busy machine. A view taken meanwhile is its taker's,
+            // shown by it, left without the page when taken before its load.
+            QMetaObject::invokeMethod(
+                view,
+                [view] {
+                    if (view->objectName() != QLatin1String("warmUp"))
+                        return;
+                    view->loadWarmUpPage();
+                    QMetaObject::invokeMethod(
+                        view,
+                        [view] {
+                            if (view->objectName() != QLatin1String("warmUp"))
+                                return;
+                            view->show();
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void HtmlView::loadWarmUpPage()
+{
+    // Named for this running copy, so that a copy ended before it was deleted leaves it
+    // to the next start to delete (os::removeFilesOfEndedCopies).
+    auto *file = new QTemporaryFile(os::ownedFileTemplate(QDir::tempPath(),
+                                                          QStringLiteral("ovixian"),
+                                                          QStringLiteral(".htm")),
+                                    this);
+    if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) &&
+        file->flush()) {
+        file->close();
+        m_page->load(os::checkedUrl(QUrl::fromLocalFile(os::checkedPath(file->fileName()))));
     } else {
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->resize(640, 480);
+        m_page->setHtml(QString::fromLatin1(WarmUpPage));
     }
-    view->show();
-    const bool keep = !ready.view;
-    if (keep) {
-        ready.view = view;
-        ready.window = window;
-        ready.inWindow = window != nullptr;
-        if (!ready.kept) {
-            ready.kept = true;
-            // A program that ends takes it with it, before its engine goes.
-            connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { dropSpare(); });
-        }
-    } else {
-        connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
-        connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
-    }
-    // The page's load (its renderer's start, some tenths of a second) comes at the next
-    // turn of the event loop, not in the same one as the view's making: the program answers
-    // in between. A view taken meanwhile is its taker's, left without it.
-    QTimer::singleShot(0, view, [view] {
-        if (view->objectName() != QLatin1String("warmUp"))
-            return;
-        // Named for this running copy, so that a copy ended before it was deleted leaves it
-        // to the next start to delete (os::removeFilesOfEndedCopies).
-        auto *file = new QTemporaryFile(os::ownedFileTemplate(QDir::tempPath(),
-                                                              QStringLiteral("ovixian"),
-                                                              QStringLiteral(".htm")),
-                                        view);
-        if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) &&
-            file->flush()) {
-            file->close();
-            view->m_page->load(
-                os::checkedUrl(QUrl::fromLocalFile(os::checkedPath(file->fileName()))));
-        } else {
-            view->m_page->setHtml(QString::fromLatin1(WarmUpPage));
-        }
-    });
 }
 
 HtmlView *HtmlView::takeSpare(QWidget *parent)

@@ -93,13 +93,22 @@ public:
     // comes with saveFinished.
     void save(const QString &filePath);
 
+    // Starts the web engine's browser side on this thread, once (a view made first starts
+    // it too). One call of the engine's, not to be cut: about 0.2 s of processor and a
+    // second or two on a busy machine, so the program's start makes it while its splash
+    // stands and nothing can be clicked.
+    static void startEngine();
+    static bool engineStarted();
+
     // Starts the web engine with a view of its own, once (and once for each window
     // given), so that the first document a view shows does not wait for the engine to
     // start (about a second); the first such view is kept ready (takeSpare), another goes
     // once its page has loaded. Given the window the views will show in, the view is
     // shown in it, under all the window holds (so that the window takes up the engine's
     // way of painting now, not when its first page shows); else shown but never on the
-    // screen.
+    // screen. In steps, each at a turn of the event loop of its own, the program answering
+    // between them: the engine's start (startEngine) at the call, then the view made, the
+    // view shown, its page's load.
     static void warmUp(QWidget *window = nullptr);
     // The view the warm-up left ready, its renderer up, for the next window that shows
     // pages (the report viewer): taken into `parent` (nullptr when there is none). A
@@ -164,6 +173,8 @@ signals:
     void saveFinished(bool ok);
 
 private:
+    // The warm-up's page, loaded by the view the warm-up made (not one taken meanwhile).
+    void loadWarmUpPage();
     friend class HtmlPage;
     friend class HtmlRequests;
     HtmlView *newWindow();

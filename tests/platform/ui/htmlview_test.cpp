@@ -656,6 +656,18 @@ TEST(HtmlView, APrintPrintsEachPieceOnAFreshPageOnceTheRendererBeforeHasEnded)
     EXPECT_GE(rowsInOrder(pdfText(pdf), QStringLiteral("Row %1 done"), 400), 0);
 }
 
+// Lets `count` turns of the event loop go by, each a pass of the posted events.
+static void runTurns(int count)
+{
+    int turns = 0;
+    std::function<void()> turn = [&] {
+        if (++turns < count)
+            QMetaObject::invokeMethod(qApp, turn, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(qApp, turn, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns == count; }, Hung));
+}
+
 // The web engine warms up with a view of its own, shown as a report's view is but never
 // on the screen, with a page; the view stays ready for the next window that shows pages
 // (a new view would start a renderer of its own, a second or more on a busy machine), and
@@ -672,28 +684,74 @@ TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenKeptReady)
     };
     ASSERT_TRUE(warming().isEmpty());
     ui::HtmlView::warmUp();
-    ASSERT_EQ(warming().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warming().size() == 1; }, Hung));
     const QPointer<ui::HtmlView> view = warming().first();
-    EXPECT_TRUE(view->url().isEmpty()); // its page's load waits for the next turn
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isBusy() && !view->url().isEmpty(); }, Hung));
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(view->testAttribute(Qt::WA_DontShowOnScreen));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isBusy() && !view->url().isEmpty(); }, Hung));
     ui::HtmlView::warmUp();
+    runTurns(4);
     EXPECT_EQ(warming().size(), 1);
     ui::HtmlView::dropSpare();
     EXPECT_TRUE(view.isNull());
-    // A view taken before its page's load began is its taker's, left without the page (no
-    // file written for it): once a turn asked for after the warm-up has come, the load's
-    // has too.
+    // A view taken as it is made, before its page's load and its show, is its taker's:
+    // shown by the taking, left without the page (no file written for it) once the turns
+    // of the steps it was taken before have come.
     ui::HtmlView::warmUp();
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { turned = true; });
     QWidget taker;
-    const QPointer<ui::HtmlView> taken = ui::HtmlView::takeSpare(&taker);
+    QPointer<ui::HtmlView> taken;
+    // At the turn the view is made, after its making.
+    QMetaObject::invokeMethod(
+        qApp, [&] { taken = ui::HtmlView::takeSpare(&taker); }, Qt::QueuedConnection);
+    runTurns(4);
     ASSERT_FALSE(taken.isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&turned] { return turned; }, Hung));
+    EXPECT_EQ(taken->parentWidget(), &taker);
     EXPECT_TRUE(taken->findChildren<QTemporaryFile *>().isEmpty());
     EXPECT_TRUE(taken->url().isEmpty());
+}
+
+// The warm-up holds the program in no piece longer than one of the engine's calls: the
+// engine's start at the call (the program's start has made it already), then the view
+// made, its page's load and the view's show, each at a turn of the event loop of its own.
+TEST(HtmlView, TheWarmUpsStepsEachComeAtATurnOfTheirOwn)
+{
+    const auto dropped = qScopeGuard([] { ui::HtmlView::dropSpare(); });
+    for (const bool inWindow : {true, false}) {
+        SCOPED_TRACE(inWindow);
+        QWidget window;
+        window.resize(400, 300);
+        if (inWindow) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        // 0 nothing yet, 1 the view made, 2 its page's load begun, 3 shown.
+        const auto stepOf = [&window, inWindow] {
+            ui::HtmlView *view = nullptr;
+            if (inWindow)
+                view = window.findChild<ui::HtmlView *>();
+            else
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("warmUp"))
+                        view = qobject_cast<ui::HtmlView *>(w);
+            if (!view)
+                return 0;
+            if (view->findChildren<QTemporaryFile *>().isEmpty())
+                return 1;
+            return view->isVisible() ? 3 : 2;
+        };
+        ui::HtmlView::dropSpare();
+        ui::HtmlView::warmUp(inWindow ? &window : nullptr);
+        EXPECT_TRUE(ui::HtmlView::engineStarted());
+        QList<int> seen{stepOf()};
+        std::function<void()> turn = [&] {
+            seen << stepOf();
+            if (seen.last() < 3 && seen.size() < 10)
+                QMetaObject::invokeMethod(qApp, turn, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(qApp, turn, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.last() == 3 || seen.size() == 10; }, Hung));
+        EXPECT_EQ(seen, QList<int>({0, 1, 2, 3}));
+    }
 }
 
 // Given the window the pages will show in, the warm-up's view is shown inside it, under
@@ -718,9 +776,10 @@ TEST(HtmlView, TheEngineWarmsUpInTheWindowThePagesWillShowIn)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const QSurface::SurfaceType painting = window.windowHandle()->surfaceType();
         ui::HtmlView::warmUp(&window);
-        ASSERT_EQ(warmIn(window), 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return warmIn(window) == 1 && window.findChild<ui::HtmlView *>()->isVisible(); },
+            Hung));
         const QPointer<ui::HtmlView> view = window.findChild<ui::HtmlView *>();
-        EXPECT_TRUE(view->isVisible());
         EXPECT_FALSE(view->testAttribute(Qt::WA_DontShowOnScreen));
         EXPECT_LE(view->width() * view->height(), 1);
         EXPECT_EQ(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first(), view.data());
