@@ -2163,8 +2163,13 @@ TEST_F(ConnectionTest, AnAnswerThatThrowsWhileAReadAheadFetchesLeavesNoTransacti
         const char *name;
         std::function<void()> readAhead;
     } reads[] = {
-        // Before a write's turn (the trees of its tables learned from the structure).
-        {"the trees learned for the writes", [&] { jet::detail::learnWriteTrees(over.handle()); }},
+        // Before a write's turn (the trees of its tables learned from the structure). Learned
+        // afresh: on a busy machine the open's reads may have looked slow and learned them.
+        {"the trees learned for the writes",
+         [&] {
+             jet::detail::forgetWriteTrees(over.handle());
+             jet::detail::learnWriteTrees(over.handle());
+         }},
         {"a read of the structure",
          [&] {
              over.readStructureAhead([&] {
@@ -3651,11 +3656,17 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     Reader reader(path);
     constexpr int Bound = 1000;
     detail::LongHold hold(path, Bound);
+    // The backup's notices; a saver that waits a while behind the other's write (its commit
+    // refused) is told of that write's hold besides, as a wait for any save is.
     std::mutex toldLock;
     QList<bool> told;
-    detail::setLongHoldNotice([&](bool held, detail::HoldKind) {
+    int toldOfSaves = 0;
+    detail::setLongHoldNotice([&](bool held, detail::HoldKind kind) {
         const std::lock_guard<std::mutex> guard(toldLock);
-        told << held;
+        if (kind == detail::HoldKind::Backup)
+            told << held;
+        else
+            toldOfSaves += held ? 1 : 0;
     });
     const int verdictsBefore = detail::stillMarks().holdVerdicts;
     const int passedBefore = detail::stillMarks().passedOver;
@@ -3682,7 +3693,8 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     // One verdict, the first's: the second (begun half a bound later) ended on it with the
     // first, and the later one found it, neither waiting out a bound of its own.
     EXPECT_EQ(detail::stillMarks().holdVerdicts - verdictsBefore, 1);
-    EXPECT_EQ(told.count(true), 2) << "passed over " << detail::stillMarks().passedOver - passedBefore;
+    EXPECT_EQ(told.count(true), 2) << "passed over " << detail::stillMarks().passedOver - passedBefore
+                                   << ", told of saves " << toldOfSaves;
     EXPECT_EQ(told.count(false), 2);
 }
 
