@@ -280,11 +280,13 @@ function(ovix_add_test name)
   target_link_libraries(${name} PRIVATE ovix_testsupport ${A_DEPENDS})
   target_precompile_headers(${name} REUSE_FROM ovix_pch_test)
   ovix_setup_target(${name})
+  # Each test's bound against a hang, past the longest wait a test allows a busy machine
+  # (ovix::test::WebEngineWaitMs, tests/support/webwait.h) and its few of them.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;OVIXIAN_TEST_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}"
-               TIMEOUT 120)
+               TIMEOUT 900)
 endfunction()
 
 # ovix_add_bench(name SOURCES ... DEPENDS ...)
