@@ -3326,19 +3326,23 @@ TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
     EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
     EXPECT_EQ(seen.toInt(), 1);
 
-    // A waiter of a moment ago waits for the read; one that has waited longer goes first,
-    // and one that never goes holds the read up no longer than it was given.
-    constexpr qint64 Given = 300;
-    for (const qint64 waitedMs : {100, 60'000}) {
+    // A waiter of a moment ago waits for the read: the read goes without waiting for it (its
+    // mark, which never moves, is not waited for until it is passed over as stopped), well
+    // within the time it was given however slowly a busy machine runs its look. One that has
+    // waited longer goes first, and one that never goes holds the read up no longer than it
+    // was given.
+    for (const auto &[waitedMs, given] : {std::pair<qint64, qint64>{100, 20'000}, {60'000, 300}}) {
         SCOPED_TRACE(waitedMs);
         StoppedWaiter stopped(path, waitedMs);
         ASSERT_TRUE(stopped.marked);
+        const int passedBefore = detail::stillMarks(detail::waitMarkByte(waitedMs)).passedOver;
         clock.start();
-        db.letWritersGoFirst(500, Given);
+        db.letWritersGoFirst(500, given);
         if (waitedMs < 500) {
-            EXPECT_LT(clock.elapsed(), Given);
+            EXPECT_EQ(detail::stillMarks(detail::waitMarkByte(waitedMs)).passedOver, passedBefore);
+            EXPECT_LT(clock.elapsed(), given);
         } else {
-            EXPECT_GE(clock.elapsed(), Given);
+            EXPECT_GE(clock.elapsed(), given);
             EXPECT_LT(clock.elapsed(), 30'000);
         }
     }
