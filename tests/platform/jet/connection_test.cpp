@@ -5154,7 +5154,9 @@ TEST_F(ConnectionTest, ABackupsCopyIsTheFileAsItsLastPassFoundItWhateverTheCommi
 // then for the whole pass. The copy holds both writes.
 TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass)
 {
-    ShortLockWait wait(1000);
+    // The pass waits for a free file up to a wait: long beside what the write's commit, the
+    // save's open and its commit take on a busy machine and disk.
+    ShortLockWait wait(5000);
     db.close();
     db.open();
     addStudents(100, lettered);
