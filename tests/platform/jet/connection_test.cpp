@@ -3702,6 +3702,38 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     EXPECT_EQ(told.count(false), 2);
 }
 
+// A save that waits out a backup's last pass goes on waiting while another workstation's
+// long read shows its hold beside the pass: it takes no write lock until the pass has ended,
+// so that nobody waits behind it for the pass, and it goes through then.
+TEST_F(ConnectionTest, AReadShownBesideABackupsPassKeepsASaveWaitingForThePass)
+{
+    ShortLockWait wait(100);
+    auto reader = std::make_unique<Reader>(path); // the pass's read lock
+    auto hold = std::make_unique<detail::LongHold>(path, 60'000);
+    Saver saver(path, QStringLiteral("after the pass"));
+    while (!saver.done && !detail::waitedForAtLeast(path, 50))
+        std::this_thread::yield();
+    // The other workstation's read, shown as reads show their holds: its byte, its bound of a
+    // second and its progress.
+    const int shown = detail::takeFileDescriptor(path);
+    for (const off_t byte : {detail::line::ReadHoldByte, detail::line::LongHoldBase + 1,
+                             detail::line::ProgressBase})
+        ASSERT_TRUE(detail::line::setMark(shown, byte, F_RDLCK));
+    // Until the save has taken the write lock, or has waited on a good while beside the read.
+    sqlite3_file *file = detail::line::mainFile(db.handle());
+    while (!saver.done && !detail::line::anotherWrites(file) &&
+           !detail::waitedForAtLeast(path, 400))
+        std::this_thread::yield();
+    const bool tookTheLock = detail::line::anotherWrites(file);
+    detail::giveBackFileDescriptor(shown);
+    EXPECT_FALSE(tookTheLock);
+    EXPECT_FALSE(saver.done);
+    hold.reset();
+    reader->stop();
+    saver.thread.join();
+    EXPECT_TRUE(saver.saved) << qPrintable(saver.failure);
+}
+
 // A write that holds the file for longer than a wait (its reads cross a slow link) shows the
 // others that it moves on: a workstation waiting for it waits it out, however long, and is
 // told why. One that stops moving (a workstation stopped in the middle of its save, a laptop
