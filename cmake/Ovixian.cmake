@@ -280,8 +280,8 @@ function(ovix_add_test name)
   target_link_libraries(${name} PRIVATE ovix_testsupport ${A_DEPENDS})
   target_precompile_headers(${name} REUSE_FROM ovix_pch_test)
   ovix_setup_target(${name})
-  # The timeouts only end a test that hangs: a busy machine makes a test many times slower
-  # than on a quiet one, and a test's own waits are for conditions, not times.
+  # Each test's bound against a hang, past the longest wait a test allows a busy machine
+  # (ovix::test::WebEngineWaitMs, tests/support/webwait.h) and its few of them.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 300

@@ -29,6 +29,7 @@
 #include "platform/ui/windowregistry.h"
 #include "support/otherworkstation.h"
 #include "support/filelocks.h"
+#include "support/webwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,7 +239,7 @@ TEST_F(DataFileGuardTest, NothingElseOfTheProcessOpensTheDataFileUnderASave)
             EXPECT_EQ(e.description(), os::openDataFileRefusal(dataFile()));
             return;
         }
-        EXPECT_TRUE(loaded.count() > 0 || loaded.wait(30000));
+        EXPECT_TRUE(loaded.count() > 0 || loaded.wait(ovix::test::WebEngineWaitMs));
     };
     const GuardedPath ways[] = {
         {"open",

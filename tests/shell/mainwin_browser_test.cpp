@@ -11,6 +11,7 @@
 #include "shell/frmparent.h"
 #include "shell/makerpages.h"
 #include "support/screenshot.h"
+#include "support/webwait.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -102,8 +103,9 @@ TEST_F(MainWindowTest, BrowserAddressListAndTitle)
                 .arg(browser->brwWebBrowser->webView()->page()->renderProcessPid())
                 .arg(list.join(QLatin1Char('|')));
         };
-        ASSERT_TRUE(loaded.count() > before || loaded.wait(20000)) << qPrintable(state());
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), 30000);
+        ASSERT_TRUE(loaded.count() > before || loaded.wait(ovix::test::WebEngineWaitMs))
+            << qPrintable(state());
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), ovix::test::WebEngineWaitMs);
         EXPECT_EQ(loaded.count(), before + 1) << qPrintable(path);
     };
     visit(b);
@@ -138,8 +140,9 @@ TEST_F(MainWindowTest, TypedAddressIsNotFilledInFromTheList)
         QTest::keyClick(line, Qt::Key_Delete);
         QTest::keyClicks(line, QUrl::fromLocalFile(path).toString());
         QTest::keyClick(line, Qt::Key_Return);
-        ASSERT_TRUE(loaded.count() > before || loaded.wait(20000)) << qPrintable(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), 30000);
+        ASSERT_TRUE(loaded.count() > before || loaded.wait(ovix::test::WebEngineWaitMs))
+            << qPrintable(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), ovix::test::WebEngineWaitMs);
         EXPECT_EQ(browser->brwWebBrowser->url().toLocalFile(), path);
     };
     type(visited);
@@ -161,7 +164,7 @@ TEST_F(MainWindowTest, UserGuideIsInstalledAndShown)
     auto *browser = qobject_cast<frmBrowser *>(Forms::find(QStringLiteral("frmBrowser")));
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(browser->brwWebBrowser->isShowingPdf(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->brwWebBrowser->isShowingPdf(), ovix::test::WebEngineWaitMs);
     browser->frame()->resize(700, 560);
     QTest::qWait(200);
     ovix::test::saveScreenshot(browser->frame(), QStringLiteral("frmBrowser-guide"));

@@ -287,15 +287,25 @@ TEST_F(StartReads, TheWeeksBirthdaysOverASlowLinkTakeAFewRoundTripsARange)
     ovix::test::ProgramOverSlowLink over(link, dataFile);
     Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
     link.takeCounts();
+    // The ranges read: how many, a busy machine decides (each is sized by its time).
+    static int ranges = 0;
+    ranges = 0;
+    jet::setStatementWatcher([](const QString &jetSql) {
+        if (jetSql.startsWith(QLatin1String("SELECT [First Name]")))
+            ++ranges;
+    });
+    const auto unwatched = qScopeGuard([] { jet::setStatementWatcher(nullptr); });
     QStringList entries;
     alerts::LoadBirthdays(today, 7, entries);
     const jet::LinkCounts counts = link.takeCounts();
     entries.sort();
     EXPECT_EQ(entries, week);
     // 40 birth years' pages of the index: 80 round trips, one a page, when each was read as
-    // the statement came to it; 16 side by side (21 with the lowest and highest birth dates
-    // read one page at a time).
-    EXPECT_LE(counts.readRounds, 20) << counts.reads << " reads";
+    // the statement came to it. Side by side a range takes two or three (13 in all for three
+    // ranges), and the lowest and highest birth dates, read first, a few.
+    ASSERT_GE(ranges, 1);
+    EXPECT_LE(counts.readRounds, 3 * ranges + 6)
+        << ranges << " ranges, " << counts.reads << " reads";
 }
 
 // Over a slow link the other alerts fetch the pages they read side by side: the

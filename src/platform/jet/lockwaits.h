@@ -152,6 +152,10 @@ bool keepReadHeldTogether(sqlite3 *db);
 // side by side, once for each version of the structure, for fetchWritePaths. Called before a
 // write's turn; does nothing on a quick link or once learned.
 void learnWriteTrees(sqlite3 *db);
+// The trees learned go, as when a write finds the structure changed: the next write's turn
+// learns them again (a test begins from a connection whose trees are not learned, whatever
+// its open's reads made of the link on a busy machine).
+void forgetWriteTrees(sqlite3 *db);
 // Over a slow link, outside a transaction: the file's structure's pages side by side under
 // SQLite's shared lock, then `read` (statements on sqlite_schema) under that lock, its pages
 // served from those fetched rather than one request a page. Elsewhere `read` alone.

@@ -14,8 +14,9 @@
 // ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit,
 // AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused,
 // ABackupWhileAnotherWorkstationSavesRefusesNoSave,
-// ABackupWhoseLastPassReadsSlowlyRefusesNoSave, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt
-// and ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass.
+// ABackupWhoseLastPassReadsSlowlyRefusesNoSave, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt,
+// AReadShownBesideABackupsPassKeepsASaveWaitingForThePass and
+// ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass.
 
 #include "waitmarks.h"
 #include "busywait.h"
@@ -217,7 +218,10 @@ bool backupHolds(Wait *wait)
 // A write that finds a backup's last pass under way waits in line until it has ended,
 // before it takes the write lock: it would hold the file while its commit waited for the
 // pass, and every other workstation would wait behind it. The wait is not counted against
-// the timeout (as every wait for a backup's hold) and the user is told why.
+// the timeout (as every wait for a backup's hold) and the user is told why. A read's hold
+// shown beside the pass (another workstation's long read) names the read, not the pass:
+// the wait goes on through it; one that another write's hold names ends it (that write has
+// the lock, and this one waits behind it).
 void waitOutBackup(Wait *wait)
 {
     OverLink link(wait, true);
@@ -229,7 +233,11 @@ void waitOutBackup(Wait *wait)
         markLevel(wait, 0);
         wait->entered = true;
     }
-    while (lookAtHold(wait) == Hold::Going && kindOfHold(wait->fd) == HoldKind::Backup) {
+    const auto passOrRead = [wait] {
+        const std::optional<HoldKind> kind = kindOfHold(wait->fd);
+        return kind && *kind != HoldKind::Save;
+    };
+    while (lookAtHold(wait) == Hold::Going && passOrRead()) {
         if (!wait->holdSeen.isValid()) {
             wait->holdSeen.start();
             wait->holdKind = HoldKind::Backup;

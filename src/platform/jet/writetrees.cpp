@@ -301,6 +301,12 @@ void learnWriteTrees(sqlite3 *db)
     }
 }
 
+void forgetWriteTrees(sqlite3 *db)
+{
+    if (WatchedFile *w = watchedAlready(db))
+        w->treesVersion = -1;
+}
+
 void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
 {
     WatchedFile *w = watchedAlready(db);

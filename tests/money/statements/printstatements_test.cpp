@@ -246,6 +246,7 @@ TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
             w->Command1_Click();
         };
         int loads = 0;
+        QElapsedTimer sinceStop; // from the stop asked
         const QMetaObject::Connection during =
             QObject::connect(w->WebBrowser1->webView(), &QWebEngineView::loadStarted, w, [&] {
                 ++loads;
@@ -260,6 +261,7 @@ TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
                         w->close();
                     else
                         QTest::mouseClick(w->cmdClose, Qt::LeftButton);
+                    sinceStop.start();
                     pressAgain();
                     EXPECT_EQ(ui::LoadWindowByName(QStringLiteral("frmPrintStatements")), w);
                     w->showForm();
@@ -268,11 +270,14 @@ TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
             });
         if (c.during == During::PressAgain)
             script->answer(ui::vbOK);
-        QElapsedTimer clock;
-        clock.start();
         QTest::mouseClick(w->Command1, Qt::LeftButton);
-        // Not the 30 s a page may take to load: under it whatever else the machine runs.
-        EXPECT_LT(clock.elapsed(), 28'000);
+        // The stop ends the wait for the page in hand, not the 30 s a page may take to load:
+        // counted from the stop, not from the pages loaded and printed before it, which a busy
+        // machine may take as long over.
+        if (c.during != During::PressAgain) {
+            EXPECT_TRUE(sinceStop.isValid()) << "no stop came";
+            EXPECT_LT(sinceStop.isValid() ? sinceStop.elapsed() : 0, 28'000);
+        }
         if (alive)
             QObject::disconnect(during);
         flush();

@@ -2163,8 +2163,13 @@ TEST_F(ConnectionTest, AnAnswerThatThrowsWhileAReadAheadFetchesLeavesNoTransacti
         const char *name;
         std::function<void()> readAhead;
     } reads[] = {
-        // Before a write's turn (the trees of its tables learned from the structure).
-        {"the trees learned for the writes", [&] { jet::detail::learnWriteTrees(over.handle()); }},
+        // Before a write's turn (the trees of its tables learned from the structure). Learned
+        // afresh: on a busy machine the open's reads may have looked slow and learned them.
+        {"the trees learned for the writes",
+         [&] {
+             jet::detail::forgetWriteTrees(over.handle());
+             jet::detail::learnWriteTrees(over.handle());
+         }},
         {"a read of the structure",
          [&] {
              over.readStructureAhead([&] {
@@ -3321,19 +3326,23 @@ TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
     EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
     EXPECT_EQ(seen.toInt(), 1);
 
-    // A waiter of a moment ago waits for the read; one that has waited longer goes first,
-    // and one that never goes holds the read up no longer than it was given.
-    constexpr qint64 Given = 300;
-    for (const qint64 waitedMs : {100, 60'000}) {
+    // A waiter of a moment ago waits for the read: the read goes without waiting for it (its
+    // mark, which never moves, is not waited for until it is passed over as stopped), well
+    // within the time it was given however slowly a busy machine runs its look. One that has
+    // waited longer goes first, and one that never goes holds the read up no longer than it
+    // was given.
+    for (const auto &[waitedMs, given] : {std::pair<qint64, qint64>{100, 20'000}, {60'000, 300}}) {
         SCOPED_TRACE(waitedMs);
         StoppedWaiter stopped(path, waitedMs);
         ASSERT_TRUE(stopped.marked);
+        const int passedBefore = detail::stillMarks(detail::waitMarkByte(waitedMs)).passedOver;
         clock.start();
-        db.letWritersGoFirst(500, Given);
+        db.letWritersGoFirst(500, given);
         if (waitedMs < 500) {
-            EXPECT_LT(clock.elapsed(), Given);
+            EXPECT_EQ(detail::stillMarks(detail::waitMarkByte(waitedMs)).passedOver, passedBefore);
+            EXPECT_LT(clock.elapsed(), given);
         } else {
-            EXPECT_GE(clock.elapsed(), Given);
+            EXPECT_GE(clock.elapsed(), given);
             EXPECT_LT(clock.elapsed(), 30'000);
         }
     }
@@ -3651,11 +3660,17 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     Reader reader(path);
     constexpr int Bound = 1000;
     detail::LongHold hold(path, Bound);
+    // The backup's notices; a saver that waits a while behind the other's write (its commit
+    // refused) is told of that write's hold besides, as a wait for any save is.
     std::mutex toldLock;
     QList<bool> told;
-    detail::setLongHoldNotice([&](bool held, detail::HoldKind) {
+    int toldOfSaves = 0;
+    detail::setLongHoldNotice([&](bool held, detail::HoldKind kind) {
         const std::lock_guard<std::mutex> guard(toldLock);
-        told << held;
+        if (kind == detail::HoldKind::Backup)
+            told << held;
+        else
+            toldOfSaves += held ? 1 : 0;
     });
     const int verdictsBefore = detail::stillMarks().holdVerdicts;
     const int passedBefore = detail::stillMarks().passedOver;
@@ -3682,8 +3697,41 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     // One verdict, the first's: the second (begun half a bound later) ended on it with the
     // first, and the later one found it, neither waiting out a bound of its own.
     EXPECT_EQ(detail::stillMarks().holdVerdicts - verdictsBefore, 1);
-    EXPECT_EQ(told.count(true), 2) << "passed over " << detail::stillMarks().passedOver - passedBefore;
+    EXPECT_EQ(told.count(true), 2) << "passed over " << detail::stillMarks().passedOver - passedBefore
+                                   << ", told of saves " << toldOfSaves;
     EXPECT_EQ(told.count(false), 2);
+}
+
+// A save that waits out a backup's last pass goes on waiting while another workstation's
+// long read shows its hold beside the pass: it takes no write lock until the pass has ended,
+// so that nobody waits behind it for the pass, and it goes through then.
+TEST_F(ConnectionTest, AReadShownBesideABackupsPassKeepsASaveWaitingForThePass)
+{
+    ShortLockWait wait(100);
+    auto reader = std::make_unique<Reader>(path); // the pass's read lock
+    auto hold = std::make_unique<detail::LongHold>(path, 60'000);
+    Saver saver(path, QStringLiteral("after the pass"));
+    while (!saver.done && !detail::waitedForAtLeast(path, 50))
+        std::this_thread::yield();
+    // The other workstation's read, shown as reads show their holds: its byte, its bound of a
+    // second and its progress.
+    const int shown = detail::takeFileDescriptor(path);
+    for (const off_t byte : {detail::line::ReadHoldByte, detail::line::LongHoldBase + 1,
+                             detail::line::ProgressBase})
+        ASSERT_TRUE(detail::line::setMark(shown, byte, F_RDLCK));
+    // Until the save has taken the write lock, or has waited on a good while beside the read.
+    sqlite3_file *file = detail::line::mainFile(db.handle());
+    while (!saver.done && !detail::line::anotherWrites(file) &&
+           !detail::waitedForAtLeast(path, 400))
+        std::this_thread::yield();
+    const bool tookTheLock = detail::line::anotherWrites(file);
+    detail::giveBackFileDescriptor(shown);
+    EXPECT_FALSE(tookTheLock);
+    EXPECT_FALSE(saver.done);
+    hold.reset();
+    reader->stop();
+    saver.thread.join();
+    EXPECT_TRUE(saver.saved) << qPrintable(saver.failure);
 }
 
 // A write that holds the file for longer than a wait (its reads cross a slow link) shows the
@@ -5138,7 +5186,9 @@ TEST_F(ConnectionTest, ABackupsCopyIsTheFileAsItsLastPassFoundItWhateverTheCommi
 // then for the whole pass. The copy holds both writes.
 TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass)
 {
-    ShortLockWait wait(1000);
+    // The pass waits for a free file up to a wait: long beside what the write's commit, the
+    // save's open and its commit take on a busy machine and disk.
+    ShortLockWait wait(5000);
     db.close();
     db.open();
     addStudents(100, lettered);

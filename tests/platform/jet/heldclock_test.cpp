@@ -322,14 +322,19 @@ TEST_F(DataFileTest, WaitsForOtherWorkstationsAreNotCountedAsTimeHeld)
     // groups' room in the line is sized by), not its hold.
     ASSERT_EQ(sqlite3_exec(other.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
               SQLITE_OK);
+    // The turn and the hold follow one another within the test's own time of the group, the
+    // wait counted once: on a busy disk the commit's own sync may take longer than the wait.
+    QElapsedTimer group;
+    group.start();
     {
         EndsOnceWaited end(path, other, WaitMs);
         db.beginTrans();
     }
     db.execute("UPDATE Students SET Age = 8 WHERE StudentID = 1");
     db.commitTrans();
+    const qint64 groupMs = group.elapsed();
     EXPECT_GE(db.lastTurnMs(), WaitMs);
-    EXPECT_LT(db.lastTransactionMs(), WaitMs);
+    EXPECT_LE(db.lastTurnMs() + db.lastTransactionMs(), groupMs);
 }
 
 } // namespace jet::test

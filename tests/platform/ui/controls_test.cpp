@@ -12,6 +12,7 @@
 #include "platform/vb/error.h"
 #include "support/tempdir.h"
 #include "support/tips.h"
+#include "support/webwait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -117,7 +118,7 @@ TEST(Tips, EveryTipShowsItsTextAsWritten)
     page->setHtml(QStringLiteral("<html><body style=\"margin:0\"><div title='%1' "
                                  "style=\"width:100%;height:180px\">Ann</div></body></html>")
                       .arg(withPicture.toHtmlEscaped()));
-    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(ovix::test::WebEngineWaitMs));
     QWidget *inPage = page->focusProxy() ? page->focusProxy() : page;
     const QPoint at(50, 50);
     bool hasTip = false;

@@ -8,6 +8,7 @@
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
+#include "support/webwait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,7 +231,7 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
             const QString pdf = dir.file("list.pdf");
             QSignalSpy printed(&view, &ui::HtmlView::printFinished);
             ASSERT_TRUE(view.printToFile(pdf));
-            ASSERT_TRUE(printed.wait(120000));
+            ASSERT_TRUE(printed.wait(ovix::test::WebEngineWaitMs));
             EXPECT_TRUE(printed.first().first().toBool());
             const QString text = pdfText(pdf);
             ASSERT_FALSE(text.isEmpty());
@@ -246,7 +247,7 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
                 view.showPart(0);
                 EXPECT_EQ(view.currentPart(), parts - 1);
                 EXPECT_TRUE(shownText(view).contains("Swimmer 300 O'Neil & Co"));
-                ASSERT_TRUE(again.wait(120000));
+                ASSERT_TRUE(again.wait(ovix::test::WebEngineWaitMs));
                 EXPECT_FALSE(again.first().first().toBool());
                 EXPECT_FALSE(QFile::exists(pdf));
                 dir.write("untitled list.htm", html);

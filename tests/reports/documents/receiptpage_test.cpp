@@ -10,6 +10,7 @@
 #include "reports/documents/receipt.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "support/restore.h"
+#include "support/webwait.h"
 
 #include <QDir>
 #include <QImage>
@@ -242,12 +243,12 @@ TEST_F(ReceiptPage, TheLogoShowsFromAnyDataFolder)
         frmReportViewer *v = viewer();
         ASSERT_NE(v, nullptr);
         QSignalSpy loaded(v->brw, &ui::HtmlView::loadFinished);
-        ASSERT_TRUE(loaded.wait(30000));
+        ASSERT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
         int width = -1;
         v->brw->webView()->page()->runJavaScript(
             QStringLiteral("document.images[0].naturalWidth"), QWebEngineScript::ApplicationWorld,
             [&width](const QVariant &w) { width = w.toInt(); });
-        QTRY_VERIFY_WITH_TIMEOUT(width >= 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(width >= 0, ovix::test::WebEngineWaitMs);
         EXPECT_EQ(width, 30);
         ASSERT_TRUE(v->unload());
     }

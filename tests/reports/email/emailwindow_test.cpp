@@ -20,6 +20,7 @@
 #include "shell/startupservices.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
+#include "support/webwait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -625,7 +626,7 @@ TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
     auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
     ASSERT_NE(viewer, nullptr);
     QSignalSpy loaded(viewer->brw, &ui::HtmlView::loadFinished);
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
     ASSERT_TRUE(viewer->cmdEmail->isEnabled());
     viewer->cmdEmail->click();
     EXPECT_EQ(shared->txtAttach->text(), page);
@@ -666,7 +667,7 @@ TEST_F(EmailWindowTest, TheEmailWindowKeepsThePageItWasHandedUntilItIsDone)
             viewer()->brw->navigate(file);
         }
         QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
-        EXPECT_TRUE(loaded.wait(30000));
+        EXPECT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
         viewer()->cmdEmail->click();
         auto *mail = qobject_cast<frmEmail *>(ui::LoadWindowByName(core::EmailWindowShared));
         EXPECT_NE(mail, nullptr);
@@ -678,7 +679,7 @@ TEST_F(EmailWindowTest, TheEmailWindowKeepsThePageItWasHandedUntilItIsDone)
     const auto showAnother = [&](const QString &name) {
         mReports::ShowReportFile(dir.write(name, text));
         QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
-        EXPECT_TRUE(loaded.wait(30000));
+        EXPECT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
     };
 
     // Another page shown, then the viewer closed: the page waits for its message, which

@@ -24,6 +24,7 @@
 #include "studentstable.h"
 #include "support/filelocks.h"
 #include "support/restore.h"
+#include "support/webwait.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ protected:
         auto *browser = ui::Forms::create<frmBrowser>();
         QSignalSpy loaded(browser->brwWebBrowser, &ui::HtmlView::loadFinished);
         browser->Navigate(page);
-        EXPECT_TRUE(loaded.wait(30000));
+        EXPECT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
         return browser;
     }
     // A page that leads the engine itself to the data file (`lead` holds "%1" for its
@@ -126,7 +127,7 @@ protected:
                                 .toUtf8());
         script.answer(ui::vbOK);
         frmBrowser *browser = browserAt(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), ovix::test::WebEngineWaitMs);
         EXPECT_EQ(lastText(), refusal());
         browser->unload();
     }

@@ -17,6 +17,7 @@
 #include "reports/viewer/reportpage.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
+#include "support/webwait.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -851,7 +852,7 @@ TEST_F(ReportRunWindow, TheEventsShareTheThreadOnlyWhileTheViewerIsOnItsWay)
         };
         onTheWay = write(400, nullptr);
         // Until the first part has loaded, then past its half second.
-        write(60 * 1000, [&] {
+        write(ovix::test::WebEngineWaitMs, [&] {
             frmReportViewer *v = viewer();
             loaded = v && v->FirstPartFile() == run.tempFile && !v->brw->isBusy() &&
                      v->brw->title() == QStringLiteral("Long");

@@ -1,6 +1,7 @@
 #include "celllook.h"
 
 #include "platform/ui/htmlview.h"
+#include "support/webwait.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -67,7 +68,7 @@ QString CellPlaces(const QString &html, const QString &path)
     view.show();
     QSignalSpy loaded(&view, &ui::HtmlView::loadFinished);
     view.navigate(path);
-    if (loaded.isEmpty() && !loaded.wait(100000))
+    if (loaded.isEmpty() && !loaded.wait(ovix::test::WebEngineWaitMs))
         return QString();
     QString places;
     bool done = false;

@@ -9,6 +9,7 @@
 #include "reports/viewer/reportpage.h"
 #include "support/restore.h"
 #include "support/tempdir.h"
+#include "support/webwait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -506,10 +507,10 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     const auto showAndWait = [this](const QString &path) {
         mReports::ShowReportFile(path);
         QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
-        return loaded.wait(30000) &&
+        return loaded.wait(ovix::test::WebEngineWaitMs) &&
                QTest::qWaitFor([&] { return viewer()->brw->url().toLocalFile() ==
                                             QFileInfo(path).absoluteFilePath(); },
-                               30000);
+                               ovix::test::WebEngineWaitMs);
     };
     ASSERT_TRUE(showAndWait(first));
     EXPECT_TRUE(viewer()->isVisible());
@@ -521,7 +522,7 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     ASSERT_TRUE(showAndWait(second));
     EXPECT_EQ(viewer()->TempFile(), second);
     EXPECT_EQ(viewer()->LocalFile(), second);
-    ASSERT_TRUE(printed.count() > 0 || printed.wait(120000));
+    ASSERT_TRUE(printed.count() > 0 || printed.wait(ovix::test::WebEngineWaitMs));
     EXPECT_TRUE(printed.first().at(0).toBool());
     os::waitForFilesRemovedAside();
     EXPECT_FALSE(QFile::exists(first));
@@ -557,7 +558,7 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     mReports::ShowReportFile(fifth);
     os::waitForFilesRemovedAside();
     EXPECT_TRUE(QFile::exists(fourth));
-    ASSERT_TRUE(!partLoaded.isEmpty() || partLoaded.wait(30000));
+    ASSERT_TRUE(!partLoaded.isEmpty() || partLoaded.wait(ovix::test::WebEngineWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(fourth); }, 30000));
 
     QFile(fifth).setPermissions(QFileDevice::ReadOwner);
@@ -620,7 +621,7 @@ TEST_F(ReportFiles, AFirstPartGoesToTheViewAsWrittenNotReadBack)
         }
         mReports::ShowReportFile(path);
         QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
-        ASSERT_TRUE(loaded.wait(30000));
+        ASSERT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
         EXPECT_EQ(viewer()->brw->partCount(), plan.size());
         const QByteArray shown = read(viewer()->brw->webView()->url().toLocalFile());
         EXPECT_TRUE(shown == (c.headBytes == 0 ? first : ui::HtmlPartText(written, plan.first())))
@@ -807,7 +808,7 @@ TEST_F(ReportFiles, AFirstPartsFileIsWrittenWhileThePageGoesOnAndLoadedAsItClose
     }
     ASSERT_NE(viewer(), nullptr);
     QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
-    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(ovix::test::WebEngineWaitMs));
     EXPECT_EQ(viewer()->brw->webView()->url().fileName(), before.first());
     EXPECT_TRUE(read(viewer()->brw->webView()->url().toLocalFile()) == first);
 
@@ -847,7 +848,7 @@ TEST_F(ReportFiles, ThePageBeforeComesBackInPartsAfterAStoppedRun)
     }
     mReports::ShowReportFile(page);
     QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
     const int parts = viewer()->brw->partCount();
     ASSERT_GT(parts, 2);
     const QString next = dir.file(QStringLiteral("tempq7r8s9t0.htm"));

@@ -16,6 +16,7 @@
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
+#include "support/webwait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -92,7 +93,7 @@ protected:
     static void waitLoaded(frmReportViewer *v)
     {
         QSignalSpy loaded(v->brw, &ui::HtmlView::loadFinished);
-        ASSERT_TRUE(loaded.wait(30000));
+        ASSERT_TRUE(loaded.wait(ovix::test::WebEngineWaitMs));
     }
     static QByteArray read(const QString &path)
     {
@@ -215,7 +216,7 @@ TEST_F(Viewer, PrintsToAPdfPrinter)
         if (askForFile)
             script->saveFile(target);
         v->cmdPrint->click();
-        ASSERT_TRUE(printed.wait(60000)) << askForFile;
+        ASSERT_TRUE(printed.wait(ovix::test::WebEngineWaitMs)) << askForFile;
         EXPECT_TRUE(printed.first().first().toBool());
         QPdfDocument doc;
         ASSERT_EQ(doc.load(target), QPdfDocument::Error::None) << askForFile;
@@ -464,7 +465,7 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
     script->printer(QStringLiteral("Test PDF"));
     v->cmdPrint->click();
-    ASSERT_TRUE(printed.wait(60000));
+    ASSERT_TRUE(printed.wait(ovix::test::WebEngineWaitMs));
     EXPECT_TRUE(printed.first().first().toBool());
     QPdfDocument doc;
     ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
@@ -487,7 +488,7 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     QSignalSpy saved(v->brw, &ui::HtmlView::saveFinished);
     const QString viewCopy = dir.file(QStringLiteral("viewsaved.htm"));
     v->brw->save(viewCopy);
-    ASSERT_TRUE(saved.count() == 1 || saved.wait(30000));
+    ASSERT_TRUE(saved.count() == 1 || saved.wait(ovix::test::WebEngineWaitMs));
     EXPECT_EQ(read(viewCopy), html);
 
     // Parts of a page without a title: no title.
@@ -582,7 +583,7 @@ TEST_F(Viewer, ClosedWhilePrintingEndsWithAWholePdfOrSaysTheStop)
             EXPECT_TRUE(viewer);
             EXPECT_TRUE(v->isVisible());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!viewer, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer, ovix::test::WebEngineWaitMs);
         EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
         EXPECT_TRUE(row.failures().isEmpty()) << qPrintable(row.failures().join('\n'));
         EXPECT_EQ(row.pending(), 0);
