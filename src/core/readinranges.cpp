@@ -7,6 +7,7 @@
 #include "platform/ui/events.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace core {
 
@@ -29,6 +30,47 @@ void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange
         if (to == last)
             break;
         from = to + 1;
+    }
+}
+
+void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &key,
+                      int firstRange, qint64 holdMs,
+                      const std::function<int(qint64 from, qint64 to)> &range,
+                      bool answerBetween)
+{
+    const auto lookUp = [&](const QString &sql) -> std::optional<qint64> {
+        jet::Recordset rs(db, Global::AdaptSql(sql.arg(key, table)));
+        if (rs.eof() || rs.value(0).isNull())
+            return std::nullopt;
+        return rs.value(0).toLongLong();
+    };
+    const auto lowest = lookUp(QStringLiteral("SELECT Min([%1]) FROM [%2];"));
+    const auto highest = lookUp(QStringLiteral("SELECT Max([%1]) FROM [%2];"));
+    if (!lowest || !highest)
+        return;
+    const qint64 last = *highest;
+    jet::PieceSizes sizes(firstRange, holdMs);
+    for (qint64 from = *lowest; from <= last;) {
+        const int size = sizes.next();
+        const qint64 to = from > last - size + 1 ? last : from + size - 1;
+        if (answerBetween)
+            ui::answerWhileWorking();
+        db.letWritersGoFirst(0, sizes.budgetMs());
+        jet::HeldClock held(db);
+        const int rows = range(from, to);
+        sizes.held(size, held.elapsed());
+        if (to == last)
+            break;
+        if (rows > 0) {
+            from = to + 1;
+            continue;
+        }
+        const auto next =
+            lookUp(QStringLiteral("SELECT Min([%1]) FROM [%2] WHERE [%1] > ") + QString::number(to) +
+                   QLatin1Char(';'));
+        if (!next || *next > last)
+            break;
+        from = *next;
     }
 }
 

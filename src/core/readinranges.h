@@ -28,6 +28,16 @@ void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange
                   qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range,
                   bool answerBetween = true);
 
+// The same over a table's keys (`key`, its integer key column), from its lowest to its
+// highest: `range` reads the rows of its keys and returns how many it read. A range that read
+// none goes on from the next key there is (one look through the key), so that keys far apart
+// (a file whose keys jump by millions) cost no run of empty ranges. Nothing is read from an
+// empty table.
+void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &key,
+                      int firstRange, qint64 holdMs,
+                      const std::function<int(qint64 from, qint64 to)> &range,
+                      bool answerBetween = true);
+
 // Keys as runs of consecutive ones, in their order (the ranges a read ahead fetches).
 using KeyRuns = std::vector<std::pair<qint64, qint64>>;
 KeyRuns RunsOfKeys(QList<qint64> keys);
