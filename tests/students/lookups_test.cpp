@@ -720,6 +720,14 @@ TEST_F(StudentLookups, APersonListIsReadInShortPiecesThatMarkNamesMetAgainLater)
     const std::vector<int> payerHolds = link.takeHoldRounds();
     ASSERT_GT(payerHolds.size(), 3u);
     EXPECT_LE(*std::max_element(payerHolds.begin(), payerHolds.end()), 10);
+    // Its invoice references (every account holder) the same way, in the keys' order.
+    const auto references = imodMoney::PayerPickList(imodMoney::PayerListForm::InvoiceRef);
+    ASSERT_EQ(references.size(), People);
+    for (int i = 0; i < People; ++i)
+        ASSERT_EQ(references[i], qMakePair(QStringLiteral("F%1").arg(i + 1), qint32(i + 1)));
+    const std::vector<int> referenceHolds = link.takeHoldRounds();
+    ASSERT_GT(referenceHolds.size(), 3u);
+    EXPECT_LE(*std::max_element(referenceHolds.begin(), referenceHolds.end()), 10);
 }
 
 // A student's record window over a slow link, after another workstation's commit: its reads
