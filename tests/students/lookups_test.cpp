@@ -11,6 +11,7 @@
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/simplecombo.h"
+#include "students/families.h"
 #include "students/imodstudents.h"
 #include "students/studentrecord.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -782,6 +783,62 @@ TEST_F(StudentLookups, AStudentsRecordOverASlowLinkReadsItsPagesInAFewWaves)
     // each wave's levels (8).
     EXPECT_LE(waves, 12);
     EXPECT_LT(waves * 3, alone);
+}
+
+// A family's window over a slow link, after another workstation's commit: its reads (the
+// family's row, its members far apart among thousands of others) read what they read on a
+// quick link, their pages fetched side by side in two waves, not a round trip a page
+// statement after statement.
+TEST_F(StudentLookups, AFamilysRecordOverASlowLinkReadsItsPagesInTwoWaves)
+{
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Address, Student, "
+              "Employee, Vendor, Special, Family) SELECT 1000 + k, printf('F%04d', k), "
+              "printf('L%04d', k), printf('%.200c', 'x'), 'Y', 'N', 'N', 'N', 0 FROM n;");
+    const qint32 family = 3000;
+    exec(QStringLiteral("UPDATE Students SET Vendor = 'Y', [Last Name] = 'O''Neil #1; <b>&' "
+                        "WHERE StudentID = %1")
+             .arg(family));
+    exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID IN (1001, 2500, 4990)")
+             .arg(family));
+    const auto reads = [&] {
+        QStringList read;
+        const auto row = ReadFamilyRow(family);
+        read << (row ? row->texts.value(2) : QStringLiteral("none"));
+        for (const auto &member : ReadFamilyMembers(family))
+            read << QStringLiteral("%1 %2").arg(member.studentId).arg(member.last);
+        const auto contact = ReadMembersContact(family);
+        for (const qint32 member : {1001, 2500, 4990})
+            read << contact.value(member).join(QLatin1Char('|'));
+        return read;
+    };
+    const QStringList quick = reads();
+    ASSERT_EQ(quick.size(), 7);
+    EXPECT_EQ(quick.front(), QStringLiteral("O'Neil #1; <b>&"));
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    int postcode = 0;
+    const auto othersCommit = [&] {
+        over.elsewhere([&] {
+            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = 1")
+                              .arg(++postcode));
+        });
+        link.takeCounts();
+    };
+    exec(QStringLiteral("INSERT INTO Students (StudentID, [First Name]) VALUES (1, 'Other')"));
+    othersCommit();
+    EXPECT_EQ(reads(), quick);
+    const int alone = link.takeCounts().readRounds;
+    othersCommit();
+    QStringList together;
+    ReadFamilyRecord(family, [&] { together = reads(); });
+    EXPECT_EQ(together, quick);
+    const int waves = link.takeCounts().readRounds;
+    // Statement after statement: a round trip a page of each (11 here); together the two
+    // waves' levels (3).
+    EXPECT_LE(waves, 5);
+    EXPECT_LT(waves * 2, alone);
 }
 
 // The booking's checks before a desk's first save over a slow link (the warnings, then the
