@@ -3,6 +3,7 @@
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
+#include "enrolments/bookingdetails.h"
 #include "enrolments/imodenrolments.h"
 #include "enrolments/enrolling.h"
 #include "money/imodmoney.h"
@@ -14,6 +15,7 @@
 #include "students/families.h"
 #include "students/imodstudents.h"
 #include "students/studentrecord.h"
+#include "timetable/classes.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
@@ -839,6 +841,72 @@ TEST_F(StudentLookups, AFamilysRecordOverASlowLinkReadsItsPagesInTwoWaves)
     // waves' levels (3).
     EXPECT_LE(waves, 5);
     EXPECT_LT(waves * 2, alone);
+}
+
+// The booking window over a slow link, after another workstation's commit: its reads (the
+// booking, its owing and payments, its student, the family's related enrolments with their
+// instructors and owing) read what they read on a quick link, their pages fetched side by
+// side in a few waves, not a round trip a page statement after statement.
+TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkGoInAFewWaves)
+{
+    const Desk desk = deskAmongDeepTrees();
+    const qint32 family = addStudent(QStringLiteral("Pat"), QStringLiteral("Ng"));
+    const qint32 sibling = addStudent(QStringLiteral("Lee"), QStringLiteral("Ng"));
+    exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID IN (%2, %3)")
+             .arg(family)
+             .arg(desk.student)
+             .arg(sibling));
+    linkInstructor(desk.klass, addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach")));
+    const qint32 booking = addBooking(desk.klass, desk.student);
+    charge(desk.student, booking, QStringLiteral("C"), vb::Currency(40), {});
+    charge(desk.student, booking, QStringLiteral("P"), {}, vb::Currency(15));
+    for (const qint32 other : {addBooking(desk.klass, sibling), addBooking(addClass(desk.program), sibling)})
+        charge(sibling, other, QStringLiteral("C"), vb::Currency(30), {});
+    const auto reads = [&] {
+        QStringList read;
+        jet::Recordset row(Global::DbConnection(),
+                           QStringLiteral("SELECT StudentID, ClassID FROM Bookings WHERE "
+                                          "BookingID = %1").arg(booking));
+        read << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
+        read << QString::number(imodEnrolments::GetBookingOwing(booking).toDouble());
+        read << GetStudentName(desk.student) + QString::number(HasStudentNotes(desk.student));
+        for (const auto &line : imodEnrolments::ReadPaymentHistory(booking))
+            read << QStringLiteral("%1 %2").arg(line.paymentId).arg(line.program);
+        const qint32 program = imodClasses::GetClassProgramId(desk.klass);
+        for (const auto &e : imodEnrolments::ReadRelatedEnrolments(program, GetFamilyID(desk.student)))
+            read << QStringLiteral("%1 %2 %3 %4").arg(e.bookingId).arg(e.student, e.instructor).arg(
+                        e.owing.toDouble());
+        return read;
+    };
+    const QStringList quick = reads();
+    // The row, the owing, the name, one payment and six related enrolments (the student's four
+    // in the program, the sibling's two).
+    ASSERT_EQ(quick.size(), 10) << quick.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(quick.join(QLatin1Char('|')).contains(QLatin1String("Lee Ng Ivy Coach 30")));
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    int postcode = 0;
+    const auto othersCommit = [&] {
+        over.elsewhere([&] {
+            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
+                              .arg(++postcode)
+                              .arg(family));
+        });
+        link.takeCounts();
+    };
+    othersCommit();
+    EXPECT_EQ(reads(), quick);
+    const int alone = link.takeCounts().readRounds;
+    othersCommit();
+    QStringList together;
+    imodEnrolments::ReadBookingWindow(booking, [&] { together = reads(); });
+    EXPECT_EQ(together, quick);
+    const int waves = link.takeCounts().readRounds;
+    // Statement after statement, and enrolment after enrolment: a round trip a page of each (63
+    // here); together a few for each wave's levels (14).
+    EXPECT_LE(waves, 20);
+    EXPECT_LT(waves * 3, alone);
 }
 
 // The booking's checks before a desk's first save over a slow link (the warnings, then the
