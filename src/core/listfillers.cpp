@@ -73,7 +73,7 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
                          : QStringLiteral(" WHERE Students.StudentID BETWEEN ");
             jet::Connection &db = Global::DbConnection();
             core::ReadKeysInRanges(
-                db, QStringLiteral("Students"), QStringLiteral("StudentID"), PeopleFirstRange,
+                db, QStringLiteral("Students"), QStringLiteral("StudentID"), {}, {}, PeopleFirstRange,
                 PeopleRangeMs,
                 [&](qint64 from, qint64 to) {
                     const qsizetype before = items.size();

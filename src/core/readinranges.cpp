@@ -34,18 +34,37 @@ void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange
 }
 
 void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &key,
-                      int firstRange, qint64 holdMs,
+                      const QString &condition,
+                      const std::vector<jet::Connection::KeysAhead> &looksAhead, int firstRange,
+                      qint64 holdMs,
                       const std::function<int(qint64 from, qint64 to)> &range,
                       bool answerBetween)
 {
-    const auto lookUp = [&](const QString &sql) -> std::optional<qint64> {
-        jet::Recordset rs(db, Global::AdaptSql(sql.arg(key, table)));
+    const auto lookUp = [&](const QString &what, const QString &past) -> std::optional<qint64> {
+        QStringList terms;
+        if (!condition.isEmpty())
+            terms << QLatin1Char('(') + condition + QLatin1Char(')');
+        if (!past.isEmpty())
+            terms << past;
+        const QString sql = QStringLiteral("SELECT %1([%2]) FROM [%3]").arg(what, key, table) +
+                            (terms.isEmpty() ? QString()
+                                             : QStringLiteral(" WHERE ") +
+                                                   terms.join(QStringLiteral(" AND "))) +
+                            QLatin1Char(';');
+        jet::Recordset rs(db, Global::AdaptSql(sql));
         if (rs.eof() || rs.value(0).isNull())
             return std::nullopt;
         return rs.value(0).toLongLong();
     };
-    const auto lowest = lookUp(QStringLiteral("SELECT Min([%1]) FROM [%2];"));
-    const auto highest = lookUp(QStringLiteral("SELECT Max([%1]) FROM [%2];"));
+    std::optional<qint64> lowest, highest;
+    const auto ends = [&] {
+        lowest = lookUp(QStringLiteral("Min"), {});
+        highest = lookUp(QStringLiteral("Max"), {});
+    };
+    if (looksAhead.empty())
+        ends();
+    else
+        db.readAhead(looksAhead, 256, ends);
     if (!lowest || !highest)
         return;
     const qint64 last = *highest;
@@ -65,9 +84,8 @@ void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &
             from = to + 1;
             continue;
         }
-        const auto next =
-            lookUp(QStringLiteral("SELECT Min([%1]) FROM [%2] WHERE [%1] > ") + QString::number(to) +
-                   QLatin1Char(';'));
+        const auto next = lookUp(QStringLiteral("Min"),
+                                 QLatin1Char('[') + key + QStringLiteral("] > ") + QString::number(to));
         if (!next || *next > last)
             break;
         from = *next;

@@ -640,7 +640,7 @@ void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Reco
     jet::Connection &db = Global::DbConnection();
     using Keys = jet::Connection::KeysAhead;
     core::ReadKeysInRanges(
-        db, QStringLiteral("Students"), QStringLiteral("StudentID"), PersonsFirstPiece,
+        db, QStringLiteral("Students"), QStringLiteral("StudentID"), {}, {}, PersonsFirstPiece,
         PersonsPieceMs,
         [&](qint64 from, qint64 to) {
             int rows = 0;
