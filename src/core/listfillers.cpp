@@ -73,8 +73,8 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
                          : QStringLiteral(" WHERE Students.StudentID BETWEEN ");
             jet::Connection &db = Global::DbConnection();
             core::ReadKeysInRanges(
-                db, QStringLiteral("Students"), QStringLiteral("StudentID"), {}, {}, PeopleFirstRange,
-                PeopleRangeMs,
+                db, QStringLiteral("Students"), QStringLiteral("StudentID"), {}, {},
+                PeopleFirstRange, PeopleRangeMs,
                 [&](qint64 from, qint64 to) {
                     const qsizetype before = items.size();
                     db.readAhead({jet::Connection::KeysAhead{QStringLiteral("Students"),

@@ -36,8 +36,7 @@ void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange
 void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &key,
                       const QString &condition,
                       const std::vector<jet::Connection::KeysAhead> &looksAhead, int firstRange,
-                      qint64 holdMs,
-                      const std::function<int(qint64 from, qint64 to)> &range,
+                      qint64 holdMs, const std::function<int(qint64 from, qint64 to)> &range,
                       bool answerBetween)
 {
     const auto lookUp = [&](const QString &what, const QString &past) -> std::optional<qint64> {
@@ -46,11 +45,11 @@ void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &
             terms << QLatin1Char('(') + condition + QLatin1Char(')');
         if (!past.isEmpty())
             terms << past;
-        const QString sql = QStringLiteral("SELECT %1([%2]) FROM [%3]").arg(what, key, table) +
-                            (terms.isEmpty() ? QString()
-                                             : QStringLiteral(" WHERE ") +
-                                                   terms.join(QStringLiteral(" AND "))) +
-                            QLatin1Char(';');
+        const QString sql =
+            QStringLiteral("SELECT %1([%2]) FROM [%3]").arg(what, key, table) +
+            (terms.isEmpty() ? QString()
+                             : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "))) +
+            QLatin1Char(';');
         jet::Recordset rs(db, Global::AdaptSql(sql));
         if (rs.eof() || rs.value(0).isNull())
             return std::nullopt;
@@ -84,8 +83,9 @@ void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &
             from = to + 1;
             continue;
         }
-        const auto next = lookUp(QStringLiteral("Min"),
-                                 QLatin1Char('[') + key + QStringLiteral("] > ") + QString::number(to));
+        const auto next =
+            lookUp(QStringLiteral("Min"),
+                   QLatin1Char('[') + key + QStringLiteral("] > ") + QString::number(to));
         if (!next || *next > last)
             break;
         from = *next;

@@ -37,8 +37,7 @@ void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange
 void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &key,
                       const QString &condition,
                       const std::vector<jet::Connection::KeysAhead> &looksAhead, int firstRange,
-                      qint64 holdMs,
-                      const std::function<int(qint64 from, qint64 to)> &range,
+                      qint64 holdMs, const std::function<int(qint64 from, qint64 to)> &range,
                       bool answerBetween = true);
 
 // Keys as runs of consecutive ones, in their order (the ranges a read ahead fetches).

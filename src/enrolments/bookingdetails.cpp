@@ -31,10 +31,11 @@ void ReadBookingWindow(qint32 bookingId, const std::function<void()> &read)
     const std::pair<qint64, qint64> every{std::numeric_limits<qint64>::min(),
                                           std::numeric_limits<qint64>::max()};
     // The small tables (programs, instructors) whole.
-    std::vector<Keys> keys{{QStringLiteral("Bookings"), QStringLiteral("BookingID"), {{bookingId, bookingId}}},
-                           {QStringLiteral("Payments"), QStringLiteral("BookingID"), {{bookingId, bookingId}}},
-                           {QStringLiteral("Programs"), QStringLiteral("ProgramID"), {every}},
-                           {QStringLiteral("Instructors"), QStringLiteral("InstructorID"), {every}}};
+    std::vector<Keys> keys{
+        {QStringLiteral("Bookings"), QStringLiteral("BookingID"), {{bookingId, bookingId}}},
+        {QStringLiteral("Payments"), QStringLiteral("BookingID"), {{bookingId, bookingId}}},
+        {QStringLiteral("Programs"), QStringLiteral("ProgramID"), {every}},
+        {QStringLiteral("Instructors"), QStringLiteral("InstructorID"), {every}}};
     const auto add = [&](const QString &table, const QString &column, const core::KeyRuns &runs) {
         if (!runs.empty())
             keys.push_back({table, column, runs});
@@ -89,9 +90,10 @@ void ReadBookingWindow(qint32 bookingId, const std::function<void()> &read)
             if (!members.empty())
                 db.readAhead(keys, MostPagesAhead, [&] {
                     bookings = runsOf(familyBookings + QLatin1Char(';'));
-                    theirClasses = runsOf(
-                        QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE BookingID IN (") +
-                        familyBookings + QStringLiteral(");"));
+                    theirClasses =
+                        runsOf(QStringLiteral(
+                                   "SELECT DISTINCT ClassID FROM Bookings WHERE BookingID IN (") +
+                               familyBookings + QStringLiteral(");"));
                 });
             add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
             add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
@@ -104,12 +106,13 @@ void ReadBookingWindow(qint32 bookingId, const std::function<void()> &read)
                     theirLedger = runsOf(
                         QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN (") +
                         familyBookings + QStringLiteral(");"));
-                    teachers = runsOf(
-                        QStringLiteral("SELECT Instructors.StudentID FROM InstructorLink INNER JOIN "
-                                       "Instructors ON InstructorLink.InstructorID = "
-                                       "Instructors.InstructorID WHERE InstructorLink.ClassID IN "
-                                       "(SELECT ClassID FROM Bookings WHERE BookingID IN (") +
-                        familyBookings + QStringLiteral("));"));
+                    teachers =
+                        runsOf(QStringLiteral(
+                                   "SELECT Instructors.StudentID FROM InstructorLink INNER JOIN "
+                                   "Instructors ON InstructorLink.InstructorID = "
+                                   "Instructors.InstructorID WHERE InstructorLink.ClassID IN "
+                                   "(SELECT ClassID FROM Bookings WHERE BookingID IN (") +
+                               familyBookings + QStringLiteral("));"));
                 });
                 add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), theirLedger);
                 add(QStringLiteral("Students"), QStringLiteral("StudentID"), teachers);

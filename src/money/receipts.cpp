@@ -292,33 +292,32 @@ QList<JournalLine> ReadJournal(const QDate &from, const QDate &to)
     // waiting saves let in between them, not the days' rows under one read lock.
     jet::Connection &db = Global::DbConnection();
     jet::Connection::KeysAhead daysAhead{QStringLiteral("Payments"), QStringLiteral("Time"), {}};
-    daysAhead.textRanges = {{from.toString(QStringLiteral("yyyy-MM-dd")),
-                             to < LastStoredDay ? to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
-                                                : QString()}};
+    daysAhead.textRanges = {
+        {from.toString(QStringLiteral("yyyy-MM-dd")),
+         to < LastStoredDay ? to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) : QString()}};
     core::ReadKeysInRanges(
-        db, QStringLiteral("Payments"), QStringLiteral("PaymentID"), days,
-        {daysAhead}, JournalFirstRange, JournalRangeMs,
+        db, QStringLiteral("Payments"), QStringLiteral("PaymentID"), days, {daysAhead},
+        JournalFirstRange, JournalRangeMs,
         [&](qint64 from, qint64 to) {
             const qsizetype before = lines.size();
-            db.readAhead({jet::Connection::KeysAhead{QStringLiteral("Payments"),
-                                                     QStringLiteral("PaymentID"),
-                                                     {{from, to}}}},
-                         JournalMostPagesAhead, [&] {
-                             auto rs = irecObjectCode::OpenRecordset(
-                                 QStringLiteral("SELECT PaymentID, [Time], ReceivedFrom FROM "
-                                                "Payments WHERE Type = 'P' AND ") +
-                                 days +
-                                 QStringLiteral(" AND PaymentID BETWEEN %1 AND %2 ORDER BY "
-                                                "PaymentID;")
-                                     .arg(from)
-                                     .arg(to));
-                             for (; !rs->eof(); rs->moveNext()) {
-                                 const qint32 id = vb::CLng(rs->value(0));
-                                 lines.append({JournalLineText(rs->value(1),
-                                                               receiptTextOf(rs->value(2)), id),
-                                               id});
-                             }
-                         });
+            db.readAhead(
+                {jet::Connection::KeysAhead{
+                    QStringLiteral("Payments"), QStringLiteral("PaymentID"), {{from, to}}}},
+                JournalMostPagesAhead, [&] {
+                    auto rs = irecObjectCode::OpenRecordset(
+                        QStringLiteral("SELECT PaymentID, [Time], ReceivedFrom FROM "
+                                       "Payments WHERE Type = 'P' AND ") +
+                        days +
+                        QStringLiteral(" AND PaymentID BETWEEN %1 AND %2 ORDER BY "
+                                       "PaymentID;")
+                            .arg(from)
+                            .arg(to));
+                    for (; !rs->eof(); rs->moveNext()) {
+                        const qint32 id = vb::CLng(rs->value(0));
+                        lines.append(
+                            {JournalLineText(rs->value(1), receiptTextOf(rs->value(2)), id), id});
+                    }
+                });
             return int(lines.size() - before);
         },
         false);

@@ -1,9 +1,9 @@
 #include "duplicates.h"
 
+#include "core/sqlquote.h"
 #include "fieldvalues.h"
 #include "imodstudents.h"
 #include "listdocument.h"
-#include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 
 #include <QHash>

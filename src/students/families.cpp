@@ -229,9 +229,9 @@ void ReadFamilyRecord(qint32 familyId, const std::function<void()> &read)
     try {
         core::KeyRuns members;
         db.readAhead(keys, MostPagesAhead, [&] {
-            members = core::RunsOfKeys(core::KeysOf(
-                QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") + id(familyId) +
-                QLatin1Char(';')));
+            members = core::RunsOfKeys(
+                core::KeysOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
+                             id(familyId) + QLatin1Char(';')));
         });
         if (!members.empty())
             keys.push_back({QStringLiteral("Students"), QStringLiteral("StudentID"), members});

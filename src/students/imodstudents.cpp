@@ -644,17 +644,17 @@ void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Reco
         PersonsPieceMs,
         [&](qint64 from, qint64 to) {
             int rows = 0;
-            db.readAhead({Keys{QStringLiteral("Students"), QStringLiteral("StudentID"), {{from, to}}}},
-                         PersonsMostPagesAhead, [&] {
-                             auto rs = irecObjectCode::OpenRecordset(
-                                 sql + QStringLiteral(" Students.StudentID BETWEEN %1 AND %2;")
-                                           .arg(from)
-                                           .arg(to));
-                             for (; !rs->eof(); rs->moveNext()) {
-                                 row(*rs);
-                                 ++rows;
-                             }
-                         });
+            db.readAhead(
+                {Keys{QStringLiteral("Students"), QStringLiteral("StudentID"), {{from, to}}}},
+                PersonsMostPagesAhead, [&] {
+                    auto rs = irecObjectCode::OpenRecordset(
+                        sql +
+                        QStringLiteral(" Students.StudentID BETWEEN %1 AND %2;").arg(from).arg(to));
+                    for (; !rs->eof(); rs->moveNext()) {
+                        row(*rs);
+                        ++rows;
+                    }
+                });
             return rows;
         },
         false);

@@ -4,8 +4,8 @@
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
 #include "enrolments/bookingdetails.h"
-#include "enrolments/imodenrolments.h"
 #include "enrolments/enrolling.h"
+#include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
 #include "money/payments.h"
 #include "platform/jet/connection.h"
@@ -156,6 +156,40 @@ protected:
                   SQLITE_OK);
         const auto close = qScopeGuard([elsewhere] { sqlite3_close(elsewhere); });
         EXPECT_EQ(sqlite3_exec(elsewhere, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    // The read round trips of a window's reads (`reads`, which read `quick` on a quick link)
+    // over a 6 ms link, each time just after another workstation changed the person `changed`:
+    // statement after statement, then run by `inWaves` (the window's reads together).
+    struct Rounds
+    {
+        int alone, inWaves;
+    };
+    Rounds
+    roundsAfterOthersCommit(qint32 changed, const QStringList &quick,
+                            const std::function<QStringList()> &reads,
+                            const std::function<void(const std::function<void()> &)> &inWaves)
+    {
+        jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+        ovix::test::ProgramOverSlowLink over(link, dataFile);
+        int postcode = 0;
+        const auto othersCommit = [&] {
+            over.elsewhere([&] {
+                execElsewhere(
+                    QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
+                        .arg(++postcode)
+                        .arg(changed));
+            });
+            link.takeCounts();
+        };
+        othersCommit();
+        EXPECT_EQ(reads(), quick);
+        const int alone = link.takeCounts().readRounds;
+        othersCommit();
+        QStringList together;
+        inWaves([&] { together = reads(); });
+        EXPECT_EQ(together, quick);
+        return {alone, link.takeCounts().readRounds};
     }
 
     static QString integrity()
@@ -762,25 +796,10 @@ TEST_F(StudentLookups, AStudentsRecordOverASlowLinkReadsItsPagesInAFewWaves)
     const QStringList quick = reads();
     ASSERT_TRUE(quick.join(QLatin1Char('|')).contains(QLatin1String("Ivy Coach 25")));
 
-    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    ovix::test::ProgramOverSlowLink over(link, dataFile);
-    int postcode = 0;
-    const auto othersCommit = [&] {
-        over.elsewhere([&] {
-            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
-                              .arg(++postcode)
-                              .arg(elsewhere));
+    const auto [alone, waves] =
+        roundsAfterOthersCommit(elsewhere, quick, reads, [&](const std::function<void()> &read) {
+            ReadStudentRecord(desk.student, read);
         });
-        link.takeCounts();
-    };
-    othersCommit();
-    EXPECT_EQ(reads(), quick);
-    const int alone = link.takeCounts().readRounds;
-    othersCommit();
-    QStringList together;
-    ReadStudentRecord(desk.student, [&] { together = reads(); });
-    EXPECT_EQ(together, quick);
-    const int waves = link.takeCounts().readRounds;
     // Statement after statement: a round trip a page of each (38 here); together a few for
     // each wave's levels (8).
     EXPECT_LE(waves, 12);
@@ -818,25 +837,10 @@ TEST_F(StudentLookups, AFamilysRecordOverASlowLinkReadsItsPagesInTwoWaves)
     ASSERT_EQ(quick.size(), 7);
     EXPECT_EQ(quick.front(), QStringLiteral("O'Neil #1; <b>&"));
 
-    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    ovix::test::ProgramOverSlowLink over(link, dataFile);
-    int postcode = 0;
-    const auto othersCommit = [&] {
-        over.elsewhere([&] {
-            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = 1")
-                              .arg(++postcode));
+    const auto [alone, waves] =
+        roundsAfterOthersCommit(family, quick, reads, [&](const std::function<void()> &read) {
+            ReadFamilyRecord(family, read);
         });
-        link.takeCounts();
-    };
-    exec(QStringLiteral("INSERT INTO Students (StudentID, [First Name]) VALUES (1, 'Other')"));
-    othersCommit();
-    EXPECT_EQ(reads(), quick);
-    const int alone = link.takeCounts().readRounds;
-    othersCommit();
-    QStringList together;
-    ReadFamilyRecord(family, [&] { together = reads(); });
-    EXPECT_EQ(together, quick);
-    const int waves = link.takeCounts().readRounds;
     // Statement after statement: a round trip a page of each (11 here); together the two
     // waves' levels (3).
     EXPECT_LE(waves, 5);
@@ -860,22 +864,27 @@ TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkGoInAFewWaves)
     const qint32 booking = addBooking(desk.klass, desk.student);
     charge(desk.student, booking, QStringLiteral("C"), vb::Currency(40), {});
     charge(desk.student, booking, QStringLiteral("P"), {}, vb::Currency(15));
-    for (const qint32 other : {addBooking(desk.klass, sibling), addBooking(addClass(desk.program), sibling)})
+    for (const qint32 other :
+         {addBooking(desk.klass, sibling), addBooking(addClass(desk.program), sibling)})
         charge(sibling, other, QStringLiteral("C"), vb::Currency(30), {});
     const auto reads = [&] {
         QStringList read;
         jet::Recordset row(Global::DbConnection(),
                            QStringLiteral("SELECT StudentID, ClassID FROM Bookings WHERE "
-                                          "BookingID = %1").arg(booking));
+                                          "BookingID = %1")
+                               .arg(booking));
         read << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
         read << QString::number(imodEnrolments::GetBookingOwing(booking).toDouble());
         read << GetStudentName(desk.student) + QString::number(HasStudentNotes(desk.student));
         for (const auto &line : imodEnrolments::ReadPaymentHistory(booking))
             read << QStringLiteral("%1 %2").arg(line.paymentId).arg(line.program);
         const qint32 program = imodClasses::GetClassProgramId(desk.klass);
-        for (const auto &e : imodEnrolments::ReadRelatedEnrolments(program, GetFamilyID(desk.student)))
-            read << QStringLiteral("%1 %2 %3 %4").arg(e.bookingId).arg(e.student, e.instructor).arg(
-                        e.owing.toDouble());
+        for (const auto &e :
+             imodEnrolments::ReadRelatedEnrolments(program, GetFamilyID(desk.student)))
+            read << QStringLiteral("%1 %2 %3 %4")
+                        .arg(e.bookingId)
+                        .arg(e.student, e.instructor)
+                        .arg(e.owing.toDouble());
         return read;
     };
     const QStringList quick = reads();
@@ -884,25 +893,10 @@ TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkGoInAFewWaves)
     ASSERT_EQ(quick.size(), 10) << quick.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(quick.join(QLatin1Char('|')).contains(QLatin1String("Lee Ng Ivy Coach 30")));
 
-    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    ovix::test::ProgramOverSlowLink over(link, dataFile);
-    int postcode = 0;
-    const auto othersCommit = [&] {
-        over.elsewhere([&] {
-            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
-                              .arg(++postcode)
-                              .arg(family));
+    const auto [alone, waves] =
+        roundsAfterOthersCommit(family, quick, reads, [&](const std::function<void()> &read) {
+            imodEnrolments::ReadBookingWindow(booking, read);
         });
-        link.takeCounts();
-    };
-    othersCommit();
-    EXPECT_EQ(reads(), quick);
-    const int alone = link.takeCounts().readRounds;
-    othersCommit();
-    QStringList together;
-    imodEnrolments::ReadBookingWindow(booking, [&] { together = reads(); });
-    EXPECT_EQ(together, quick);
-    const int waves = link.takeCounts().readRounds;
     // Statement after statement, and enrolment after enrolment: a round trip a page of each (63
     // here); together a few for each wave's levels (14).
     EXPECT_LE(waves, 20);

@@ -250,10 +250,10 @@ void ReadClassBookings(qint32 classId, const std::function<void()> &read)
                 ledger = runsOf(QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
                                                "(SELECT BookingID FROM Bookings WHERE ClassID = ") +
                                 klass + QStringLiteral(");"));
-                assessments = runsOf(
-                    QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID IN "
-                                   "(SELECT StudentID FROM Bookings WHERE ClassID = ") +
-                    klass + QStringLiteral(");"));
+                assessments =
+                    runsOf(QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID IN "
+                                          "(SELECT StudentID FROM Bookings WHERE ClassID = ") +
+                           klass + QStringLiteral(");"));
             });
             add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
             add(QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments);

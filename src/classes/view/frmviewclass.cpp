@@ -32,7 +32,6 @@
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
 
-#include <QScopeGuard>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -44,6 +43,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 

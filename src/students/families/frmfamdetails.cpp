@@ -46,8 +46,8 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {

@@ -264,9 +264,9 @@ TEST_F(ClassViewTest, AClassWindowsListsOverASlowLinkReadTheirPagesInAFewWaves)
     const qint32 level = addLevel(QStringLiteral("Starfish"));
     for (int i = 0; i < 12; ++i) {
         const qint32 student = 10001 + 330 * i; // far apart among the others
-        const qint32 booking = addBookingRow(c, student, i == 5 ? QStringLiteral("Waiting")
-                                                                : QStringLiteral("Confirmed"),
-                                             i % 4 == 3 ? i : 0);
+        const qint32 booking = addBookingRow(
+            c, student, i == 5 ? QStringLiteral("Waiting") : QStringLiteral("Confirmed"),
+            i % 4 == 3 ? i : 0);
         addLedgerRow(booking, QString::number(40 + i), QStringLiteral("15"));
         if (i % 3 == 0)
             addAssessment(student, level, QDate(2026, 1, 1 + i), 2, 1, c);

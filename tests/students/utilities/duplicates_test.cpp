@@ -1,9 +1,9 @@
 #include "access/permissions.h"
+#include "core/centresettings.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
-#include "core/centresettings.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/simplecombo.h"
@@ -249,10 +249,11 @@ TEST_F(DuplicatesTest, TheListIsReadInShortRangesAsTheOneStatementListedIt)
     };
     const auto expected = listedAtOnce();
     ASSERT_EQ(expected.size(), 2000 + 5); // 1,000 names twice among the 3,000
-    for (const auto &item : {qMakePair(QStringLiteral("O'Neil #1; <b>&, D'Arcy (SID#1)"), 1),
-                             {QStringLiteral("o'neil #1; <B>&, d'arcy (SID#2000000000)"), 2000000000},
-                             {QStringLiteral("Ray, Lou (SID#7)"), 7},
-                             {QStringLiteral(", Mo (SID#8)"), 8}})
+    for (const auto &item :
+         {qMakePair(QStringLiteral("O'Neil #1; <b>&, D'Arcy (SID#1)"), 1),
+          {QStringLiteral("o'neil #1; <B>&, d'arcy (SID#2000000000)"), 2000000000},
+          {QStringLiteral("Ray, Lou (SID#7)"), 7},
+          {QStringLiteral(", Mo (SID#8)"), 8}})
         EXPECT_TRUE(expected.contains(item)) << item.first.toStdString();
     EXPECT_FALSE(std::any_of(expected.begin(), expected.end(),
                              [](const auto &item) { return item.first.startsWith("Zed"); }));
