@@ -65,14 +65,6 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
         try {
             // In ranges of StudentIDs, each a short read of its own (the others' waiting
             // saves go between them), not the whole table under one read lock.
-            const auto key = [](const QString &sql) -> std::optional<qint64> {
-                auto rs = irecObjectCode::OpenRecordset(sql);
-                if (rs->eof() || rs->value(0).isNull())
-                    return std::nullopt;
-                return rs->value(0).toLongLong();
-            };
-            const auto first = key(QStringLiteral("SELECT Min(StudentID) FROM Students;"));
-            const auto last = key(QStringLiteral("SELECT Max(StudentID) FROM Students;"));
             QString piece = sql.trimmed();
             if (piece.endsWith(QLatin1Char(';')))
                 piece.chop(1);
@@ -80,9 +72,11 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
                          ? QStringLiteral(" AND Students.StudentID BETWEEN ")
                          : QStringLiteral(" WHERE Students.StudentID BETWEEN ");
             jet::Connection &db = Global::DbConnection();
-            if (first && last)
-                core::ReadInRanges(db, *first, *last, PeopleFirstRange, PeopleRangeMs,
-                                   [&](qint64 from, qint64 to) -> qint64 {
+            core::ReadKeysInRanges(
+                db, QStringLiteral("Students"), QStringLiteral("StudentID"), {}, {},
+                PeopleFirstRange, PeopleRangeMs,
+                [&](qint64 from, qint64 to) {
+                    const qsizetype before = items.size();
                     db.readAhead({jet::Connection::KeysAhead{QStringLiteral("Students"),
                                                              QStringLiteral("StudentID"),
                                                              {{from, to}}}},
@@ -100,8 +94,9 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
                             items.append({name + marker + id + QLatin1Char(')'), id.toInt()});
                         }
                     });
-                    return -1;
-                }, false);
+                    return int(items.size() - before);
+                },
+                false);
         } catch (...) {
             core::listAddItems(list, items);
             throw;

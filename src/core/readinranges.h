@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace jet {
-class Connection;
-}
+#include "platform/jet/connection.h"
 
 namespace core {
 
@@ -27,6 +25,20 @@ namespace core {
 void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange,
                   qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range,
                   bool answerBetween = true);
+
+// The same over a table's keys (`key`, its integer key column), from the lowest to the
+// highest of the rows that meet `condition` (Jet SQL; empty for every row): `range` reads
+// the rows of its keys and returns how many it read. A range that read none goes on from the
+// next such key there is (one look through the key, or the condition's index), so that keys
+// far apart (a file whose keys jump by millions) cost no run of empty ranges. Nothing is
+// read where no row meets the condition. Over a slow link the pages of `looksAhead` (the
+// condition's index, where the looks for the lowest and highest keys go) are fetched side
+// by side before those looks.
+void ReadKeysInRanges(jet::Connection &db, const QString &table, const QString &key,
+                      const QString &condition,
+                      const std::vector<jet::Connection::KeysAhead> &looksAhead, int firstRange,
+                      qint64 holdMs, const std::function<int(qint64 from, qint64 to)> &range,
+                      bool answerBetween = true);
 
 // Keys as runs of consecutive ones, in their order (the ranges a read ahead fetches).
 using KeyRuns = std::vector<std::pair<qint64, qint64>>;

@@ -4,12 +4,22 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // What the booking window and the student quick launch read and write: a
 // booking's related enrolments and payment history, its notes, its payer, and a
 // student found by barcode. Failures of the engine reach the caller.
 namespace imodEnrolments {
+
+// Runs `read`, the reads of the booking window (the booking's row, its owing and payment
+// history, its student's name and notes, its class's program, the related enrolments of the
+// student's family with their instructors and owing): over a slow link their pages are
+// fetched side by side first, in a few waves (the keys each wave finds lead to the next), and
+// `read` runs under the same read lock as the last, rather than each statement and each
+// related enrolment's look-ups reading a page a round trip. `read` must not wait for the user
+// (it holds the file). On a quick link `read` just runs.
+void ReadBookingWindow(qint32 bookingId, const std::function<void()> &read);
 
 // One "Confirmed" or "Tentative" booking of a family member in the program.
 struct RelatedEnrolment

@@ -97,17 +97,17 @@ vb::Currency RoundToCents(vb::Currency amount)
 QList<QPair<QString, qint32>> PayerPickList(PayerListForm form)
 {
     QList<QPair<QString, qint32>> entries;
+    // In ranges of keys, so that no read holds the file for long.
     if (form == PayerListForm::InvoiceRef) {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Students.StudentID FROM Students WHERE Students.Family = 0;"));
-        for (; !rs->eof(); rs->moveNext()) {
-            const qint32 id = vb::CLng(vb::Nz(rs->value(0), 0));
-            entries.append({QStringLiteral("F") + QString::number(id), id});
-        }
+        imodStudents::ReadStudentsInRanges(
+            QStringLiteral("SELECT Students.StudentID FROM Students WHERE Students.Family = 0 AND"),
+            [&](jet::Recordset &rs) {
+                const qint32 id = vb::CLng(vb::Nz(rs.value(0), 0));
+                entries.append({QStringLiteral("F") + QString::number(id), id});
+            });
         return entries;
     }
-    // The three columns the entries are made of, not the whole row; in ranges of keys, so
-    // that no read holds the file for long.
+    // The three columns the entries are made of, not the whole row.
     imodStudents::ReadStudentsInRanges(
         QStringLiteral("SELECT Students.StudentID, Students.[First Name], Students.[Last Name] "
                        "FROM Students WHERE Students.Student='Y' AND"),

@@ -6,6 +6,7 @@
 #include "core/deletelog.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "imodmoney.h"
@@ -260,6 +261,16 @@ QList<QPair<QString, QString>> ReceiptCopyLabels(const ReceiptCopy &copy, const 
     };
 }
 
+namespace {
+
+// The ranges of payment keys of the journal: the first of a few hundred keys, then sized by
+// their time.
+constexpr int JournalFirstRange = 200;
+constexpr qint64 JournalRangeMs = 100;
+constexpr int JournalMostPagesAhead = 256; // 1 MB of pages of 4 KB
+
+} // namespace
+
 QList<JournalLine> ReadJournal(const QDate &from, const QDate &to)
 {
     QList<JournalLine> lines;
@@ -275,15 +286,41 @@ QList<JournalLine> ReadJournal(const QDate &from, const QDate &to)
     const QString toEnd = to < LastStoredDay
                               ? QStringLiteral(" AND [Time] < ") + Global::SqlDate(to.addDays(1))
                               : QString();
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT PaymentID, [Time], ReceivedFrom FROM Payments WHERE Type = 'P' "
-                       "AND [Time] >= ") +
-        Global::SqlDate(from) + toEnd + QStringLiteral(" ORDER BY PaymentID;"));
-    for (; !rs->eof(); rs->moveNext()) {
-        const qint32 id = vb::CLng(rs->value(0));
-        lines.append({JournalLineText(rs->value(1), receiptTextOf(rs->value(2)), id), id});
-    }
-    rs->close();
+    const QString days = QStringLiteral("[Time] >= ") + Global::SqlDate(from) + toEnd;
+    // In ranges of the keys of the days' rows (core::ReadKeysInRanges: their span and the
+    // gaps in it found through the index of times), each a short read of its own, the others'
+    // waiting saves let in between them, not the days' rows under one read lock.
+    jet::Connection &db = Global::DbConnection();
+    jet::Connection::KeysAhead daysAhead{QStringLiteral("Payments"), QStringLiteral("Time"), {}};
+    daysAhead.textRanges = {
+        {from.toString(QStringLiteral("yyyy-MM-dd")),
+         to < LastStoredDay ? to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) : QString()}};
+    core::ReadKeysInRanges(
+        db, QStringLiteral("Payments"), QStringLiteral("PaymentID"), days, {daysAhead},
+        JournalFirstRange, JournalRangeMs,
+        [&](qint64 from, qint64 to) {
+            const qsizetype before = lines.size();
+            db.readAhead(
+                {jet::Connection::KeysAhead{
+                    QStringLiteral("Payments"), QStringLiteral("PaymentID"), {{from, to}}}},
+                JournalMostPagesAhead, [&] {
+                    auto rs = irecObjectCode::OpenRecordset(
+                        QStringLiteral("SELECT PaymentID, [Time], ReceivedFrom FROM "
+                                       "Payments WHERE Type = 'P' AND ") +
+                        days +
+                        QStringLiteral(" AND PaymentID BETWEEN %1 AND %2 ORDER BY "
+                                       "PaymentID;")
+                            .arg(from)
+                            .arg(to));
+                    for (; !rs->eof(); rs->moveNext()) {
+                        const qint32 id = vb::CLng(rs->value(0));
+                        lines.append(
+                            {JournalLineText(rs->value(1), receiptTextOf(rs->value(2)), id), id});
+                    }
+                });
+            return int(lines.size() - before);
+        },
+        false);
     return lines;
 }
 

@@ -1,31 +1,74 @@
 #include "duplicates.h"
 
+#include "core/sqlquote.h"
 #include "fieldvalues.h"
 #include "imodstudents.h"
 #include "listdocument.h"
-#include "core/sqlquote.h"
+#include "platform/jet/recordset.h"
+
+#include <QHash>
+#include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace imodStudents {
 
 using detail::number;
 using detail::text;
 
+namespace {
+
+// A name as the file's text columns compare it (NOCASE: ASCII capitals made small, then the
+// UTF-8 bytes), for both the partners and the order.
+QByteArray noCaseKey(const QString &name)
+{
+    QByteArray bytes = name.toUtf8();
+    for (char &c : bytes)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return bytes;
+}
+
+} // namespace
+
 QList<QPair<QString, qint32>> ListDuplicates()
 {
-    // A partner is another row of the same two names; "=" never holds for a Null.
-    auto rs = detail::open(QStringLiteral(
-        "SELECT Students.StudentID, Students.[Last Name], Students.[First Name] FROM Students "
-        "WHERE Students.Student = 'Y' AND EXISTS (SELECT Tmp.StudentID FROM Students AS Tmp "
-        "WHERE Tmp.[Last Name] = Students.[Last Name] AND Tmp.[First Name] = "
-        "Students.[First Name] AND Tmp.StudentID <> Students.StudentID) "
-        "ORDER BY Students.[Last Name], Students.[First Name];"));
+    // Every person's two names, read in ranges of StudentIDs, each a short read of its own
+    // (ReadStudentsInRanges), not the whole table twice over under one read lock. A partner
+    // is another row of the same two names as "=" finds it; a Null never equals anything.
+    struct Person
+    {
+        qint32 id;
+        QString last, first;
+        QByteArray lastKey, firstKey;
+    };
+    std::vector<Person> students;
+    QHash<QPair<QByteArray, QByteArray>, int> named; // how many rows carry each name
+    ReadStudentsInRanges(
+        QStringLiteral("SELECT Students.StudentID, Students.[Last Name], Students.[First Name], "
+                       "Students.Student FROM Students WHERE Students.[Last Name] Is Not Null "
+                       "AND Students.[First Name] Is Not Null AND"),
+        [&](jet::Recordset &rs) {
+            Person person{number(rs.value(0)), text(rs.value(1)), text(rs.value(2)), {}, {}};
+            person.lastKey = noCaseKey(person.last);
+            person.firstKey = noCaseKey(person.first);
+            ++named[qMakePair(person.lastKey, person.firstKey)];
+            if (noCaseKey(text(rs.value(3))) == "y")
+                students.push_back(std::move(person));
+        });
+    std::erase_if(students, [&](const Person &p) {
+        return named.value(qMakePair(p.lastKey, p.firstKey)) < 2;
+    });
+    // By last and first name; one name's rows by their keys.
+    std::sort(students.begin(), students.end(), [](const Person &a, const Person &b) {
+        return std::tie(a.lastKey, a.firstKey, a.id) < std::tie(b.lastKey, b.firstKey, b.id);
+    });
     QList<QPair<QString, qint32>> items;
-    for (; !rs->eof(); rs->moveNext()) {
-        const qint32 id = number(rs->value(0));
-        items.append({text(rs->value(1)) + QStringLiteral(", ") + text(rs->value(2)) +
-                          QStringLiteral(" (SID#") + QString::number(id) + QLatin1Char(')'),
-                      id});
-    }
+    items.reserve(qsizetype(students.size()));
+    for (const Person &p : students)
+        items.append({p.last + QStringLiteral(", ") + p.first + QStringLiteral(" (SID#") +
+                          QString::number(p.id) + QLatin1Char(')'),
+                      p.id});
     return items;
 }
 

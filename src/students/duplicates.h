@@ -13,7 +13,8 @@
 namespace imodStudents {
 
 // The pick-list texts "Last, First (SID#n)" of those students, each with its
-// StudentID, by last and first name; one statement.
+// StudentID, by last and first name (a name's rows by StudentID). Read in short ranges of
+// StudentIDs, the others' waiting saves let in between them; failures reach the caller.
 QList<QPair<QString, qint32>> ListDuplicates();
 
 // The person of the StudentID (read afresh) and the window that suits it.

@@ -3,10 +3,12 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/readinranges.h"
 #include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -207,6 +209,35 @@ std::optional<FamilyRow> ReadFamilyRow(qint32 familyId)
     row.employee = text(rs->value(18)) == QLatin1String("Y");
     row.barcode = text(rs->value(QStringLiteral("Barcode")));
     return row;
+}
+
+void ReadFamilyRecord(qint32 familyId, const std::function<void()> &read)
+{
+    jet::Connection &db = Global::DbConnection();
+    if (familyId == 0 || !jet::detail::readsCrossASlowLink(db.handle())) {
+        read();
+        return;
+    }
+    constexpr int MostPagesAhead = 256; // 1 MB of pages of 4 KB
+    using Keys = jet::Connection::KeysAhead;
+    const std::pair<qint64, qint64> one{familyId, familyId};
+    std::vector<Keys> keys{{QStringLiteral("Students"), QStringLiteral("StudentID"), {one}},
+                           {QStringLiteral("Students"), QStringLiteral("Family"), {one}}};
+    // The keys only choose the pages fetched; the statements of `read` tell a failure. The
+    // waves go on under one read lock while it is young.
+    const jet::Connection::ReadsTogether together(db);
+    try {
+        core::KeyRuns members;
+        db.readAhead(keys, MostPagesAhead, [&] {
+            members = core::RunsOfKeys(
+                core::KeysOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
+                             id(familyId) + QLatin1Char(';')));
+        });
+        if (!members.empty())
+            keys.push_back({QStringLiteral("Students"), QStringLiteral("StudentID"), members});
+    } catch (...) {
+    }
+    db.readAhead(keys, MostPagesAhead, read);
 }
 
 QList<FamilyMember> ReadFamilyMembers(qint32 familyId)

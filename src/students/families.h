@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDate>
 #include <QList>
 #include <QMap>
@@ -63,6 +65,14 @@ struct FamilyRow
     QString barcode;
 };
 std::optional<FamilyRow> ReadFamilyRow(qint32 familyId);
+
+// Runs `read`, the reads of a family's window (the family's row, its members' rows): over a
+// slow link their pages are fetched side by side first, in two waves (the family's row and
+// its members' entries in the index of families, then the members' rows), and `read` runs
+// under the same read lock as the last, rather than each statement reading a page a round
+// trip. `read` must not wait for the user (it holds the file). On a quick link, or for
+// family 0, `read` just runs.
+void ReadFamilyRecord(qint32 familyId, const std::function<void()> &read);
 
 struct FamilyMember
 {

@@ -637,38 +637,27 @@ qint32 FillPersonCombo(QWidget *list, bool students, bool employees, bool famili
 
 void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Recordset &)> &row)
 {
-    std::optional<qint64> first, last;
-    {
-        auto rs = open(QStringLiteral("SELECT Min(StudentID) FROM Students;"));
-        if (!rs->eof() && !rs->value(0).isNull())
-            first = rs->value(0).toLongLong();
-    }
-    {
-        auto rs = open(QStringLiteral("SELECT Max(StudentID) FROM Students;"));
-        if (!rs->eof() && !rs->value(0).isNull())
-            last = rs->value(0).toLongLong();
-    }
-    if (!first || !last)
-        return;
     jet::Connection &db = Global::DbConnection();
     using Keys = jet::Connection::KeysAhead;
-    core::ReadInRanges(db, *first, *last, PersonsFirstPiece, PersonsPieceMs,
-                       [&](qint64 from, qint64 to) -> qint64 {
-                           db.readAhead({Keys{QStringLiteral("Students"),
-                                              QStringLiteral("StudentID"),
-                                              {{from, to}}}},
-                                        PersonsMostPagesAhead, [&] {
-                                            auto rs = irecObjectCode::OpenRecordset(
-                                                sql + QStringLiteral(
-                                                          " Students.StudentID BETWEEN %1 AND %2;")
-                                                          .arg(from)
-                                                          .arg(to));
-                                            for (; !rs->eof(); rs->moveNext())
-                                                row(*rs);
-                                        });
-                           return -1;
-                       },
-                       false);
+    core::ReadKeysInRanges(
+        db, QStringLiteral("Students"), QStringLiteral("StudentID"), {}, {}, PersonsFirstPiece,
+        PersonsPieceMs,
+        [&](qint64 from, qint64 to) {
+            int rows = 0;
+            db.readAhead(
+                {Keys{QStringLiteral("Students"), QStringLiteral("StudentID"), {{from, to}}}},
+                PersonsMostPagesAhead, [&] {
+                    auto rs = irecObjectCode::OpenRecordset(
+                        sql +
+                        QStringLiteral(" Students.StudentID BETWEEN %1 AND %2;").arg(from).arg(to));
+                    for (; !rs->eof(); rs->moveNext()) {
+                        row(*rs);
+                        ++rows;
+                    }
+                });
+            return rows;
+        },
+        false);
 }
 
 QDate ParseDateText(const QString &typed)

@@ -3,16 +3,19 @@
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
-#include "enrolments/imodenrolments.h"
+#include "enrolments/bookingdetails.h"
 #include "enrolments/enrolling.h"
+#include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
 #include "money/payments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/simplecombo.h"
+#include "students/families.h"
 #include "students/imodstudents.h"
 #include "students/studentrecord.h"
+#include "timetable/classes.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
@@ -153,6 +156,40 @@ protected:
                   SQLITE_OK);
         const auto close = qScopeGuard([elsewhere] { sqlite3_close(elsewhere); });
         EXPECT_EQ(sqlite3_exec(elsewhere, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    // The read round trips of a window's reads (`reads`, which read `quick` on a quick link)
+    // over a 6 ms link, each time just after another workstation changed the person `changed`:
+    // statement after statement, then run by `inWaves` (the window's reads together).
+    struct Rounds
+    {
+        int alone, inWaves;
+    };
+    Rounds
+    roundsAfterOthersCommit(qint32 changed, const QStringList &quick,
+                            const std::function<QStringList()> &reads,
+                            const std::function<void(const std::function<void()> &)> &inWaves)
+    {
+        jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+        ovix::test::ProgramOverSlowLink over(link, dataFile);
+        int postcode = 0;
+        const auto othersCommit = [&] {
+            over.elsewhere([&] {
+                execElsewhere(
+                    QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
+                        .arg(++postcode)
+                        .arg(changed));
+            });
+            link.takeCounts();
+        };
+        othersCommit();
+        EXPECT_EQ(reads(), quick);
+        const int alone = link.takeCounts().readRounds;
+        othersCommit();
+        QStringList together;
+        inWaves([&] { together = reads(); });
+        EXPECT_EQ(together, quick);
+        return {alone, link.takeCounts().readRounds};
     }
 
     static QString integrity()
@@ -720,6 +757,14 @@ TEST_F(StudentLookups, APersonListIsReadInShortPiecesThatMarkNamesMetAgainLater)
     const std::vector<int> payerHolds = link.takeHoldRounds();
     ASSERT_GT(payerHolds.size(), 3u);
     EXPECT_LE(*std::max_element(payerHolds.begin(), payerHolds.end()), 10);
+    // Its invoice references (every account holder) the same way, in the keys' order.
+    const auto references = imodMoney::PayerPickList(imodMoney::PayerListForm::InvoiceRef);
+    ASSERT_EQ(references.size(), People);
+    for (int i = 0; i < People; ++i)
+        ASSERT_EQ(references[i], qMakePair(QStringLiteral("F%1").arg(i + 1), qint32(i + 1)));
+    const std::vector<int> referenceHolds = link.takeHoldRounds();
+    ASSERT_GT(referenceHolds.size(), 3u);
+    EXPECT_LE(*std::max_element(referenceHolds.begin(), referenceHolds.end()), 10);
 }
 
 // A student's record window over a slow link, after another workstation's commit: its reads
@@ -751,28 +796,110 @@ TEST_F(StudentLookups, AStudentsRecordOverASlowLinkReadsItsPagesInAFewWaves)
     const QStringList quick = reads();
     ASSERT_TRUE(quick.join(QLatin1Char('|')).contains(QLatin1String("Ivy Coach 25")));
 
-    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    ovix::test::ProgramOverSlowLink over(link, dataFile);
-    int postcode = 0;
-    const auto othersCommit = [&] {
-        over.elsewhere([&] {
-            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
-                              .arg(++postcode)
-                              .arg(elsewhere));
+    const auto [alone, waves] =
+        roundsAfterOthersCommit(elsewhere, quick, reads, [&](const std::function<void()> &read) {
+            ReadStudentRecord(desk.student, read);
         });
-        link.takeCounts();
-    };
-    othersCommit();
-    EXPECT_EQ(reads(), quick);
-    const int alone = link.takeCounts().readRounds;
-    othersCommit();
-    QStringList together;
-    ReadStudentRecord(desk.student, [&] { together = reads(); });
-    EXPECT_EQ(together, quick);
-    const int waves = link.takeCounts().readRounds;
     // Statement after statement: a round trip a page of each (38 here); together a few for
     // each wave's levels (8).
     EXPECT_LE(waves, 12);
+    EXPECT_LT(waves * 3, alone);
+}
+
+// A family's window over a slow link, after another workstation's commit: its reads (the
+// family's row, its members far apart among thousands of others) read what they read on a
+// quick link, their pages fetched side by side in two waves, not a round trip a page
+// statement after statement.
+TEST_F(StudentLookups, AFamilysRecordOverASlowLinkReadsItsPagesInTwoWaves)
+{
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Address, Student, "
+              "Employee, Vendor, Special, Family) SELECT 1000 + k, printf('F%04d', k), "
+              "printf('L%04d', k), printf('%.200c', 'x'), 'Y', 'N', 'N', 'N', 0 FROM n;");
+    const qint32 family = 3000;
+    exec(QStringLiteral("UPDATE Students SET Vendor = 'Y', [Last Name] = 'O''Neil #1; <b>&' "
+                        "WHERE StudentID = %1")
+             .arg(family));
+    exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID IN (1001, 2500, 4990)")
+             .arg(family));
+    const auto reads = [&] {
+        QStringList read;
+        const auto row = ReadFamilyRow(family);
+        read << (row ? row->texts.value(2) : QStringLiteral("none"));
+        for (const auto &member : ReadFamilyMembers(family))
+            read << QStringLiteral("%1 %2").arg(member.studentId).arg(member.last);
+        const auto contact = ReadMembersContact(family);
+        for (const qint32 member : {1001, 2500, 4990})
+            read << contact.value(member).join(QLatin1Char('|'));
+        return read;
+    };
+    const QStringList quick = reads();
+    ASSERT_EQ(quick.size(), 7);
+    EXPECT_EQ(quick.front(), QStringLiteral("O'Neil #1; <b>&"));
+
+    const auto [alone, waves] =
+        roundsAfterOthersCommit(family, quick, reads, [&](const std::function<void()> &read) {
+            ReadFamilyRecord(family, read);
+        });
+    // Statement after statement: a round trip a page of each (11 here); together the two
+    // waves' levels (3).
+    EXPECT_LE(waves, 5);
+    EXPECT_LT(waves * 2, alone);
+}
+
+// The booking window over a slow link, after another workstation's commit: its reads (the
+// booking, its owing and payments, its student, the family's related enrolments with their
+// instructors and owing) read what they read on a quick link, their pages fetched side by
+// side in a few waves, not a round trip a page statement after statement.
+TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkGoInAFewWaves)
+{
+    const Desk desk = deskAmongDeepTrees();
+    const qint32 family = addStudent(QStringLiteral("Pat"), QStringLiteral("Ng"));
+    const qint32 sibling = addStudent(QStringLiteral("Lee"), QStringLiteral("Ng"));
+    exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID IN (%2, %3)")
+             .arg(family)
+             .arg(desk.student)
+             .arg(sibling));
+    linkInstructor(desk.klass, addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach")));
+    const qint32 booking = addBooking(desk.klass, desk.student);
+    charge(desk.student, booking, QStringLiteral("C"), vb::Currency(40), {});
+    charge(desk.student, booking, QStringLiteral("P"), {}, vb::Currency(15));
+    for (const qint32 other :
+         {addBooking(desk.klass, sibling), addBooking(addClass(desk.program), sibling)})
+        charge(sibling, other, QStringLiteral("C"), vb::Currency(30), {});
+    const auto reads = [&] {
+        QStringList read;
+        jet::Recordset row(Global::DbConnection(),
+                           QStringLiteral("SELECT StudentID, ClassID FROM Bookings WHERE "
+                                          "BookingID = %1")
+                               .arg(booking));
+        read << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
+        read << QString::number(imodEnrolments::GetBookingOwing(booking).toDouble());
+        read << GetStudentName(desk.student) + QString::number(HasStudentNotes(desk.student));
+        for (const auto &line : imodEnrolments::ReadPaymentHistory(booking))
+            read << QStringLiteral("%1 %2").arg(line.paymentId).arg(line.program);
+        const qint32 program = imodClasses::GetClassProgramId(desk.klass);
+        for (const auto &e :
+             imodEnrolments::ReadRelatedEnrolments(program, GetFamilyID(desk.student)))
+            read << QStringLiteral("%1 %2 %3 %4")
+                        .arg(e.bookingId)
+                        .arg(e.student, e.instructor)
+                        .arg(e.owing.toDouble());
+        return read;
+    };
+    const QStringList quick = reads();
+    // The row, the owing, the name, one payment and six related enrolments (the student's four
+    // in the program, the sibling's two).
+    ASSERT_EQ(quick.size(), 10) << quick.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(quick.join(QLatin1Char('|')).contains(QLatin1String("Lee Ng Ivy Coach 30")));
+
+    const auto [alone, waves] =
+        roundsAfterOthersCommit(family, quick, reads, [&](const std::function<void()> &read) {
+            imodEnrolments::ReadBookingWindow(booking, read);
+        });
+    // Statement after statement, and enrolment after enrolment: a round trip a page of each (63
+    // here); together a few for each wave's levels (14).
+    EXPECT_LE(waves, 20);
     EXPECT_LT(waves * 3, alone);
 }
 

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -825,14 +826,27 @@ void frmViewClass::LoadOps(qint32 ClassID, bool OO)
                     results->setGridCol(0);
         });
         step([&] { Load_Class_Record(ClassID); });
-        step([this] { Load_Students(); });
-        if (OO) {
+        // The booking lists' reads together (over a slow link their pages in a few waves,
+        // read under one lock); a failure's message is shown once the file is let go.
+        QList<std::pair<QString, QString>> warnings;
+        m_heldWarnings = &warnings;
+        const auto shown = qScopeGuard([this] { m_heldWarnings = nullptr; });
+        step([&] {
+            classview::ReadClassBookings(ClassID, [&] {
+                warnings.clear();
+                Load_Students();
+                if (!OO) {
+                    Load_Waitlist();
+                    Load_CatchUp_Students();
+                    Load_Assessment_Grid();
+                }
+            });
+        });
+        m_heldWarnings = nullptr;
+        for (const auto &[text, title] : warnings)
+            ui::Dialogs::msgBox(text, ui::vbExclamation, title);
+        if (OO)
             step([this] { FixForOOE(); });
-            return;
-        }
-        step([this] { Load_Waitlist(); });
-        step([this] { Load_CatchUp_Students(); });
-        step([this] { Load_Assessment_Grid(); });
     }
 }
 
@@ -1091,10 +1105,13 @@ void frmViewClass::Load_Students()
         grd->show();
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred when loading the students for this "
-                                           "class.\r\n") +
-                                errLine(e) + QStringLiteral("."),
-                            ui::vbExclamation, QStringLiteral("Student Error"));
+        const QString text =
+            QStringLiteral("An error occurred when loading the students for this class.\r\n") +
+            errLine(e) + QLatin1Char('.');
+        if (m_heldWarnings)
+            m_heldWarnings->append({text, QStringLiteral("Student Error")});
+        else
+            ui::Dialogs::msgBox(text, ui::vbExclamation, QStringLiteral("Student Error"));
     }
 }
 

@@ -209,6 +209,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // While the booking lists' reads hold the file, their failures' messages wait here.
+    QList<std::pair<QString, QString>> *m_heldWarnings = nullptr;
     void SetupStudentGrid(ui::FlexGrid *grid, bool weekColumn);
     void SetupAssessmentGrid();
     void Load_ClassGroup_List();

@@ -295,6 +295,13 @@ void frmBooking::setFieldText(int index, const QString &text)
 void frmBooking::LoadUp(qint32 lngBKID)
 {
     load();
+    // The window's reads together (over a slow link their pages in a few waves, read under
+    // one lock); each step's failure only ends that step, as before, and asks nothing.
+    bookingStep([&] { imodEnrolments::ReadBookingWindow(lngBKID, [&] { loadBooking(lngBKID); }); });
+}
+
+void frmBooking::loadBooking(qint32 lngBKID)
+{
     std::unique_ptr<jet::Recordset> rs;
     bookingStep([&] {
         rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT * FROM Bookings WHERE BookingID=") +

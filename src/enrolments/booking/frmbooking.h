@@ -73,6 +73,8 @@ protected:
     void onLoad() override;
 
 private:
+    // LoadUp's reads and filling, under the booking window's read.
+    void loadBooking(qint32 lngBKID);
     void setFieldText(int index, const QString &text);
     void showCancelled(const QString &reason);
     void requestAuthorisation(const QString &operation, const QString &extra);

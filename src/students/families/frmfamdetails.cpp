@@ -46,6 +46,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -63,8 +64,15 @@ template <class F> void guarded(F &&f)
     }
 }
 
+// While the window's reads hold the file, the warnings wait for its letting go.
+QList<std::pair<QString, QString>> *heldWarnings = nullptr;
+
 void warn(const QString &text, const QString &title = QStringLiteral("Oops!"))
 {
+    if (heldWarnings) {
+        heldWarnings->append({text, title});
+        return;
+    }
     ui::Dialogs::msgBox(text, ui::vbExclamation, title);
 }
 
@@ -321,8 +329,21 @@ void frmFamDetails::LoadUp(qint32 intStudentID, QObject *xf, const QString &User
     m_xf = xf;
     m_userId = UserID.isEmpty() ? Global::CurrentUserId : UserID;
     if (intStudentID != 0) {
-        LoadFamilyRecord();
-        Load_Family_Members();
+        // The window's reads together (over a slow link their pages in two waves, read under
+        // one lock); a failure's warning is shown once the file is let go.
+        QList<std::pair<QString, QString>> warnings;
+        heldWarnings = &warnings;
+        const auto shown = qScopeGuard([] { heldWarnings = nullptr; });
+        guarded([&] {
+            imodStudents::ReadFamilyRecord(intStudentID, [&] {
+                warnings.clear();
+                LoadFamilyRecord();
+                Load_Family_Members();
+            });
+        });
+        heldWarnings = nullptr;
+        for (const auto &[text, title] : warnings)
+            warn(text, title);
     } else {
         cmdEdit_Click();
     }

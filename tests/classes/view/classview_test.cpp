@@ -2,9 +2,13 @@
 
 #include "assessments/imodassessments.h"
 #include "classes/view/classview.h"
+#include "datafile/programoverlink.h"
+#include "enrolments/imodenrolments.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/vb/currency.h"
 
 #include <QMap>
+#include <chrono>
 
 using namespace classview;
 
@@ -236,6 +240,80 @@ TEST_F(ClassViewTest, AssessmentLinesMatchTheLookUps)
     EXPECT_EQ(lines[5].level, QStringLiteral("Starfish"));
     EXPECT_EQ(lines[6].date, QStringLiteral("-"));
     EXPECT_TRUE(ClassAssessments(c + 100).isEmpty());
+}
+
+// A class window's booking lists over a slow link, after another workstation's commit: their
+// reads (the bookings with their sums, the waiting list, the catch-ups each with its owing,
+// the assessments) read what they read on a quick link, their pages fetched side by side in a
+// few waves, not a round trip a page statement after statement (and catch-up after catch-up).
+TEST_F(ClassViewTest, AClassWindowsListsOverASlowLinkReadTheirPagesInAFewWaves)
+{
+    // Others' students, bookings and ledger rows with long texts: the trees deep.
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Address, Student, "
+              "Employee, Vendor, Special) SELECT 10000 + k, printf('F%04d', k), "
+              "printf('L%04d', k), printf('%.200c', 'x'), 'Y', 'N', 'N', 'N' FROM n;");
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
+              "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 10000 + k "
+              "% 4000, 900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 8000) "
+              "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, ReceivedFrom) "
+              "SELECT k, 10000 + k % 4000, 'P', 5, 5, printf('%.200c', 'x') FROM n;");
+    const qint32 p = addProgram(QStringLiteral("Summer"));
+    const qint32 c = addClass(p);
+    const qint32 level = addLevel(QStringLiteral("Starfish"));
+    for (int i = 0; i < 12; ++i) {
+        const qint32 student = 10001 + 330 * i; // far apart among the others
+        const qint32 booking = addBookingRow(
+            c, student, i == 5 ? QStringLiteral("Waiting") : QStringLiteral("Confirmed"),
+            i % 4 == 3 ? i : 0);
+        addLedgerRow(booking, QString::number(40 + i), QStringLiteral("15"));
+        if (i % 3 == 0)
+            addAssessment(student, level, QDate(2026, 1, 1 + i), 2, 1, c);
+    }
+    const auto reads = [&] {
+        QStringList read;
+        ReadStudentList(c, [&](const BookingLine &b) {
+            read << b.bookingId.toString() + QLatin1Char(' ') + OwingText(b.owing);
+        });
+        ReadWaitingList(c, [&](const BookingLine &b) { read << b.bookingId.toString(); });
+        ReadCatchUps(c, [&](const BookingLine &b) {
+            read << b.bookingId.toString() + QLatin1Char(' ') +
+                        OwingText(QVariant::fromValue(
+                            imodEnrolments::GetBookingOwing(b.bookingId.toInt())));
+        });
+        for (const AssessmentLine &line : ClassAssessments(c))
+            read << line.name + QLatin1Char(' ') + line.date + QLatin1Char(' ') + line.result;
+        return read;
+    };
+    const QStringList quick = reads();
+    // 9 bookings of the class's own (one waiting), 3 catch-ups, 8 assessment lines.
+    ASSERT_EQ(quick.size(), 9 + 1 + 3 + 8);
+    EXPECT_TRUE(quick.filter(QStringLiteral(" $28.00")).size() == 1) << "the first catch-up's";
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    int postcode = 0;
+    const auto othersCommit = [&] {
+        over.elsewhere([&] {
+            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = "
+                                         "14000")
+                              .arg(++postcode));
+        });
+        link.takeCounts();
+    };
+    othersCommit();
+    EXPECT_EQ(reads(), quick);
+    const int alone = link.takeCounts().readRounds;
+    othersCommit();
+    QStringList together;
+    ReadClassBookings(c, [&] { together = reads(); });
+    EXPECT_EQ(together, quick);
+    const int waves = link.takeCounts().readRounds;
+    // Statement after statement: a round trip a page of each (43 here); together a few for
+    // each wave's levels (8).
+    EXPECT_LE(waves, 12);
+    EXPECT_LT(waves * 3, alone);
 }
 
 TEST_F(ClassViewTest, SessionCountIsWeeksTimesRunDays)

@@ -1,10 +1,14 @@
 #include "receiptsfixture.h"
 
 #include "core/centresettings.h"
+#include "core/globaldata.h"
+#include "datafile/programoverlink.h"
 #include "money/imodmoney.h"
 #include "money/receipts.h"
 #include "money/receipts/frmjournalreceipts.h"
 #include "money/receipts/frmreceiptsummary.h"
+#include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
@@ -16,6 +20,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <chrono>
 
 // Stands in for the report options window: how it was laid out and its date boxes.
 class OptionsStandIn : public ui::Form
@@ -103,6 +109,49 @@ TEST_F(Journal, TheRangeTakesWholeDaysAndEveryPaymentRow)
     w->cmdShow_Click();
     EXPECT_EQ(w->List1->count(), 0);
     EXPECT_EQ(w->lblStatus->text(), "0 payments matching the criteria were found");
+}
+
+// A month of thousands of payments is read in short ranges of keys, each a read of its own:
+// over a slow link a few round trips a hold, where the one statement held the file a round
+// trip a page; the lines those of that statement, with a row far apart in its key and a payer
+// holding quotes and marks.
+TEST_F(Journal, AMonthOfThousandsIsReadInShortRangesAsTheOneStatementListedIt)
+{
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+              "INSERT INTO Payments (PaymentID, [Time], Type, ReceivedFrom, Amount) SELECT k, "
+              "CASE WHEN k % 2 = 1 THEN printf('2026-01-%02d 10:00:00', k % 28 + 1) ELSE "
+              "'2025-12-10 10:00:00' END, CASE WHEN k % 7 = 0 THEN 'C' ELSE 'P' END, "
+              "printf('%.150c %d', 'x', k), 5 FROM n;");
+    runSqlite("INSERT INTO Payments (PaymentID, [Time], Type, ReceivedFrom, Amount) VALUES "
+              "(2000000000, '2026-01-20 09:00:00', 'P', 'O''Neil #1; <b>&', 5);");
+    const QDate first(2026, 1, 1), last(2026, 1, 31);
+    QStringList expected;
+    {
+        jet::Recordset rs(Global::DbConnection(),
+                          Global::AdaptSql(QStringLiteral(
+                              "SELECT PaymentID, [Time], ReceivedFrom FROM Payments WHERE Type = "
+                              "'P' AND [Time] >= #2026-01-01# AND [Time] < #2026-02-01# ORDER BY "
+                              "PaymentID;")));
+        for (; !rs.eof(); rs.moveNext())
+            expected << imodMoney::JournalLineText(rs.value(1), rs.value(2).toString(),
+                                                   rs.value(0).toInt());
+    }
+    ASSERT_EQ(expected.size(), 1500 - 214 + 1); // the odd keys, less the charges among them
+    EXPECT_TRUE(expected.last().contains(QStringLiteral(" - O'Neil #1; <b>& (#2000000000)")));
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    link.takeHoldRounds();
+    QStringList read;
+    for (const auto &line : imodMoney::ReadJournal(first, last))
+        read << line.text;
+    EXPECT_EQ(read, expected);
+    const std::vector<int> holds = link.takeHoldRounds();
+    // Several short holds of a few waves each; and few of them: the gap of two billion keys
+    // is passed over, not walked a range at a time.
+    ASSERT_GT(holds.size(), 3u);
+    EXPECT_LE(holds.size(), 40u);
+    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 10);
 }
 
 TEST_F(Journal, LoadsOnThisMonthAndRefusesDatesThatAreNone)

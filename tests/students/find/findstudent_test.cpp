@@ -344,6 +344,36 @@ TEST_F(FindStudentTest, ALongListShowsItsFirstNamesAtOnceAndFillsInTheRestBehind
     }
 }
 
+// Keys far apart (a gap of two billion) and names holding quotes and marks: the first names
+// show at once, every row arrives with its key, its text as it is stored.
+TEST_F(FindStudentTest, RowsFarApartInTheirKeysAndNamesWithMarksAllArrive)
+{
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 1000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Student, Employee, "
+              "Vendor, Special) SELECT 1000 + k, printf('F%04d', k), printf('L%04d', k), 'Y', "
+              "'N', 'N', 'N' FROM n;");
+    runSqlite("INSERT INTO Students (StudentID, [First Name], [Last Name], Student, Employee, "
+              "Vendor, Special) VALUES (2000000000, 'D''Arcy', 'O''Neil #1; <b>&', 'Y', 'N', "
+              "'N', 'N'), (1999999000, 'Al;', '#\"Quote\"', 'Y', 'N', 'N', 'N');");
+    frmFindStudent *w = find();
+    w->showForm();
+    w->LoadUp(1, QString());
+    EXPECT_GE(w->cbo->count(), 100);
+    for (int turn = 0; turn < 100000 && w->fillingList(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(w->fillingList());
+    QMap<QString, long> items;
+    for (int i = 0; i < w->cbo->count(); ++i)
+        items.insert(w->cbo->list(i), w->cbo->itemData(i));
+    EXPECT_EQ(w->cbo->count(), 1000 + 2 + 3);
+    EXPECT_EQ(items.size(), 1000 + 2 + 3);
+    EXPECT_EQ(items.value(QStringLiteral("O'Neil #1; <b>&, D'Arcy")), 2000000000);
+    EXPECT_EQ(items.value(QStringLiteral("#\"Quote\", Al;")), 1999999000);
+    EXPECT_EQ(items.value(QStringLiteral("L1000, F1000")), 2000);
+    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("1005 students on file"));
+    w->unload();
+}
+
 TEST_F(FindStudentTest, ApprovedSearchesWorkForTheApprovingUser)
 {
     for (const auto &[text, mode] :

@@ -1,5 +1,9 @@
 #include "access/permissions.h"
 #include "core/centresettings.h"
+#include "core/sqlquote.h"
+#include "datafile/programoverlink.h"
+#include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/simplecombo.h"
@@ -16,6 +20,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <chrono>
 
 // Stands in for the employee and family windows: records how it was loaded.
 class PersonStandIn : public ui::Form
@@ -194,6 +200,75 @@ TEST_F(DuplicatesTest, ADoubleClickOpensTheWindowThatSuitsThePerson)
     exec(QStringLiteral("DELETE FROM Students WHERE StudentID=%1").arg(kid));
     openItem(text(kid, "Kim", "Lo"));
     EXPECT_EQ(int(ui::Forms::all().size()), forms);
+}
+
+// The list of thousands is read in short ranges of keys, each a read of its own: over a slow
+// link a few round trips a hold, where the one statement held the file a round trip a page;
+// the rows and their order those of that statement (a name's rows by their keys), with
+// partners far apart in their keys, names holding quotes and marks, and letters other than
+// ASCII's, which the file's text comparison does not fold.
+TEST_F(DuplicatesTest, TheListIsReadInShortRangesAsTheOneStatementListedIt)
+{
+    exec(QStringLiteral("DELETE FROM Students"));
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Address, Student, "
+              "Employee, Vendor, Special) SELECT k + 10, printf('F%04d', k % 2000), "
+              "printf('L%04d', k % 2000), printf('%.200c', 'x'), 'Y', 'N', 'N', 'N' FROM n;");
+    const auto add = [&](qint64 id, const QString &first, const QString &last,
+                         const char *student = "Y") {
+        exec(QStringLiteral("INSERT INTO Students (StudentID, [First Name], [Last Name], Student, "
+                            "Employee, Vendor, Special) VALUES (%1, %2, %3, '%4', 'N', 'N', 'N')")
+                 .arg(id)
+                 .arg(Global::SqlText(first), Global::SqlText(last), QLatin1String(student)));
+    };
+    add(1, QStringLiteral("D'Arcy"), QStringLiteral("O'Neil #1; <b>&"));
+    add(2000000000, QStringLiteral("d'arcy"), QStringLiteral("o'neil #1; <B>&"));
+    add(5, QString::fromUtf8("\xc3\x89va"), QStringLiteral("Zed"));
+    add(6, QString::fromUtf8("\xc3\xa9va"), QStringLiteral("Zed")); // not the same name
+    add(7, QStringLiteral("Lou"), QStringLiteral("Ray"), "y");
+    add(1999999999, QStringLiteral("LOU"), QStringLiteral("RAY"), "N"); // a family or employee
+    add(8, QStringLiteral("Mo"), QStringLiteral(""));
+    add(9, QStringLiteral("Mo"), QStringLiteral(""));
+
+    // The statement the list was read with, a name's rows by their keys.
+    const auto listedAtOnce = [] {
+        QList<QPair<QString, qint32>> items;
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(QStringLiteral(
+                "SELECT Students.StudentID, Students.[Last Name], Students.[First Name] FROM "
+                "Students WHERE Students.Student = 'Y' AND EXISTS (SELECT Tmp.StudentID FROM "
+                "Students AS Tmp WHERE Tmp.[Last Name] = Students.[Last Name] AND Tmp.[First "
+                "Name] = Students.[First Name] AND Tmp.StudentID <> Students.StudentID) ORDER "
+                "BY Students.[Last Name], Students.[First Name], Students.StudentID;")));
+        for (; !rs.eof(); rs.moveNext())
+            items.append({rs.value(1).toString() + QStringLiteral(", ") + rs.value(2).toString() +
+                              QStringLiteral(" (SID#") + rs.value(0).toString() + QLatin1Char(')'),
+                          rs.value(0).toInt()});
+        return items;
+    };
+    const auto expected = listedAtOnce();
+    ASSERT_EQ(expected.size(), 2000 + 5); // 1,000 names twice among the 3,000
+    for (const auto &item :
+         {qMakePair(QStringLiteral("O'Neil #1; <b>&, D'Arcy (SID#1)"), 1),
+          {QStringLiteral("o'neil #1; <B>&, d'arcy (SID#2000000000)"), 2000000000},
+          {QStringLiteral("Ray, Lou (SID#7)"), 7},
+          {QStringLiteral(", Mo (SID#8)"), 8}})
+        EXPECT_TRUE(expected.contains(item)) << item.first.toStdString();
+    EXPECT_FALSE(std::any_of(expected.begin(), expected.end(),
+                             [](const auto &item) { return item.first.startsWith("Zed"); }));
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    link.takeHoldRounds();
+    EXPECT_EQ(imodStudents::ListDuplicates(), expected);
+    const std::vector<int> holds = link.takeHoldRounds();
+    // Several short holds of a few waves each (4 round trips at most here), where the one
+    // statement was one hold of a round trip a page; and few of them: the gap of two billion
+    // keys is passed over, not walked a range at a time (20,000 ranges of empty keys).
+    ASSERT_GT(holds.size(), 3u);
+    EXPECT_LE(holds.size(), 40u);
+    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 10);
 }
 
 } // namespace
