@@ -136,16 +136,20 @@ void attendanceGrid(ReportRun &run)
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
-        bookings.read(
-            run.rsBookings, program.programId,
+        // The marks read in the same pieces as the bookings, each beside its own.
+        marks = imodEnrolments::SessionMarks(sessions);
+        markCellOf.assign(1, &markCells.unmarked());
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) { return gridBookingQuery(program.programId, classes); },
-            ClassID, {BookingID, Student, InternalNotes, SessionNo, DateOfBirth});
-        if (!blank) {
-            marks = imodEnrolments::GetProgramMarks(program.programId, sessions);
-            markCellOf.assign(1, &markCells.unmarked());
-            for (const QString &word : marks.words())
-                markCellOf.push_back(&markCells.of(word));
-        }
+            ClassID, {BookingID, Student, InternalNotes, SessionNo, DateOfBirth},
+            blank ? std::function<void(const QString &)>()
+                  : [&](const QString &classes) {
+                        imodEnrolments::AddProgramMarks(marks, program.programId, classes);
+                        for (qsizetype word = qsizetype(markCellOf.size()) - 1;
+                             word < marks.words().size(); ++word)
+                            markCellOf.push_back(&markCells.of(marks.words().at(word)));
+                    });
         frame.line(QStringLiteral("<br><br>"));
         frame.line(QStringLiteral("<font size ='4'>") + Html(program.program) +
                    QStringLiteral("</font><br>"));

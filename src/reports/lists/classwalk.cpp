@@ -125,9 +125,7 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
 {
     // The day rows, read once at the first program (with no program, not at all).
     std::optional<QList<QPair<int, QString>>> days;
-    const auto walk = [&](const WalkProgram &program) {
-        if (hooks.programStart)
-            hooks.programStart(program);
+    const auto walk = [&](WalkProgram program) {
         if (!days)
             days = imodGlobalSubs::GetDaysInSequence();
         QList<WalkClass> classes;
@@ -152,24 +150,45 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
             classes.append(std::move(cls));
         }
         run.rsClasses.close();
+        // The classes as they are listed: by day row, each day's in the statement's order.
+        QList<qsizetype> listing;
         if (!classes.isEmpty()) {
-            const auto instructors = std::make_shared<const imodClasses::ProgramInstructorNames>(
-                program.programId, statements.instructorClasses);
             QList<QString> dayKeys;
             dayKeys.reserve(classes.size());
-            for (WalkClass &cls : classes) {
-                cls.instructors = instructors;
+            for (const WalkClass &cls : classes) {
                 // A class without a day matches no day name, not even the empty one.
                 dayKeys.append(cls.day.isNull() ? QString()
                                                 : Global::SqlEqualityKey(vb::CStr(cls.day)));
             }
             for (const auto &day : *days) {
                 const QString key = Global::SqlEqualityKey(day.second);
-                for (int i = 0; i < classes.size(); ++i) {
-                    if (!classes.at(i).day.isNull() && dayKeys.at(i) == key && hooks.eachClass)
-                        hooks.eachClass(classes.at(i));
+                for (qsizetype i = 0; i < classes.size(); ++i) {
+                    if (!classes.at(i).day.isNull() && dayKeys.at(i) == key)
+                        listing.append(i);
                 }
             }
+        }
+        auto listed = std::make_shared<QList<qint32>>();
+        {
+            QSet<qint32> seen;
+            for (const qsizetype i : listing) {
+                if (!seen.contains(classes.at(i).classId)) {
+                    seen.insert(classes.at(i).classId);
+                    listed->append(classes.at(i).classId);
+                }
+            }
+        }
+        program.listed = std::move(listed);
+        if (hooks.programStart)
+            hooks.programStart(program);
+        if (!classes.isEmpty()) {
+            const auto instructors = std::make_shared<const imodClasses::ProgramInstructorNames>(
+                program.programId, statements.instructorClasses);
+            for (WalkClass &cls : classes)
+                cls.instructors = instructors;
+            if (hooks.eachClass)
+                for (const qsizetype i : listing)
+                    hooks.eachClass(classes.at(i));
         }
         if (hooks.programEnd)
             hooks.programEnd(program);
@@ -224,9 +243,7 @@ qint64 RowsByClass::pieceAimMs()
     return every >= 0 ? std::clamp<qint64>(every * TurnsAPiece, 1, PieceReadMs) : PieceReadMs;
 }
 
-void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
-                       int classColumn, const QList<int> &columns,
-                       const std::function<void(const QString &classCondition)> &eachPiece)
+void RowsByClass::clear()
 {
     m_rows.clear();
     m_values.clear();
@@ -234,6 +251,15 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     m_read.clear();
     m_place.clear();
     m_texts.clear(); // its memory kept for the next program
+    m_listed.reset();
+    m_lastRead = PieceReadMs;
+}
+
+void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
+                       int classColumn, const QList<int> &columns,
+                       const std::function<void(const QString &classCondition)> &eachPiece)
+{
+    clear();
     QList<qint32> classes;
     rs.open(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = ") +
             Global::SqlNumber(programId) + QStringLiteral(" ORDER BY ClassID;"));
@@ -241,12 +267,6 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         classes.append(vb::CLng(rs.value(0)));
     rs.close();
     const int fixed = classesPerPiece();
-    jet::Connection &db = Global::DbConnection();
-    // Before each statement the save of another workstation under way, and the saves that
-    // have waited SavesFirstAfterMs or longer, go through, for up to a quarter of the time
-    // the last statement read: no save waits behind piece after piece, and the page still
-    // reads four fifths of the time while others save one after another.
-    qint64 lastRead = PieceReadMs;
     for (qsizetype first = 0; first < classes.size() || first == 0;) {
         const qsizetype count = fixed > 0 ? fixed : m_sizes.next();
         const qsizetype end = std::min<qsizetype>(first + count, classes.size());
@@ -258,28 +278,91 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         if (end < classes.size())
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
         const QString classCondition = range.join(QStringLiteral(" AND "));
-        ReportPage::Progress::betweenReads();
-        db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
-        // The time the piece held the file: its waits for the others' commits not counted.
-        jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
-        readPiece(sql(classCondition), classColumn, columns);
-        // The piece is sized by its longest statement.
-        qint64 longest = lastRead = reading.elapsed();
-        if (eachPiece) {
-            ReportPage::Progress::betweenReads();
-            db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
-            reading.restart();
-            eachPiece(classCondition);
-            longest = std::max(longest, lastRead = reading.elapsed());
-        }
-        // Sized by the time a class costs over what a piece costs whatever its size (a
-        // program's last piece may be cut short by its end: its time is that of fewer
-        // classes than were asked for, and the next grows from what was asked for).
-        if (fixed <= 0 && end > first) {
-            m_sizes.leaveRoom(pieceAimMs() < PieceReadMs ? pieceAimMs() : 0);
-            m_sizes.held(int(end - first), longest, int(count));
-        }
+        readOne(sql, classCondition, end - first, count, classColumn, columns, eachPiece);
         first = std::max<qsizetype>(end, 1);
+    }
+}
+
+void RowsByClass::readAsListed(const WalkProgram &program, const BookingsOfClasses &sql,
+                               int classColumn, const QList<int> &columns,
+                               const std::function<void(const QString &classCondition)> &eachPiece)
+{
+    clear();
+    Listed &listed = m_listed.emplace();
+    listed.classes =
+        program.listed ? program.listed : std::make_shared<const QList<qint32>>();
+    listed.position.reserve(listed.classes->size());
+    for (qsizetype i = 0; i < listed.classes->size(); ++i)
+        listed.position.insert(listed.classes->at(i), i);
+    listed.sql = sql;
+    listed.classColumn = classColumn;
+    listed.columns = columns;
+    listed.eachPiece = eachPiece;
+}
+
+void RowsByClass::readListed(qint32 classId)
+{
+    Listed &listed = *m_listed;
+    const QList<qint32> &classes = *listed.classes;
+    QList<qint32> piece;
+    qsizetype asked = 1;
+    const auto at = listed.position.constFind(classId);
+    if (at == listed.position.cend() || at.value() < listed.next) {
+        piece.append(classId);
+    } else {
+        const int fixed = classesPerPiece();
+        asked = fixed > 0 ? fixed : m_sizes.next();
+        const qsizetype end = std::min<qsizetype>(listed.next + asked, classes.size());
+        piece = classes.mid(listed.next, end - listed.next);
+        listed.next = end;
+    }
+    QString classCondition;
+    if (piece.size() == 1) {
+        classCondition = QStringLiteral("Classes.ClassID = ") + Global::SqlNumber(piece.first());
+    } else {
+        QStringList keys;
+        keys.reserve(piece.size());
+        for (const qint32 key : std::as_const(piece))
+            keys.append(Global::SqlNumber(key));
+        classCondition = QStringLiteral("Classes.ClassID In (") + keys.join(QStringLiteral(", ")) +
+                         QLatin1Char(')');
+    }
+    for (const qint32 key : std::as_const(piece))
+        listed.read.insert(key);
+    readOne(listed.sql, classCondition, piece.size(), asked, listed.classColumn, listed.columns,
+            listed.eachPiece);
+}
+
+void RowsByClass::readOne(const BookingsOfClasses &sql, const QString &classCondition,
+                          qsizetype classes,
+                          qsizetype asked, int classColumn, const QList<int> &columns,
+                          const std::function<void(const QString &classCondition)> &eachPiece)
+{
+    jet::Connection &db = Global::DbConnection();
+    // Before each statement the save of another workstation under way, and the saves that
+    // have waited SavesFirstAfterMs or longer, go through, for up to a quarter of the time
+    // the last statement read: no save waits behind piece after piece, and the page still
+    // reads four fifths of the time while others save one after another.
+    ReportPage::Progress::betweenReads();
+    db.letWritersGoFirst(SavesFirstAfterMs, m_lastRead / 4);
+    // The time the piece held the file: its waits for the others' commits not counted.
+    jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
+    readPiece(sql(classCondition), classColumn, columns);
+    // The piece is sized by its longest statement.
+    qint64 longest = m_lastRead = reading.elapsed();
+    if (eachPiece) {
+        ReportPage::Progress::betweenReads();
+        db.letWritersGoFirst(SavesFirstAfterMs, m_lastRead / 4);
+        reading.restart();
+        eachPiece(classCondition);
+        longest = std::max(longest, m_lastRead = reading.elapsed());
+    }
+    // Sized by the time a class costs over what a piece costs whatever its size (a
+    // program's last piece may be cut short by its end: its time is that of fewer
+    // classes than were asked for, and the next grows from what was asked for).
+    if (classesPerPiece() <= 0 && classes > 0) {
+        m_sizes.leaveRoom(pieceAimMs() < PieceReadMs ? pieceAimMs() : 0);
+        m_sizes.held(int(classes), longest, int(asked));
     }
 }
 
@@ -342,9 +425,11 @@ void RowsByClass::readPiece(const QString &sql, int classColumn, const QList<int
         asked);
 }
 
-const QList<KeptRow> &RowsByClass::of(qint32 classId) const
+const QList<KeptRow> &RowsByClass::of(qint32 classId)
 {
     static const QList<KeptRow> none;
+    while (m_listed && !m_listed->read.contains(classId))
+        readListed(classId);
     const auto it = m_rows.constFind(classId);
     return it == m_rows.cend() ? none : it.value();
 }

@@ -130,8 +130,9 @@ void amountOwingBookings(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
         // The ledger read in the same pieces as the bookings, each beside its own.
         ledger.clear();
-        bookings.read(
-            run.rsBookings, program.programId,
+        classes.clear();
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) {
                 return programBookings(program.programId,
                                        QStringLiteral("Students.[First Name], Students.[Last "
@@ -139,10 +140,17 @@ void amountOwingBookings(ReportRun &run)
                                        classes);
             },
             ClassId, {},
-            [&](const QString &classes) { programLedger(program.programId, classes, ledger); });
-        classes = classBalances(ledger);
+            [&](const QString &pieceClasses) {
+                QHash<qint32, LedgerSums> piece;
+                programLedger(program.programId, pieceClasses, piece);
+                for (auto [classId, balance] : classBalances(piece).asKeyValueRange())
+                    classes[classId] += balance;
+                ledger.insert(piece);
+            });
     };
     hooks.eachClass = [&](const WalkClass &cls) {
+        // The class's piece read (and its ledger) before its balance is looked at.
+        const QList<KeptRow> &rows = bookings.of(cls.classId);
         if (classes.value(cls.classId) == vb::Currency())
             return;
         frame.groupHeaderRow(9, classCaption(cls));
@@ -152,7 +160,7 @@ void amountOwingBookings(ReportRun &run)
         frame.lineRowEnd();
         // Every booking of the class, whatever its status; the class passed the program,
         // day and instructor tests already.
-        for (const KeptRow &b : bookings.of(cls.classId)) {
+        for (const KeptRow &b : rows) {
             const vb::Currency balance = ledger.value(vb::CLng(b.at(BookingId))).balance();
             if (balance == vb::Currency())
                 continue;
@@ -374,8 +382,8 @@ void owingReconciliation(ReportRun &run)
         // Bookings in the order of their keys, the order the data file keeps them in; the
         // ledger read in the same pieces, each beside its own.
         ledger.clear();
-        bookings.read(
-            run.rsBookings, program.programId,
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) {
                 return programBookings(program.programId, QStringLiteral("Bookings.BookingID"),
                                        classes);
