@@ -4,7 +4,6 @@
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
 #include "core/irecobjectcode.h"
-#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/convert.h"
 #include "platform/jet/groupsizes.h"
@@ -26,41 +25,87 @@ namespace reports {
 
 namespace {
 
-// The programs of programsOf, read in ranges of their keys, in start-date order, ties by key.
-QList<WalkProgram> programsInRanges(ReportRun &run, const WalkStatements &statements)
+// A program of the programs statement's current row: its key, its name and any further
+// columns.
+WalkProgram programOf(RunRecordset &rs)
 {
-    RunRecordset &rs = run.rsPrograms;
-    // The order of every program (a few rows), then those the ranges give, in that order.
-    QList<qint32> order;
-    rs.open(QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate, ProgramID;"));
-    for (; !rs.eof(); rs.moveNext())
-        order.append(vb::CLng(rs.value(0)));
-    rs.close();
-    QList<WalkProgram> listed;
-    if (order.isEmpty())
-        return listed;
-    const auto [lowest, highest] = std::minmax_element(order.cbegin(), order.cend());
-    core::ReadInRanges(Global::DbConnection(), *lowest, *highest, 1,
-                       int(RowsByClass::pieceAimMs()), [&](qint64 from, qint64 to) -> qint64 {
-                           ReportPage::Progress::betweenReads();
-                           rs.open(statements.programsOf(
-                               QStringLiteral("Classes.ProgramID >= ") + Global::SqlNumber(from) +
-                               QStringLiteral(" AND Classes.ProgramID <= ") +
-                               Global::SqlNumber(to)));
-                           for (; !rs.eof(); rs.moveNext())
-                               listed.append({vb::CLng(rs.value(0)), rs.value(1)});
-                           rs.close();
-                           return -1;
-                       });
-    QHash<qint32, qsizetype> place;
-    for (qsizetype i = 0; i < order.size(); ++i)
-        place.insert(order.at(i), i);
-    // A program made since the order was read comes last.
-    std::stable_sort(listed.begin(), listed.end(), [&place](const auto &a, const auto &b) {
-        return place.value(a.programId, place.size()) < place.value(b.programId, place.size());
-    });
-    return listed;
+    WalkProgram program{vb::CLng(rs.value(0)), rs.value(1)};
+    for (int column = 2; column < rs.fieldCount(); ++column)
+        program.more.append(rs.value(column));
+    return program;
 }
+
+// The programs of programsOf in start-date order, ties by key, read as the walk comes to
+// them: every program's key in that order first (a few rows), then the programs of a run of
+// them tested at a time, each run one statement of its programs alone, sized by its time as
+// a piece of bookings is, the run's turn and the others' waiting saves before each. The
+// first programs are walked once their run is read, not after the last run.
+class ProgramsAsWalked
+{
+public:
+    ProgramsAsWalked(ReportRun &run, const WalkStatements &statements)
+        : m_run(run), m_statements(statements)
+    {
+        RunRecordset &rs = run.rsPrograms;
+        rs.open(QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate, ProgramID;"));
+        for (; !rs.eof(); rs.moveNext())
+            m_order.append(vb::CLng(rs.value(0)));
+        rs.close();
+    }
+    // Every program in the file's order: the walk's progress counts them.
+    qsizetype programs() const { return m_order.size(); }
+    // How far through them the programs read are.
+    qsizetype done() const { return m_tested; }
+    // The next program listed, or none once every one has been tested.
+    std::optional<WalkProgram> next()
+    {
+        while (m_listed.isEmpty() && m_tested < m_order.size())
+            readRun();
+        if (m_listed.isEmpty())
+            return std::nullopt;
+        return m_listed.takeFirst();
+    }
+
+private:
+    void readRun()
+    {
+        const int asked = m_sizes.next();
+        const qsizetype end = std::min<qsizetype>(m_tested + asked, m_order.size());
+        QHash<qint32, qsizetype> place;
+        QStringList keys;
+        for (qsizetype i = m_tested; i < end; ++i) {
+            place.insert(m_order.at(i), i);
+            keys.append(Global::SqlNumber(m_order.at(i)));
+        }
+        m_tested = end;
+        jet::Connection &db = Global::DbConnection();
+        ReportPage::Progress::betweenReads();
+        m_sizes.leaveRoom(RowsByClass::pieceAimMs() < RowsByClass::PieceReadMs
+                              ? RowsByClass::pieceAimMs()
+                              : 0);
+        db.letWritersGoFirst(0, m_sizes.budgetMs());
+        jet::HeldClock held(db);
+        RunRecordset &rs = m_run.rsPrograms;
+        rs.open(m_statements.programsOf(
+            keys.size() == 1 ? QStringLiteral("Classes.ProgramID = ") + keys.first()
+                             : QStringLiteral("Classes.ProgramID In (") +
+                                   keys.join(QStringLiteral(", ")) + QLatin1Char(')')));
+        for (; !rs.eof(); rs.moveNext())
+            m_listed.append(programOf(rs));
+        rs.close();
+        m_sizes.held(int(keys.size()), held.elapsed(), asked);
+        std::stable_sort(m_listed.begin(), m_listed.end(), [&place](const auto &a, const auto &b) {
+            return place.value(a.programId) < place.value(b.programId);
+        });
+    }
+
+    ReportRun &m_run;
+    const WalkStatements &m_statements;
+    QList<qint32> m_order;
+    qsizetype m_tested = 0;
+    QList<WalkProgram> m_listed;
+    jet::PieceSizes m_sizes{1, RowsByClass::PieceReadMs, jet::GroupSizes::MostHoldMs};
+};
 
 // The columns every class statement gives (WalkClass).
 constexpr int WalkClassColumns = 6;
@@ -194,10 +239,10 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
             hooks.programEnd(program);
     };
     if (statements.programsOf) {
-        const QList<WalkProgram> programs = programsInRanges(run, statements);
-        for (qsizetype done = 0; done < programs.size(); ++done) {
-            run.setProgress(done, programs.size());
-            walk(programs.at(done));
+        ProgramsAsWalked programs(run, statements);
+        while (const std::optional<WalkProgram> program = programs.next()) {
+            run.setProgress(programs.done() - 1, programs.programs());
+            walk(*program);
         }
         return;
     }
@@ -206,7 +251,7 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
     const qint64 programs = run.rsPrograms.recordCount();
     for (qint64 done = 0; !run.rsPrograms.eof(); run.rsPrograms.moveNext(), ++done) {
         run.setProgress(done, programs);
-        walk({vb::CLng(run.rsPrograms.value(0)), run.rsPrograms.value(1)});
+        walk(programOf(run.rsPrograms));
     }
     run.rsPrograms.close();
 }

@@ -28,6 +28,8 @@ struct WalkProgram
 {
     qint32 programId = 0;
     QVariant program;
+    // The programs statement's further columns, in its order.
+    QVariantList more;
     // The program's classes in the order the walk lists them, each once (read before its
     // programStart; null outside a walk).
     std::shared_ptr<const QList<qint32>> listed;
@@ -74,14 +76,15 @@ struct WalkStatements
     QString instructorClasses = QString();
     // The programs statement narrowed to the programs of a condition on Classes.ProgramID
     // (added to the test of their classes). When given, the walk reads the programs with it
-    // in ranges of their keys, not with `programs`: a statement that tests every class of
-    // the file holds it for seconds.
+    // a few at a time in start-date order as it comes to them, not with `programs`: a
+    // statement that tests every class of the file holds it for seconds, and the page's
+    // first programs are written before the last are tested.
     std::function<QString(const QString &programCondition)> programsOf = {};
 };
 
-// The class-grouped walk: the programs through the run's rsPrograms (with programsOf, in
-// ranges of ProgramID sized by their cost, core::ReadInRanges, the other workstations'
-// waiting saves let in before each, then in start-date order, ties by key); in each, the
+// The class-grouped walk: the programs through the run's rsPrograms (with programsOf, a run
+// of programs in start-date order, ties by key, at a time, each run sized by its cost as the
+// walk comes to it, the other workstations' waiting saves let in before each); in each, the
 // classes of the program through rsClasses (one statement, read before programStart, which
 // is given them in the order they are listed), the instructor names of its classes (one
 // statement), then the day sequence numbers from 0 to the highest that

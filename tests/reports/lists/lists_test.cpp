@@ -808,24 +808,32 @@ TEST_F(ListsTest, TheRunsTurnComesBeforeEachPieceOfAProgramsBookings)
 
 namespace {
 
-// The classes whose bookings the statements run while a watcher is set have read: each
-// piece names its classes, a class a piece "Classes.ClassID = <key>".
-QSet<qint32> classesRead;
+// The classes whose bookings the statements run while a watcher is set have read (each
+// piece names its classes, a class a piece "Classes.ClassID = <key>"), and the programs
+// whose classes they tested ("Classes.ProgramID = <key>)" or "In (<keys>)").
+QSet<qint32> classesRead, programsTested;
 void countClassesRead(const QString &jetSql)
 {
     static const QRegularExpression piece(QStringLiteral("Classes\\.ClassID = (\\d+)"));
     for (const QRegularExpressionMatch &m : piece.globalMatch(jetSql))
         classesRead.insert(m.captured(1).toInt());
+    static const QRegularExpression programs(
+        QStringLiteral("Classes\\.ProgramID (?:= (\\d+)\\)|In \\(([\\d, ]+)\\))"));
+    for (const QRegularExpressionMatch &m : programs.globalMatch(jetSql))
+        for (const QString &key : (m.captured(1) + m.captured(2)).split(QStringLiteral(", ")))
+            programsTested.insert(key.toInt());
 }
 
 } // namespace
 
 // A page's first part is written from the first pieces of a program's bookings, not after
-// its last: the walk reads a program's classes piece by piece in the order it lists them, as
-// the page comes to them. A program of twenty classes (listed before both terms), a class a
-// piece, a part limit of a few classes' rows: each page family of the walk ends its first
-// part after a few pieces, reads every class in all, and writes the page it writes when the
-// run reads its pieces by their time.
+// its last, nor after every program has been tested: the walk tests the programs a few at a
+// time in the order it lists them and reads a program's classes piece by piece in the order
+// it lists them, as the page comes to them. A program of twenty classes (listed before both
+// terms and ten more programs), a class a piece, a part limit of a few classes' rows: each
+// page family of the walk ends its first part after a few pieces, with a program or two
+// tested, reads every class in all, and writes the page it writes when the run reads its
+// pieces by their time.
 TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
 {
     const qint32 big = program(QStringLiteral("Big"), QDate(2026, 1, 5));
@@ -838,6 +846,14 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
         // Ben's internal note and Amy's note make a row on the alert lists too.
         booking(QStringLiteral("big%1a").arg(i), id, ben, QStringLiteral("Confirmed"));
         booking(QStringLiteral("big%1b").arg(i), id, amy, QStringLiteral("Confirmed"));
+    }
+    for (int i = 1; i <= 10; ++i) {
+        const qint32 later =
+            program(QStringLiteral("Later %1").arg(i), QDate(2026, 3, 1).addDays(i));
+        const qint32 id =
+            addClass(later, QStringLiteral("Level 1"), QStringLiteral("Monday"), 9, 0);
+        linkInstructor(id, ann);
+        booking(QStringLiteral("later%1").arg(i), id, ben, QStringLiteral("Confirmed"));
     }
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
@@ -853,11 +869,14 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
         setUpRun(run, title, Options());
         run.tempFile = dir.file(QStringLiteral("first.htm"));
         classesRead.clear();
-        qsizetype atFirstPart = -1;
+        programsTested.clear();
+        qsizetype atFirstPart = -1, testedAtFirstPart = -1;
         {
             reports::ReportPage::Progress turns([&](reports::ReportPage &at) {
-                if (atFirstPart < 0 && !at.partsSoFar().isEmpty())
+                if (atFirstPart < 0 && !at.partsSoFar().isEmpty()) {
                     atFirstPart = classesRead.size();
+                    testedAtFirstPart = programsTested.size();
+                }
             });
             turns.setEvery(0);
             jet::setStatementWatcher(&countClassesRead);
@@ -868,6 +887,9 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
         EXPECT_GE(atFirstPart, 1);
         EXPECT_LE(atFirstPart, 4);
         EXPECT_TRUE(classesRead.contains(bigClasses));
+        EXPECT_GE(testedAtFirstPart, 1);
+        EXPECT_LE(testedAtFirstPart, 2);
+        EXPECT_GE(programsTested.size(), 12);
         QString text = QString::fromUtf8(readBytes(run.tempFile).mid(3));
         text.chop(2);
         EXPECT_EQ(text.split(QStringLiteral("\r\n")), byTime);

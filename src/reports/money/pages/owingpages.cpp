@@ -428,12 +428,19 @@ void owingReconciliation(ReportRun &run)
         overallTotal += programTotal;
         programTotal = vb::Currency();
     };
+    // The programs with a class that has bookings (those of a condition on Classes.ProgramID,
+    // when given).
+    const auto programs = [](const QString &programCondition) {
+        return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
+                              "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
+                              "Programs.ProgramID") +
+               lists::AndClasses(programCondition) +
+               QStringLiteral(" AND EXISTS (SELECT Tmp.ClassID FROM Bookings AS Tmp WHERE "
+                              "Tmp.ClassID = Classes.ClassID)) ORDER BY Programs.StartDate, "
+                              "Programs.ProgramID");
+    };
     WalkClasses(run,
-                {QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
-                                "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
-                                "Programs.ProgramID AND EXISTS (SELECT Tmp.ClassID FROM Bookings "
-                                "AS Tmp WHERE Tmp.ClassID = Classes.ClassID)) ORDER BY "
-                                "Programs.StartDate, Programs.ProgramID"),
+                {programs(QString()),
                  [](qint32 programId) {
                      return QStringLiteral(
                                 "SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
@@ -442,7 +449,8 @@ void owingReconciliation(ReportRun &run)
                                 "= Programs.ProgramID AND Programs.ProgramID = ") +
                             Global::SqlNumber(programId) +
                             QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
-                 }},
+                 },
+                 QString(), programs},
                 hooks);
     frame.line(QStringLiteral("<br></font><font size='3'><b>Total Difference is ") +
                TotalMoney(overallTotal) + QStringLiteral("</b><br><br>"));
