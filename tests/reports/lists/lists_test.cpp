@@ -23,14 +23,13 @@
 #include "reports/run/reportcatalogue.h"
 #include "reports/run/reportrun.h"
 #include "shell/frmsplash.h"
+#include "support/firstpart.h"
 #include "support/restore.h"
 
 #include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTreeWidgetItemIterator>
 #include <sqlite3.h>
 #include <numeric>
@@ -806,26 +805,6 @@ TEST_F(ListsTest, TheRunsTurnComesBeforeEachPieceOfAProgramsBookings)
     }
 }
 
-namespace {
-
-// The classes whose bookings the statements run while a watcher is set have read (each
-// piece names its classes, a class a piece "Classes.ClassID = <key>"), and the programs
-// whose classes they tested ("Classes.ProgramID = <key>)" or "In (<keys>)").
-QSet<qint32> classesRead, programsTested;
-void countClassesRead(const QString &jetSql)
-{
-    static const QRegularExpression piece(QStringLiteral("Classes\\.ClassID = (\\d+)"));
-    for (const QRegularExpressionMatch &m : piece.globalMatch(jetSql))
-        classesRead.insert(m.captured(1).toInt());
-    static const QRegularExpression programs(
-        QStringLiteral("Classes\\.ProgramID (?:= (\\d+)\\)|In \\(([\\d, ]+)\\))"));
-    for (const QRegularExpressionMatch &m : programs.globalMatch(jetSql))
-        for (const QString &key : (m.captured(1) + m.captured(2)).split(QStringLiteral(", ")))
-            programsTested.insert(key.toInt());
-}
-
-} // namespace
-
 // A page's first part is written from the first pieces of a program's bookings, not after
 // its last, nor after every program has been tested: the walk tests the programs a few at a
 // time in the order it lists them and reads a program's classes piece by piece in the order
@@ -857,7 +836,9 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
     }
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
-    restore.undo([] { jet::setStatementWatcher(nullptr); });
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
     for (const QString title :
          {"Confirmed Bookings", "All Alerts", "Class List with Attendance Grid",
           "Class List with Full Student Details", "Class List with Summary Data"}) {
@@ -868,28 +849,14 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
         reports::ReportRun run;
         setUpRun(run, title, Options());
         run.tempFile = dir.file(QStringLiteral("first.htm"));
-        classesRead.clear();
-        programsTested.clear();
-        qsizetype atFirstPart = -1, testedAtFirstPart = -1;
-        {
-            reports::ReportPage::Progress turns([&](reports::ReportPage &at) {
-                if (atFirstPart < 0 && !at.partsSoFar().isEmpty()) {
-                    atFirstPart = classesRead.size();
-                    testedAtFirstPart = programsTested.size();
-                }
-            });
-            turns.setEvery(0);
-            jet::setStatementWatcher(&countClassesRead);
-            reports::ReportGeneratorOf(title)(run);
-            jet::setStatementWatcher(nullptr);
-        }
+        const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
         reports::RowsByClass::setClassesPerPiece(saved);
-        EXPECT_GE(atFirstPart, 1);
-        EXPECT_LE(atFirstPart, 4);
-        EXPECT_TRUE(classesRead.contains(bigClasses));
-        EXPECT_GE(testedAtFirstPart, 1);
-        EXPECT_LE(testedAtFirstPart, 2);
-        EXPECT_GE(programsTested.size(), 12);
+        EXPECT_GE(reads.classesAtFirstPart, 1);
+        EXPECT_LE(reads.classesAtFirstPart, 4);
+        EXPECT_TRUE(reads.classes.contains(bigClasses));
+        EXPECT_GE(reads.programsAtFirstPart, 1);
+        EXPECT_LE(reads.programsAtFirstPart, 2);
+        EXPECT_GE(reads.programs.size(), 12);
         QString text = QString::fromUtf8(readBytes(run.tempFile).mid(3));
         text.chop(2);
         EXPECT_EQ(text.split(QStringLiteral("\r\n")), byTime);

@@ -4,6 +4,7 @@
 // the tables left as they were, and the runs through the report tree and options window.
 #include "runfixture.h"
 #include "support/celllook.h"
+#include "support/firstpart.h"
 #include "support/restore.h"
 
 #include "core/centresettings.h"
@@ -31,8 +32,6 @@
 #include <QDir>
 #include <QHash>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTreeWidgetItemIterator>
 #include <limits>
 
@@ -441,20 +440,6 @@ TEST_F(OwingPagesTest, TheLedgerIsReadInTheBookingsPieces)
     }
 }
 
-namespace {
-
-// The classes whose bookings or ledger the statements run while a watcher is set have read:
-// each piece names its classes, a class a piece "Classes.ClassID = <key>".
-QSet<qint32> classesRead;
-void countClassesRead(const QString &jetSql)
-{
-    static const QRegularExpression piece(QStringLiteral("Classes\\.ClassID = (\\d+)"));
-    for (const QRegularExpressionMatch &m : piece.globalMatch(jetSql))
-        classesRead.insert(m.captured(1).toInt());
-}
-
-} // namespace
-
 // The owing pages write their first part from a program's first pieces of bookings and
 // ledger, not after its last: a program of twelve classes (listed first), each with a booking
 // that owes, read a class a piece under a part limit of a few classes' rows, ends its first
@@ -479,7 +464,9 @@ TEST_F(OwingPagesTest, TheFirstPartIsWrittenFromAProgramsFirstPieces)
     }
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
-    restore.undo([] { jet::setStatementWatcher(nullptr); });
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
     ui::HtmlView::setPartLimit(4000);
     for (const QString title : {"Amount Owing - Bookings List", "Bookings Owing Reconciliation"}) {
         SCOPED_TRACE(title.toStdString());
@@ -487,22 +474,11 @@ TEST_F(OwingPagesTest, TheFirstPartIsWrittenFromAProgramsFirstPieces)
         const auto saved = reports::RowsByClass::setClassesPerPiece(1);
         reports::ReportRun run;
         setUpRun(run, title);
-        classesRead.clear();
-        qsizetype atFirstPart = -1;
-        {
-            reports::ReportPage::Progress turns([&](reports::ReportPage &at) {
-                if (atFirstPart < 0 && !at.partsSoFar().isEmpty())
-                    atFirstPart = classesRead.size();
-            });
-            turns.setEvery(0);
-            jet::setStatementWatcher(&countClassesRead);
-            reports::ReportGeneratorOf(title)(run);
-            jet::setStatementWatcher(nullptr);
-        }
+        const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
         reports::RowsByClass::setClassesPerPiece(saved);
-        EXPECT_GE(atFirstPart, 1);
-        EXPECT_LE(atFirstPart, 4);
-        EXPECT_TRUE(classesRead.contains(bigClasses));
+        EXPECT_GE(reads.classesAtFirstPart, 1);
+        EXPECT_LE(reads.classesAtFirstPart, 4);
+        EXPECT_TRUE(reads.classes.contains(bigClasses));
         EXPECT_EQ(lines(run.tempFile), byTime);
     }
 }
