@@ -10,7 +10,8 @@
 // "answer max s" is the longest any waited for the event loop, "gap max s" the longest
 // time between two answered. The six big pages: the class list, the confirmed bookings,
 // the attendance grid and the bookings owing over all programs, the owing reconciliation
-// and a year's payment list; each as the first page after the program's start ("after
+// and a year's payment list, and two daily pages, the alerts of every program and the class
+// list of one program's Mondays; each as the first page after the program's start ("after
 // start-up": each round a process of its own), with the viewer closed beforehand ("new
 // viewer") and left open ("open viewer", showing an empty page so that the rows seen are
 // the new page's). Five rounds a case (OVIXIAN_BENCH_FIRST_RUNS sets another number):
@@ -39,6 +40,7 @@
 #include "reports/run/reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -48,6 +50,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -401,11 +404,18 @@ void lookAtViewer(FrameWatch &frames, frmReportViewer *v)
 // Presses "View or Print" for the title and waits, the event loop running as the
 // program's, until a frame on the screen shows the page's rows, the first part is laid
 // out in the viewer and the page is whole.
-Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWatch &answers)
+Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWatch &answers,
+                  bool oneProgramsDay = false)
 {
     Fixture &f = fixture();
     auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
     w->LoadReport(title, dates, false, false);
+    if (oneProgramsDay) {
+        // The list's first program (as the window presets it) on Mondays.
+        w->optProgram->setChecked(true);
+        w->optDay->setChecked(true);
+        w->cboDay->setCurrentText(QStringLiteral("Monday"));
+    }
     if (dates) {
         const auto text = [](const QDate &d) {
             return vb::Format(QDateTime(d, QTime()), Global::DateFormat);
@@ -552,7 +562,8 @@ struct Rounds
     static constexpr double AnswerTarget = 0.5;
 };
 
-void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bool openViewer)
+void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bool openViewer,
+                   bool oneProgramsDay)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     Fixture &f = fixture();
@@ -571,7 +582,7 @@ void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bo
     Rounds rounds;
     // The page before, when the viewer is left open.
     if (openViewer)
-        viewReport(title, dates, frames, answers);
+        viewReport(title, dates, frames, answers, oneProgramsDay);
     for (auto _ : state) {
         if (!openViewer) {
             if (frmReportViewer *v = viewer())
@@ -582,7 +593,7 @@ void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bo
             return;
         }
         benchdata::IdleGap();
-        const Waited waited = viewReport(title, dates, frames, answers);
+        const Waited waited = viewReport(title, dates, frames, answers, oneProgramsDay);
         if (waited.first < 0) {
             state.SkipWithError("no frame on the screen showed the rows");
             return;
@@ -654,6 +665,8 @@ struct BigPage
     const char *name;
     QString title;
     bool dates;
+    // The options window's first program and Monday alone, not all.
+    bool oneProgramsDay = false;
 };
 
 const BigPage Pages[] = {
@@ -663,6 +676,9 @@ const BigPage Pages[] = {
     {"AmountOwing/allPrograms", QStringLiteral("Amount Owing - Bookings List"), false},
     {"OwingReconciliation", QStringLiteral("Bookings Owing Reconciliation"), false},
     {"PaymentList/year", QStringLiteral("Payment List"), true},
+    // Daily pages: the alerts of every program, and a class list of one program's day.
+    {"AllAlerts/allPrograms", QStringLiteral("All Alerts"), false},
+    {"ClassList/oneProgramsMonday", QStringLiteral("Class List"), false, true},
 };
 
 // A round's process: the page named shown once, as the first after the start; nullptr
@@ -679,7 +695,8 @@ const char *runAfterStart(const QByteArray &name)
     if (!frames.connected())
         return "no X server to grab the screen of";
     AnswerWatch answers;
-    Waited waited = viewReport(page->title, page->dates, frames, answers);
+    Waited waited =
+        viewReport(page->title, page->dates, frames, answers, page->oneProgramsDay);
     waited.longestWait = std::max(waited.longestWait, fixture().startWait);
     if (frmReportViewer *v = viewer())
         v->unload();
@@ -721,7 +738,8 @@ void registerAll()
             ->Iterations(iterations);
         for (const bool open : {false, true}) {
             benchmark::RegisterBenchmark((name + (open ? "/open viewer" : "/new viewer")).c_str(),
-                                         timeFirstRows, p.title, p.dates, open)
+                                         timeFirstRows, p.title, p.dates, open,
+                                         p.oneProgramsDay)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(iterations);

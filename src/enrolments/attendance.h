@@ -61,6 +61,7 @@ QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId);
 class SessionMarks
 {
 public:
+    explicit SessionMarks(int sessions = 0) : m_sessions(std::max(0, sessions)) {}
     int sessions() const { return m_sessions; }
     // The status words of the marks, each once.
     const QList<QString> &words() const { return m_words; }
@@ -74,7 +75,8 @@ public:
     }
 
 private:
-    friend SessionMarks GetProgramMarks(qint32 programId, int sessions);
+    friend void AddProgramMarks(SessionMarks &marks, qint32 programId,
+                                const QString &classCondition);
     int m_sessions = 0;
     QList<QString> m_words;
     QHash<qint32, size_t> m_first; // where each booking's sessions begin in m_marks
@@ -83,6 +85,11 @@ private:
 // The marks of every class of the program at once, as GetClassMarks gives them, for
 // sessions 1 to `sessions` (none when below 1).
 SessionMarks GetProgramMarks(qint32 programId, int sessions);
+// The marks of the program's classes that meet classCondition (a condition on
+// Classes.ClassID; empty: every class) added to `marks`, for its sessions: the words it holds
+// keep their places and a new one comes after them. A booking's marks are all of its class,
+// so a program read in pieces of its classes gives each booking the marks of the whole.
+void AddProgramMarks(SessionMarks &marks, qint32 programId, const QString &classCondition);
 
 // The centre's label for an attendance status word; any other word unchanged.
 QString GetAttendanceLabel(const QString &status);

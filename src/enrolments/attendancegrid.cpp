@@ -129,6 +129,15 @@ public:
         return m_words.size() - 1;
     }
     const QList<QString> &words() const { return m_words; }
+    // Goes on from the words read before, in their places.
+    void wordsBefore(const QList<QString> &words)
+    {
+        m_words = words;
+        m_bytes.clear();
+        for (const QString &word : words)
+            m_bytes.append(word.toUtf8());
+        m_last = -1;
+    }
 
 private:
     // A whole number of the mark, from its value as stored where the column's type says
@@ -216,11 +225,21 @@ QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId)
 
 SessionMarks GetProgramMarks(qint32 programId, int sessions)
 {
-    SessionMarks marks;
-    marks.m_sessions = std::max(0, sessions);
+    SessionMarks marks(sessions);
+    AddProgramMarks(marks, programId, QString());
+    return marks;
+}
+
+void AddProgramMarks(SessionMarks &marks, qint32 programId, const QString &classCondition)
+{
     MarkReader reader;
+    reader.wordsBefore(marks.m_words);
     reader.read(MarksOfClasses,
-                QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId), [&] {
+                QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId) +
+                    (classCondition.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" AND (") + classCondition + QLatin1Char(')')),
+                [&] {
                     const int n = reader.session();
                     if (n < 1 || n > marks.m_sessions)
                         return;
@@ -235,7 +254,6 @@ SessionMarks GetProgramMarks(qint32 programId, int sessions)
                         mark = qint32(reader.word()) + 1;
                 });
     marks.m_words = reader.words();
-    return marks;
 }
 
 QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId)

@@ -28,10 +28,11 @@ void classAssessments(ReportRun &run)
     QHash<qint32, imodAssessments::LatestAssessment> latest;
     ClassTablesPage(
         run, QStringLiteral("Assessments for Classes"), 7,
-        [&](qint32 programId) {
-            bookings.read(
-                run.rsBookings, programId,
-                [&](const QString &classes) {
+        [&](const WalkProgram &program) {
+            const qint32 programId = program.programId;
+            bookings.readAsListed(
+                program,
+                [&run, programId](const QString &classes) {
                     return ListBookingQuery(
                         programId,
                         QStringLiteral(

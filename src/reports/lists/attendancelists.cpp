@@ -86,11 +86,12 @@ private:
 
 // The programs of the classes that pass the patterns and the instructor test, with the
 // number of sessions of each, by start date.
-QString gridProgramQuery(const ReportRun &run)
+QString gridProgramQuery(const ReportRun &run, const QString &programCondition = QString())
 {
     return QStringLiteral("SELECT ProgramID, Program, Sessions FROM Programs WHERE "
                           "Programs.ProgramID In (SELECT Classes.ProgramID FROM Classes, Programs "
-                          "WHERE Classes.ProgramID = Programs.ProgramID AND Programs.Program Like ") +
+                          "WHERE Classes.ProgramID = Programs.ProgramID") +
+           AndClasses(programCondition) + QStringLiteral(" AND Programs.Program Like ") +
            run.pattern(0) + QStringLiteral(" AND ") +
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
@@ -135,17 +136,21 @@ void attendanceGrid(ReportRun &run)
     MarkCells markCells;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
-        sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
-        bookings.read(
-            run.rsBookings, program.programId,
+        sessions = std::max(0, vb::CLng(vb::Nz(program.more.value(0), 0)));
+        // The marks read in the same pieces as the bookings, each beside its own.
+        marks = imodEnrolments::SessionMarks(sessions);
+        markCellOf.assign(1, &markCells.unmarked());
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) { return gridBookingQuery(program.programId, classes); },
-            ClassID, {BookingID, Student, InternalNotes, SessionNo, DateOfBirth});
-        if (!blank) {
-            marks = imodEnrolments::GetProgramMarks(program.programId, sessions);
-            markCellOf.assign(1, &markCells.unmarked());
-            for (const QString &word : marks.words())
-                markCellOf.push_back(&markCells.of(word));
-        }
+            ClassID, {BookingID, Student, InternalNotes, SessionNo, DateOfBirth},
+            blank ? std::function<void(const QString &)>()
+                  : [&](const QString &classes) {
+                        imodEnrolments::AddProgramMarks(marks, program.programId, classes);
+                        for (qsizetype word = qsizetype(markCellOf.size()) - 1;
+                             word < marks.words().size(); ++word)
+                            markCellOf.push_back(&markCells.of(marks.words().at(word)));
+                    });
         frame.line(QStringLiteral("<br><br>"));
         frame.line(QStringLiteral("<font size ='4'>") + Html(program.program) +
                    QStringLiteral("</font><br>"));
@@ -218,7 +223,9 @@ void attendanceGrid(ReportRun &run)
     hooks.programEnd = [&](const WalkProgram &) { frame.tableEnd(); };
     WalkClasses(run,
                 {gridProgramQuery(run),
-                 [&run](qint32 programId) { return VariantBClassQuery(run, programId); }},
+                 [&run](qint32 programId) { return VariantBClassQuery(run, programId); },
+                 QString(),
+                 [&run](const QString &programs) { return gridProgramQuery(run, programs); }},
                 hooks);
     frame.line(QStringLiteral("<br>"));
     frame.footer();

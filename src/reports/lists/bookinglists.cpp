@@ -177,8 +177,8 @@ void writeList(ReportRun &run, const BookingList &list)
         frame.table(ReportFrame::Table::Standard);
         // What the bookings owe, read in the same pieces as they are.
         owing.clear();
-        bookings.read(
-            run.rsBookings, program.programId,
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) { return list.bookings(program.programId, classes); },
             BookingClassID, columns,
             [&](const QString &classes) {

@@ -107,8 +107,8 @@ void catchUpList(ReportRun &run)
     hooks.programStart = [&](const WalkProgram &program) {
         sessions.emplace(program.programId);
         spans = catchUpSpans(program.programId);
-        bookings.read(
-            run.rsBookings, program.programId,
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) {
                 return catchUpBookingQuery(run, program.programId, classes);
             },

@@ -72,8 +72,8 @@ void classList(ReportRun &run)
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
-        bookings.read(
-            run.rsBookings, program.programId,
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) { return classListBookings(program.programId, classes); },
             3);
     };

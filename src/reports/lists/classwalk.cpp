@@ -4,7 +4,6 @@
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
 #include "core/irecobjectcode.h"
-#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/convert.h"
 #include "platform/jet/groupsizes.h"
@@ -26,41 +25,87 @@ namespace reports {
 
 namespace {
 
-// The programs of programsOf, read in ranges of their keys, in start-date order, ties by key.
-QList<WalkProgram> programsInRanges(ReportRun &run, const WalkStatements &statements)
+// A program of the programs statement's current row: its key, its name and any further
+// columns.
+WalkProgram programOf(RunRecordset &rs)
 {
-    RunRecordset &rs = run.rsPrograms;
-    // The order of every program (a few rows), then those the ranges give, in that order.
-    QList<qint32> order;
-    rs.open(QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate, ProgramID;"));
-    for (; !rs.eof(); rs.moveNext())
-        order.append(vb::CLng(rs.value(0)));
-    rs.close();
-    QList<WalkProgram> listed;
-    if (order.isEmpty())
-        return listed;
-    const auto [lowest, highest] = std::minmax_element(order.cbegin(), order.cend());
-    core::ReadInRanges(Global::DbConnection(), *lowest, *highest, 1,
-                       int(RowsByClass::pieceAimMs()), [&](qint64 from, qint64 to) -> qint64 {
-                           ReportPage::Progress::betweenReads();
-                           rs.open(statements.programsOf(
-                               QStringLiteral("Classes.ProgramID >= ") + Global::SqlNumber(from) +
-                               QStringLiteral(" AND Classes.ProgramID <= ") +
-                               Global::SqlNumber(to)));
-                           for (; !rs.eof(); rs.moveNext())
-                               listed.append({vb::CLng(rs.value(0)), rs.value(1)});
-                           rs.close();
-                           return -1;
-                       });
-    QHash<qint32, qsizetype> place;
-    for (qsizetype i = 0; i < order.size(); ++i)
-        place.insert(order.at(i), i);
-    // A program made since the order was read comes last.
-    std::stable_sort(listed.begin(), listed.end(), [&place](const auto &a, const auto &b) {
-        return place.value(a.programId, place.size()) < place.value(b.programId, place.size());
-    });
-    return listed;
+    WalkProgram program{vb::CLng(rs.value(0)), rs.value(1)};
+    for (int column = 2; column < rs.fieldCount(); ++column)
+        program.more.append(rs.value(column));
+    return program;
 }
+
+// The programs of programsOf in start-date order, ties by key, read as the walk comes to
+// them: every program's key in that order first (a few rows), then the programs of a run of
+// them tested at a time, each run one statement of its programs alone, sized by its time as
+// a piece of bookings is, the run's turn and the others' waiting saves before each. The
+// first programs are walked once their run is read, not after the last run.
+class ProgramsAsWalked
+{
+public:
+    ProgramsAsWalked(ReportRun &run, const WalkStatements &statements)
+        : m_run(run), m_statements(statements)
+    {
+        RunRecordset &rs = run.rsPrograms;
+        rs.open(QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate, ProgramID;"));
+        for (; !rs.eof(); rs.moveNext())
+            m_order.append(vb::CLng(rs.value(0)));
+        rs.close();
+    }
+    // Every program in the file's order: the walk's progress counts them.
+    qsizetype programs() const { return m_order.size(); }
+    // How far through them the programs read are.
+    qsizetype done() const { return m_tested; }
+    // The next program listed, or none once every one has been tested.
+    std::optional<WalkProgram> next()
+    {
+        while (m_listed.isEmpty() && m_tested < m_order.size())
+            readRun();
+        if (m_listed.isEmpty())
+            return std::nullopt;
+        return m_listed.takeFirst();
+    }
+
+private:
+    void readRun()
+    {
+        const int asked = m_sizes.next();
+        const qsizetype end = std::min<qsizetype>(m_tested + asked, m_order.size());
+        QHash<qint32, qsizetype> place;
+        QStringList keys;
+        for (qsizetype i = m_tested; i < end; ++i) {
+            place.insert(m_order.at(i), i);
+            keys.append(Global::SqlNumber(m_order.at(i)));
+        }
+        m_tested = end;
+        jet::Connection &db = Global::DbConnection();
+        ReportPage::Progress::betweenReads();
+        m_sizes.leaveRoom(RowsByClass::pieceAimMs() < RowsByClass::PieceReadMs
+                              ? RowsByClass::pieceAimMs()
+                              : 0);
+        db.letWritersGoFirst(0, m_sizes.budgetMs());
+        jet::HeldClock held(db);
+        RunRecordset &rs = m_run.rsPrograms;
+        rs.open(m_statements.programsOf(
+            keys.size() == 1 ? QStringLiteral("Classes.ProgramID = ") + keys.first()
+                             : QStringLiteral("Classes.ProgramID In (") +
+                                   keys.join(QStringLiteral(", ")) + QLatin1Char(')')));
+        for (; !rs.eof(); rs.moveNext())
+            m_listed.append(programOf(rs));
+        rs.close();
+        m_sizes.held(int(keys.size()), held.elapsed(), asked);
+        std::stable_sort(m_listed.begin(), m_listed.end(), [&place](const auto &a, const auto &b) {
+            return place.value(a.programId) < place.value(b.programId);
+        });
+    }
+
+    ReportRun &m_run;
+    const WalkStatements &m_statements;
+    QList<qint32> m_order;
+    qsizetype m_tested = 0;
+    QList<WalkProgram> m_listed;
+    jet::PieceSizes m_sizes{1, RowsByClass::PieceReadMs, jet::GroupSizes::MostHoldMs};
+};
 
 // The columns every class statement gives (WalkClass).
 constexpr int WalkClassColumns = 6;
@@ -125,9 +170,7 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
 {
     // The day rows, read once at the first program (with no program, not at all).
     std::optional<QList<QPair<int, QString>>> days;
-    const auto walk = [&](const WalkProgram &program) {
-        if (hooks.programStart)
-            hooks.programStart(program);
+    const auto walk = [&](WalkProgram program) {
         if (!days)
             days = imodGlobalSubs::GetDaysInSequence();
         QList<WalkClass> classes;
@@ -152,33 +195,54 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
             classes.append(std::move(cls));
         }
         run.rsClasses.close();
+        // The classes as they are listed: by day row, each day's in the statement's order.
+        QList<qsizetype> listing;
         if (!classes.isEmpty()) {
-            const auto instructors = std::make_shared<const imodClasses::ProgramInstructorNames>(
-                program.programId, statements.instructorClasses);
             QList<QString> dayKeys;
             dayKeys.reserve(classes.size());
-            for (WalkClass &cls : classes) {
-                cls.instructors = instructors;
+            for (const WalkClass &cls : classes) {
                 // A class without a day matches no day name, not even the empty one.
                 dayKeys.append(cls.day.isNull() ? QString()
                                                 : Global::SqlEqualityKey(vb::CStr(cls.day)));
             }
             for (const auto &day : *days) {
                 const QString key = Global::SqlEqualityKey(day.second);
-                for (int i = 0; i < classes.size(); ++i) {
-                    if (!classes.at(i).day.isNull() && dayKeys.at(i) == key && hooks.eachClass)
-                        hooks.eachClass(classes.at(i));
+                for (qsizetype i = 0; i < classes.size(); ++i) {
+                    if (!classes.at(i).day.isNull() && dayKeys.at(i) == key)
+                        listing.append(i);
                 }
             }
+        }
+        auto listed = std::make_shared<QList<qint32>>();
+        {
+            QSet<qint32> seen;
+            for (const qsizetype i : listing) {
+                if (!seen.contains(classes.at(i).classId)) {
+                    seen.insert(classes.at(i).classId);
+                    listed->append(classes.at(i).classId);
+                }
+            }
+        }
+        program.listed = std::move(listed);
+        if (hooks.programStart)
+            hooks.programStart(program);
+        if (!classes.isEmpty()) {
+            const auto instructors = std::make_shared<const imodClasses::ProgramInstructorNames>(
+                program.programId, statements.instructorClasses);
+            for (WalkClass &cls : classes)
+                cls.instructors = instructors;
+            if (hooks.eachClass)
+                for (const qsizetype i : listing)
+                    hooks.eachClass(classes.at(i));
         }
         if (hooks.programEnd)
             hooks.programEnd(program);
     };
     if (statements.programsOf) {
-        const QList<WalkProgram> programs = programsInRanges(run, statements);
-        for (qsizetype done = 0; done < programs.size(); ++done) {
-            run.setProgress(done, programs.size());
-            walk(programs.at(done));
+        ProgramsAsWalked programs(run, statements);
+        while (const std::optional<WalkProgram> program = programs.next()) {
+            run.setProgress(programs.done() - 1, programs.programs());
+            walk(*program);
         }
         return;
     }
@@ -187,7 +251,7 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
     const qint64 programs = run.rsPrograms.recordCount();
     for (qint64 done = 0; !run.rsPrograms.eof(); run.rsPrograms.moveNext(), ++done) {
         run.setProgress(done, programs);
-        walk({vb::CLng(run.rsPrograms.value(0)), run.rsPrograms.value(1)});
+        walk(programOf(run.rsPrograms));
     }
     run.rsPrograms.close();
 }
@@ -224,9 +288,7 @@ qint64 RowsByClass::pieceAimMs()
     return every >= 0 ? std::clamp<qint64>(every * TurnsAPiece, 1, PieceReadMs) : PieceReadMs;
 }
 
-void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
-                       int classColumn, const QList<int> &columns,
-                       const std::function<void(const QString &classCondition)> &eachPiece)
+void RowsByClass::clear()
 {
     m_rows.clear();
     m_values.clear();
@@ -234,6 +296,15 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     m_read.clear();
     m_place.clear();
     m_texts.clear(); // its memory kept for the next program
+    m_listed.reset();
+    m_lastRead = PieceReadMs;
+}
+
+void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
+                       int classColumn, const QList<int> &columns,
+                       const std::function<void(const QString &classCondition)> &eachPiece)
+{
+    clear();
     QList<qint32> classes;
     rs.open(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = ") +
             Global::SqlNumber(programId) + QStringLiteral(" ORDER BY ClassID;"));
@@ -241,12 +312,6 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         classes.append(vb::CLng(rs.value(0)));
     rs.close();
     const int fixed = classesPerPiece();
-    jet::Connection &db = Global::DbConnection();
-    // Before each statement the save of another workstation under way, and the saves that
-    // have waited SavesFirstAfterMs or longer, go through, for up to a quarter of the time
-    // the last statement read: no save waits behind piece after piece, and the page still
-    // reads four fifths of the time while others save one after another.
-    qint64 lastRead = PieceReadMs;
     for (qsizetype first = 0; first < classes.size() || first == 0;) {
         const qsizetype count = fixed > 0 ? fixed : m_sizes.next();
         const qsizetype end = std::min<qsizetype>(first + count, classes.size());
@@ -258,28 +323,91 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         if (end < classes.size())
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
         const QString classCondition = range.join(QStringLiteral(" AND "));
-        ReportPage::Progress::betweenReads();
-        db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
-        // The time the piece held the file: its waits for the others' commits not counted.
-        jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
-        readPiece(sql(classCondition), classColumn, columns);
-        // The piece is sized by its longest statement.
-        qint64 longest = lastRead = reading.elapsed();
-        if (eachPiece) {
-            ReportPage::Progress::betweenReads();
-            db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
-            reading.restart();
-            eachPiece(classCondition);
-            longest = std::max(longest, lastRead = reading.elapsed());
-        }
-        // Sized by the time a class costs over what a piece costs whatever its size (a
-        // program's last piece may be cut short by its end: its time is that of fewer
-        // classes than were asked for, and the next grows from what was asked for).
-        if (fixed <= 0 && end > first) {
-            m_sizes.leaveRoom(pieceAimMs() < PieceReadMs ? pieceAimMs() : 0);
-            m_sizes.held(int(end - first), longest, int(count));
-        }
+        readOne(sql, classCondition, end - first, count, classColumn, columns, eachPiece);
         first = std::max<qsizetype>(end, 1);
+    }
+}
+
+void RowsByClass::readAsListed(const WalkProgram &program, const BookingsOfClasses &sql,
+                               int classColumn, const QList<int> &columns,
+                               const std::function<void(const QString &classCondition)> &eachPiece)
+{
+    clear();
+    Listed &listed = m_listed.emplace();
+    listed.classes =
+        program.listed ? program.listed : std::make_shared<const QList<qint32>>();
+    listed.position.reserve(listed.classes->size());
+    for (qsizetype i = 0; i < listed.classes->size(); ++i)
+        listed.position.insert(listed.classes->at(i), i);
+    listed.sql = sql;
+    listed.classColumn = classColumn;
+    listed.columns = columns;
+    listed.eachPiece = eachPiece;
+}
+
+void RowsByClass::readListed(qint32 classId)
+{
+    Listed &listed = *m_listed;
+    const QList<qint32> &classes = *listed.classes;
+    QList<qint32> piece;
+    qsizetype asked = 1;
+    const auto at = listed.position.constFind(classId);
+    if (at == listed.position.cend() || at.value() < listed.next) {
+        piece.append(classId);
+    } else {
+        const int fixed = classesPerPiece();
+        asked = fixed > 0 ? fixed : m_sizes.next();
+        const qsizetype end = std::min<qsizetype>(listed.next + asked, classes.size());
+        piece = classes.mid(listed.next, end - listed.next);
+        listed.next = end;
+    }
+    QString classCondition;
+    if (piece.size() == 1) {
+        classCondition = QStringLiteral("Classes.ClassID = ") + Global::SqlNumber(piece.first());
+    } else {
+        QStringList keys;
+        keys.reserve(piece.size());
+        for (const qint32 key : std::as_const(piece))
+            keys.append(Global::SqlNumber(key));
+        classCondition = QStringLiteral("Classes.ClassID In (") + keys.join(QStringLiteral(", ")) +
+                         QLatin1Char(')');
+    }
+    for (const qint32 key : std::as_const(piece))
+        listed.read.insert(key);
+    readOne(listed.sql, classCondition, piece.size(), asked, listed.classColumn, listed.columns,
+            listed.eachPiece);
+}
+
+void RowsByClass::readOne(const BookingsOfClasses &sql, const QString &classCondition,
+                          qsizetype classes,
+                          qsizetype asked, int classColumn, const QList<int> &columns,
+                          const std::function<void(const QString &classCondition)> &eachPiece)
+{
+    jet::Connection &db = Global::DbConnection();
+    // Before each statement the save of another workstation under way, and the saves that
+    // have waited SavesFirstAfterMs or longer, go through, for up to a quarter of the time
+    // the last statement read: no save waits behind piece after piece, and the page still
+    // reads four fifths of the time while others save one after another.
+    ReportPage::Progress::betweenReads();
+    db.letWritersGoFirst(SavesFirstAfterMs, m_lastRead / 4);
+    // The time the piece held the file: its waits for the others' commits not counted.
+    jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
+    readPiece(sql(classCondition), classColumn, columns);
+    // The piece is sized by its longest statement.
+    qint64 longest = m_lastRead = reading.elapsed();
+    if (eachPiece) {
+        ReportPage::Progress::betweenReads();
+        db.letWritersGoFirst(SavesFirstAfterMs, m_lastRead / 4);
+        reading.restart();
+        eachPiece(classCondition);
+        longest = std::max(longest, m_lastRead = reading.elapsed());
+    }
+    // Sized by the time a class costs over what a piece costs whatever its size (a
+    // program's last piece may be cut short by its end: its time is that of fewer
+    // classes than were asked for, and the next grows from what was asked for).
+    if (classesPerPiece() <= 0 && classes > 0) {
+        m_sizes.leaveRoom(pieceAimMs() < PieceReadMs ? pieceAimMs() : 0);
+        m_sizes.held(int(classes), longest, int(asked));
     }
 }
 
@@ -342,9 +470,11 @@ void RowsByClass::readPiece(const QString &sql, int classColumn, const QList<int
         asked);
 }
 
-const QList<KeptRow> &RowsByClass::of(qint32 classId) const
+const QList<KeptRow> &RowsByClass::of(qint32 classId)
 {
     static const QList<KeptRow> none;
+    while (m_listed && !m_listed->read.contains(classId))
+        readListed(classId);
     const auto it = m_rows.constFind(classId);
     return it == m_rows.cend() ? none : it.value();
 }

@@ -8,10 +8,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct WalkProgram
 {
     qint32 programId = 0;
     QVariant program;
+    // The programs statement's further columns, in its order.
+    QVariantList more;
+    // The program's classes in the order the walk lists them, each once (read before its
+    // programStart; null outside a walk).
+    std::shared_ptr<const QList<qint32>> listed;
 };
 
 // One class of the walk, as its class statement gives it (ClassID, Day,
@@ -69,16 +76,18 @@ struct WalkStatements
     QString instructorClasses = QString();
     // The programs statement narrowed to the programs of a condition on Classes.ProgramID
     // (added to the test of their classes). When given, the walk reads the programs with it
-    // in ranges of their keys, not with `programs`: a statement that tests every class of
-    // the file holds it for seconds.
+    // a few at a time in start-date order as it comes to them, not with `programs`: a
+    // statement that tests every class of the file holds it for seconds, and the page's
+    // first programs are written before the last are tested.
     std::function<QString(const QString &programCondition)> programsOf = {};
 };
 
-// The class-grouped walk: the programs through the run's rsPrograms (with programsOf, in
-// ranges of ProgramID sized by their cost, core::ReadInRanges, the other workstations'
-// waiting saves let in before each, then in start-date order, ties by key); in each, the
-// classes of the program through rsClasses (one statement) and the instructor names of
-// its classes (one statement), then the day sequence numbers from 0 to the highest that
+// The class-grouped walk: the programs through the run's rsPrograms (with programsOf, a run
+// of programs in start-date order, ties by key, at a time, each run sized by its cost as the
+// walk comes to it, the other workstations' waiting saves let in before each); in each, the
+// classes of the program through rsClasses (one statement, read before programStart, which
+// is given them in the order they are listed), the instructor names of its classes (one
+// statement), then the day sequence numbers from 0 to the highest that
 // a Days row carries, each with its day name (read once a walk), and in each day the
 // program's classes whose Day equals the name as the data file compares text, in the
 // statement's order. A number no Days row carries lists nothing, so a class is never
@@ -152,8 +161,20 @@ public:
     void read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql, int classColumn,
               const QList<int> &columns = {},
               const std::function<void(const QString &classCondition)> &eachPiece = {});
-    // The rows of the class; none when it has none.
-    const QList<KeptRow> &of(qint32 classId) const;
+    // The same rows of a program of the walk, read as its classes are listed: nothing is
+    // read here; of() reads the pieces of the classes in the order the walk lists them
+    // (program.listed), from the first not read yet up to the piece of the class it is asked
+    // for, each one statement of the classes it names (eachPiece after it, as read() calls
+    // it), so that a page writes a program's first classes once their piece is read, not
+    // after its last. Classes the walk does not list are not read (a class asked for that
+    // it does not list is read alone). sql, eachPiece and what they refer to must last
+    // until the program's last class is written. Replaces what was held.
+    void readAsListed(const WalkProgram &program, const BookingsOfClasses &sql, int classColumn,
+                      const QList<int> &columns = {},
+                      const std::function<void(const QString &classCondition)> &eachPiece = {});
+    // The rows of the class; none when it has none. Rows read as listed are read here when
+    // the class's piece has not been read yet.
+    const QList<KeptRow> &of(qint32 classId);
     // The values kept: of each row, those of the columns read.
     qsizetype keptValues() const { return qsizetype(m_values.size()); }
 
@@ -167,7 +188,15 @@ public:
     static PieceClock setPieceClock(PieceClock clock);
 
 private:
+    void clear();
+    // One piece of `classes` classes (`asked` were asked for): the run's turn, the others'
+    // waiting saves, the statement, eachPiece, and the next piece's size.
+    void readOne(const BookingsOfClasses &sql, const QString &classCondition, qsizetype classes,
+                 qsizetype asked, int classColumn, const QList<int> &columns,
+                 const std::function<void(const QString &classCondition)> &eachPiece);
     void readPiece(const QString &sql, int classColumn, const QList<int> &columns);
+    // The next piece of the classes as listed, or the class alone when it is not listed.
+    void readListed(qint32 classId);
 
     friend class KeptRow;
     // A value as stored: a text's bytes at [offset, offset + size) of m_texts.
@@ -190,6 +219,22 @@ private:
     std::string m_texts;
     // Classes in the next piece, when sized by time.
     jet::PieceSizes m_sizes{FirstPiece, PieceReadMs, jet::GroupSizes::MostHoldMs};
+    // The time the last statement held the file.
+    qint64 m_lastRead = PieceReadMs;
+    // Read as listed: the program's classes in their order, where each stands, the next
+    // not read, those read, and what reads them.
+    struct Listed
+    {
+        std::shared_ptr<const QList<qint32>> classes;
+        QHash<qint32, qsizetype> position;
+        qsizetype next = 0;
+        QSet<qint32> read;
+        BookingsOfClasses sql;
+        int classColumn = 0;
+        QList<int> columns;
+        std::function<void(const QString &classCondition)> eachPiece;
+    };
+    std::optional<Listed> m_listed;
 };
 
 inline jet::StoredValue KeptRow::stored(int column) const

@@ -61,11 +61,12 @@ void fullDetails(ReportRun &run)
     QString mobileHead; // read at the first class, once for the page
     ClassTablesPage(
         run, QStringLiteral("Class List with Full Details"), 11,
-        [&](qint32 programId) {
+        [&](const WalkProgram &program) {
+            const qint32 programId = program.programId;
             owing.clear(); // read in the same pieces as the bookings
-            bookings.read(
-                run.rsBookings, programId,
-                [&](const QString &classes) {
+            bookings.readAsListed(
+                program,
+                [programId](const QString &classes) {
                     return CommonBookingQuery(programId,
                                               QStringLiteral("Bookings.Status='Tentative' OR "
                                                              "Bookings.Status='Confirmed' OR "
@@ -73,7 +74,7 @@ void fullDetails(ReportRun &run)
                                               QString(), classes);
                 },
                 Common::ClassID, {},
-                [&](const QString &classes) {
+                [&owing, programId](const QString &classes) {
                     owing.insert(imodEnrolments::GetProgramBookingOwing(programId, classes));
                 });
         },
@@ -134,10 +135,11 @@ void summaryData(ReportRun &run)
     QHash<qint32, imodAssessments::LatestAssessment> latest;
     ClassTablesPage(
         run, QStringLiteral("Class List with Summary Data"), 6,
-        [&](qint32 programId) {
-            bookings.read(
-                run.rsBookings, programId,
-                [&](const QString &classes) {
+        [&](const WalkProgram &program) {
+            const qint32 programId = program.programId;
+            bookings.readAsListed(
+                program,
+                [programId](const QString &classes) {
                     return CommonBookingQuery(programId,
                                               QStringLiteral("(Bookings.Status='Tentative') OR "
                                                              "(Bookings.Status='Confirmed')"),

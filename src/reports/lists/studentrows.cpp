@@ -12,7 +12,7 @@
 namespace reports::lists {
 
 void ClassTablesPage(ReportRun &run, const QString &title, int columns,
-                     const std::function<void(qint32 programId)> &readProgram,
+                     const std::function<void(const WalkProgram &program)> &readProgram,
                      const std::function<void(ReportFrame &, const WalkClass &)> &body,
                      const QStringList &style)
 {
@@ -32,7 +32,7 @@ void ClassTablesPage(ReportRun &run, const QString &title, int columns,
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
-        readProgram(program.programId);
+        readProgram(program);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.groupHeaderRow(columns,

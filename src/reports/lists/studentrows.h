@@ -14,19 +14,21 @@ class ReportFrame;
 class ReportRun;
 class KeptRow;
 struct WalkClass;
+struct WalkProgram;
 
 namespace lists {
 
 // A page of class tables on the walk of variant A (the programs and classes that pass
 // the patterns and the instructor test): the head and filter summary; per program its
-// heading and the standard table, and what readProgram reads for all its classes at once;
+// heading and the standard table, and what readProgram reads for its classes (the bookings
+// as the walk lists them, RowsByClass::readAsListed);
 // per class the header row over the columns, what body writes (the heads and the rows)
 // and the spacer row; "</table>" and "<br><br>" after a program; the footer and the
 // hand-over. The header and spacer rows are each one line, their look by class
 // (ReportFrame::Head::blocksByClass), as the heads and rows body writes on one line take
 // theirs; `style` adds the page's own classes to the head.
 void ClassTablesPage(ReportRun &run, const QString &title, int columns,
-                     const std::function<void(qint32 programId)> &readProgram,
+                     const std::function<void(const WalkProgram &program)> &readProgram,
                      const std::function<void(ReportFrame &, const WalkClass &)> &body,
                      const QStringList &style = {});
 

@@ -11,6 +11,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
@@ -22,6 +23,7 @@
 #include "reports/run/reportcatalogue.h"
 #include "reports/run/reportrun.h"
 #include "shell/frmsplash.h"
+#include "support/firstpart.h"
 #include "support/restore.h"
 
 #include <QScopeGuard>
@@ -475,11 +477,25 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
             const QStringList lines = page(title);
             jet::setStatementWatcher(nullptr);
             EXPECT_EQ(lines, whole.value(title));
-            const int pieces = (classes1 + piece - 1) / piece + (classes2 + piece - 1) / piece;
-            if (title == QLatin1String("Confirmed Bookings") ||
-                title == QLatin1String("Class List")) {
-                EXPECT_EQ(bookingStatements, pieces);
+            if (title != QLatin1String("Confirmed Bookings") &&
+                title != QLatin1String("Class List"))
+                continue;
+            // The pieces are of the classes each program lists, in the order it lists them:
+            // a class the page does not list is not read.
+            QList<int> listed;
+            for (const QString &line : lines) {
+                if (line.startsWith(QLatin1String("<font size='4'>")))
+                    listed << 0;
+                else if ((line.contains(QLatin1String("<b>Instructor: </b>")) ||
+                          line.contains(QLatin1String("<br>Instructor: "))) &&
+                         !listed.isEmpty())
+                    ++listed.last(); // a class's caption
             }
+            ASSERT_EQ(listed.size(), 2);
+            EXPECT_LT(listed.at(0) + listed.at(1), classes1 + classes2);
+            const int pieces =
+                (listed.at(0) + piece - 1) / piece + (listed.at(1) + piece - 1) / piece;
+            EXPECT_EQ(bookingStatements, pieces);
             if (title == QLatin1String("Confirmed Bookings")) {
                 EXPECT_EQ(owingStatements, pieces);
             }
@@ -786,6 +802,65 @@ TEST_F(ListsTest, TheRunsTurnComesBeforeEachPieceOfAProgramsBookings)
                 expected << QStringLiteral("turn") << QStringLiteral("piece");
             EXPECT_EQ(events, expected);
         }
+    }
+}
+
+// A page's first part is written from the first pieces of a program's bookings, not after
+// its last, nor after every program has been tested: the walk tests the programs a few at a
+// time in the order it lists them and reads a program's classes piece by piece in the order
+// it lists them, as the page comes to them. A program of twenty classes (listed before both
+// terms and ten more programs), a class a piece, a part limit of a few classes' rows: each
+// page family of the walk ends its first part after a few pieces, with a program or two
+// tested, reads every class in all, and writes the page it writes when the run reads its
+// pieces by their time.
+TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
+{
+    const qint32 big = program(QStringLiteral("Big"), QDate(2026, 1, 5));
+    QSet<qint32> bigClasses;
+    for (int i = 0; i < 20; ++i) {
+        const qint32 id = addClass(big, QStringLiteral("Level 1"), QStringLiteral("Monday"),
+                                   6 + i / 2, (i % 2) * 30, vb::Currency(100), 10);
+        linkInstructor(id, ann);
+        bigClasses.insert(id);
+        // Ben's internal note and Amy's note make a row on the alert lists too.
+        booking(QStringLiteral("big%1a").arg(i), id, ben, QStringLiteral("Confirmed"));
+        booking(QStringLiteral("big%1b").arg(i), id, amy, QStringLiteral("Confirmed"));
+    }
+    for (int i = 1; i <= 10; ++i) {
+        const qint32 later =
+            program(QStringLiteral("Later %1").arg(i), QDate(2026, 3, 1).addDays(i));
+        const qint32 id =
+            addClass(later, QStringLiteral("Level 1"), QStringLiteral("Monday"), 9, 0);
+        linkInstructor(id, ann);
+        booking(QStringLiteral("later%1").arg(i), id, ben, QStringLiteral("Confirmed"));
+    }
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
+    for (const QString title :
+         {"Confirmed Bookings", "All Alerts", "Class List with Attendance Grid",
+          "Class List with Full Student Details", "Class List with Summary Data"}) {
+        SCOPED_TRACE(title.toStdString());
+        ui::HtmlView::setPartLimit(4000);
+        const QStringList byTime = page(title);
+        const auto saved = reports::RowsByClass::setClassesPerPiece(1);
+        reports::ReportRun run;
+        setUpRun(run, title, Options());
+        run.tempFile = dir.file(QStringLiteral("first.htm"));
+        const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
+        reports::RowsByClass::setClassesPerPiece(saved);
+        EXPECT_GE(reads.classesAtFirstPart, 1);
+        EXPECT_LE(reads.classesAtFirstPart, 4);
+        EXPECT_TRUE(reads.classes.contains(bigClasses));
+        EXPECT_GE(reads.programsAtFirstPart, 1);
+        EXPECT_LE(reads.programsAtFirstPart, 2);
+        EXPECT_GE(reads.programs.size(), 12);
+        QString text = QString::fromUtf8(readBytes(run.tempFile).mid(3));
+        text.chop(2);
+        EXPECT_EQ(text.split(QStringLiteral("\r\n")), byTime);
+        QFile::remove(run.tempFile);
     }
 }
 

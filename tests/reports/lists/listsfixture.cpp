@@ -167,9 +167,8 @@ void ListsTest::expectFailingRuns(const QStringList &titles)
     }
 }
 
-QStringList ListsTest::page(const QString &title, const Options &options)
+void ListsTest::setUpRun(reports::ReportRun &run, const QString &title, const Options &options)
 {
-    reports::ReportRun run;
     run.title = title;
     run.tempFile = dir.file(QStringLiteral("temp%1.htm").arg(bookingIds.size() + seen.size()));
     run.optProgram = !options.program.isEmpty();
@@ -183,6 +182,12 @@ QStringList ListsTest::page(const QString &title, const Options &options)
                   run.optInstructor ? options.instructor : QStringLiteral("%"),
                   QStringLiteral("%")};
     run.showTba = options.showTba;
+}
+
+QStringList ListsTest::page(const QString &title, const Options &options)
+{
+    reports::ReportRun run;
+    setUpRun(run, title, options);
     seen << SeenRun();
     const int shownBefore = script->shown().size();
     reports::RunReport(run);

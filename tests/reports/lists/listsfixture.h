@@ -132,6 +132,8 @@ protected:
     // mark, no line ends); fails the test when the run shows a message.
     QStringList page(const QString &title, const Options &options);
     QStringList page(const QString &title) { return page(title, Options()); }
+    // The run of the title with the options, as page() runs it.
+    void setUpRun(reports::ReportRun &run, const QString &title, const Options &options);
 
     // The page reduced to its structure: "P:" and the program of each program heading,
     // "C:" and the description of each class caption, "B:" and the name of each booking

@@ -130,8 +130,9 @@ void amountOwingBookings(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
         // The ledger read in the same pieces as the bookings, each beside its own.
         ledger.clear();
-        bookings.read(
-            run.rsBookings, program.programId,
+        classes.clear();
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) {
                 return programBookings(program.programId,
                                        QStringLiteral("Students.[First Name], Students.[Last "
@@ -139,10 +140,17 @@ void amountOwingBookings(ReportRun &run)
                                        classes);
             },
             ClassId, {},
-            [&](const QString &classes) { programLedger(program.programId, classes, ledger); });
-        classes = classBalances(ledger);
+            [&](const QString &pieceClasses) {
+                QHash<qint32, LedgerSums> piece;
+                programLedger(program.programId, pieceClasses, piece);
+                for (auto [classId, balance] : classBalances(piece).asKeyValueRange())
+                    classes[classId] += balance;
+                ledger.insert(piece);
+            });
     };
     hooks.eachClass = [&](const WalkClass &cls) {
+        // The class's piece read (and its ledger) before its balance is looked at.
+        const QList<KeptRow> &rows = bookings.of(cls.classId);
         if (classes.value(cls.classId) == vb::Currency())
             return;
         frame.groupHeaderRow(9, classCaption(cls));
@@ -152,7 +160,7 @@ void amountOwingBookings(ReportRun &run)
         frame.lineRowEnd();
         // Every booking of the class, whatever its status; the class passed the program,
         // day and instructor tests already.
-        for (const KeptRow &b : bookings.of(cls.classId)) {
+        for (const KeptRow &b : rows) {
             const vb::Currency balance = ledger.value(vb::CLng(b.at(BookingId))).balance();
             if (balance == vb::Currency())
                 continue;
@@ -374,8 +382,8 @@ void owingReconciliation(ReportRun &run)
         // Bookings in the order of their keys, the order the data file keeps them in; the
         // ledger read in the same pieces, each beside its own.
         ledger.clear();
-        bookings.read(
-            run.rsBookings, program.programId,
+        bookings.readAsListed(
+            program,
             [&](const QString &classes) {
                 return programBookings(program.programId, QStringLiteral("Bookings.BookingID"),
                                        classes);
@@ -420,12 +428,19 @@ void owingReconciliation(ReportRun &run)
         overallTotal += programTotal;
         programTotal = vb::Currency();
     };
+    // The programs with a class that has bookings (those of a condition on Classes.ProgramID,
+    // when given).
+    const auto programs = [](const QString &programCondition) {
+        return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
+                              "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
+                              "Programs.ProgramID") +
+               lists::AndClasses(programCondition) +
+               QStringLiteral(" AND EXISTS (SELECT Tmp.ClassID FROM Bookings AS Tmp WHERE "
+                              "Tmp.ClassID = Classes.ClassID)) ORDER BY Programs.StartDate, "
+                              "Programs.ProgramID");
+    };
     WalkClasses(run,
-                {QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
-                                "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
-                                "Programs.ProgramID AND EXISTS (SELECT Tmp.ClassID FROM Bookings "
-                                "AS Tmp WHERE Tmp.ClassID = Classes.ClassID)) ORDER BY "
-                                "Programs.StartDate, Programs.ProgramID"),
+                {programs(QString()),
                  [](qint32 programId) {
                      return QStringLiteral(
                                 "SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
@@ -434,7 +449,8 @@ void owingReconciliation(ReportRun &run)
                                 "= Programs.ProgramID AND Programs.ProgramID = ") +
                             Global::SqlNumber(programId) +
                             QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
-                 }},
+                 },
+                 QString(), programs},
                 hooks);
     frame.line(QStringLiteral("<br></font><font size='3'><b>Total Difference is ") +
                TotalMoney(overallTotal) + QStringLiteral("</b><br><br>"));

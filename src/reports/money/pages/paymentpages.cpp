@@ -61,6 +61,21 @@ vb::Currency amountOf(const QVariant &value)
     return value.isNull() || !value.isValid() ? vb::Currency() : vb::CCur(value);
 }
 
+// The amount of a row's field as amountOf gives it of the field's value: from the amount as
+// stored, without a QVariant, where the field is an amount stored as a number.
+vb::Currency amountOf(RunRecordset &rs, int field)
+{
+    if (rs.fieldType(field) == jet::JetType::Currency) {
+        if (const jet::StoredValue *v = rs.stored(field)) {
+            if (v->kind == jet::StoredValue::Kind::Null)
+                return vb::Currency();
+            if (const std::optional<vb::Currency> amount = v->amount())
+                return *amount;
+        }
+    }
+    return amountOf(rs.value(field));
+}
+
 // The dates of one page's rows as "Short Date" writes them (read once; it follows the
 // regional short date as it is when the page is written), in UTF-8. The rows come in
 // order of date: a day's rows take the text of its first, found by the date as stored.
@@ -159,8 +174,8 @@ ReceiptSums receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column
             cells[date].text = dates(rs, int(Column::Date));
         frame.fieldRow(rs, cells.constData(), cells.size());
         ++sums.rows;
-        sums.amount += amountOf(rs.value(int(Column::Amount)));
-        sums.tax += amountOf(rs.value(int(Column::Tax)));
+        sums.amount += amountOf(rs, int(Column::Amount));
+        sums.tax += amountOf(rs, int(Column::Tax));
     }
     return sums;
 }

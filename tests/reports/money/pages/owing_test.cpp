@@ -4,6 +4,7 @@
 // the tables left as they were, and the runs through the report tree and options window.
 #include "runfixture.h"
 #include "support/celllook.h"
+#include "support/firstpart.h"
 #include "support/restore.h"
 
 #include "core/centresettings.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlparts.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
@@ -24,6 +26,7 @@
 #include "reports/run/reportcatalogue.h"
 #include "reports/run/reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "reports/viewer/reportpage.h"
 #include "shell/frmsplash.h"
 
 #include <QDir>
@@ -282,6 +285,27 @@ protected:
                      const QString &dayPattern = QString())
     {
         reports::ReportRun run;
+        setUpRun(run, title, programPattern, instructorPattern, dayPattern);
+        const int shownBefore = script->shown().size();
+        reports::RunReport(run);
+        EXPECT_EQ(script->shown().size(), shownBefore)
+            << qPrintable(script->shown().isEmpty() ? QString() : script->shown().last().text);
+        EXPECT_TRUE(run.handedOff());
+        return lines(run.tempFile);
+    }
+    // The page's lines (no byte-order mark, no line ends).
+    static QStringList lines(const QString &path)
+    {
+        QString text = QString::fromUtf8(readBytes(path).mid(3));
+        text.chop(2);
+        return text.split(QStringLiteral("\r\n"));
+    }
+    // The run of the title with the patterns, as page() runs it.
+    void setUpRun(reports::ReportRun &run, const QString &title,
+                  const QString &programPattern = QString(),
+                  const QString &instructorPattern = QString(),
+                  const QString &dayPattern = QString())
+    {
         run.title = title;
         run.tempFile = dir.file(QStringLiteral("temp%1.htm").arg(++runs));
         run.optProgram = !programPattern.isEmpty();
@@ -294,14 +318,6 @@ protected:
                       run.optDay ? dayPattern : QStringLiteral("%"),
                       run.optInstructor ? instructorPattern : QStringLiteral("%"),
                       QStringLiteral("%")};
-        const int shownBefore = script->shown().size();
-        reports::RunReport(run);
-        EXPECT_EQ(script->shown().size(), shownBefore)
-            << qPrintable(script->shown().isEmpty() ? QString() : script->shown().last().text);
-        EXPECT_TRUE(run.handedOff());
-        QString text = QString::fromUtf8(readBytes(run.tempFile).mid(3));
-        text.chop(2);
-        return text.split(QStringLiteral("\r\n"));
     }
 
     // Every row of the tables a page reads, as text, in key order.
@@ -421,6 +437,49 @@ TEST_F(OwingPagesTest, TheLedgerIsReadInTheBookingsPieces)
             EXPECT_GE(ledgerReads, 3);
             EXPECT_EQ(ledgerReads, bookingReads);
         }
+    }
+}
+
+// The owing pages write their first part from a program's first pieces of bookings and
+// ledger, not after its last: a program of twelve classes (listed first), each with a booking
+// that owes, read a class a piece under a part limit of a few classes' rows, ends its first
+// part after a few pieces, reads every class in all and gives the page that pieces sized by
+// their time give.
+TEST_F(OwingPagesTest, TheFirstPartIsWrittenFromAProgramsFirstPieces)
+{
+    const qint32 big = program(QStringLiteral("Big"), QDate(2024, 6, 1));
+    QSet<qint32> bigClasses;
+    for (int i = 0; i < 12; ++i) {
+        const qint32 cls = addClass(big, QStringLiteral("Big"), QStringLiteral("Monday"), 6 + i, 0);
+        linkInstructor(cls, ann);
+        bigClasses.insert(cls);
+        PaymentRow p;
+        p.student = addStudent(QStringLiteral("Big%1").arg(i), QStringLiteral("Lee"));
+        p.booking = addBooking(cls, p.student, QStringLiteral("Confirmed"));
+        p.charge = cents(1000 + i);
+        p.amount = p.discount = p.discountTax = p.tax = p.revenue = vb::Currency();
+        p.type = QStringLiteral("C");
+        p.receiptNo = QStringLiteral("101");
+        AddPaymentRow(p);
+    }
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
+    ui::HtmlView::setPartLimit(4000);
+    for (const QString title : {"Amount Owing - Bookings List", "Bookings Owing Reconciliation"}) {
+        SCOPED_TRACE(title.toStdString());
+        const QStringList byTime = page(title);
+        const auto saved = reports::RowsByClass::setClassesPerPiece(1);
+        reports::ReportRun run;
+        setUpRun(run, title);
+        const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
+        reports::RowsByClass::setClassesPerPiece(saved);
+        EXPECT_GE(reads.classesAtFirstPart, 1);
+        EXPECT_LE(reads.classesAtFirstPart, 4);
+        EXPECT_TRUE(reads.classes.contains(bigClasses));
+        EXPECT_EQ(lines(run.tempFile), byTime);
     }
 }
 
