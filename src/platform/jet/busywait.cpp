@@ -289,6 +289,9 @@ void beginWait(Wait *wait, bool toWrite, bool lookAtCounter)
     wait->holdStopped = false;
     wait->progress = -1;
     wait->progressSeen.invalidate();
+    wait->writerStill.invalidate();
+    wait->writerLooked.invalidate();
+    wait->givenUp = false;
     wait->holdLooked.invalidate();
     // A connection that holds the write lock waits for readers: nobody commits meanwhile.
     wait->changes = wait->writing.isValid() || !lookAtCounter ? std::nullopt : changeCounter(wait->fd);
@@ -356,6 +359,9 @@ bool watchHolder(Wait *wait, qint64 forMs)
             return true;
         if (wait->stoppedTold)
             answerWhileStopped(wait);
+        // Given up from there: the wait ends at its next look.
+        if (wait->givenUp)
+            return true;
         answerIfDueOver(wait->db);
         sqlite3_sleep(LaterPauseMs);
         held = anotherWrites(file);
@@ -404,6 +410,10 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         wait->lastHold = int(Hold::None);
     }
     for (;;) {
+        // The user gave up the wait behind a workstation that stopped: refused as a wait
+        // that ran out.
+        if (std::exchange(wait->givenUp, false))
+            return endWait(wait, 0);
         const qint64 waited = wait->waited.elapsed();
         // Readers mostly go within a try or two: a commit's first look for a long hold comes
         // once it has waited a while (within its wait), and its tries before ask the link for
@@ -494,8 +504,16 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         // Its wait over behind another workstation's write that has stopped (a laptop closed
         // within a tenth of a wait of its save's start, before its hold showed): it waits
         // on, as behind a write's hold that stopped, told once whose it is.
-        if (left <= 0 && !pastDeadline && !holding && hold == Hold::None &&
-            stoppedWriteAhead(wait)) {
+        // So too, told at once, behind one that has held the write lock, marked as under way,
+        // for longer than a living one takes to show its hold and StillMarkMs more, looked at
+        // now and then.
+        const bool writerAhead = !pastDeadline && !holding && hold == Hold::None;
+        if (writerAhead &&
+            (left <= 0 ? stoppedWriteAhead(wait)
+                       : !wait->stoppedWriter &&
+                             (!wait->writerLooked.isValid() ||
+                              wait->writerLooked.elapsed() >= HoldLookMs) &&
+                             writeStoodStill(wait))) {
             wait->stoppedWriter = true;
             if (!std::exchange(wait->stoppedTold, true) && stoppedNotice())
                 stoppedNotice()(true, wait->stoppedName);
@@ -729,6 +747,7 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
         waits()[db] = wait;
     }
     if (replaced) {
+        stopBeat(replaced);
         besideDone(replaced);
         recordsDone(replaced);
         stopPacing(replaced);
@@ -757,6 +776,7 @@ void removeBusyWait(sqlite3 *db)
     sqlite3_commit_hook(db, nullptr, nullptr);
     sqlite3_rollback_hook(db, nullptr, nullptr);
     watchMainFile(db, {});
+    stopBeat(wait);
     besideDone(wait);
     recordsDone(wait);
     stopPacing(wait);

@@ -75,6 +75,14 @@ void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workst
 void setAnswerWhileStopped(std::function<void()> answer);
 // Whether the connection's wait is running that call just now, on this thread.
 bool answeringInWait(sqlite3 *db);
+// Whether the wait of any connection is (no other connection may begin a statement, or open,
+// from there: behind the stopped workstation it would wait again, with nobody answering).
+bool answeringInAnyWait();
+// From inside that call, on its thread: the user gives up the wait (the save, or the open,
+// behind the stopped workstation). Once the call has returned, the wait ends as one that ran
+// out: its statement is refused as the file locked by another user, and a write's
+// transaction is the caller's to roll back. Called anywhere else, it does nothing.
+void giveUpStoppedWait();
 
 // The name of this workstation, marked on the file by every connection opened from now on
 // (its first 32 bytes), so that the others can tell whose save stopped.
