@@ -211,10 +211,13 @@ void showNotice(bool held, const QString &text, bool stopWaiting = false)
         button->setObjectName(QStringLiteral("cmdStopWaiting"));
         button->adjustSize();
         button->hide();
-        // The wait ends as refused once this answer has returned; the save's window tells it.
+        // The wait ends as refused once this answer has returned, and so does every wait of
+        // what the user began (an open's next statements), until it is over; the save's window
+        // tells it.
         QObject::connect(button, &QPushButton::clicked, button, [button] {
             button->setEnabled(false);
             jet::detail::giveUpStoppedWait();
+            ui::whenOutOfWork([] { jet::detail::forgetGivenUp(); });
         });
         stopWaitingButton() = button;
     } else if (window->parentWidget() != host) {

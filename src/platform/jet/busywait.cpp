@@ -291,7 +291,6 @@ void beginWait(Wait *wait, bool toWrite, bool lookAtCounter)
     wait->progressSeen.invalidate();
     wait->writerStill.invalidate();
     wait->writerLooked.invalidate();
-    wait->givenUp = false;
     wait->holdLooked.invalidate();
     // A connection that holds the write lock waits for readers: nobody commits meanwhile.
     wait->changes = wait->writing.isValid() || !lookAtCounter ? std::nullopt : changeCounter(wait->fd);
@@ -410,9 +409,9 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         wait->lastHold = int(Hold::None);
     }
     for (;;) {
-        // The user gave up the wait behind a workstation that stopped: refused as a wait
-        // that ran out.
-        if (std::exchange(wait->givenUp, false))
+        // The user gave up the wait behind a workstation that stopped (and so every wait of
+        // what the user began): refused as a wait that ran out.
+        if (wait->givenUp)
             return endWait(wait, 0);
         const qint64 waited = wait->waited.elapsed();
         // Readers mostly go within a try or two: a commit's first look for a long hold comes
@@ -523,6 +522,8 @@ int waitInLine(Wait *wait, bool turnPaced = false)
             return endWait(wait, 0);
         if (wait->stoppedTold)
             answerWhileStopped(wait);
+        if (wait->givenUp)
+            return endWait(wait, 0);
         if (watching) {
             keepPacing(wait);
             // Watched until the write lock is let go, within what is left of the wait.

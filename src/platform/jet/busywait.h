@@ -81,8 +81,11 @@ bool answeringInAnyWait();
 // From inside that call, on its thread: the user gives up the wait (the save, or the open,
 // behind the stopped workstation). Once the call has returned, the wait ends as one that ran
 // out: its statement is refused as the file locked by another user, and a write's
-// transaction is the caller's to roll back. Called anywhere else, it does nothing.
+// transaction is the caller's to roll back. So does at once every later wait of the
+// connection (the next statements of what the user began) until forgetGivenUp, which the
+// caller calls once what the user began is over. Called anywhere else, it does nothing.
 void giveUpStoppedWait();
+void forgetGivenUp();
 
 // The name of this workstation, marked on the file by every connection opened from now on
 // (its first 32 bytes), so that the others can tell whose save stopped.

@@ -320,6 +320,13 @@ void giveUpStoppedWait()
         it->second->givenUp = true;
 }
 
+void forgetGivenUp()
+{
+    const std::lock_guard<std::mutex> guard(waitsLock());
+    for (auto &[db, wait] : waits())
+        wait->givenUp = false;
+}
+
 bool waitForFreeFile(sqlite3 *db, qint64 maxMs)
 {
     Wait *wait = waitOf(db);

@@ -223,7 +223,7 @@ struct Wait
     bool progressKindLooked = false;
     QString stoppedName;        // its workstation's, empty when not known
     QElapsedTimer answered;     // since the program last answered in a wait behind a stop
-    bool givenUp = false;       // the user gave that wait up from the answer
+    bool givenUp = false;       // the user gave that wait up from the answer (forgetGivenUp)
     bool writingMarked = false; // its write's turn has come: marked as under way
     QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
     int lastHold = 0;           // what that look found (a Hold)
