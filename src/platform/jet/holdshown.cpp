@@ -1,12 +1,15 @@
 // A connection's own hold of the file, as its main file tells it (the write lock taken, each
 // step, let go; the first read lock taken, the last let go): shown to the others once it has
-// lasted a tenth of a wait, moved on by its steps, taken off as it ends. Over a slow link
+// lasted a tenth of a wait, moved on (a write's by its beat, a read's by its steps), taken
+// off as it ends. Over a slow link
 // these marks, and the waiter's mark taken off, go beside the connection's own requests.
 //
 // Keeps: a hold that moves is waited out, and its marks cost the write no round trip of its
-// own; the end of a write, committed or rolled back, leaves the line.
+// own; a write's hold stands still only when its program does, or when its requests stopped
+// coming for a whole wait; the end of a write, committed or rolled back, leaves the line.
 //
 // Proved by ConnectionTest's AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
+// AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
 // AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused,
 // ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock,
 // ASlowWritesMarksGoBesideTheFileLetGo, SlowSavesBackToBackSetTheirMarksAfterTheLastOnesWent,

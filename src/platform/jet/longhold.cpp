@@ -4,14 +4,18 @@
 //
 // Keeps: a hold that stops answering ends every wait for it, of any workstation, once, and is
 // not waited for again; a save behind a workstation that stopped in its write is told once
-// by that workstation's name and keeps the program answering; a backup's last pass begins as
-// the file is free, so that it refuses no save.
+// by that workstation's name, within a StillMarkMs or so of its hold standing still (never
+// for one that goes on, however slowly), keeps the program answering, and may be given up
+// there, refused as locked; a backup's last pass begins as the file is free, so that it
+// refuses no save.
 //
 // Proved by ConnectionTest's WhenALongHoldEndsEveryWaiterGoesThrough,
 // AHoldThatKeepsComingFurtherIsWaitedOut, AHoldThatStopsAnsweringEndsEveryWaitForItOnce,
 // AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
 // ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAndAnswers,
 // ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit,
+// AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
+// AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked,
 // AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused,
 // ABackupWhileAnotherWorkstationSavesRefusesNoSave,
 // ABackupWhoseLastPassReadsSlowlyRefusesNoSave, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt

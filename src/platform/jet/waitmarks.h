@@ -108,10 +108,10 @@ constexpr qint64 ChangedUnit = 4096;
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
 // descriptor, so that its own waits do not see it) and with WriteHoldByte besides, which tells
-// a write's hold; its progress moves with the write's requests to the file, at most every
-// two fifths of a wait (each move two requests), and its bound is a whole wait: the others wait while it moves, and take it
-// for stopped when it made no step for that long. A waiter for a write's hold is told why it
-// waits once it has waited two fifths of its wait (2 s of 5).
+// a write's hold; its progress moves on every beatMs (each move two requests) while the
+// write's requests keep coming within a whole wait, and its bound is a whole wait: the others
+// wait while it moves, and take it for stopped when it stood still for StillMarkMs. A waiter
+// for a write's hold is told why it waits once it has waited two fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
 // A read of the connection that has held the file for a tenth of a wait (a long statement,
 // or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
