@@ -505,11 +505,12 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         // on, as behind a write's hold that stopped, told once whose it is.
         // So too, told at once, behind one that has held the write lock, marked as under way,
         // for longer than a living one takes to show its hold and StillMarkMs more, looked at
-        // now and then.
+        // now and then once the wait has lasted a tenth of itself (most waits are over by
+        // then, and a look asks the link a request or two).
         const bool writerAhead = !pastDeadline && !holding && hold == Hold::None;
         if (writerAhead &&
             (left <= 0 ? stoppedWriteAhead(wait)
-                       : !wait->stoppedWriter &&
+                       : !wait->stoppedWriter && waited >= wait->timeoutMs / 10 &&
                              (!wait->writerLooked.isValid() ||
                               wait->writerLooked.elapsed() >= HoldLookMs) &&
                              writeStoodStill(wait))) {
