@@ -1215,3 +1215,65 @@ TEST_F(StudentLookups, ABookingSaveAfterAnotherDesksCommitReadsUnderItsLockInAFe
         3 * othersSaved + 40 * splits);
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
+
+// A desk's first saves after its start over a slow link, as a desk saves through the day: a
+// student of its own added, then in turn a booking with its payment after the booking
+// window's reads, and its student's postcode written on its own (a statement, then a
+// recordset's row), another workstation saving between. Its first save of each kind reads
+// no more under its write lock than its later ones: what the save needs is known before it
+// takes the lock from its first save on, not walked a level a round trip under it.
+TEST_F(StudentLookups, ADesksFirstSavesOverASlowLinkReadNoMoreUnderTheirLockThanItsLaterOnes)
+{
+    const auto [program, klass, student] = deskAmongDeepTrees();
+    int othersSaved = 0;
+    const auto othersSave = [&] { addOthersPayments(othersSaved++, 3); };
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    value(QStringLiteral("SELECT TOP 1 StudentID, ClassID FROM Bookings ORDER BY BookingID DESC"));
+    over.elsewhere(othersSave);
+    link.takeWriteLockCounts();
+    exec(QStringLiteral("INSERT INTO Students ([First Name], [Last Name]) VALUES ('Desk', 'Own')"));
+    // The journal's look past its end.
+    EXPECT_LE(link.takeWriteLockCounts().readRounds, 1);
+    const qint32 own =
+        value(QStringLiteral("SELECT StudentID FROM Students WHERE [Last Name] = 'Own'")).toInt();
+    enum Kind { Booking, Statement, Row };
+    // Read round trips under the write lock, save by save, of each kind.
+    std::vector<int> rounds[3];
+    const auto underLock = [&](Kind kind, const std::function<void()> &save) {
+        link.takeWriteLockCounts();
+        save();
+        rounds[kind].push_back(link.takeWriteLockCounts().readRounds);
+    };
+    constexpr int Saves = 3;
+    for (int i = 0; i < Saves; ++i) {
+        over.elsewhere(othersSave);
+        ASSERT_TRUE(
+            imodEnrolments::ReadEnrolmentChecks(student, klass, program, true).clashes.has_value());
+        over.elsewhere(othersSave);
+        underLock(Booking, [&] { saveBookingAndPayment(student, klass); });
+        over.elsewhere(othersSave);
+        underLock(Statement, [&] {
+            exec(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
+                     .arg(4000 + i)
+                     .arg(own));
+        });
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT * FROM Students WHERE StudentID = %1").arg(own));
+        rs.setValue(QStringLiteral("Postcode"), QString::number(5000 + i));
+        underLock(Row, [&] { rs.update(); });
+    }
+    for (const Kind kind : {Booking, Statement, Row}) {
+        SCOPED_TRACE(int(kind));
+        const std::vector<int> &r = rounds[kind];
+        EXPECT_LE(r.front(), *std::max_element(r.begin() + 1, r.end()))
+            << r[0] << ", " << r[1] << ", " << r[2];
+    }
+    link.setDelays({}); // what it wrote, read without waiting for the link
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), Saves);
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5000 + Saves);
+    EXPECT_EQ(value(QStringLiteral("SELECT Postcode FROM Students WHERE StudentID = %1").arg(own))
+                  .toString(),
+              QString::number(5000 + Saves - 1));
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
