@@ -1171,6 +1171,9 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
 // to look into it.
 TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
 {
+    // The commit's own requests are counted: with a wait of ten minutes its hold is never shown
+    // (a tenth of a wait) and never moved on, however slowly a busy disk syncs.
+    const ShortLockWait longWait(10 * 60 * 1000);
     SlowLink link;
     Connection over;
     openOver(link, over);
