@@ -571,6 +571,7 @@ TEST_F(WaterTestWindowsTest, ASaveBehindAStoppedWorkstationIsGivenUpWhileTheOthe
         }
         if (step++ == 0) {
             noticeText = qobject_cast<QLabel *>(notice)->text();
+            ovix::test::saveScreenshot(notice, QStringLiteral("stopped-save-notice"));
             QCoreApplication::postEvent(
                 QApplication::focusWidget(),
                 new QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QStringLiteral("m")));
