@@ -2,44 +2,23 @@
 
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
-#include "core/readinranges.h"
+#include "core/readinwaves.h"
 #include "core/sqlquote.h"
 #include "imodenrolments.h"
-#include "platform/jet/connection.h"
-#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
 
-#include <limits>
-#include <vector>
-
 namespace imodEnrolments {
 
 void ReadBookingWindow(qint32 bookingId, const std::function<void()> &read)
 {
-    jet::Connection &db = Global::DbConnection();
-    if (bookingId == 0 || !jet::detail::readsCrossASlowLink(db.handle())) {
+    if (bookingId == 0) {
         read();
         return;
     }
-    constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
-    using Keys = jet::Connection::KeysAhead;
     const QString booking = Global::SqlNumber(bookingId);
-    const auto runsOf = [](const QString &sql) { return core::RunsOfKeys(core::KeysOf(sql)); };
-    const std::pair<qint64, qint64> every{std::numeric_limits<qint64>::min(),
-                                          std::numeric_limits<qint64>::max()};
-    // The small tables (programs, instructors) whole.
-    std::vector<Keys> keys{
-        {QStringLiteral("Bookings"), QStringLiteral("BookingID"), {{bookingId, bookingId}}},
-        {QStringLiteral("Payments"), QStringLiteral("BookingID"), {{bookingId, bookingId}}},
-        {QStringLiteral("Programs"), QStringLiteral("ProgramID"), {every}},
-        {QStringLiteral("Instructors"), QStringLiteral("InstructorID"), {every}}};
-    const auto add = [&](const QString &table, const QString &column, const core::KeyRuns &runs) {
-        if (!runs.empty())
-            keys.push_back({table, column, runs});
-    };
     // The family's bookings: those of the members of the family of the booking's student.
     const QString familyBookings =
         QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID IN (SELECT StudentID FROM "
@@ -47,80 +26,90 @@ void ReadBookingWindow(qint32 bookingId, const std::function<void()> &read)
                        "S INNER JOIN Bookings AS B ON S.StudentID = B.StudentID WHERE "
                        "B.BookingID = ") +
         booking + QStringLiteral("))");
-    // Each wave reads only what the pages fetched before it hold; the keys only choose the
-    // pages fetched, and the statements of `read` tell a failure. The waves go on under one
-    // read lock while it is young.
-    const jet::Connection::ReadsTogether together(db);
-    try {
-        // The booking's row and ledger entries; then its student, class and ledger rows.
-        core::KeyRuns students, classes, ledger;
-        db.readAhead(keys, MostPagesAhead, [&] {
-            students = runsOf(QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = ") +
-                              booking + QLatin1Char(';'));
-            classes = runsOf(QStringLiteral("SELECT ClassID FROM Bookings WHERE BookingID = ") +
-                             booking + QLatin1Char(';'));
-            ledger = runsOf(QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID = ") +
-                            booking + QLatin1Char(';'));
-        });
-        add(QStringLiteral("Students"), QStringLiteral("StudentID"), students);
-        add(QStringLiteral("Classes"), QStringLiteral("ClassID"), classes);
-        add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
-        // The family's row and its members' entries in the index of families.
-        core::KeyRuns family;
-        if (!students.empty())
-            db.readAhead(keys, MostPagesAhead, [&] {
-                family = runsOf(QStringLiteral("SELECT Family FROM Students WHERE Family <> 0 AND "
-                                               "StudentID IN (SELECT StudentID FROM Bookings "
-                                               "WHERE BookingID = ") +
-                                booking + QStringLiteral(");"));
+    core::ReadInWaves(
+        512 /* 2 MB of pages of 4 KB */,
+        [&](core::PagesAhead &pages) {
+            // The booking's row and ledger entries; the small tables (programs, instructors) whole.
+            pages.add(QStringLiteral("Bookings"), QStringLiteral("BookingID"),
+                      {{bookingId, bookingId}});
+            pages.add(QStringLiteral("Payments"), QStringLiteral("BookingID"),
+                      {{bookingId, bookingId}});
+            pages.add(QStringLiteral("Programs"), QStringLiteral("ProgramID"), core::EveryKey());
+            pages.add(QStringLiteral("Instructors"), QStringLiteral("InstructorID"),
+                      core::EveryKey());
+            // Then its student, class and ledger rows.
+            core::KeyRuns students, classes, ledger;
+            pages.wave([&] {
+                students = core::RunsOf(
+                    QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = ") + booking +
+                    QLatin1Char(';'));
+                classes =
+                    core::RunsOf(QStringLiteral("SELECT ClassID FROM Bookings WHERE BookingID = ") +
+                                 booking + QLatin1Char(';'));
+                ledger = core::RunsOf(
+                    QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID = ") + booking +
+                    QLatin1Char(';'));
             });
-        if (!family.empty()) {
-            add(QStringLiteral("Students"), QStringLiteral("StudentID"), family);
-            add(QStringLiteral("Students"), QStringLiteral("Family"), family);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), students);
+            pages.add(QStringLiteral("Classes"), QStringLiteral("ClassID"), classes);
+            pages.add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
+            // The family's row and its members' entries in the index of families.
+            if (students.empty())
+                return;
+            core::KeyRuns family;
+            pages.wave([&] {
+                family =
+                    core::RunsOf(QStringLiteral("SELECT Family FROM Students WHERE Family <> 0 AND "
+                                                "StudentID IN (SELECT StudentID FROM Bookings "
+                                                "WHERE BookingID = ") +
+                                 booking + QStringLiteral(");"));
+            });
+            if (family.empty())
+                return;
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), family);
+            pages.add(QStringLiteral("Students"), QStringLiteral("Family"), family);
             // The members' rows and their entries in the bookings' index of students.
             core::KeyRuns members;
-            db.readAhead(keys, MostPagesAhead, [&] {
-                members = runsOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
+            pages.wave([&] {
+                members =
+                    core::RunsOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
                                  QString::number(family.front().first) + QLatin1Char(';'));
             });
-            add(QStringLiteral("Students"), QStringLiteral("StudentID"), members);
-            add(QStringLiteral("Bookings"), QStringLiteral("StudentID"), members);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), members);
+            pages.add(QStringLiteral("Bookings"), QStringLiteral("StudentID"), members);
+            if (members.empty())
+                return;
             // Their bookings' rows and ledger entries, their classes and instructors' links.
             core::KeyRuns bookings, theirClasses;
-            if (!members.empty())
-                db.readAhead(keys, MostPagesAhead, [&] {
-                    bookings = runsOf(familyBookings + QLatin1Char(';'));
-                    theirClasses =
-                        runsOf(QStringLiteral(
-                                   "SELECT DISTINCT ClassID FROM Bookings WHERE BookingID IN (") +
-                               familyBookings + QStringLiteral(");"));
-                });
-            add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
-            add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
-            add(QStringLiteral("Classes"), QStringLiteral("ClassID"), theirClasses);
-            add(QStringLiteral("InstructorLink"), QStringLiteral("ClassID"), theirClasses);
+            pages.wave([&] {
+                bookings = core::RunsOf(familyBookings + QLatin1Char(';'));
+                theirClasses = core::RunsOf(
+                    QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE BookingID IN (") +
+                    familyBookings + QStringLiteral(");"));
+            });
+            pages.add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
+            pages.add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
+            pages.add(QStringLiteral("Classes"), QStringLiteral("ClassID"), theirClasses);
+            pages.add(QStringLiteral("InstructorLink"), QStringLiteral("ClassID"), theirClasses);
+            if (bookings.empty())
+                return;
             // Last their ledger rows and the instructors' own rows, for their names.
-            if (!bookings.empty()) {
-                core::KeyRuns theirLedger, teachers;
-                db.readAhead(keys, MostPagesAhead, [&] {
-                    theirLedger = runsOf(
-                        QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN (") +
-                        familyBookings + QStringLiteral(");"));
-                    teachers =
-                        runsOf(QStringLiteral(
-                                   "SELECT Instructors.StudentID FROM InstructorLink INNER JOIN "
+            core::KeyRuns theirLedger, teachers;
+            pages.wave([&] {
+                theirLedger = core::RunsOf(
+                    QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN (") +
+                    familyBookings + QStringLiteral(");"));
+                teachers = core::RunsOf(
+                    QStringLiteral("SELECT Instructors.StudentID FROM InstructorLink INNER JOIN "
                                    "Instructors ON InstructorLink.InstructorID = "
                                    "Instructors.InstructorID WHERE InstructorLink.ClassID IN "
                                    "(SELECT ClassID FROM Bookings WHERE BookingID IN (") +
-                               familyBookings + QStringLiteral("));"));
-                });
-                add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), theirLedger);
-                add(QStringLiteral("Students"), QStringLiteral("StudentID"), teachers);
-            }
-        }
-    } catch (...) {
-    }
-    db.readAhead(keys, MostPagesAhead, read);
+                    familyBookings + QStringLiteral("));"));
+            });
+            pages.add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), theirLedger);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), teachers);
+        },
+        read);
 }
 
 QList<RelatedEnrolment> ReadRelatedEnrolments(qint32 programId, qint32 familyId)

@@ -3,12 +3,11 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
-#include "core/readinranges.h"
+#include "core/readinwaves.h"
 #include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
-#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -213,31 +212,26 @@ std::optional<FamilyRow> ReadFamilyRow(qint32 familyId)
 
 void ReadFamilyRecord(qint32 familyId, const std::function<void()> &read)
 {
-    jet::Connection &db = Global::DbConnection();
-    if (familyId == 0 || !jet::detail::readsCrossASlowLink(db.handle())) {
+    if (familyId == 0) {
         read();
         return;
     }
-    constexpr int MostPagesAhead = 256; // 1 MB of pages of 4 KB
-    using Keys = jet::Connection::KeysAhead;
-    const std::pair<qint64, qint64> one{familyId, familyId};
-    std::vector<Keys> keys{{QStringLiteral("Students"), QStringLiteral("StudentID"), {one}},
-                           {QStringLiteral("Students"), QStringLiteral("Family"), {one}}};
-    // The keys only choose the pages fetched; the statements of `read` tell a failure. The
-    // waves go on under one read lock while it is young.
-    const jet::Connection::ReadsTogether together(db);
-    try {
-        core::KeyRuns members;
-        db.readAhead(keys, MostPagesAhead, [&] {
-            members = core::RunsOfKeys(
-                core::KeysOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
-                             id(familyId) + QLatin1Char(';')));
-        });
-        if (!members.empty())
-            keys.push_back({QStringLiteral("Students"), QStringLiteral("StudentID"), members});
-    } catch (...) {
-    }
-    db.readAhead(keys, MostPagesAhead, read);
+    core::ReadInWaves(
+        256 /* 1 MB of pages of 4 KB */,
+        [&](core::PagesAhead &pages) {
+            // The family's row and its members' entries in the index of families; then their rows.
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"),
+                      {{familyId, familyId}});
+            pages.add(QStringLiteral("Students"), QStringLiteral("Family"), {{familyId, familyId}});
+            core::KeyRuns members;
+            pages.wave([&] {
+                members =
+                    core::RunsOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
+                                 id(familyId) + QLatin1Char(';'));
+            });
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), members);
+        },
+        read);
 }
 
 QList<FamilyMember> ReadFamilyMembers(qint32 familyId)

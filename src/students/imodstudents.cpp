@@ -6,10 +6,10 @@
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/readinranges.h"
+#include "core/readinwaves.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/groupsizes.h"
-#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -205,163 +205,142 @@ bool HasStudentNotes(qint32 studentId)
 void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages pages,
                              const std::function<void()> &read)
 {
-    jet::Connection &db = Global::DbConnection();
-    if (!jet::detail::readsCrossASlowLink(db.handle())) {
-        read();
-        return;
-    }
-    constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
-    using Keys = jet::Connection::KeysAhead;
     const QString student = Global::SqlNumber(studentId);
     const QString klass = Global::SqlNumber(classId);
-    std::vector<Keys> keys{
-        {QStringLiteral("Bookings"), QStringLiteral("StudentID"), {{studentId, studentId}}},
-        // The programs are few: their rows whole.
-        {QStringLiteral("Programs"),
-         QStringLiteral("ProgramID"),
-         {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}};
-    if (classId != 0) {
-        keys.push_back({QStringLiteral("Bookings"), QStringLiteral("ClassID"), {{classId, classId}}});
-        keys.push_back({QStringLiteral("Classes"), QStringLiteral("ClassID"), {{classId, classId}}});
-    }
-    // Where a booking saved after these reads goes, with its charge or payment: the ends of
-    // the bookings' and the payments' trees, and the receipt counter's row, kept for the
-    // save's write lock; so is the way down the payments' index of students to the student,
-    // whose new entry goes among the others' (no read here goes through it).
-    for (const QString &table :
-         {QStringLiteral("Bookings"), QStringLiteral("Payments"), QStringLiteral("CentreInfo")}) {
-        Keys ends{table, {}, {}};
-        ends.ends = true;
-        keys.push_back(std::move(ends));
-    }
-    Keys studentsPayments{
-        QStringLiteral("Payments"), QStringLiteral("SID"), {{studentId, studentId}}};
-    studentsPayments.forSave = true;
-    keys.push_back(std::move(studentsPayments));
-    // Each step reads only what the pages fetched before it hold (index entries, then the
-    // rows they lead to); the keys only choose the pages fetched, and the statements of
-    // `read` tell a failure. The steps go on under one read lock while it is young, the
-    // pages fetched by one kept for the next.
-    const jet::Connection::ReadsTogether together(db);
-    try {
-        core::KeyRuns bookings;
-        db.readAhead(keys, MostPagesAhead, [&] {
-            QStringList sql{QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
-                            student + QLatin1Char(';')};
-            if (classId != 0)
-                sql << QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = ") + klass +
-                           QLatin1Char(';');
-            bookings = core::RunsOfKeys(core::KeysOf(sql));
-        });
-        if (!bookings.empty())
-            keys.push_back({QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings});
-        const bool ledger = pages == BookingPages::Ledger;
-        if (ledger && !bookings.empty())
-            keys.push_back({QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings});
-        // The bookings' rows alone come with the statements' own read below; their classes
-        // and ledger rows are found from them first.
-        if (!bookings.empty() && pages != BookingPages::Rows) {
-            core::KeyRuns classes, payments;
-            db.readAhead(keys, MostPagesAhead, [&] {
-                classes = core::RunsOfKeys(core::KeysOf(
-                    {QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE StudentID = ") +
-                     student + QLatin1Char(';')}));
-                if (ledger)
-                    payments = core::RunsOfKeys(core::KeysOf(
-                        {QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
-                                        "(SELECT BookingID FROM Bookings WHERE StudentID = ") +
-                         student + QStringLiteral(");")}));
+    core::ReadInWaves(
+        512 /* 2 MB of pages of 4 KB */,
+        [&](core::PagesAhead &ahead) {
+            using Keys = jet::Connection::KeysAhead;
+            ahead.add(QStringLiteral("Bookings"), QStringLiteral("StudentID"),
+                      {{studentId, studentId}});
+            // The programs are few: their rows whole.
+            ahead.add(QStringLiteral("Programs"), QStringLiteral("ProgramID"), core::EveryKey());
+            if (classId != 0) {
+                ahead.add(QStringLiteral("Bookings"), QStringLiteral("ClassID"),
+                          {{classId, classId}});
+                ahead.add(QStringLiteral("Classes"), QStringLiteral("ClassID"),
+                          {{classId, classId}});
+            }
+            // Where a booking saved after these reads goes, with its charge or payment: the ends of
+            // the bookings' and the payments' trees, and the receipt counter's row, kept for the
+            // save's write lock; so is the way down the payments' index of students to the student,
+            // whose new entry goes among the others' (no read here goes through it).
+            for (const QString &table : {QStringLiteral("Bookings"), QStringLiteral("Payments"),
+                                         QStringLiteral("CentreInfo")}) {
+                Keys ends{table, {}, {}};
+                ends.ends = true;
+                ahead.add(std::move(ends));
+            }
+            Keys studentsPayments{
+                QStringLiteral("Payments"), QStringLiteral("SID"), {{studentId, studentId}}};
+            studentsPayments.forSave = true;
+            ahead.add(std::move(studentsPayments));
+            // First the index entries, then the rows they lead to.
+            core::KeyRuns bookings;
+            ahead.wave([&] {
+                QStringList sql{
+                    QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") + student +
+                    QLatin1Char(';')};
+                if (classId != 0)
+                    sql << QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = ") +
+                               klass + QLatin1Char(';');
+                bookings = core::RunsOf(sql);
             });
-            if (!classes.empty())
-                keys.push_back({QStringLiteral("Classes"), QStringLiteral("ClassID"), classes});
-            if (!payments.empty())
-                keys.push_back({QStringLiteral("Payments"), QStringLiteral("PaymentID"), payments});
-        }
-    } catch (...) {
-    }
-    db.readAhead(keys, MostPagesAhead, read);
+            ahead.add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
+            const bool ledger = pages == BookingPages::Ledger;
+            if (ledger)
+                ahead.add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
+            // The bookings' rows alone come with the statements' own read below; their classes
+            // and ledger rows are found from them first.
+            if (bookings.empty() || pages == BookingPages::Rows)
+                return;
+            core::KeyRuns classes, payments;
+            ahead.wave([&] {
+                classes = core::RunsOf(
+                    QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE StudentID = ") +
+                    student + QLatin1Char(';'));
+                if (ledger)
+                    payments = core::RunsOf(
+                        QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
+                                       "(SELECT BookingID FROM Bookings WHERE StudentID = ") +
+                        student + QStringLiteral(");"));
+            });
+            ahead.add(QStringLiteral("Classes"), QStringLiteral("ClassID"), classes);
+            ahead.add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), payments);
+        },
+        read);
 }
 
 void ReadStudentRecord(qint32 studentId, const std::function<void()> &read)
 {
-    jet::Connection &db = Global::DbConnection();
-    if (!jet::detail::readsCrossASlowLink(db.handle())) {
-        read();
-        return;
-    }
-    constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
-    using Keys = jet::Connection::KeysAhead;
     const QString student = Global::SqlNumber(studentId);
-    const std::pair<qint64, qint64> one{studentId, studentId};
-    const std::pair<qint64, qint64> every{std::numeric_limits<qint64>::min(),
-                                          std::numeric_limits<qint64>::max()};
-    // First the student's row and the entries of its rows in each table's index of
-    // students; the small tables (programs, instructors) whole.
-    std::vector<Keys> keys{{QStringLiteral("Students"), QStringLiteral("StudentID"), {one}},
-                           {QStringLiteral("Bookings"), QStringLiteral("StudentID"), {one}},
-                           {QStringLiteral("Payments"), QStringLiteral("SID"), {one}},
-                           {QStringLiteral("Assessments"), QStringLiteral("StudentID"), {one}},
-                           {QStringLiteral("Membership"), QStringLiteral("StudentID"), {one}},
-                           {QStringLiteral("Programs"), QStringLiteral("ProgramID"), {every}},
-                           {QStringLiteral("Instructors"), QStringLiteral("InstructorID"), {every}}};
-    const auto runsOf = [](const QString &sql) { return core::RunsOfKeys(core::KeysOf(sql)); };
-    const auto add = [&](const QString &table, const QString &column, const core::KeyRuns &runs) {
-        if (!runs.empty())
-            keys.push_back({table, column, runs});
-    };
-    // Each wave reads only what the pages fetched before it hold; the keys only choose the
-    // pages fetched, and the statements of `read` tell a failure. The waves go on under one
-    // read lock while it is young, the pages fetched by one kept for the next.
-    const jet::Connection::ReadsTogether together(db);
-    try {
-        core::KeyRuns bookings, payments, assessments, memberships, family;
-        db.readAhead(keys, MostPagesAhead, [&] {
-            bookings = runsOf(QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
-                              student + QLatin1Char(';'));
-            payments = runsOf(QStringLiteral("SELECT PaymentID FROM Payments WHERE SID = ") +
-                              student + QLatin1Char(';'));
-            assessments = runsOf(
-                QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID = ") +
-                student + QLatin1Char(';'));
-            memberships = runsOf(
-                QStringLiteral("SELECT MembershipID FROM Membership WHERE StudentID = ") +
-                student + QLatin1Char(';'));
-            family = runsOf(QStringLiteral("SELECT Family FROM Students WHERE StudentID = ") +
-                            student + QStringLiteral(" AND Family <> 0;"));
-        });
-        // Then the rows those entries lead to, the ledger's entries of the bookings, and the
-        // family's row with its members' entries.
-        add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
-        add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
-        add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), payments);
-        add(QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments);
-        add(QStringLiteral("Membership"), QStringLiteral("MembershipID"), memberships);
-        add(QStringLiteral("Students"), QStringLiteral("StudentID"), family);
-        add(QStringLiteral("Students"), QStringLiteral("Family"), family);
-        core::KeyRuns classes, ledger, members;
-        if (!bookings.empty() || !family.empty())
-            db.readAhead(keys, MostPagesAhead, [&] {
-                classes = runsOf(
+    core::ReadInWaves(
+        512 /* 2 MB of pages of 4 KB */,
+        [&](core::PagesAhead &pages) {
+            // First the student's row and the entries of its rows in each table's index of
+            // students; the small tables (programs, instructors) whole.
+            const core::KeyRuns one{{studentId, studentId}};
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), one);
+            pages.add(QStringLiteral("Bookings"), QStringLiteral("StudentID"), one);
+            pages.add(QStringLiteral("Payments"), QStringLiteral("SID"), one);
+            pages.add(QStringLiteral("Assessments"), QStringLiteral("StudentID"), one);
+            pages.add(QStringLiteral("Membership"), QStringLiteral("StudentID"), one);
+            pages.add(QStringLiteral("Programs"), QStringLiteral("ProgramID"), core::EveryKey());
+            pages.add(QStringLiteral("Instructors"), QStringLiteral("InstructorID"),
+                      core::EveryKey());
+            core::KeyRuns bookings, payments, assessments, memberships, family;
+            pages.wave([&] {
+                bookings = core::RunsOf(
+                    QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") + student +
+                    QLatin1Char(';'));
+                payments =
+                    core::RunsOf(QStringLiteral("SELECT PaymentID FROM Payments WHERE SID = ") +
+                                 student + QLatin1Char(';'));
+                assessments = core::RunsOf(
+                    QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID = ") +
+                    student + QLatin1Char(';'));
+                memberships = core::RunsOf(
+                    QStringLiteral("SELECT MembershipID FROM Membership WHERE StudentID = ") +
+                    student + QLatin1Char(';'));
+                family =
+                    core::RunsOf(QStringLiteral("SELECT Family FROM Students WHERE StudentID = ") +
+                                 student + QStringLiteral(" AND Family <> 0;"));
+            });
+            // Then the rows those entries lead to, the ledger's entries of the bookings, and the
+            // family's row with its members' entries.
+            pages.add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
+            pages.add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
+            pages.add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), payments);
+            pages.add(QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments);
+            pages.add(QStringLiteral("Membership"), QStringLiteral("MembershipID"), memberships);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), family);
+            pages.add(QStringLiteral("Students"), QStringLiteral("Family"), family);
+            if (bookings.empty() && family.empty())
+                return;
+            core::KeyRuns classes, ledger, members;
+            pages.wave([&] {
+                classes = core::RunsOf(
                     QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE StudentID = ") +
                     student + QLatin1Char(';'));
-                ledger = runsOf(
+                ledger = core::RunsOf(
                     QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN (SELECT "
                                    "BookingID FROM Bookings WHERE StudentID = ") +
                     student + QStringLiteral(");"));
                 if (!family.empty())
-                    members =
-                        runsOf(QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
-                               QString::number(family.front().first) + QLatin1Char(';'));
+                    members = core::RunsOf(
+                        QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
+                        QString::number(family.front().first) + QLatin1Char(';'));
             });
-        // Then the classes, their instructors' links and the ledger's rows of the bookings.
-        add(QStringLiteral("Classes"), QStringLiteral("ClassID"), classes);
-        add(QStringLiteral("InstructorLink"), QStringLiteral("ClassID"), classes);
-        add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
-        add(QStringLiteral("Students"), QStringLiteral("StudentID"), members);
-        if (!classes.empty()) {
+            // Then the classes, their instructors' links and the ledger's rows of the bookings.
+            pages.add(QStringLiteral("Classes"), QStringLiteral("ClassID"), classes);
+            pages.add(QStringLiteral("InstructorLink"), QStringLiteral("ClassID"), classes);
+            pages.add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), members);
+            if (classes.empty())
+                return;
             core::KeyRuns teachers;
-            db.readAhead(keys, MostPagesAhead, [&] {
-                teachers = runsOf(
+            pages.wave([&] {
+                teachers = core::RunsOf(
                     QStringLiteral("SELECT Instructors.StudentID FROM InstructorLink INNER JOIN "
                                    "Instructors ON InstructorLink.InstructorID = "
                                    "Instructors.InstructorID WHERE InstructorLink.ClassID IN "
@@ -369,11 +348,9 @@ void ReadStudentRecord(qint32 studentId, const std::function<void()> &read)
                     student + QStringLiteral(");"));
             });
             // Last the instructors' own rows, for their names.
-            add(QStringLiteral("Students"), QStringLiteral("StudentID"), teachers);
-        }
-    } catch (...) {
-    }
-    db.readAhead(keys, MostPagesAhead, read);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), teachers);
+        },
+        read);
 }
 
 qint32 CountBookingsInProgram(qint32 studentId, qint32 programId)

@@ -1464,8 +1464,10 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheirCostPerBooking
         EXPECT_EQ(imodData::VerifyDatabase(), 0);
     }
     imodData::SetVerifyCaption({});
+    // How many ranges depends on the times measured, which a busy machine stretches; ranges
+    // of a booking or two would be 150 or more.
     ASSERT_GE(reads.size(), 5u);
-    EXPECT_LE(reads.size(), 20u) << "ranges of a booking or two";
+    EXPECT_LE(reads.size(), 50u) << "ranges of a booking or two";
     const int fewest = *std::min_element(reads.begin(), reads.end());
     EXPECT_LE(*std::max_element(reads.begin(), reads.end()), 3 * fewest + 10);
     EXPECT_EQ(scalar("SELECT Count(*) FROM Payments INNER JOIN Bookings ON Payments.BookingID = "

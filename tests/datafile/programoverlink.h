@@ -6,7 +6,9 @@
 
 #include <QScopeGuard>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace ovix::test {
 
@@ -48,5 +50,35 @@ private:
     jet::SlowLink &m_link;
     QString m_dataFile;
 };
+
+// The read round trips a window's reads take over a slow link of 6 ms a read, each time
+// after another workstation's commit (`othersCommit`, run on a quick link, so that nothing
+// read before is still known): statement after statement (`alone`), and inside `inWaves`,
+// the window's reader that fetches their pages first. Both times `reads` must give `quick`,
+// what it gave on a quick link.
+struct ReadRounds
+{
+    int alone, inWaves;
+};
+inline ReadRounds
+ReadRoundsAfterOthersCommit(const QString &dataFile, const std::function<void()> &othersCommit,
+                            const QStringList &quick, const std::function<QStringList()> &reads,
+                            const std::function<void(const std::function<void()> &)> &inWaves)
+{
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    ProgramOverSlowLink over(link, dataFile);
+    const auto commitElsewhere = [&] {
+        over.elsewhere(othersCommit);
+        link.takeCounts();
+    };
+    commitElsewhere();
+    EXPECT_EQ(reads(), quick);
+    const int alone = link.takeCounts().readRounds;
+    commitElsewhere();
+    QStringList together;
+    inWaves([&] { together = reads(); });
+    EXPECT_EQ(together, quick);
+    return {alone, link.takeCounts().readRounds};
+}
 
 } // namespace ovix::test

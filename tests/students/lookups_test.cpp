@@ -161,35 +161,21 @@ protected:
     // The read round trips of a window's reads (`reads`, which read `quick` on a quick link)
     // over a 6 ms link, each time just after another workstation changed the person `changed`:
     // statement after statement, then run by `inWaves` (the window's reads together).
-    struct Rounds
-    {
-        int alone, inWaves;
-    };
-    Rounds
+    ovix::test::ReadRounds
     roundsAfterOthersCommit(qint32 changed, const QStringList &quick,
                             const std::function<QStringList()> &reads,
                             const std::function<void(const std::function<void()> &)> &inWaves)
     {
-        jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-        ovix::test::ProgramOverSlowLink over(link, dataFile);
         int postcode = 0;
-        const auto othersCommit = [&] {
-            over.elsewhere([&] {
+        return ovix::test::ReadRoundsAfterOthersCommit(
+            dataFile,
+            [&] {
                 execElsewhere(
                     QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = %2")
                         .arg(++postcode)
                         .arg(changed));
-            });
-            link.takeCounts();
-        };
-        othersCommit();
-        EXPECT_EQ(reads(), quick);
-        const int alone = link.takeCounts().readRounds;
-        othersCommit();
-        QStringList together;
-        inWaves([&] { together = reads(); });
-        EXPECT_EQ(together, quick);
-        return {alone, link.takeCounts().readRounds};
+            },
+            quick, reads, inWaves);
     }
 
     static QString integrity()

@@ -6,10 +6,8 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
-#include "core/readinranges.h"
+#include "core/readinwaves.h"
 #include "core/sqlquote.h"
-#include "platform/jet/connection.h"
-#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/color.h"
 #include "platform/vb/convert.h"
@@ -17,8 +15,6 @@
 #include "students/imodstudents.h"
 
 #include <QHash>
-#include <limits>
-#include <vector>
 
 namespace classview {
 
@@ -210,57 +206,48 @@ QColor StatusColor(const QString &status)
 
 void ReadClassBookings(qint32 classId, const std::function<void()> &read)
 {
-    jet::Connection &db = Global::DbConnection();
-    if (classId == 0 || !jet::detail::readsCrossASlowLink(db.handle())) {
+    if (classId == 0) {
         read();
         return;
     }
-    constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
-    using Keys = jet::Connection::KeysAhead;
     const QString klass = SqlNumber(classId);
-    const auto runsOf = [](const QString &sql) { return core::RunsOfKeys(core::KeysOf(sql)); };
-    std::vector<Keys> keys{
-        {QStringLiteral("Bookings"), QStringLiteral("ClassID"), {{classId, classId}}},
-        {QStringLiteral("Levels"),
-         QStringLiteral("LevelID"),
-         {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}};
-    const auto add = [&](const QString &table, const QString &column, const core::KeyRuns &runs) {
-        if (!runs.empty())
-            keys.push_back({table, column, runs});
-    };
-    // Each wave reads only what the pages fetched before it hold; the keys only choose the
-    // pages fetched, and the statements of `read` tell a failure. The waves go on under one
-    // read lock while it is young.
-    const jet::Connection::ReadsTogether together(db);
-    try {
-        core::KeyRuns bookings, students;
-        db.readAhead(keys, MostPagesAhead, [&] {
-            bookings = runsOf(QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = ") +
-                              klass + QLatin1Char(';'));
-            students = runsOf(QStringLiteral("SELECT StudentID FROM Bookings WHERE ClassID = ") +
-                              klass + QLatin1Char(';'));
-        });
-        add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
-        add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
-        add(QStringLiteral("Students"), QStringLiteral("StudentID"), students);
-        add(QStringLiteral("Assessments"), QStringLiteral("StudentID"), students);
-        if (!bookings.empty()) {
-            core::KeyRuns ledger, assessments;
-            db.readAhead(keys, MostPagesAhead, [&] {
-                ledger = runsOf(QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
-                                               "(SELECT BookingID FROM Bookings WHERE ClassID = ") +
-                                klass + QStringLiteral(");"));
-                assessments =
-                    runsOf(QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID IN "
-                                          "(SELECT StudentID FROM Bookings WHERE ClassID = ") +
-                           klass + QStringLiteral(");"));
+    core::ReadInWaves(
+        512 /* 2 MB of pages of 4 KB */,
+        [&](core::PagesAhead &pages) {
+            // The class's entries in the bookings' index of classes, and the levels whole.
+            pages.add(QStringLiteral("Bookings"), QStringLiteral("ClassID"), {{classId, classId}});
+            pages.add(QStringLiteral("Levels"), QStringLiteral("LevelID"), core::EveryKey());
+            core::KeyRuns bookings, students;
+            pages.wave([&] {
+                bookings =
+                    core::RunsOf(QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = ") +
+                                 klass + QLatin1Char(';'));
+                students =
+                    core::RunsOf(QStringLiteral("SELECT StudentID FROM Bookings WHERE ClassID = ") +
+                                 klass + QLatin1Char(';'));
             });
-            add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
-            add(QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments);
-        }
-    } catch (...) {
-    }
-    db.readAhead(keys, MostPagesAhead, read);
+            // The bookings' rows and ledger entries, the students' rows and assessments' entries.
+            pages.add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
+            pages.add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), students);
+            pages.add(QStringLiteral("Assessments"), QStringLiteral("StudentID"), students);
+            if (bookings.empty())
+                return;
+            core::KeyRuns ledger, assessments;
+            pages.wave([&] {
+                ledger = core::RunsOf(
+                    QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
+                                   "(SELECT BookingID FROM Bookings WHERE ClassID = ") +
+                    klass + QStringLiteral(");"));
+                assessments = core::RunsOf(
+                    QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID IN "
+                                   "(SELECT StudentID FROM Bookings WHERE ClassID = ") +
+                    klass + QStringLiteral(");"));
+            });
+            pages.add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
+            pages.add(QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments);
+        },
+        read);
 }
 
 QString StudentListSql(qint32 classId)

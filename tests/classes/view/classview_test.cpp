@@ -4,7 +4,6 @@
 #include "classes/view/classview.h"
 #include "datafile/programoverlink.h"
 #include "enrolments/imodenrolments.h"
-#include "platform/jet/slowlink/slowlink.h"
 #include "platform/vb/currency.h"
 
 #include <QMap>
@@ -291,25 +290,15 @@ TEST_F(ClassViewTest, AClassWindowsListsOverASlowLinkReadTheirPagesInAFewWaves)
     ASSERT_EQ(quick.size(), 9 + 1 + 3 + 8);
     EXPECT_TRUE(quick.filter(QStringLiteral(" $28.00")).size() == 1) << "the first catch-up's";
 
-    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
-    ovix::test::ProgramOverSlowLink over(link, dataFile);
     int postcode = 0;
-    const auto othersCommit = [&] {
-        over.elsewhere([&] {
-            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = "
-                                         "14000")
-                              .arg(++postcode));
-        });
-        link.takeCounts();
-    };
-    othersCommit();
-    EXPECT_EQ(reads(), quick);
-    const int alone = link.takeCounts().readRounds;
-    othersCommit();
-    QStringList together;
-    ReadClassBookings(c, [&] { together = reads(); });
-    EXPECT_EQ(together, quick);
-    const int waves = link.takeCounts().readRounds;
+    const auto [alone, waves] = ovix::test::ReadRoundsAfterOthersCommit(
+        dataFile,
+        [&] {
+            execElsewhere(
+                QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = 14000")
+                    .arg(++postcode));
+        },
+        quick, reads, [&](const std::function<void()> &read) { ReadClassBookings(c, read); });
     // Statement after statement: a round trip a page of each (43 here); together a few for
     // each wave's levels (8).
     EXPECT_LE(waves, 12);

@@ -444,16 +444,7 @@ TEST_F(DaysTest, ATickedWeekdayAsksAndSettlesTheEnrolmentsItMoves)
 
         QStringList expected;
         if (!moved.isEmpty()) {
-            ASSERT_EQ(script->shown().size(), 1);
-            const ui::ShownDialog &asked = script->shown()[0];
-            EXPECT_EQ(asked.text, QStringLiteral("This change alters what %1 enrolments owe for "
-                                                 "the classes.\r\nDo you want to charge or "
-                                                 "credit the students enrolled the difference?")
-                                      .arg(moved.size()));
-            EXPECT_EQ(asked.title, "Price Change");
-            EXPECT_EQ(asked.buttons, ui::vbYesNo);
-            EXPECT_EQ(asked.icon, ui::vbQuestion);
-            EXPECT_EQ(asked.transactionLevel, 0) << "asked outside any write";
+            ASSERT_NO_FATAL_FAILURE(expectPriceChangeAsked(*script, moved.size()));
             if (c.answer == ui::vbYes)
                 for (const Enrolled &e : std::as_const(moved)) {
                     const vb::Currency owed = perSession * vb::Currency(runDaysAfter * 10);
