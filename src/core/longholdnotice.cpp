@@ -1,16 +1,21 @@
 #include "longholdnotice.h"
 
 #include "platform/ui/events.h"
+#include "platform/ui/form.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace core {
 
@@ -20,6 +25,27 @@ QPointer<QLabel> &noticeWindow()
 {
     static QPointer<QLabel> window;
     return window;
+}
+
+// The notice's way out of a wait behind a stopped workstation, shown with that notice only.
+QPointer<QPushButton> &stopWaitingButton()
+{
+    static QPointer<QPushButton> button;
+    return button;
+}
+
+// The key presses the user meant for the window whose save waits, held back until the wait is
+// over (see InputHeldBack).
+struct HeldKey
+{
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+};
+
+std::vector<HeldKey> &heldKeys()
+{
+    static std::vector<HeldKey> keys;
+    return keys;
 }
 
 // True while a wait lets the program answer (AnswerWhileStoppedSaveWaits).
@@ -74,6 +100,73 @@ private:
     QList<QPointer<QObject>> m_posted;
 };
 
+// Lets the user's input through to every window but the one whose save waits behind a
+// stopped workstation (ui::windowInWork), the notice's button excepted: its typing is held back
+// and goes to it once the wait is over, nothing of it lost; its clicks, wheel and shortcuts go
+// nowhere, so that nothing of its own begins in the middle of its save.
+class InputHeldBack : public QObject
+{
+public:
+    InputHeldBack() { qApp->installEventFilter(this); }
+    ~InputHeldBack() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+                         type == QEvent::InputMethod;
+        const bool other = type == QEvent::MouseButtonPress ||
+                           type == QEvent::MouseButtonRelease ||
+                           type == QEvent::MouseButtonDblClick || type == QEvent::Wheel ||
+                           type == QEvent::ContextMenu || type == QEvent::Shortcut ||
+                           type == QEvent::TouchBegin || type == QEvent::TouchUpdate ||
+                           type == QEvent::TouchEnd;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *waiting = ui::windowInWork();
+        if ((!key && !other) || !widget || !waiting ||
+            (widget != waiting && !waiting->isAncestorOf(widget)))
+            return false;
+        if (QWidget *notice = noticeWindow(); notice && (widget == notice || notice->isAncestorOf(widget)))
+            return false;
+        if (key)
+            heldKeys().push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
+};
+
+// The typing held back goes to its boxes, in its order, once nothing waits below (no box of
+// a refusal open over it).
+void sendHeldKeys()
+{
+    if (heldKeys().empty())
+        return;
+    // From the event loop's next turn: the wait's own statement returns first, and a box that
+    // tells its refusal is answered before.
+    QTimer::singleShot(0, qApp, [] {
+        ui::whenOutOfWork([] {
+            for (HeldKey &held : std::exchange(heldKeys(), {})) {
+                if (held.receiver)
+                    QCoreApplication::postEvent(held.receiver, held.event.release());
+            }
+        });
+    });
+}
+
+// The window whose save waits: the one the user works in as the wait begins (its own window of
+// the main window's, not the main window).
+QWidget *workingWindow()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        return QApplication::activeWindow();
+    for (QWidget *p = w; p; p = p->parentWidget()) {
+        if (auto *form = qobject_cast<ui::Form *>(p))
+            return form->frame();
+    }
+    return w->window();
+}
+
 // The window the notice is drawn in: the active one, else the first one shown. A window
 // already on the screen takes a painting at once; a new window of its own would show
 // nothing until the event loop handled its first exposure, which the wait holds back.
@@ -91,7 +184,7 @@ QWidget *noticeHost()
     return nullptr;
 }
 
-void showNotice(bool held, const QString &text)
+void showNotice(bool held, const QString &text, bool stopWaiting = false)
 {
     if (!qApp || QThread::currentThread() != qApp->thread())
         return;
@@ -114,12 +207,34 @@ void showNotice(bool held, const QString &text)
         window->setAccessibleName(QStringLiteral("Waiting for the data file"));
         window->setFixedWidth(360);
         window->adjustSize();
+        auto *button = new QPushButton(QStringLiteral("Stop Waiting"), window);
+        button->setObjectName(QStringLiteral("cmdStopWaiting"));
+        button->adjustSize();
+        button->hide();
+        // The wait ends as refused once this answer has returned, and so does every wait of
+        // what the user began (an open's next statements), until it is over; the save's window
+        // tells it.
+        QObject::connect(button, &QPushButton::clicked, button, [button] {
+            button->setEnabled(false);
+            jet::detail::giveUpStoppedWait();
+            ui::whenOutOfWork([] { jet::detail::forgetGivenUp(); });
+        });
+        stopWaitingButton() = button;
     } else if (window->parentWidget() != host) {
         window->setParent(host);
     }
-    if (window->text() != text) {
+    QPushButton *button = stopWaitingButton();
+    const int room = stopWaiting && button ? button->height() + 12 : 0;
+    if (window->text() != text || window->contentsMargins().bottom() != room) {
         window->setText(text);
+        window->setContentsMargins(0, 0, 0, room);
         window->adjustSize();
+    }
+    if (button) {
+        button->setEnabled(true);
+        button->move(window->width() - button->width() - 12,
+                     window->height() - button->height() - 12);
+        button->setVisible(stopWaiting);
     }
     if (!host) // nothing on the screen yet: a window of its own
         window->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
@@ -156,7 +271,16 @@ QString StoppedSaveNoticeText(const QString &workstation)
 
 void ShowStoppedSaveNotice(bool stopped, const QString &workstation)
 {
-    showNotice(stopped, StoppedSaveNoticeText(workstation));
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    if (stopped) {
+        if (!ui::windowInWork())
+            ui::setWindowInWork(workingWindow());
+    } else {
+        ui::setWindowInWork(nullptr);
+        sendHeldKeys();
+    }
+    showNotice(stopped, StoppedSaveNoticeText(workstation), true);
 }
 
 void AnswerWhileStoppedSaveWaits()
@@ -166,7 +290,12 @@ void AnswerWhileStoppedSaveWaits()
     {
         TimersHeldBack timers;
         const QScopedValueRollback<bool> answering(answeringInWait(), true);
-        ui::answerInsideEngineWork();
+        if (ui::windowInWork()) {
+            InputHeldBack input;
+            ui::answerInsideEngineWorkWithInput();
+        } else {
+            ui::answerInsideEngineWork();
+        }
     }
     if (QLabel *window = noticeWindow(); window && window->isVisible())
         hideAtNextTurn(window);

@@ -33,14 +33,21 @@ QString StoppedSaveNoticeText(const QString &workstation);
 void ShowLongHoldNotice(bool held, jet::detail::HoldKind kind = jet::detail::HoldKind::Backup);
 // The same for a wait behind a workstation that stopped in the middle of its save: its
 // name, that nothing typed is lost, and that the save goes through once it goes on or is
-// closed. Installed as the data engine's stopped-save notice with the other.
+// closed, with the "Stop Waiting" button. Installed as the data engine's stopped-save notice
+// with the other.
 void ShowStoppedSaveNotice(bool stopped, const QString &workstation);
 
 // Inside a wait behind a workstation that stopped in the middle of its save, now and then:
-// the program paints and answers its window system, the user's input held back until the
-// wait is over (ui::answerWhileWorking) and so are timers; the notice stays. Installed as the
-// data engine's answer in such a wait with the notices, and as its answer while a request
-// crosses a slow link. Called from another thread, it does nothing.
+// the program paints and answers its window system and the user's input, but for the window
+// whose save waits (the one worked in as the notice came), whose typing is held back until the
+// wait is over and whose clicks go nowhere; timers are held back too, and the notice stays
+// with its "Stop Waiting" button, which gives the wait up (jet::detail::giveUpStoppedWait): the
+// save is refused as the file locked, told by its window, and what was typed stays. A
+// statement begun from there is refused as locked, and the window whose save waits does not go
+// until the wait has returned (ui::windowInWork). Installed as the data engine's answer in
+// such a wait with the notices, and as its answer while a request crosses a slow link, where
+// no stopped notice is shown and the user's input waits for the request (ui::answerWhileWorking).
+// Called from another thread, it does nothing.
 void AnswerWhileStoppedSaveWaits();
 
 // Whether the program answers just now from inside a wait or a statement of the data engine

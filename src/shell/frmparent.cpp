@@ -25,6 +25,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -447,6 +449,18 @@ void frmParent::showBackup(int onClose)
 
 void frmParent::clicked(const MenuItem &item)
 {
+    // Chosen while a save waits behind a workstation that stopped (the program answers from
+    // inside it): the ways out close the window whose code waits, and are taken once the wait
+    // has returned.
+    const bool wayOut = item.action == MenuAction::OpenDataFile ||
+                        item.action == MenuAction::Logoff || item.action == MenuAction::Exit;
+    if (wayOut && ui::answeringInsideEngineWork()) {
+        ui::whenOutOfWork([self = QPointer<frmParent>(this), item] {
+            if (self && self->isLoaded())
+                self->clicked(item);
+        });
+        return;
+    }
     switch (item.action) {
     case MenuAction::None:
     case MenuAction::DoNothing: return;

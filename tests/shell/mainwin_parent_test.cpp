@@ -9,6 +9,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/os/datafileguard.h"
+#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTest>
 #include <sqlite3.h>
 
 using ui::Forms;
@@ -679,6 +681,41 @@ TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
         flush();
     }
     useraccess::Install({});
+}
+
+// While a save waits behind a workstation stopped in the middle of its save, the program
+// answers the user's input from inside that wait: Exit chosen then, and the close of the
+// window whose save waits, would take that window from under its own code. Neither is taken
+// there; both are once the wait has returned.
+TEST_F(MainWindowTest, AWayOutChosenWhileASaveWaitsIsTakenOnceTheWaitReturns)
+{
+    registerFake(QStringLiteral("frmBackup"));
+    frmParent *main = showMain();
+    auto *saving = new MainWinFakeWindow(QStringLiteral("frmSaving"));
+    saving->showForm();
+    bool closedInside = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            closedInside = saving->unload(ui::CloseReason::ControlMenu);
+            main->menuAction(QStringLiteral("mnuFileExit"))->trigger();
+        },
+        Qt::QueuedConnection);
+    // The wait's answer, as the data engine runs it.
+    ui::setWindowInWork(saving->frame());
+    ui::answerInsideEngineWorkWithInput();
+    EXPECT_FALSE(closedInside);
+    EXPECT_TRUE(saving->isLoaded());
+    EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), main);
+    EXPECT_TRUE(MainWinFakeBackup::onCloses.isEmpty());
+    // The wait returns.
+    ui::setWindowInWork(nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Forms::find(QStringLiteral("frmParent")); }, 5000));
+    flush();
+    EXPECT_EQ(Forms::find(QStringLiteral("frmSaving")), nullptr);
+    EXPECT_EQ(MainWinFakeBackup::onCloses, QList<int>({1}));
+    Forms::unloadByName(QStringLiteral("frmBackup"));
+    flush();
 }
 
 // Only the first row whose name matches this computer's (letter case aside) is cleared.

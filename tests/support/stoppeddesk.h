@@ -18,12 +18,14 @@ namespace ovix::test {
 // is killed however the test ends. For the executables that link the engine. Where
 // `asItWrites`, it stops as a commit does while it writes the file's pages: its statement
 // writes pages to the file before it ends (its cache holds few), so that it holds the file
-// whole, the others' reads kept out too.
+// whole, the others' reads kept out too. Where `runningMs`, it stops only once it has held the
+// file that long after its statement, its program running (its hold shown to the others by
+// then when that is past a tenth of a wait).
 class StoppedDesk
 {
 public:
     StoppedDesk(const QString &file, const QString &workstation, const QString &sql,
-                bool asItWrites = false)
+                bool asItWrites = false, int runningMs = 0)
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -41,6 +43,8 @@ public:
                                  nullptr, nullptr, nullptr) != SQLITE_OK)
                     ::_exit(3);
                 own.execute(sql);
+                if (runningMs > 0)
+                    ::usleep(useconds_t(runningMs) * 1000);
                 const char held = 1;
                 if (::write(ready[1], &held, 1) != 1)
                     ::_exit(1);

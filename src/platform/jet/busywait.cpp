@@ -289,6 +289,8 @@ void beginWait(Wait *wait, bool toWrite, bool lookAtCounter)
     wait->holdStopped = false;
     wait->progress = -1;
     wait->progressSeen.invalidate();
+    wait->writerStill.invalidate();
+    wait->writerLooked.invalidate();
     wait->holdLooked.invalidate();
     // A connection that holds the write lock waits for readers: nobody commits meanwhile.
     wait->changes = wait->writing.isValid() || !lookAtCounter ? std::nullopt : changeCounter(wait->fd);
@@ -356,6 +358,9 @@ bool watchHolder(Wait *wait, qint64 forMs)
             return true;
         if (wait->stoppedTold)
             answerWhileStopped(wait);
+        // Given up from there: the wait ends at its next look.
+        if (wait->givenUp)
+            return true;
         answerIfDueOver(wait->db);
         sqlite3_sleep(LaterPauseMs);
         held = anotherWrites(file);
@@ -404,6 +409,10 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         wait->lastHold = int(Hold::None);
     }
     for (;;) {
+        // The user gave up the wait behind a workstation that stopped (and so every wait of
+        // what the user began): refused as a wait that ran out.
+        if (wait->givenUp)
+            return endWait(wait, 0);
         const qint64 waited = wait->waited.elapsed();
         // Readers mostly go within a try or two: a commit's first look for a long hold comes
         // once it has waited a while (within its wait), and its tries before ask the link for
@@ -494,8 +503,17 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         // Its wait over behind another workstation's write that has stopped (a laptop closed
         // within a tenth of a wait of its save's start, before its hold showed): it waits
         // on, as behind a write's hold that stopped, told once whose it is.
-        if (left <= 0 && !pastDeadline && !holding && hold == Hold::None &&
-            stoppedWriteAhead(wait)) {
+        // So too, told at once, behind one that has held the write lock, marked as under way,
+        // for longer than a living one takes to show its hold and StillMarkMs more, looked at
+        // now and then once the wait has lasted a tenth of itself (most waits are over by
+        // then, and a look asks the link a request or two).
+        const bool writerAhead = !pastDeadline && !holding && hold == Hold::None;
+        if (writerAhead &&
+            (left <= 0 ? stoppedWriteAhead(wait)
+                       : !wait->stoppedWriter && waited >= wait->timeoutMs / 10 &&
+                             (!wait->writerLooked.isValid() ||
+                              wait->writerLooked.elapsed() >= HoldLookMs) &&
+                             writeStoodStill(wait))) {
             wait->stoppedWriter = true;
             if (!std::exchange(wait->stoppedTold, true) && stoppedNotice())
                 stoppedNotice()(true, wait->stoppedName);
@@ -505,6 +523,8 @@ int waitInLine(Wait *wait, bool turnPaced = false)
             return endWait(wait, 0);
         if (wait->stoppedTold)
             answerWhileStopped(wait);
+        if (wait->givenUp)
+            return endWait(wait, 0);
         if (watching) {
             keepPacing(wait);
             // Watched until the write lock is let go, within what is left of the wait.
@@ -729,6 +749,7 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
         waits()[db] = wait;
     }
     if (replaced) {
+        stopBeat(replaced);
         besideDone(replaced);
         recordsDone(replaced);
         stopPacing(replaced);
@@ -757,6 +778,7 @@ void removeBusyWait(sqlite3 *db)
     sqlite3_commit_hook(db, nullptr, nullptr);
     sqlite3_rollback_hook(db, nullptr, nullptr);
     watchMainFile(db, {});
+    stopBeat(wait);
     besideDone(wait);
     recordsDone(wait);
     stopPacing(wait);

@@ -60,8 +60,9 @@ void setLongHoldNotice(std::function<void(bool held, HoldKind kind)> notice);
 
 // Called on the waiting thread when a wait of a connection of this process finds that
 // another workstation stopped in the middle of its write, holding the file (its hold stood
-// still for a whole wait; or, when the write stopped before it showed its hold, the wait
-// ran out while its write, marked as under way, still held the file) (`stopped` true,
+// still for StillMarkMs, its program's beat gone; or, when the write stopped before it showed
+// its hold, its write, marked as under way, held the file for a tenth of a wait and
+// StillMarkMs more with no hold shown, or until the wait ran out) (`stopped` true,
 // with that workstation's name as it marked it, empty when it marked none), and when that
 // wait ends or the write goes on (false). Such a wait does not end on its own: it lasts
 // until the write goes on or the workstation's program is closed. None by default.
@@ -75,6 +76,17 @@ void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workst
 void setAnswerWhileStopped(std::function<void()> answer);
 // Whether the connection's wait is running that call just now, on this thread.
 bool answeringInWait(sqlite3 *db);
+// Whether the wait of any connection is (no other connection may begin a statement, or open,
+// from there: behind the stopped workstation it would wait again, with nobody answering).
+bool answeringInAnyWait();
+// From inside that call, on its thread: the user gives up the wait (the save, or the open,
+// behind the stopped workstation). Once the call has returned, the wait ends as one that ran
+// out: its statement is refused as the file locked by another user, and a write's
+// transaction is the caller's to roll back. So does at once every later wait of the
+// connection (the next statements of what the user began) until forgetGivenUp, which the
+// caller calls once what the user began is over. Called anywhere else, it does nothing.
+void giveUpStoppedWait();
+void forgetGivenUp();
 
 // The name of this workstation, marked on the file by every connection opened from now on
 // (its first 32 bytes), so that the others can tell whose save stopped.
@@ -125,9 +137,10 @@ StillMarks stillMarks(qint64 byte = -1);
 //
 // While a write holds the write lock, every write of the engine alike, it shows the others
 // that it moves on once it has held the file for a tenth of a wait: a long hold as a
-// backup's (below), its progress moved by the write's requests to the file, its bound a
-// whole wait. A waiter waits for it as long as it moves, and the notice says another
-// workstation saves; for one that stops the waiter waits on, told once whose it is (see
+// backup's (below), its progress moved on a thread of its own a few times a second while the
+// write's requests keep coming within a whole wait, its bound a whole wait. A waiter waits for
+// it as long as it moves, and the notice says another workstation saves; for one that stops
+// (its progress still for StillMarkMs) the waiter waits on, told once whose it is (see
 // setStoppedSaveNotice).
 // A read that holds the file for a tenth of a wait (any lock of SQLite's, a write's excepted)
 // shows its hold the same way, moved by its reads: the commits that wait for it wait while it

@@ -203,6 +203,10 @@ void Connection::open()
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isFile())
         throw Error(err::Unspecified, QStringLiteral("Could not find file '%1'.").arg(path));
+    // Asked from a wait behind a workstation that stopped, which lets the program answer: its
+    // reads would wait behind that workstation again, with nobody answering.
+    if (detail::answeringInAnyWait())
+        throw detail::sqliteError(SQLITE_BUSY, QStringLiteral("database is locked"));
 
     // SQLite opens its files past the gate that keeps the rest of the process from them.
     detail::keepSqliteBelowGate();
@@ -393,9 +397,10 @@ sqlite3 *Connection::usableHandle() const
     // caller believes it is in.
     if (transactionLost())
         throw abandonedTransaction();
-    // Run from its own wait, or from a request over a slow link, which let the program
-    // answer: a connection is in the middle of a statement.
-    if (detail::answeringInWait(m_db) || detail::answeringDuringRequest())
+    // Run from a wait behind a workstation that stopped, or from a request over a slow link,
+    // which let the program answer: a connection is in the middle of a statement, and another
+    // one's would wait behind that workstation again, with nobody answering.
+    if (detail::answeringInAnyWait() || detail::answeringDuringRequest())
         throw detail::sqliteError(SQLITE_BUSY, QStringLiteral("database is locked"));
     return m_db;
 }

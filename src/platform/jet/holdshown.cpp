@@ -1,12 +1,15 @@
 // A connection's own hold of the file, as its main file tells it (the write lock taken, each
 // step, let go; the first read lock taken, the last let go): shown to the others once it has
-// lasted a tenth of a wait, moved on by its steps, taken off as it ends. Over a slow link
+// lasted a tenth of a wait, moved on (a write's by its beat, a read's by its steps), taken
+// off as it ends. Over a slow link
 // these marks, and the waiter's mark taken off, go beside the connection's own requests.
 //
 // Keeps: a hold that moves is waited out, and its marks cost the write no round trip of its
-// own; the end of a write, committed or rolled back, leaves the line.
+// own; a write's hold stands still only when its program does, or when its requests stopped
+// coming for a whole wait; the end of a write, committed or rolled back, leaves the line.
 //
 // Proved by ConnectionTest's AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
+// AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
 // AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused,
 // ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock,
 // ASlowWritesMarksGoBesideTheFileLetGo, SlowSavesBackToBackSetTheirMarksAfterTheLastOnesWent,
@@ -20,7 +23,10 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -44,6 +50,110 @@ void clearReadHold(Wait *wait)
     clearMarks(wait->fd, ReadHoldByte, LongHoldBase + LongestHoldS + 1 - ReadHoldByte);
     clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
     wait->holdProgress = -1;
+}
+
+namespace {
+
+// The beat of a write's hold (Wait::beating): shows the hold once the write has held the file
+// a tenth of a wait, then moves its progress on every beatMs while the write's requests keep
+// coming within a whole wait. Its requests go beside the write's own, across its link.
+void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
+{
+    goesBeside = true;
+    currentLink = link;
+    const qint64 showAfterMs = wait->timeoutMs / 10;
+    const qint64 everyMs = beatMs(wait->timeoutMs);
+    const auto stopped = [wait] { return !wait->beatOn; };
+    std::unique_lock<std::mutex> lock(wait->beatLock);
+    if (!wait->beatWake.wait_for(
+            lock, std::chrono::milliseconds(std::max<qint64>(showAfterMs - held.elapsed(), 0)),
+            stopped)) {
+        // Held a while: shown as a long hold whose bound is a whole wait. The bound comes last:
+        // a waiter that finds it finds the others.
+        const off_t seconds = std::clamp<off_t>(
+            off_t((std::max(wait->timeoutMs, 1) + 999) / 1000), 1, LongestHoldS);
+        off_t progress = wait->openByte >= 0
+                             ? wait->openByte
+                             : QRandomGenerator::global()->bounded(int(ProgressBytes));
+        std::vector<std::pair<off_t, short>> marks = {{ProgressBase + progress, F_RDLCK},
+                                                      {WriteHoldByte, F_RDLCK}};
+        if (wait->openByte >= 0)
+            marks.emplace_back(HolderBase + wait->openByte, F_RDLCK);
+        marks.emplace_back(LongHoldBase + seconds, F_RDLCK);
+        wait->beatProgress = progress;
+        lock.unlock();
+        for (const auto &[byte, type] : marks)
+            setMark(wait->fd, byte, type);
+        lock.lock();
+        while (!wait->beatWake.wait_for(lock, std::chrono::milliseconds(everyMs), stopped)) {
+            // A write whose requests stopped coming for a whole wait (its thread stuck) beats
+            // no more: it is taken for stopped as one whose program stopped is.
+            if (held.elapsed() - wait->lastStepMs > wait->timeoutMs)
+                continue;
+            const off_t next = (progress + 1) % ProgressBytes;
+            wait->beatProgress = next;
+            lock.unlock();
+            setMark(wait->fd, ProgressBase + next, F_RDLCK);
+            setMark(wait->fd, ProgressBase + progress, F_UNLCK);
+            lock.lock();
+            progress = next;
+        }
+    }
+    currentLink = {};
+}
+
+// The write lock taken: its beat begins. Without a thread to be had, its hold is shown and
+// moved by its requests (writeStepped).
+void startBeat(Wait *wait)
+{
+    if (wait->fd < 0)
+        return;
+    stopBeat(wait);
+    {
+        const std::lock_guard<std::mutex> guard(wait->beatLock);
+        wait->beatOn = true;
+        wait->beatProgress = -1;
+    }
+    wait->lastStepMs = 0;
+    try {
+        wait->beating = std::thread(beat, wait, wait->writing, wait->link);
+    } catch (const std::system_error &) {
+        const std::lock_guard<std::mutex> guard(wait->beatLock);
+        wait->beatOn = false;
+    }
+}
+
+// The beat's end asked (it ends once a move under way has reached the file); whether it
+// showed the hold, so that its marks are on the file once it has ended.
+bool endBeatAsked(Wait *wait)
+{
+    if (!wait->beating.joinable())
+        return false;
+    const std::lock_guard<std::mutex> guard(wait->beatLock);
+    wait->beatOn = false;
+    wait->beatWake.notify_all();
+    return wait->beatProgress >= 0;
+}
+
+// The beat ended: the progress byte it showed, -1 when none.
+off_t beatEnded(Wait *wait, std::thread &beating)
+{
+    if (beating.joinable())
+        beating.join();
+    const std::lock_guard<std::mutex> guard(wait->beatLock);
+    return std::exchange(wait->beatProgress, -1);
+}
+
+} // namespace
+
+// The beat ended and its marks taken off, before the connection's wait goes (its close).
+void stopBeat(Wait *wait)
+{
+    if (!endBeatAsked(wait) && !wait->beating.joinable())
+        return;
+    const off_t progress = beatEnded(wait, wait->beating);
+    if (progress >= 0 && wait->fd >= 0)
+        clearMarks(wait->fd, WriteHoldByte, ProgressBase + progress + 1 - WriteHoldByte);
 }
 
 // The connection's own hold of the file, as its main file tells it: it took the write lock,
@@ -73,6 +183,7 @@ void writeBegan(void *arg)
     // the write, which does not wait for it).
     wait->paceOn = false;
     wait->onItsWay = false;
+    startBeat(wait);
 }
 
 // Over a slow link, a waiter's mark in the line taken off beside the connection's own
@@ -181,6 +292,11 @@ void writeStepped(void *arg)
     const bool writes = wait->writing.isValid();
     if (wait->fd < 0 || (!writes && (!wait->reading.isValid() || wait->readHeldByJob)))
         return;
+    // A write's hold is its beat's to show and move on, as long as its requests keep coming.
+    if (writes && wait->beating.joinable()) {
+        wait->lastStepMs = wait->writing.elapsed();
+        return;
+    }
     if (wait->holdProgress < 0) {
         if ((writes ? wait->writing : wait->reading).elapsed() < wait->timeoutMs / 10 ||
             (!writes && writeUnderWay(wait->db)))
@@ -220,25 +336,30 @@ void writeStepped(void *arg)
 // that SQLite lets go next is what the others' commits wait for, not these round trips. The
 // next mark the connection sets waits until they have reached the file (markLevel,
 // markWriting). False, and nothing sent, on a quick link or when no thread can be had.
-bool unmarkWriteBeside(Wait *wait)
+bool unmarkWriteBeside(Wait *wait, bool beatShown)
 {
-    if (wait->fd < 0 || wait->holdProgress < 0 || wait->openByte < 0 || !wait->shown ||
-        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
+    if (wait->fd < 0 || (wait->holdProgress < 0 && !beatShown) || wait->openByte < 0 ||
+        !wait->shown || (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
         return false;
     const off_t writingFrom = WritingBase + wait->openByte;
-    const off_t holdCount = ProgressBase + wait->holdProgress + 1 - WriteHoldByte;
+    // The beat's progress is known once it has ended, there: every byte it may stand on.
+    const off_t holdCount = beatShown ? ProgressBase + ProgressBytes - WriteHoldByte
+                                      : ProgressBase + wait->holdProgress + 1 - WriteHoldByte;
+    const auto beating = std::make_shared<std::thread>(std::move(wait->beating));
     wait->shown = false;
     try {
-        wait->showing = std::thread([fd = wait->fd, link = wait->link, writingFrom, holdCount,
-                                     &shown = wait->shown] {
+        wait->showing = std::thread([wait, fd = wait->fd, link = wait->link, writingFrom,
+                                     holdCount, beating, &shown = wait->shown] {
             goesBeside = true;
             currentLink = link;
+            beatEnded(wait, *beating);
             clearMarks(fd, writingFrom, HolderBase - WritingBase + 1);
             clearMarks(fd, WriteHoldByte, holdCount);
             currentLink = {};
             shown = true;
         });
     } catch (const std::system_error &) {
+        wait->beating = std::move(*beating);
         wait->shown = true;
         return false;
     }
@@ -255,8 +376,11 @@ void writeEnded(void *arg)
     besideDone(wait);
     stopPacing(wait);
     wait->writing.invalidate();
-    if (unmarkWriteBeside(wait))
+    const bool beatShown = endBeatAsked(wait);
+    if (unmarkWriteBeside(wait, beatShown))
         return;
+    if (const off_t progress = beatEnded(wait, wait->beating); progress >= 0)
+        wait->holdProgress = progress;
     // A write's hold shown (a read's went as the write began) marked whose it is: that mark
     // goes with the one of the write under way, in one request.
     if (wait->holdProgress >= 0 && wait->openByte >= 0) {

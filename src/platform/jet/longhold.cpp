@@ -4,14 +4,18 @@
 //
 // Keeps: a hold that stops answering ends every wait for it, of any workstation, once, and is
 // not waited for again; a save behind a workstation that stopped in its write is told once
-// by that workstation's name and keeps the program answering; a backup's last pass begins as
-// the file is free, so that it refuses no save.
+// by that workstation's name, within a StillMarkMs or so of its hold standing still (never
+// for one that goes on, however slowly), keeps the program answering, and may be given up
+// there, refused as locked; a backup's last pass begins as the file is free, so that it
+// refuses no save.
 //
 // Proved by ConnectionTest's WhenALongHoldEndsEveryWaiterGoesThrough,
 // AHoldThatKeepsComingFurtherIsWaitedOut, AHoldThatStopsAnsweringEndsEveryWaitForItOnce,
 // AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
 // ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAndAnswers,
 // ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit,
+// AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
+// AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked,
 // AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused,
 // ABackupWhileAnotherWorkstationSavesRefusesNoSave,
 // ABackupWhoseLastPassReadsSlowlyRefusesNoSave, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt,
@@ -161,6 +165,23 @@ void forgetHold(Wait *wait)
         holdNotice()(false, wait->holdKind);
 }
 
+namespace {
+
+// Whether the hold whose progress has stood still since it was last seen to move is a write's
+// that stood still for StillMarkMs: a write's beats while its program runs (beatMs), so that
+// one that stood still that long is a workstation stopped in the middle of its save. Whose
+// the hold is is looked at once, as it has stood still that long.
+bool stillWrite(Wait *wait)
+{
+    if (wait->progressSeen.elapsed() <= StillMarkMs)
+        return false;
+    if (!std::exchange(wait->progressKindLooked, true))
+        wait->progressOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
+    return wait->progressOfWrite;
+}
+
+} // namespace
+
 Hold lookAtHold(Wait *wait)
 {
     const qint64 bound = longHoldBound(wait->fd);
@@ -176,7 +197,8 @@ Hold lookAtHold(Wait *wait)
     if (progress != wait->progress || !wait->progressSeen.isValid()) {
         wait->progress = progress;
         wait->progressSeen.start();
-    } else if (wait->progressSeen.elapsed() > bound) {
+        wait->progressKindLooked = false;
+    } else if (wait->progressSeen.elapsed() > bound || stillWrite(wait)) {
         if (progress >= 0)
             markVerdict(wait->path, progress);
         return Hold::Stopped;
@@ -193,7 +215,24 @@ bool stoppedWriteAhead(Wait *wait)
         return false;
     const std::vector<off_t> places = othersWriting(wait);
     wait->stoppedName = places.size() == 1 ? nameMarkedAt(wait->fd, places.front()) : QString();
+    wait->writerPlaces = places;
     return !places.empty();
+}
+
+bool writeStoodStill(Wait *wait)
+{
+    const std::vector<off_t> before = std::exchange(wait->writerPlaces, {});
+    if (!stoppedWriteAhead(wait)) {
+        wait->writerStill.invalidate();
+        return false;
+    }
+    if (!wait->writerStill.isValid() || wait->writerPlaces != before ||
+        wait->writerCounter != wait->changes) {
+        wait->writerStill.start();
+        wait->writerCounter = wait->changes;
+        return false;
+    }
+    return wait->writerStill.elapsed() >= wait->timeoutMs / 10 + StillMarkMs;
 }
 
 // In a wait behind a workstation that stopped, now and then: the program answers, no
@@ -277,6 +316,27 @@ void setAnswerWhileStopped(std::function<void()> answer)
 bool answeringInWait(sqlite3 *db)
 {
     return db && answeringFor == db;
+}
+
+bool answeringInAnyWait()
+{
+    return answeringFor != nullptr;
+}
+
+void giveUpStoppedWait()
+{
+    if (!answeringFor)
+        return;
+    const std::lock_guard<std::mutex> guard(waitsLock());
+    if (const auto it = waits().find(answeringFor); it != waits().end())
+        it->second->givenUp = true;
+}
+
+void forgetGivenUp()
+{
+    const std::lock_guard<std::mutex> guard(waitsLock());
+    for (auto &[db, wait] : waits())
+        wait->givenUp = false;
 }
 
 bool waitForFreeFile(sqlite3 *db, qint64 maxMs)

@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <map>
@@ -106,10 +108,10 @@ constexpr qint64 ChangedUnit = 4096;
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
 // descriptor, so that its own waits do not see it) and with WriteHoldByte besides, which tells
-// a write's hold; its progress moves with the write's requests to the file, at most every
-// two fifths of a wait (each move two requests), and its bound is a whole wait: the others wait while it moves, and take it
-// for stopped when it made no step for that long. A waiter for a write's hold is told why it
-// waits once it has waited two fifths of its wait (2 s of 5).
+// a write's hold; its progress moves on every beatMs (each move two requests) while the
+// write's requests keep coming within a whole wait, and its bound is a whole wait: the others
+// wait while it moves, and take it for stopped when it stood still for StillMarkMs. A waiter
+// for a write's hold is told why it waits once it has waited two fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
 // A read of the connection that has held the file for a tenth of a wait (a long statement,
 // or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
@@ -169,6 +171,15 @@ constexpr qint64 HolderWatchMs = 1000;
 constexpr qint64 PaceLeadMs = StillMarkMs / 5;
 // A wait behind a workstation that stopped lets the program answer this often.
 constexpr qint64 AnswerEveryMs = 50;
+// A write's hold shown moves its progress on this often (a beat, on a thread of its own),
+// however seldom the write's own requests come, as long as one came within a whole wait: a
+// workstation whose program stops (a laptop closed) stops beating, so that a waiter takes its
+// hold for stopped once it has stood still for StillMarkMs, not a whole wait. No more often
+// than two fifths of a wait, each move two requests.
+inline qint64 beatMs(int timeoutMs)
+{
+    return std::max<qint64>(std::min<qint64>(StillMarkMs / 4, 2 * qint64(timeoutMs) / 5), 20);
+}
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
@@ -202,8 +213,17 @@ struct Wait
     bool stoppedTold = false;   // the notice of a write that stopped shown
     bool stoppedWriter = false; // waits behind a write that stopped before it showed its hold
     QElapsedTimer writerLooked; // since that write was last looked at
+    // Since another workstation's write, marked as under way, has been seen holding the write
+    // lock with no hold shown, the same write all along (the same places marked, the file's
+    // counter as `writerCounter`); invalid when none is.
+    QElapsedTimer writerStill;
+    std::vector<off_t> writerPlaces;
+    std::optional<quint32> writerCounter;
+    bool progressOfWrite = false; // the hold whose progress is seen is a write's (looked at once it stood still)
+    bool progressKindLooked = false;
     QString stoppedName;        // its workstation's, empty when not known
     QElapsedTimer answered;     // since the program last answered in a wait behind a stop
+    bool givenUp = false;       // the user gave that wait up from the answer (forgetGivenUp)
     bool writingMarked = false; // its write's turn has come: marked as under way
     QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
     int lastHold = 0;           // what that look found (a Hold)
@@ -246,6 +266,16 @@ struct Wait
     // its hold as the others see it (the progress byte, -1 while not shown) and its last step.
     QElapsedTimer writing;
     off_t holdProgress = -1;
+    // The beat of its write's hold (beatMs), on a thread of its own from the write lock taken
+    // to its end: it shows the hold once held a tenth of a wait and moves its progress on.
+    // Under `beatLock`: whether it goes on, and the progress byte it shows (-1 while none);
+    // `lastStepMs`: the write's last request to the file, in ms of the write's hold.
+    std::thread beating;
+    std::mutex beatLock;
+    std::condition_variable beatWake;
+    bool beatOn = false;
+    off_t beatProgress = -1;
+    std::atomic<qint64> lastStepMs{0};
     // Since the connection holds the file at all (a read; invalid when it holds no lock),
     // and whether the hold shown is a read's.
     QElapsedTimer reading;
@@ -396,6 +426,11 @@ void forgetPastVerdicts();
 void forgetHold(Wait *wait);
 Hold lookAtHold(Wait *wait);
 bool stoppedWriteAhead(Wait *wait);
+// Looked at now and then in a wait that sees no hold shown: whether another workstation's write,
+// marked as under way, has held the write lock, the same write all along, for longer than a
+// living one takes to show its hold (a tenth of a wait, its beat on a thread of its own) and
+// StillMarkMs more: one stopped at its save's start.
+bool writeStoodStill(Wait *wait);
 void answerWhileStopped(Wait *wait);
 bool backupHolds(Wait *wait);
 void waitOutBackup(Wait *wait);
@@ -403,13 +438,14 @@ void waitOutBackup(Wait *wait);
 // A connection's own hold shown to the others (holdshown.cpp).
 void clearReadHold(Wait *wait);
 void writeBegan(void *arg);
+void stopBeat(Wait *wait);
 bool unmarkBeside(Wait *wait);
 void readBegan(void *arg);
 void readEnded(void *arg);
 bool beside(Wait *wait, std::vector<std::pair<off_t, short>> marks);
 void besideDone(Wait *wait);
 void writeStepped(void *arg);
-bool unmarkWriteBeside(Wait *wait);
+bool unmarkWriteBeside(Wait *wait, bool beatShown);
 void writeEnded(void *arg);
 int onCommit(void *arg);
 void onRollback(void *arg);

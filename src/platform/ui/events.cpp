@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
@@ -103,9 +104,35 @@ void answerInsideEngineWork()
     answerWhileWorking();
 }
 
+void answerInsideEngineWorkWithInput()
+{
+    ++engineAnswers;
+    const auto done = qScopeGuard([] { --engineAnswers; });
+    Inside inside;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 bool answeringInsideEngineWork()
 {
     return engineAnswers > 0;
+}
+
+namespace {
+QPointer<QWidget> &inWork()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+} // namespace
+
+void setWindowInWork(QWidget *window)
+{
+    inWork() = window;
+}
+
+QWidget *windowInWork()
+{
+    return inWork();
 }
 
 void answerUntilOnScreen(QWidget *window, int mostMs)

@@ -25,8 +25,17 @@ void answerWhileWorking();
 // asked to close waits for the step to return (Form): its own code may be the one whose
 // statement is under way, and what it runs to close could not read the file.
 void answerInsideEngineWork();
+// The same with the user's input let through (a wait behind another workstation that stopped
+// in the middle of its save, which lasts as long as that workstation is stopped), but for the
+// window in work (below), whose input the caller holds back.
+void answerInsideEngineWorkWithInput();
 // Whether the queue runs just now from inside the data engine's work (above).
 bool answeringInsideEngineWork();
+// The window whose own code waits inside the data engine's work while the user's input goes
+// to the others (the one whose save waits behind a stopped workstation); none by default, and
+// none once it has gone. It may not go until the work has returned (Form).
+void setWindowInWork(QWidget *window);
+QWidget *windowInWork();
 
 // The same, first until a window just shown is on the screen (exposed to the window
 // system), for at most `mostMs`: a window shown before long work is painted before the

@@ -122,6 +122,15 @@ bool Form::unload(CloseReason reason)
 {
     if (m_unloading)
         return true;
+    // The window's own code waits inside the data engine's work, which lets the program
+    // answer: it goes once that work has returned.
+    if (answeringInsideEngineWork() && inWork()) {
+        whenOutOfWork([form = QPointer<Form>(this), reason] {
+            if (form && form->isLoaded())
+                form->unload(reason);
+        });
+        return false;
+    }
     if (m_action) {
         const bool first = !m_closeHeld;
         m_closeHeld = true;
@@ -147,6 +156,14 @@ bool Form::unload(CloseReason reason)
     f->hide();
     f->deleteLater();
     return true;
+}
+
+bool Form::inWork()
+{
+    QWidget *window = windowInWork();
+    QWidget *own = frame();
+    return window && (window == own || window == this || own->isAncestorOf(window) ||
+                      window->isAncestorOf(own));
 }
 
 bool Form::queryUnload(CloseReason reason)

@@ -109,6 +109,9 @@ private:
     QAbstractButton *escapeButton();
     // Sizes the MDI frame so that the window inside it is client large.
     void frameAround(const QSize &client);
+    // Whether it is, or holds, the window whose own code waits inside the data engine's work
+    // (windowInWork, events.h).
+    bool inWork();
 
     bool m_mdiChild = true;
     bool m_loaded = false;

@@ -3958,6 +3958,205 @@ TEST_F(ConnectionTest, ASaveBehindAWorkstationStoppedAsItsCommitWritesIsToldAndA
     EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
 }
 
+// A workstation stopped in the middle of its save is told by its hold standing still for a
+// second or so (its program beats while it runs), not by a whole wait: the notice comes before
+// the waiting save's own wait has run out, whether that workstation stopped before its hold
+// showed, after, or as its commit writes. One whose requests cross a slow link (100 ms each),
+// its commit slow but going on, is never taken for stopped: it is told as still saving, and
+// waited out.
+TEST_F(ConnectionTest, AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever)
+{
+    constexpr int Wait = 5000; // the program's own
+    ShortLockWait wait(Wait);
+    addStudents(4000, pupilOfAge);
+    std::mutex toldLock;
+    QList<std::pair<bool, QString>> stopped;
+    bool stoppedBeforeWaitRanOut = false, toldSaving = false;
+    detail::setLongHoldNotice([&](bool held, detail::HoldKind kind) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        toldSaving = toldSaving || (held && kind == detail::HoldKind::Save);
+    });
+    detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
+        const bool ranOut = shown && detail::waitedForAtLeast(path, Wait);
+        const std::lock_guard<std::mutex> guard(toldLock);
+        if (shown && stopped.isEmpty())
+            stoppedBeforeWaitRanOut = !ranOut;
+        stopped << std::pair(shown, workstation);
+    });
+    const auto toldStopped = [&] {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        return !stopped.isEmpty() && stopped.front().first;
+    };
+    const QString update = QStringLiteral("UPDATE Students SET Age = Age + 1");
+    enum Desk { AtItsStart, HoldShown, AsItsCommitWrites, SlowGoingOn };
+    const struct
+    {
+        const char *what;
+        Desk desk;
+    } cases[] = {
+        {"stopped at its save's start", AtItsStart},
+        {"stopped once its hold showed", HoldShown},
+        {"stopped as its commit writes", AsItsCommitWrites},
+        {"going on over a slow link", SlowGoingOn},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const std::lock_guard<std::mutex> guard(toldLock);
+            stopped.clear();
+            stoppedBeforeWaitRanOut = toldSaving = false;
+        }
+        const int before = scalar(QStringLiteral("SELECT Sum(Age) FROM Students")).toInt();
+        if (c.desk != SlowGoingOn) {
+            ovix::test::StoppedDesk desk(path, QStringLiteral("Pool hall"), update,
+                                         c.desk == AsItsCommitWrites,
+                                         c.desk == HoldShown ? Wait / 10 + detail::StillMarkMs : 0);
+            ASSERT_TRUE(desk.stopped());
+            Saver behind(path, QStringLiteral("behind"));
+            // A guard far past the wait ends the test with what was told rather than leave it
+            // waiting for ever.
+            QDeadlineTimer guard(12 * Wait);
+            while (!behind.done && !toldStopped() && !guard.hasExpired())
+                std::this_thread::yield();
+            const bool waitedOn = !behind.done;
+            desk.wake();
+            behind.thread.join();
+            EXPECT_TRUE(desk.goOn());
+            EXPECT_TRUE(waitedOn);
+            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+            const std::lock_guard<std::mutex> seen(toldLock);
+            ASSERT_FALSE(stopped.isEmpty());
+            EXPECT_EQ(stopped.front(), std::pair(true, QStringLiteral("Pool hall")));
+            EXPECT_TRUE(stoppedBeforeWaitRanOut);
+        } else {
+            SlowLink link;
+            Connection over;
+            {
+                OverSlowLink through(link);
+                detail::setWorkstationName(QStringLiteral("Pool hall"));
+                openSecond(over);
+                detail::setWorkstationName(QString());
+            }
+            constexpr auto RoundTrip = std::chrono::milliseconds(100);
+            link.setDelays({.read = RoundTrip, .write = RoundTrip, .sync = RoundTrip,
+                            .lock = RoundTrip});
+            std::atomic<bool> holding = false;
+            InThread writing([&] {
+                over.beginTrans();
+                holding = true;
+                over.execute(update);
+                over.commitTrans();
+            });
+            while (!holding)
+                std::this_thread::yield();
+            Saver behind(path, QStringLiteral("behind"));
+            behind.thread.join();
+            writing.join();
+            link.setDelays({});
+            EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+            const std::lock_guard<std::mutex> seen(toldLock);
+            // Long enough to be told as another's save, and never as stopped.
+            EXPECT_TRUE(toldSaving);
+            EXPECT_TRUE(stopped.isEmpty())
+                << "told stopped: " << qPrintable(stopped.isEmpty() ? QString() : stopped.front().second);
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Sum(Age) FROM Students")).toInt(),
+                  before + scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname <> "
+                                                 "'behind'"))
+                               .toInt());
+        ASSERT_EQ(db.execute(QStringLiteral("DELETE FROM Students WHERE Surname = 'behind'")), 1);
+    }
+    detail::setLongHoldNotice({});
+    detail::setStoppedSaveNotice({});
+}
+
+// The user gives up a wait behind a workstation stopped in its save, from the program's
+// answer: the save is refused as the file locked, nothing of it written and no transaction
+// left; so is a new connection's open behind it. From that answer no statement of another
+// connection, nor an open, begins: each would wait behind that workstation again with nobody
+// answering. The stopped workstation's save goes through once it goes on.
+TEST_F(ConnectionTest, AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    addStudents(2000, pupilOfAge);
+    const QString locked = QStringLiteral("Could not update; currently locked by another user.");
+    Connection other;
+    openSecond(other);
+    const struct
+    {
+        const char *what;
+        bool opens;
+    } cases[] = {{"a save", false}, {"an open", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection waiting;
+        if (!c.opens)
+            openSecond(waiting);
+        ovix::test::StoppedDesk desk(path, QStringLiteral("Pool hall"),
+                                     QStringLiteral("UPDATE Students SET Age = 30"), true);
+        ASSERT_TRUE(desk.stopped());
+        std::atomic<bool> told = false;
+        detail::setStoppedSaveNotice([&](bool shown, const QString &) {
+            if (shown)
+                told = true;
+        });
+        QString refusedOther, refusedOpen;
+        int answers = 0;
+        detail::setAnswerWhileStopped([&] {
+            if (answers++ > 0)
+                return;
+            try {
+                other.execute(QStringLiteral("UPDATE Students SET Age = 31 WHERE StudentID = 2"));
+            } catch (const Error &e) {
+                refusedOther = e.description();
+            }
+            try {
+                Connection another;
+                openSecond(another);
+            } catch (const Error &e) {
+                refusedOpen = e.description();
+            }
+            detail::giveUpStoppedWait();
+        });
+        InThread givingUp([&] {
+            if (c.opens) {
+                openSecond(waiting);
+            } else {
+                waiting.beginTrans();
+                waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('given up')"));
+                waiting.commitTrans();
+            }
+        });
+        // Ended by the answer; a guard far past it against a hang.
+        QDeadlineTimer guard(60 * Wait);
+        while (!givingUp.done && !guard.hasExpired())
+            std::this_thread::yield();
+        desk.wake();
+        givingUp.join();
+        EXPECT_TRUE(desk.goOn());
+        detail::setStoppedSaveNotice({});
+        detail::setAnswerWhileStopped({});
+        detail::forgetGivenUp();
+
+        EXPECT_TRUE(told);
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(givingUp.failure, locked);
+        EXPECT_EQ(refusedOther, locked);
+        EXPECT_EQ(refusedOpen, locked);
+        EXPECT_EQ(c.opens, !waiting.isOpen());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'given up'")).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Age <> 30")).toInt(), 0);
+        // Nothing of the wait given up is left: the connection saves (or opens) as ever.
+        if (c.opens)
+            openSecond(waiting);
+        waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('after')"));
+        EXPECT_EQ(db.execute(QStringLiteral("DELETE FROM Students WHERE Surname = 'after'")), 1);
+        db.execute(QStringLiteral("UPDATE Students SET Age = 20"));
+    }
+}
+
 // A change written on its own that waited out a workstation stopped at its save's start,
 // far past its own wait, takes the file once that workstation's program is closed; another
 // workstation's read then keeps its commit out: it waits for the read with a whole wait of

@@ -5,12 +5,14 @@
 #include "access/permissions.h"
 #include "core/errorinfo.h"
 #include "core/frmconfirmdelete.h"
+#include "core/longholdnotice.h"
 #include "core/listcontrol.h"
 #include "platform/jet/sql/error.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
+#include "support/stoppeddesk.h"
 #include "support/textfit.h"
 #include "watertests/testentry.h"
 #include "watertests/testlist.h"
@@ -22,12 +24,14 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -519,6 +523,100 @@ TEST_F(WaterTestWindowsTest, BlockedWriteKeepsTheWindow)
     EXPECT_FALSE(d->unload(ui::CloseReason::ControlMenu));
     EXPECT_EQ(d->fieldText(3), "6.9");
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT pH FROM WaterTesting")).toDouble(), 7.4);
+}
+
+// A save that waits behind another workstation stopped in the middle of its save: the notice
+// names it, and meanwhile the user goes on in another window, while the window whose save
+// waits takes no input (its typing kept for after), does not close and begins no statement.
+// Its Stop Waiting gives the save up: refused as the file locked, told as the window tells a
+// failed save, the typing kept; the close asked meanwhile comes after. Once that workstation
+// goes on, the save goes through.
+TEST_F(WaterTestWindowsTest, ASaveBehindAStoppedWorkstationIsGivenUpWhileTheOtherWindowsAnswer)
+{
+    auto *list = openList();
+    choose(list->cboPoolArea, QStringLiteral("Main Pool"));
+    auto *d = newTest(list);
+    ASSERT_TRUE(d);
+    d->setFieldText(3, QStringLiteral("7.2"));
+    d->setFieldText(14, QStringLiteral("Sa"));
+    QLineEdit other; // another window the user works in
+    other.show();
+    d->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d->window()));
+    d->txtField(14)->setFocus();
+    const int before = count();
+
+    ovix::test::StoppedDesk desk(Global::DbConnection().dataSource(), QStringLiteral("Pool hall"),
+                                 QStringLiteral("UPDATE PoolAreas SET AreaName = AreaName"));
+    ASSERT_TRUE(desk.stopped());
+    // Against a hang: the stopped workstation goes on after far longer than the notice takes.
+    std::jthread guard([&desk](const std::stop_token &stop) {
+        const QDeadlineTimer bound(120'000);
+        while (!stop.stop_requested() && !bound.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        desk.wake();
+    });
+
+    // What the user does once the notice is there, a step at each of the program's answers.
+    QString noticeText, refusedInside, typedMeanwhile, otherMeanwhile;
+    bool closed = true;
+    int step = 0;
+    std::function<void()> next = [&] {
+        QWidget *notice = core::LongHoldNoticeWindow();
+        auto *stop = notice ? notice->findChild<QPushButton *>(QStringLiteral("cmdStopWaiting"))
+                            : nullptr;
+        if (!stop || !stop->isVisible()) {
+            QMetaObject::invokeMethod(qApp, next, Qt::QueuedConnection);
+            return;
+        }
+        if (step++ == 0) {
+            noticeText = qobject_cast<QLabel *>(notice)->text();
+            ovix::test::saveScreenshot(notice, QStringLiteral("stopped-save-notice"));
+            QCoreApplication::postEvent(
+                QApplication::focusWidget(),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QStringLiteral("m")));
+            QCoreApplication::postEvent(
+                &other,
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b")));
+            closed = d->unload(ui::CloseReason::ControlMenu);
+            try {
+                count();
+            } catch (const jet::Error &e) {
+                refusedInside = e.description();
+            }
+            QMetaObject::invokeMethod(qApp, next, Qt::QueuedConnection);
+            return;
+        }
+        typedMeanwhile = d->fieldText(14);
+        otherMeanwhile = other.text();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    };
+    QMetaObject::invokeMethod(qApp, next, Qt::QueuedConnection);
+    // The refusal, then the close asked meanwhile: kept.
+    script->answer(ui::vbOK).answer(ui::vbCancel);
+    EXPECT_FALSE(d->cmdSave_Click());
+
+    EXPECT_EQ(noticeText, core::StoppedSaveNoticeText(QStringLiteral("Pool hall")));
+    EXPECT_EQ(otherMeanwhile, "b");
+    EXPECT_EQ(typedMeanwhile, "Sa");
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(refusedInside, "Could not update; currently locked by another user.");
+    EXPECT_EQ(lastMessage(), QStringLiteral("An unexpected error occurred (%1) when saving the "
+                                            "water test.")
+                                 .arg(jet::err::Unspecified));
+    // After the wait: the typing, then the close asked, which asks first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->fieldText(14) == "Sam"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lastMessage() == "Do you want to save changes to this water test?"; }, 5000));
+    ASSERT_TRUE(d->isLoaded());
+    EXPECT_EQ(d->fieldText(3), "7.2");
+    EXPECT_EQ(count(), before);
+
+    guard.request_stop();
+    guard.join();
+    EXPECT_TRUE(desk.goOn());
+    EXPECT_TRUE(d->cmdSave_Click()) << qPrintable(lastMessage());
+    EXPECT_EQ(count(QStringLiteral("[Name] = 'Sam'")), before + 1);
 }
 
 TEST_F(WaterTestWindowsTest, EntryCases)
