@@ -289,6 +289,8 @@ void beginWait(Wait *wait, bool toWrite, bool lookAtCounter)
     wait->holdStopped = false;
     wait->progress = -1;
     wait->progressSeen.invalidate();
+    wait->idleLooked.invalidate();
+    wait->idleCounted = wait->stillByBeat = wait->beatSlow = false;
     wait->writerStill.invalidate();
     wait->writerLooked.invalidate();
     wait->holdLooked.invalidate();
@@ -413,6 +415,10 @@ int waitInLine(Wait *wait, bool turnPaced = false)
         // what the user began): refused as a wait that ran out.
         if (wait->givenUp)
             return endWait(wait, 0);
+        // A write that waits for the readers to go (its commit) comes further all the while:
+        // its beat does not tell it idle.
+        if (holding)
+            wait->lastStepMs = wait->writing.elapsed();
         const qint64 waited = wait->waited.elapsed();
         // Readers mostly go within a try or two: a commit's first look for a long hold comes
         // once it has waited a while (within its wait), and its tries before ask the link for
@@ -473,7 +479,12 @@ int waitInLine(Wait *wait, bool turnPaced = false)
             }
         } else if (wait->holdSeen.isValid()) {
             forgetHold(wait);
-            wait->counted = 0;
+            // The hold over: the wait counts afresh. Or a living write's hold that gets
+            // nowhere: it counts from there, and on from there each time that write is idle
+            // again, so that a write that now and then comes a step further holds no waiter for
+            // ever.
+            if (hold != Hold::Idle || !std::exchange(wait->idleCounted, true))
+                wait->counted = 0;
         } else {
             wait->counted += waited - wait->lastLook;
         }

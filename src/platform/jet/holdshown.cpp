@@ -5,11 +5,13 @@
 // these marks, and the waiter's mark taken off, go beside the connection's own requests.
 //
 // Keeps: a hold that moves is waited out, and its marks cost the write no round trip of its
-// own; a write's hold stands still only when its program does, or when its requests stopped
-// coming for a whole wait; the end of a write, committed or rolled back, leaves the line.
+// own; a write's hold stands still only when its program does, and is told idle while its
+// requests have stood still for a whole wait, its program running; the end of a write,
+// committed or rolled back, leaves the line.
 //
 // Proved by ConnectionTest's AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
 // AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
+// AWaitBehindALivingWriteThatGetsNowhereEndsRefused,
 // AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused,
 // ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock,
 // ASlowWritesMarksGoBesideTheFileLetGo, SlowSavesBackToBackSetTheirMarksAfterTheLastOnesWent,
@@ -55,8 +57,9 @@ void clearReadHold(Wait *wait)
 namespace {
 
 // The beat of a write's hold (Wait::beating): shows the hold once the write has held the file
-// a tenth of a wait, then moves its progress on every beatMs while the write's requests keep
-// coming within a whole wait. Its requests go beside the write's own, across its link.
+// a tenth of a wait, then moves its progress on every beatMs for as long as the program runs,
+// and marks the hold idle (IdleHoldByte) while the write's requests have stood still for a
+// whole wait. Its requests go beside the write's own, across its link.
 void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
 {
     goesBeside = true;
@@ -76,6 +79,7 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
                              ? wait->openByte
                              : QRandomGenerator::global()->bounded(int(ProgressBytes));
         std::vector<std::pair<off_t, short>> marks = {{ProgressBase + progress, F_RDLCK},
+                                                      {BeatHoldByte, F_RDLCK},
                                                       {WriteHoldByte, F_RDLCK}};
         if (wait->openByte >= 0)
             marks.emplace_back(HolderBase + wait->openByte, F_RDLCK);
@@ -85,14 +89,19 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
         for (const auto &[byte, type] : marks)
             setMark(wait->fd, byte, type);
         lock.lock();
+        bool idle = false;
         while (!wait->beatWake.wait_for(lock, std::chrono::milliseconds(everyMs), stopped)) {
-            // A write whose requests stopped coming for a whole wait (its thread stuck) beats
-            // no more: it is taken for stopped as one whose program stopped is.
-            if (held.elapsed() - wait->lastStepMs > wait->timeoutMs)
-                continue;
+            // A write whose requests stopped coming for a whole wait (a transaction left open,
+            // its thread stuck) still beats, its program running: it is told as idle, so that
+            // its waiters count their waits and are refused at their end, rather than wait for
+            // it as for one that comes further.
+            const bool nowIdle = held.elapsed() - wait->lastStepMs > wait->timeoutMs;
             const off_t next = (progress + 1) % ProgressBytes;
             wait->beatProgress = next;
             lock.unlock();
+            if (nowIdle != idle)
+                setMark(wait->fd, IdleHoldByte, nowIdle ? F_RDLCK : F_UNLCK);
+            idle = nowIdle;
             setMark(wait->fd, ProgressBase + next, F_RDLCK);
             setMark(wait->fd, ProgressBase + progress, F_UNLCK);
             lock.lock();
@@ -153,7 +162,7 @@ void stopBeat(Wait *wait)
         return;
     const off_t progress = beatEnded(wait, wait->beating);
     if (progress >= 0 && wait->fd >= 0)
-        clearMarks(wait->fd, WriteHoldByte, ProgressBase + progress + 1 - WriteHoldByte);
+        clearMarks(wait->fd, IdleHoldByte, ProgressBase + progress + 1 - IdleHoldByte);
 }
 
 // The connection's own hold of the file, as its main file tells it: it took the write lock,
@@ -343,8 +352,8 @@ bool unmarkWriteBeside(Wait *wait, bool beatShown)
         return false;
     const off_t writingFrom = WritingBase + wait->openByte;
     // The beat's progress is known once it has ended, there: every byte it may stand on.
-    const off_t holdCount = beatShown ? ProgressBase + ProgressBytes - WriteHoldByte
-                                      : ProgressBase + wait->holdProgress + 1 - WriteHoldByte;
+    const off_t holdCount = beatShown ? ProgressBase + ProgressBytes - IdleHoldByte
+                                      : ProgressBase + wait->holdProgress + 1 - IdleHoldByte;
     const auto beating = std::make_shared<std::thread>(std::move(wait->beating));
     wait->shown = false;
     try {
@@ -354,7 +363,7 @@ bool unmarkWriteBeside(Wait *wait, bool beatShown)
             currentLink = link;
             beatEnded(wait, *beating);
             clearMarks(fd, writingFrom, HolderBase - WritingBase + 1);
-            clearMarks(fd, WriteHoldByte, holdCount);
+            clearMarks(fd, IdleHoldByte, holdCount);
             currentLink = {};
             shown = true;
         });
@@ -400,9 +409,10 @@ void writeEnded(void *arg)
         markLevel(wait, -1);
         return;
     }
-    // The byte of a write's hold and its bound, its mark as a waiter and its progress lie in
-    // this order, and no other mark of the connection lies between.
-    clearMarks(wait->fd, WriteHoldByte, ProgressBase + wait->holdProgress + 1 - WriteHoldByte);
+    // The bytes of a write's hold (idle, beating, a write's) and its bound, its mark as a
+    // waiter and its progress lie in this order, and no other mark of the connection lies
+    // between (a read's hold went as the write began).
+    clearMarks(wait->fd, IdleHoldByte, ProgressBase + wait->holdProgress + 1 - IdleHoldByte);
     wait->level = -1;
     wait->holdProgress = -1;
 }

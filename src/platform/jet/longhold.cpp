@@ -167,17 +167,31 @@ void forgetHold(Wait *wait)
 
 namespace {
 
-// Whether the hold whose progress has stood still since it was last seen to move is a write's
-// that stood still for StillMarkMs: a write's beats while its program runs (beatMs), so that
-// one that stood still that long is a workstation stopped in the middle of its save. Whose
-// the hold is is looked at once, as it has stood still that long.
-bool stillWrite(Wait *wait)
+// Whether the hold whose progress has stood still since it was last seen to move is a
+// beating write's that stood still for StillMarkMs: such a write's hold moves while its
+// program runs (beatMs), so that one that stood still that long is a workstation stopped in
+// the middle of its save. A write's hold that does not beat (BeatHoldByte) moves only with its
+// requests and is waited for its whole bound. Whose the hold is is looked at once, as it has
+// stood still that long.
+bool stillBeat(Wait *wait)
 {
-    if (wait->progressSeen.elapsed() <= StillMarkMs)
+    if (wait->progressSeen.elapsed() <= StillMarkMs || wait->beatSlow)
         return false;
     if (!std::exchange(wait->progressKindLooked, true))
-        wait->progressOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
-    return wait->progressOfWrite;
+        wait->progressBeats = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0 &&
+                              markedByAnother(wait->fd, BeatHoldByte, 1) >= 0;
+    return wait->progressBeats;
+}
+
+// Whether the hold is a living write's that gets nowhere (IdleHoldByte), looked at now and
+// then: a write is told idle only once its requests stood still for a whole wait.
+bool idleWrite(Wait *wait)
+{
+    if (!wait->idleLooked.isValid() || wait->idleLooked.elapsed() >= HoldLookMs) {
+        wait->idleSeen = markedByAnother(wait->fd, IdleHoldByte, 1) >= 0;
+        wait->idleLooked.start();
+    }
+    return wait->idleSeen;
 }
 
 } // namespace
@@ -188,6 +202,7 @@ Hold lookAtHold(Wait *wait)
     if (bound < 0) {
         wait->progress = -1;
         wait->progressSeen.invalidate();
+        wait->idleLooked.invalidate();
         return Hold::None;
     }
     const off_t progress = markedByAnother(wait->fd, ProgressBase, ProgressBytes);
@@ -195,14 +210,24 @@ Hold lookAtHold(Wait *wait)
         markedByAnother(wait->fd, VerdictBase + (progress - ProgressBase), 1) >= 0)
         return Hold::Stopped;
     if (progress != wait->progress || !wait->progressSeen.isValid()) {
+        // Taken for stopped by its beat standing still, it moved again: a living program
+        // whose beat comes seldom (its thread held off the processor, its moves slowed across
+        // its link). For the rest of the wait it is taken for stopped only by its bound.
+        if (std::exchange(wait->stillByBeat, false) && wait->progressSeen.isValid())
+            wait->beatSlow = true;
         wait->progress = progress;
         wait->progressSeen.start();
         wait->progressKindLooked = false;
-    } else if (wait->progressSeen.elapsed() > bound || stillWrite(wait)) {
+    } else if (wait->progressSeen.elapsed() > bound || stillBeat(wait)) {
+        wait->stillByBeat = wait->progressSeen.elapsed() <= bound;
         if (progress >= 0)
             markVerdict(wait->path, progress);
         return Hold::Stopped;
     }
+    // Its program runs, but its write gets nowhere: waited for as any holder, the wait
+    // counting, so that it ends refused rather than go on for as long as the write is left.
+    if (idleWrite(wait))
+        return Hold::Idle;
     return Hold::Going;
 }
 

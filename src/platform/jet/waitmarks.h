@@ -108,10 +108,16 @@ constexpr qint64 ChangedUnit = 4096;
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
 // descriptor, so that its own waits do not see it) and with WriteHoldByte besides, which tells
-// a write's hold; its progress moves on every beatMs (each move two requests) while the
-// write's requests keep coming within a whole wait, and its bound is a whole wait: the others
-// wait while it moves, and take it for stopped when it stood still for StillMarkMs. A waiter
-// for a write's hold is told why it waits once it has waited two fifths of its wait (2 s of 5).
+// a write's hold, and BeatHoldByte, which tells that its progress moves on every beatMs (each
+// move two requests) for as long as its program runs; its bound is a whole wait. The others
+// wait while it moves, and take it for stopped when it stood still for StillMarkMs. A write
+// whose own requests (and its own waits) stood still for a whole wait, its program running,
+// marks IdleHoldByte besides until they come again: a living holder that gets nowhere, whose
+// waiters count their waits as behind any holder and are refused at their end. A write's hold
+// shown without BeatHoldByte (no thread to be had for its beat) moves with its requests, at
+// most every two fifths of a wait, and is taken for stopped when it stood still for a whole
+// wait. A waiter for a write's hold is told why it waits once it has waited two fifths of its
+// wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
 // A read of the connection that has held the file for a tenth of a wait (a long statement,
 // or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
@@ -120,6 +126,8 @@ constexpr off_t WriteHoldByte = LongHoldBase - 1;
 // in the middle of a read) is passed over: the waits for it count again and, when it still
 // holds the file, end as refused ("currently locked by another user"), as they did before.
 constexpr off_t ReadHoldByte = LongHoldBase - 2;
+constexpr off_t BeatHoldByte = LongHoldBase - 3;
+constexpr off_t IdleHoldByte = LongHoldBase - 4;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -172,7 +180,7 @@ constexpr qint64 PaceLeadMs = StillMarkMs / 5;
 // A wait behind a workstation that stopped lets the program answer this often.
 constexpr qint64 AnswerEveryMs = 50;
 // A write's hold shown moves its progress on this often (a beat, on a thread of its own),
-// however seldom the write's own requests come, as long as one came within a whole wait: a
+// however seldom the write's own requests come, for as long as its program runs: a
 // workstation whose program stops (a laptop closed) stops beating, so that a waiter takes its
 // hold for stopped once it has stood still for StillMarkMs, not a whole wait. No more often
 // than two fifths of a wait, each move two requests.
@@ -219,8 +227,13 @@ struct Wait
     QElapsedTimer writerStill;
     std::vector<off_t> writerPlaces;
     std::optional<quint32> writerCounter;
-    bool progressOfWrite = false; // the hold whose progress is seen is a write's (looked at once it stood still)
+    bool progressBeats = false; // the hold whose progress is seen is a write's that beats (looked at once it stood still)
     bool progressKindLooked = false;
+    QElapsedTimer idleLooked;   // since the hold was last looked at for IdleHoldByte (invalid: look now)
+    bool idleSeen = false;      // what that look found
+    bool idleCounted = false;   // the wait counts on from the first idle hold it saw
+    bool stillByBeat = false;   // the hold was last taken for stopped by its beat standing still
+    bool beatSlow = false;      // and moved again after that: taken for stopped by its bound only
     QString stoppedName;        // its workstation's, empty when not known
     QElapsedTimer answered;     // since the program last answered in a wait behind a stop
     bool givenUp = false;       // the user gave that wait up from the answer (forgetGivenUp)
@@ -269,7 +282,8 @@ struct Wait
     // The beat of its write's hold (beatMs), on a thread of its own from the write lock taken
     // to its end: it shows the hold once held a tenth of a wait and moves its progress on.
     // Under `beatLock`: whether it goes on, and the progress byte it shows (-1 while none);
-    // `lastStepMs`: the write's last request to the file, in ms of the write's hold.
+    // `lastStepMs`: the write's last request to the file, or look of its own wait, in ms of
+    // the write's hold.
     std::thread beating;
     std::mutex beatLock;
     std::condition_variable beatWake;
@@ -382,9 +396,10 @@ template <typename Request> auto acrossLink(bool lock, Request request)
     return result;
 }
 
-// How another's long hold stands at this look: none, going on, or stopped answering (its
-// progress stood still for its bound, as this waiter or another one saw it).
-enum class Hold { None, Going, Stopped };
+// How another's long hold stands at this look: none, going on, stopped answering (its
+// progress stood still for its bound, as this waiter or another one saw it), or a living
+// write's that gets nowhere (IdleHoldByte: waited for as any holder, the wait counting).
+enum class Hold { None, Going, Stopped, Idle };
 
 // The marks on the file's bytes, the descriptors and the connections' table (filemarks.cpp).
 std::mutex &waitsLock();

@@ -4157,6 +4157,75 @@ TEST_F(ConnectionTest, AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked)
     }
 }
 
+// A write left in the middle of its transaction by a program that runs on (a transaction
+// held open, its thread stuck) is a living holder: a save behind it is refused as the file
+// locked at the end of its wait, never waits on as behind a workstation that stopped,
+// however long that write holds the file. So too when the write's hold moves seldom (its
+// beat's thread held off, its marks slowed across a link) for longer than a stopped one's
+// stands still: taken for stopped once at most, the wait still ends.
+TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
+{
+    constexpr int Wait = 1500; // the save's behind it
+    std::atomic<int> toldStopped = 0;
+    detail::setStoppedSaveNotice([&](bool shown, const QString &) {
+        if (shown)
+            ++toldStopped;
+    });
+    const int probe = detail::takeFileDescriptor(path);
+    const auto holdShown = [probe] {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = detail::line::WriteHoldByte;
+        lock.l_len = 1;
+        return ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    };
+    using std::chrono::milliseconds;
+    const struct
+    {
+        const char *what;
+        int holdersWait;       // its hold told idle once its requests stood still that long
+        milliseconds request;  // each of its marks' requests (a move of its hold: two)
+        int mostToldStopped;
+    } cases[] = {
+        {"its hold moving on time", 200, milliseconds(0), 0},
+        // Moves 1.45 s apart: longer than a stopped hold stands still, within its bound (2 s).
+        {"its hold moving seldom", 2000, milliseconds(600), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        toldStopped = 0;
+        SlowLink link;
+        Connection holder;
+        {
+            ShortLockWait holders(c.holdersWait);
+            openOver(link, holder);
+        }
+        holder.beginTrans();
+        holder.execute(QStringLiteral("UPDATE Students SET Age = 40 WHERE StudentID = 1"));
+        link.setDelays({.lock = c.request});
+        // A guard far past the wait ends the test with what was found rather than a hang.
+        QDeadlineTimer guard(20 * Wait);
+        while (!holdShown() && !guard.hasExpired())
+            std::this_thread::yield();
+        ASSERT_TRUE(holdShown());
+        ShortLockWait waiters(Wait);
+        Saver behind(path, QStringLiteral("behind"));
+        while (!behind.done && !guard.hasExpired())
+            std::this_thread::yield();
+        const bool ended = behind.done;
+        link.setDelays({});
+        holder.rollbackTrans();
+        behind.thread.join();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(behind.locked) << qPrintable(behind.failure);
+        EXPECT_LE(toldStopped, c.mostToldStopped);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 0);
+    }
+    detail::giveBackFileDescriptor(probe);
+    detail::setStoppedSaveNotice({});
+}
+
 // A change written on its own that waited out a workstation stopped at its save's start,
 // far past its own wait, takes the file once that workstation's program is closed; another
 // workstation's read then keeps its commit out: it waits for the read with a whole wait of
