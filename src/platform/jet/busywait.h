@@ -137,11 +137,12 @@ StillMarks stillMarks(qint64 byte = -1);
 //
 // While a write holds the write lock, every write of the engine alike, it shows the others
 // that it moves on once it has held the file for a tenth of a wait: a long hold as a
-// backup's (below), its progress moved on a thread of its own a few times a second while the
-// write's requests keep coming within a whole wait, its bound a whole wait. A waiter waits for
-// it as long as it moves, and the notice says another workstation saves; for one that stops
-// (its progress still for StillMarkMs) the waiter waits on, told once whose it is (see
-// setStoppedSaveNotice).
+// backup's (below), its progress moved on a thread of its own a few times a second for as
+// long as its program runs, its bound a whole wait. A waiter waits for it as long as it moves
+// and its requests keep coming, and the notice says another workstation saves; for one whose
+// requests stood still for a whole wait, its program running (a transaction left open), the
+// wait counts as behind any holder and ends refused; for one that stops (its progress still
+// for StillMarkMs) the waiter waits on, told once whose it is (see setStoppedSaveNotice).
 // A read that holds the file for a tenth of a wait (any lock of SQLite's, a write's excepted)
 // shows its hold the same way, moved by its reads: the commits that wait for it wait while it
 // moves, told that another workstation reads. One that stops moving for a whole wait is

@@ -5,11 +5,13 @@
 // Keeps: a hold that stops answering ends every wait for it, of any workstation, once, and is
 // not waited for again; a save behind a workstation that stopped in its write is told once
 // by that workstation's name, within a StillMarkMs or so of its hold standing still (never
-// for one that goes on, however slowly), keeps the program answering, and may be given up
-// there, refused as locked; a backup's last pass begins as the file is free, so that it
-// refuses no save.
+// for one that goes on, and at most once in a wait for one whose hold moves seldom), keeps
+// the program answering, and may be given up there, refused as locked; a save behind a
+// living write that gets nowhere ends refused as locked, its wait counted as behind any
+// holder; a backup's last pass begins as the file is free, so that it refuses no save.
 //
 // Proved by ConnectionTest's WhenALongHoldEndsEveryWaiterGoesThrough,
+// AWaitBehindALivingWriteThatGetsNowhereEndsRefused,
 // AHoldThatKeepsComingFurtherIsWaitedOut, AHoldThatStopsAnsweringEndsEveryWaitForItOnce,
 // AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
 // ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAndAnswers,
@@ -184,9 +186,13 @@ bool stillBeat(Wait *wait)
 }
 
 // Whether the hold is a living write's that gets nowhere (IdleHoldByte), looked at now and
-// then: a write is told idle only once its requests stood still for a whole wait.
+// then once the wait has lasted a tenth of itself (most waits are over by then, and a look
+// asks a slow link a request): a write is told idle only once its requests stood still for
+// a whole wait.
 bool idleWrite(Wait *wait)
 {
+    if (!wait->waited.isValid() || wait->waited.elapsed() < wait->timeoutMs / 10)
+        return false;
     if (!wait->idleLooked.isValid() || wait->idleLooked.elapsed() >= HoldLookMs) {
         wait->idleSeen = markedByAnother(wait->fd, IdleHoldByte, 1) >= 0;
         wait->idleLooked.start();
