@@ -5,9 +5,10 @@
 // these marks, and the waiter's mark taken off, go beside the connection's own requests.
 //
 // Keeps: a hold that moves is waited out, and its marks cost the write no round trip of its
-// own; a write's hold stands still only when its program does, and is told idle while its
-// requests have stood still for a whole wait, its program running; the end of a write,
-// committed or rolled back, leaves the line.
+// own; a write's hold stands still only when its program does, or when its requests came on
+// past a whole wait and then stopped for another; it is told idle while its requests have
+// stood still for a whole wait within a whole wait of its start, its program running; the
+// end of a write, committed or rolled back, leaves the line.
 //
 // Proved by ConnectionTest's AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
 // AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
@@ -59,7 +60,7 @@ namespace {
 // The beat of a write's hold (Wait::beating): shows the hold once the write has held the file
 // a tenth of a wait, then moves its progress on every beatMs for as long as the program runs,
 // and marks the hold idle (IdleHoldByte) while the write's requests have stood still for a
-// whole wait. Its requests go beside the write's own, across its link.
+// whole wait (see below). Its requests go beside the write's own, across its link.
 void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
 {
     goesBeside = true;
@@ -91,11 +92,16 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
         lock.lock();
         bool idle = false;
         while (!wait->beatWake.wait_for(lock, std::chrono::milliseconds(everyMs), stopped)) {
-            // A write whose requests stopped coming for a whole wait (a transaction left open,
-            // its thread stuck) still beats, its program running: it is told as idle, so that
-            // its waiters count their waits and are refused at their end, rather than wait for
-            // it as for one that comes further.
-            const bool nowIdle = held.elapsed() - wait->lastStepMs > wait->timeoutMs;
+            // A write whose requests stopped coming for a whole wait within a whole wait of its
+            // start (a transaction left open) still beats, its program running: it is told as
+            // idle, so that its waiters count their waits and are refused at their end, rather
+            // than wait for it as for one that comes further. One whose requests came on past
+            // a whole wait and then stopped for another (stuck in the middle of its long work)
+            // beats no more: it is taken for stopped as one whose program stopped is.
+            const qint64 lastStepMs = wait->lastStepMs;
+            const bool nowIdle = held.elapsed() - lastStepMs > wait->timeoutMs;
+            if (nowIdle && lastStepMs > wait->timeoutMs)
+                continue;
             const off_t next = (progress + 1) % ProgressBytes;
             wait->beatProgress = next;
             lock.unlock();

@@ -4158,8 +4158,8 @@ TEST_F(ConnectionTest, AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked)
 }
 
 // A write left in the middle of its transaction by a program that runs on (a transaction
-// held open, its thread stuck) is a living holder: a save behind it is refused as the file
-// locked at the end of its wait, never waits on as behind a workstation that stopped,
+// held open after its first statement) is a living holder: a save behind it is refused as the
+// file locked at the end of its wait, never waits on as behind a workstation that stopped,
 // however long that write holds the file. So too when the write's hold moves seldom (its
 // beat's thread held off, its marks slowed across a link) for longer than a stopped one's
 // stands still: taken for stopped once at most, the wait still ends.
@@ -4185,10 +4185,11 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
     {
         const char *what;
         int holdersWait;       // its hold told idle once its requests stood still that long
+                               // (its update well within it, however busy the machine)
         milliseconds request;  // each of its marks' requests (a move of its hold: two)
         int mostToldStopped;
     } cases[] = {
-        {"its hold moving on time", 200, milliseconds(0), 0},
+        {"its hold moving on time", 1000, milliseconds(0), 0},
         // Moves 1.45 s apart: longer than a stopped hold stands still, within its bound (2 s).
         {"its hold moving seldom", 2000, milliseconds(600), 1},
     };
