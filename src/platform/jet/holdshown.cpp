@@ -79,9 +79,8 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
         off_t progress = wait->openByte >= 0
                              ? wait->openByte
                              : QRandomGenerator::global()->bounded(int(ProgressBytes));
-        std::vector<std::pair<off_t, short>> marks = {{ProgressBase + progress, F_RDLCK},
-                                                      {BeatHoldByte, F_RDLCK},
-                                                      {WriteHoldByte, F_RDLCK}};
+        std::vector<std::pair<off_t, short>> marks = {
+            {ProgressBase + progress, F_RDLCK}, {BeatHoldByte, F_RDLCK}, {WriteHoldByte, F_RDLCK}};
         if (wait->openByte >= 0)
             marks.emplace_back(HolderBase + wait->openByte, F_RDLCK);
         marks.emplace_back(LongHoldBase + seconds, F_RDLCK);

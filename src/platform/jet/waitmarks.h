@@ -117,11 +117,10 @@ constexpr qint64 ChangedUnit = 4096;
 // waiters count their waits as behind any holder and are refused at their end. One whose
 // requests came on past a whole wait and then stood still for another stops beating (stuck
 // in the middle of its long work), and is taken for stopped as one whose program stopped. A
-// write's hold
-// shown without BeatHoldByte (no thread to be had for its beat) moves with its requests, at
-// most every two fifths of a wait, and is taken for stopped when it stood still for a whole
-// wait. A waiter for a write's hold is told why it waits once it has waited two fifths of its
-// wait (2 s of 5).
+// write's hold shown without BeatHoldByte (no thread to be had for its beat) moves with its
+// requests, at most every two fifths of a wait, and is taken for stopped when it stood still
+// for a whole wait. A waiter for a write's hold is told why it waits once it has waited two
+// fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
 // A read of the connection that has held the file for a tenth of a wait (a long statement,
 // or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
@@ -231,11 +230,14 @@ struct Wait
     QElapsedTimer writerStill;
     std::vector<off_t> writerPlaces;
     std::optional<quint32> writerCounter;
-    bool progressBeats = false; // the hold whose progress is seen is a write's that beats (looked at once it stood still)
+    // The hold whose progress is seen is a write's that beats (looked at once it stood still).
+    bool progressBeats = false;
     bool progressKindLooked = false;
-    QElapsedTimer idleLooked;   // since the hold was last looked at for IdleHoldByte (invalid: look now)
-    bool idleSeen = false;      // what that look found
-    bool idleCounted = false;   // the wait counts on from the first idle hold it saw
+    // Since the hold was last looked at for IdleHoldByte (invalid: look now), and what that
+    // look found; the wait counts on from the first idle hold it saw (`idleCounted`).
+    QElapsedTimer idleLooked;
+    bool idleSeen = false;
+    bool idleCounted = false;
     bool stillByBeat = false;   // the hold was last taken for stopped by its beat standing still
     bool beatSlow = false;      // and moved again after that: taken for stopped by its bound only
     QString stoppedName;        // its workstation's, empty when not known

@@ -4184,9 +4184,9 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
     const struct
     {
         const char *what;
-        int holdersWait;       // its hold told idle once its requests stood still that long
-                               // (its update well within it, however busy the machine)
-        milliseconds request;  // each of its marks' requests (a move of its hold: two)
+        int holdersWait;      // its hold told idle once its requests stood still that long
+                              // (its update well within it, however busy the machine)
+        milliseconds request; // each of its marks' requests (a move of its hold: two)
         int mostToldStopped;
     } cases[] = {
         {"its hold moving on time", 1000, milliseconds(0), 0},
@@ -4221,7 +4221,9 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
         EXPECT_TRUE(ended);
         EXPECT_TRUE(behind.locked) << qPrintable(behind.failure);
         EXPECT_LE(toldStopped, c.mostToldStopped);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'"))
+                      .toInt(),
+                  0);
     }
     detail::giveBackFileDescriptor(probe);
     detail::setStoppedSaveNotice({});
