@@ -6,8 +6,9 @@
 //
 // Keeps: a hold that moves is waited out, and its marks cost the write no round trip of its
 // own; a write's hold stands still only when its program does, or when its requests came on
-// past a whole wait and then stopped for another; it is told idle while its requests have
-// stood still for a whole wait within a whole wait of its start, its program running; the
+// past a whole wait and then stopped for another; it is told idle while its requests, which
+// stopped within a whole wait of its start, have stood still for a tenth of a wait, its
+// program running; the
 // end of a write, committed or rolled back, leaves the line.
 //
 // Proved by ConnectionTest's AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
@@ -60,7 +61,7 @@ namespace {
 // The beat of a write's hold (Wait::beating): shows the hold once the write has held the file
 // a tenth of a wait, then moves its progress on every beatMs for as long as the program runs,
 // and marks the hold idle (IdleHoldByte) while the write's requests have stood still for a
-// whole wait (see below). Its requests go beside the write's own, across its link.
+// tenth of a wait (see below). Its requests go beside the write's own, across its link.
 void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
 {
     goesBeside = true;
@@ -79,8 +80,23 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
         off_t progress = wait->openByte >= 0
                              ? wait->openByte
                              : QRandomGenerator::global()->bounded(int(ProgressBytes));
+        // A write whose requests stopped within a whole wait of its start and have stood
+        // still for a tenth of a wait (a transaction left open) still beats, its program
+        // running: it is told as idle, so that its waiters count their waits and are refused
+        // at their end, as behind any holder, rather than wait for it as for one that comes
+        // further. One whose requests came on past a whole wait and then stopped for another
+        // (stuck in the middle of its long work) beats no more: it is taken for stopped as one
+        // whose program stopped is.
+        const auto idleNow = [wait, &held] {
+            const qint64 lastStepMs = wait->lastStepMs;
+            return lastStepMs <= wait->timeoutMs &&
+                   held.elapsed() - lastStepMs >= wait->timeoutMs / 10;
+        };
+        bool idle = idleNow();
         std::vector<std::pair<off_t, short>> marks = {
             {ProgressBase + progress, F_RDLCK}, {BeatHoldByte, F_RDLCK}, {WriteHoldByte, F_RDLCK}};
+        if (idle)
+            marks.emplace_back(IdleHoldByte, F_RDLCK);
         if (wait->openByte >= 0)
             marks.emplace_back(HolderBase + wait->openByte, F_RDLCK);
         marks.emplace_back(LongHoldBase + seconds, F_RDLCK);
@@ -89,18 +105,11 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
         for (const auto &[byte, type] : marks)
             setMark(wait->fd, byte, type);
         lock.lock();
-        bool idle = false;
         while (!wait->beatWake.wait_for(lock, std::chrono::milliseconds(everyMs), stopped)) {
-            // A write whose requests stopped coming for a whole wait within a whole wait of its
-            // start (a transaction left open) still beats, its program running: it is told as
-            // idle, so that its waiters count their waits and are refused at their end, rather
-            // than wait for it as for one that comes further. One whose requests came on past
-            // a whole wait and then stopped for another (stuck in the middle of its long work)
-            // beats no more: it is taken for stopped as one whose program stopped is.
             const qint64 lastStepMs = wait->lastStepMs;
-            const bool nowIdle = held.elapsed() - lastStepMs > wait->timeoutMs;
-            if (nowIdle && lastStepMs > wait->timeoutMs)
+            if (lastStepMs > wait->timeoutMs && held.elapsed() - lastStepMs > wait->timeoutMs)
                 continue;
+            const bool nowIdle = idleNow();
             const off_t next = (progress + 1) % ProgressBytes;
             wait->beatProgress = next;
             lock.unlock();

@@ -111,8 +111,8 @@ constexpr qint64 ChangedUnit = 4096;
 // a write's hold, and BeatHoldByte, which tells that its progress moves on every beatMs (each
 // move two requests) for as long as its program runs; its bound is a whole wait. The others
 // wait while it moves, and take it for stopped when it stood still for StillMarkMs. A write
-// whose own requests (and its own waits) stopped within a whole wait of its start and then
-// stood still for a whole wait, its program running (a transaction left open), marks
+// whose own requests (and its own waits) stopped within a whole wait of its start and have
+// stood still for a tenth of a wait, its program running (a transaction left open), marks
 // IdleHoldByte besides until they come again: a living holder that gets nowhere, whose
 // waiters count their waits as behind any holder and are refused at their end. One whose
 // requests came on past a whole wait and then stood still for another stops beating (stuck

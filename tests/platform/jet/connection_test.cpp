@@ -4184,8 +4184,8 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
     const struct
     {
         const char *what;
-        int holdersWait;      // its hold told idle once its requests stood still that long
-                              // (its update well within it, however busy the machine)
+        int holdersWait;      // its hold told idle once its requests, which stopped within
+                              // it, stood still for a tenth of it
         milliseconds request; // each of its marks' requests (a move of its hold: two)
         int mostToldStopped;
     } cases[] = {
