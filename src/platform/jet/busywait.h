@@ -140,10 +140,9 @@ StillMarks stillMarks(qint64 byte = -1);
 // backup's (below), its progress moved on a thread of its own a few times a second for as
 // long as its program runs, its bound a whole wait. A waiter waits for it as long as it moves
 // and its requests keep coming, and the notice says another workstation saves; for one whose
-// requests stopped within a whole wait of its start and have stood still for a tenth of a
-// wait, its program running (a transaction left open), the wait counts as behind any holder
-// and ends refused; for one that stops (its progress still for StillMarkMs: its program stopped,
-// or its requests came on past a whole wait and then stood still for another) the waiter
+// requests have stood still for a tenth of a wait, its program running (a transaction left
+// open, or stuck after long work), the wait counts as behind any holder and ends refused;
+// for one that stops (its progress still for StillMarkMs: its program stopped) the waiter
 // waits on, told once whose it is (see setStoppedSaveNotice).
 // A read that holds the file for a tenth of a wait (any lock of SQLite's, a write's excepted)
 // shows its hold the same way, moved by its reads: the commits that wait for it wait while it

@@ -5,11 +5,9 @@
 // these marks, and the waiter's mark taken off, go beside the connection's own requests.
 //
 // Keeps: a hold that moves is waited out, and its marks cost the write no round trip of its
-// own; a write's hold stands still only when its program does, or when its requests came on
-// past a whole wait and then stopped for another; it is told idle while its requests, which
-// stopped within a whole wait of its start, have stood still for a tenth of a wait, its
-// program running; the
-// end of a write, committed or rolled back, leaves the line.
+// own; a write's hold stands still only when its program does; it is told idle while its
+// requests have stood still for a tenth of a wait, its program running, however long they
+// came on before; the end of a write, committed or rolled back, leaves the line.
 //
 // Proved by ConnectionTest's AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
 // AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
@@ -80,17 +78,13 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
         off_t progress = wait->openByte >= 0
                              ? wait->openByte
                              : QRandomGenerator::global()->bounded(int(ProgressBytes));
-        // A write whose requests stopped within a whole wait of its start and have stood
-        // still for a tenth of a wait (a transaction left open) still beats, its program
-        // running: it is told as idle, so that its waiters count their waits and are refused
-        // at their end, as behind any holder, rather than wait for it as for one that comes
-        // further. One whose requests came on past a whole wait and then stopped for another
-        // (stuck in the middle of its long work) beats no more: it is taken for stopped as one
-        // whose program stopped is.
+        // A write whose requests have stood still for a tenth of a wait (a transaction left
+        // open, or stuck after its long work, however long it came on before) still beats,
+        // its program running: it is told as idle, so that its waiters count their waits and
+        // are refused at their end, as behind any holder, rather than wait for it as for one
+        // that comes further. Only a program that stopped stops beating.
         const auto idleNow = [wait, &held] {
-            const qint64 lastStepMs = wait->lastStepMs;
-            return lastStepMs <= wait->timeoutMs &&
-                   held.elapsed() - lastStepMs >= wait->timeoutMs / 10;
+            return held.elapsed() - wait->lastStepMs >= wait->timeoutMs / 10;
         };
         bool idle = idleNow();
         std::vector<std::pair<off_t, short>> marks = {
@@ -106,9 +100,6 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
             setMark(wait->fd, byte, type);
         lock.lock();
         while (!wait->beatWake.wait_for(lock, std::chrono::milliseconds(everyMs), stopped)) {
-            const qint64 lastStepMs = wait->lastStepMs;
-            if (lastStepMs > wait->timeoutMs && held.elapsed() - lastStepMs > wait->timeoutMs)
-                continue;
             const bool nowIdle = idleNow();
             const off_t next = (progress + 1) % ProgressBytes;
             wait->beatProgress = next;

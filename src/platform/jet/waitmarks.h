@@ -111,13 +111,11 @@ constexpr qint64 ChangedUnit = 4096;
 // a write's hold, and BeatHoldByte, which tells that its progress moves on every beatMs (each
 // move two requests) for as long as its program runs; its bound is a whole wait. The others
 // wait while it moves, and take it for stopped when it stood still for StillMarkMs. A write
-// whose own requests (and its own waits) stopped within a whole wait of its start and have
-// stood still for a tenth of a wait, its program running (a transaction left open), marks
-// IdleHoldByte besides until they come again: a living holder that gets nowhere, whose
-// waiters count their waits as behind any holder and are refused at their end. One whose
-// requests came on past a whole wait and then stood still for another stops beating (stuck
-// in the middle of its long work), and is taken for stopped as one whose program stopped. A
-// write's hold shown without BeatHoldByte (no thread to be had for its beat) moves with its
+// whose own requests (and its own waits) have stood still for a tenth of a wait, its program
+// running (a transaction left open, or stuck after its long work, however long its requests
+// came on before), marks IdleHoldByte besides until they come again: a living holder that
+// gets nowhere, whose waiters count their waits as behind any holder and are refused at
+// their end. Only a write whose program stopped stops beating. A write's hold shown without BeatHoldByte (no thread to be had for its beat) moves with its
 // requests, at most every two fifths of a wait, and is taken for stopped when it stood still
 // for a whole wait. A waiter for a write's hold is told why it waits once it has waited two
 // fifths of its wait (2 s of 5).

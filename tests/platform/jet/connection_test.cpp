@@ -922,6 +922,19 @@ struct IdleWorkstations
     bool marked = false;
 };
 
+// Whether another connection shows a write's long hold on the file, looked at through `fd`
+// (a descriptor of the test's own) with one request and no lock of the process taken: safe
+// beside a fork.
+bool writeHoldShown(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = detail::line::WriteHoldByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
 // The byte of the first waiter's mark (the one that has waited least), -1 when none.
 int firstWaitMark(const QString &path)
 {
@@ -3739,11 +3752,11 @@ TEST_F(ConnectionTest, AReadShownBesideABackupsPassKeepsASaveWaitingForThePass)
 
 // A write that holds the file for longer than a wait (its reads cross a slow link) shows the
 // others that it moves on: a workstation waiting for it waits it out, however long, and is
-// told why. One that stops moving (a workstation stopped in the middle of its save, a laptop
-// closed) is taken for stopped after a whole wait without a step: its waiter is told so
-// once, by that workstation's name, and waits on rather than fail, so that nothing typed is
-// lost; its save goes through once the stopped one goes on. The name is the stopped one's
-// whichever places the open marks of the other workstations, idle ones, take.
+// told why. One whose workstation stops in the middle of its save once it has come that far
+// (a laptop closed, its program stopped) is taken for stopped: its waiter is told so once, by
+// that workstation's name, and waits on rather than fail, so that nothing typed is lost; its
+// save goes through once the stopped one goes on. The name is the stopped one's whichever
+// places the open marks of the other workstations, idle ones, take.
 TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName)
 {
     constexpr int Wait = 1000;
@@ -3770,60 +3783,84 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
         return std::any_of(stopped.begin(), stopped.end(),
                            [](const auto &told) { return told.first; });
     };
+    // Every page of the table read over the link, each a step: longer than a wait.
+    const QString update = QStringLiteral("UPDATE Students SET Age = Age + 1");
+    const int probe = detail::takeFileDescriptor(path);
+    const auto giveBack = qScopeGuard([probe] { detail::giveBackFileDescriptor(probe); });
     for (const bool stops : {false, true}) {
         SCOPED_TRACE(stops ? "it stops" : "it moves on");
-        Connection over;
-        {
-            OverSlowLink through(link);
-            detail::setWorkstationName(QStringLiteral("Pool hall"));
-            openSecond(over);
-            detail::setWorkstationName(QString());
-        }
         link.setDelays({.read = std::chrono::milliseconds(100)});
-        std::atomic<bool> holding = false, go = false, release = false;
-        InThread writing([&] {
-            over.beginTrans();
-            holding = true;
-            while (!go)
+        if (!stops) {
+            Connection over;
+            {
+                OverSlowLink through(link);
+                detail::setWorkstationName(QStringLiteral("Pool hall"));
+                openSecond(over);
+                detail::setWorkstationName(QString());
+            }
+            std::atomic<bool> holding = false, go = false;
+            InThread writing([&] {
+                over.beginTrans();
+                holding = true;
+                while (!go)
+                    std::this_thread::yield();
+                over.execute(update);
+                over.commitTrans();
+            });
+            while (!holding)
                 std::this_thread::yield();
-            // Every page of the table read over the link, each a step.
-            over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1"));
-            while (stops && !release)
+            Saver behind(path, QStringLiteral("behind"));
+            while (!behind.done && !detail::waitedForAtLeast(path, 20))
                 std::this_thread::yield();
-            over.commitTrans();
-        });
-        while (!holding)
-            std::this_thread::yield();
-        Saver behind(path, QStringLiteral("behind"));
-        while (!behind.done && !detail::waitedForAtLeast(path, 20))
-            std::this_thread::yield();
-        go = true;
-        if (stops) {
+            go = true;
+            behind.thread.join();
+            writing.join();
+            EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+            // Waited out well past its own wait, not refused at its end.
+            EXPECT_GE(behind.waitedMs, 2 * Wait);
+        } else {
+            // The workstation in a process of its own, over the link, that stops (SIGSTOP)
+            // once its statement has read the table: made on a thread of its own, as it is
+            // there once it has stopped; the save behind it begins once its hold shows (and
+            // ends after it, which a failure here kills). Meanwhile nothing of the engine runs
+            // here: its fork would take a lock held here along, held for ever.
+            std::unique_ptr<Saver> behind;
+            std::unique_ptr<ovix::test::StoppedDesk> desk;
+            link.use(true);
+            InThread making([&] {
+                desk = std::make_unique<ovix::test::StoppedDesk>(path, QStringLiteral("Pool hall"),
+                                                                 update);
+            });
+            while (!making.done && !writeHoldShown(probe))
+                std::this_thread::yield();
+            link.use(false);
+            behind = std::make_unique<Saver>(path, QStringLiteral("behind"));
+            making.join();
+            ASSERT_TRUE(desk && desk->stopped());
             // Told within a few waits; a guard far past them ends the test with what was told
             // rather than leave it waiting for ever.
             QDeadlineTimer guard(60 * Wait);
-            while (!behind.done && !toldStopped() && !guard.hasExpired())
+            while (!behind->done && !toldStopped() && !guard.hasExpired())
                 std::this_thread::yield();
-            if (!behind.done) {
-                const bool toldNow = toldStopped();
-                const std::lock_guard<std::mutex> seen(toldLock);
-                EXPECT_TRUE(toldNow) << "holds told: " << told.size()
-                                     << ", stops told: " << stopped.size();
-            }
-            EXPECT_FALSE(behind.done);
-            release = true;
+            const bool waitedOn = !behind->done;
+            desk->wake();
+            behind->thread.join();
+            EXPECT_TRUE(desk->goOn());
+            EXPECT_TRUE(waitedOn);
+            EXPECT_TRUE(behind->saved) << qPrintable(behind->failure);
+            EXPECT_GE(behind->waitedMs, 2 * Wait);
         }
-        behind.thread.join();
-        release = true;
-        writing.join();
         link.setDelays({});
-        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
-        EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
-        // Waited out well past its own wait, not refused at its end.
-        EXPECT_GE(behind.waitedMs, 2 * Wait);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'"))
+                      .toInt(),
+                  1);
+        ASSERT_EQ(db.execute(QStringLiteral("DELETE FROM Students WHERE Surname = 'behind'")), 1);
     }
     detail::setLongHoldNotice({});
     detail::setStoppedSaveNotice({});
+    // Both saves went through, each once.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Age = 2")).toInt(), 4000);
     // Told as a save of another workstation, not a backup; the stop once, and gone again.
     EXPECT_TRUE(told.contains(std::pair(true, true)));
     EXPECT_FALSE(told.contains(std::pair(true, false)));
@@ -4162,24 +4199,19 @@ TEST_F(ConnectionTest, AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked)
 // file locked at the end of its wait, never waits on as behind a workstation that stopped,
 // however long that write holds the file. So too when the write's hold moves seldom (its
 // beat's thread held off, its marks slowed across a link) for longer than a stopped one's
-// stands still: taken for stopped once at most, the wait still ends.
+// stands still: taken for stopped once at most, the wait still ends. So too when the write
+// came on for longer than a whole wait before it stood still (stuck after long work).
 TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
 {
     constexpr int Wait = 1500; // the save's behind it
+    addStudents(4000, pupil);
     std::atomic<int> toldStopped = 0;
     detail::setStoppedSaveNotice([&](bool shown, const QString &) {
         if (shown)
             ++toldStopped;
     });
     const int probe = detail::takeFileDescriptor(path);
-    const auto holdShown = [probe] {
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = detail::line::WriteHoldByte;
-        lock.l_len = 1;
-        return ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    };
+    const auto holdShown = [probe] { return writeHoldShown(probe); };
     using std::chrono::milliseconds;
     const struct
     {
@@ -4187,11 +4219,14 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
         int holdersWait;      // its hold told idle once its requests, which stopped within
                               // it, stood still for a tenth of it
         milliseconds request; // each of its marks' requests (a move of its hold: two)
+        milliseconds read;    // each of its statement's reads of the table's pages
         int mostToldStopped;
     } cases[] = {
-        {"its hold moving on time", 1000, milliseconds(0), 0},
+        {"its hold moving on time", 1000, milliseconds(0), milliseconds(0), 0},
         // Moves 1.45 s apart: longer than a stopped hold stands still, within its bound (2 s).
-        {"its hold moving seldom", 2000, milliseconds(600), 1},
+        {"its hold moving seldom", 2000, milliseconds(600), milliseconds(0), 1},
+        {"standing still after coming on past its wait", 1000, milliseconds(0),
+         milliseconds(100), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -4203,7 +4238,12 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
             openOver(link, holder);
         }
         holder.beginTrans();
-        holder.execute(QStringLiteral("UPDATE Students SET Age = 40 WHERE StudentID = 1"));
+        link.setDelays({.read = c.read});
+        QElapsedTimer worked;
+        worked.start();
+        holder.execute(QStringLiteral("UPDATE Students SET Age = 40"));
+        if (c.read.count() > 0)
+            ASSERT_GT(worked.elapsed(), c.holdersWait) << "came on for less than its wait";
         link.setDelays({.lock = c.request});
         // A guard far past the wait ends the test with what was found rather than a hang.
         QDeadlineTimer guard(20 * Wait);
