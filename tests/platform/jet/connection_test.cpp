@@ -1246,7 +1246,9 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         // The save's own marks. Beside them, as many as the time things took makes go under
         // the lock: its mark in the line moving on its way to the lock, one move under way
         // as the lock comes (a mark set, the one before cleared); and a shown hold's progress
-        // moved on (two) once for each two fifths of a wait it is held after a tenth of one.
+        // moved on (two) once for each two fifths of a wait it is held after a tenth of one,
+        // its idle mark set or taken off as it shows and at most as often (the save's
+        // requests held off the processor for a tenth of a wait on a busy machine).
         int mostMarks;
         // Round trips under the write lock once the journal is there (a reader's wait: as
         // many tries as it lasts): the journal's opening, SQLite's lock raised, the journal's
@@ -1297,7 +1299,9 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
                 EXPECT_LE(under.locks, 3);
             const qint64 progressMoves =
                 std::max<qint64>(0, held - c.waitMs / 10) / (2 * c.waitMs / 5);
-            EXPECT_LE(under.marks, c.mostMarks + 2 + 2 * progressMoves) << held << " ms held";
+            const qint64 idleMarks = held >= c.waitMs / 10 ? 1 + progressMoves : 0;
+            EXPECT_LE(under.marks, c.mostMarks + 2 + 2 * progressMoves + idleMarks)
+                << held << " ms held";
             if (c.mostRounds > 0 && round > 0)
                 EXPECT_LE(under.rounds, c.mostRounds) << under.total() << " requests";
             // The file's counter is not looked at: nobody commits meanwhile.
