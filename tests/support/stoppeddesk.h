@@ -15,7 +15,10 @@ namespace ovix::test {
 // closed): a child process (a fork) that opens the file, begins a transaction, runs `sql`
 // and stops (SIGSTOP) right there, holding the write lock, before its hold has shown. The
 // constructor returns once it has stopped; goOn() lets it commit and waits for its end. It
-// is killed however the test ends. For the executables that link the engine. Where
+// is killed however the test ends. For the executables that link the engine. It forks: no
+// other thread of the test may be inside the engine or SQLite as it is made (the child would
+// find a lock taken there held for ever), so that a test that waits for it meanwhile looks
+// at the file's locks itself; a link made the default one (SlowLink::use) goes along. Where
 // `asItWrites`, it stops as a commit does while it writes the file's pages: its statement
 // writes pages to the file before it ends (its cache holds few), so that it holds the file
 // whole, the others' reads kept out too. Where `runningMs`, it stops only once it has held the
