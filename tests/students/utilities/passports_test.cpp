@@ -234,8 +234,8 @@ TEST_F(BulkPassportTest, AnInstructorWithoutAFirstNameHidesNoClass)
     }
 }
 
-// The change reads its students inside its write and writes only those not already at
-// the status, counting every student chosen; a program deleted since it was chosen changes
+// The change reads its students' passports inside its write and writes only those not
+// already at the status, counting every student chosen; a program deleted since it was chosen changes
 // nobody.
 TEST_F(BulkPassportTest, TheChangeWritesOnlyStudentsNotAtTheStatusOfAProgramStillThere)
 {
