@@ -9,7 +9,6 @@
 #include "watertests/watertest.h"
 #include "watertests/watertestfactory.h"
 
-#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -217,15 +216,8 @@ TEST_F(FactoryTest, TheMonthsAreReadInShortRangesAsTheOneStatementFoundThem)
     const QString dataFile = dir.path() + QStringLiteral("/default.mdb");
     jet::SlowLink link({.read = std::chrono::milliseconds(20)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
-    link.takeHoldRounds();
-    EXPECT_EQ(months(), expected);
-    const std::vector<int> holds = link.takeHoldRounds();
-    // Several short holds of a few waves each; and few of them: the gaps of a billion keys
-    // are passed over, not walked a range at a time.
-    ASSERT_GT(holds.size(), 3u);
-    EXPECT_LE(holds.size(), 120u);
-    const int longest = *std::max_element(holds.begin(), holds.end());
-    EXPECT_LE(longest, 10);
+    const int longest = ovix::test::ExpectShortHolds(
+        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(months(), expected); }), 120, 10);
 
     // The one statement, after another workstation's commit: one hold of a round trip a page.
     link.setDelays({});
@@ -234,9 +226,8 @@ TEST_F(FactoryTest, TheMonthsAreReadInShortRangesAsTheOneStatementFoundThem)
         other.open(jet::connectionStringFor(dataFile));
         other.execute(QStringLiteral("UPDATE WaterTesting SET Notes = 'x' WHERE TestID = 1"));
     });
-    link.takeHoldRounds();
-    EXPECT_EQ(foundAtOnce(), expected);
-    const std::vector<int> once = link.takeHoldRounds();
+    const std::vector<int> once =
+        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(foundAtOnce(), expected); });
     ASSERT_EQ(once.size(), 1u);
     EXPECT_GT(once.front(), 6 * longest);
 }

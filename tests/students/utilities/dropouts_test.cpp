@@ -443,15 +443,10 @@ TEST_F(DropoutsTest, TheListIsReadInShortRangesAsTheOneStatementListedIt)
 
     jet::SlowLink link({.read = std::chrono::milliseconds(20)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
-    link.takeHoldRounds();
-    EXPECT_EQ(imodStudents::ListDropouts(term1, term2), expected);
-    const std::vector<int> holds = link.takeHoldRounds();
-    // Several short holds of a few waves each; and few of them: the gaps of a billion keys
-    // are passed over, not walked a range at a time.
-    ASSERT_GT(holds.size(), 3u);
-    EXPECT_LE(holds.size(), 120u);
-    const int longest = *std::max_element(holds.begin(), holds.end());
-    EXPECT_LE(longest, 10);
+    const int longest = ovix::test::ExpectShortHolds(
+        ovix::test::HoldRoundsOf(
+            link, [&] { EXPECT_EQ(imodStudents::ListDropouts(term1, term2), expected); }),
+        120, 10);
     link.setDelays({});
     frmDropouts *w = open();
     ASSERT_TRUE(w);
@@ -464,9 +459,8 @@ TEST_F(DropoutsTest, TheListIsReadInShortRangesAsTheOneStatementListedIt)
     over.elsewhere([&] {
         execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = 10001"));
     });
-    link.takeHoldRounds();
-    EXPECT_EQ(listedAtOnce(), expected);
-    const std::vector<int> once = link.takeHoldRounds();
+    const std::vector<int> once =
+        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(listedAtOnce(), expected); });
     ASSERT_EQ(once.size(), 1u);
     EXPECT_GT(once.front(), 10 * longest);
 }

@@ -429,16 +429,15 @@ TEST_F(BulkPassportTest, TheStudentsAreReadInShortRangesAsTheOneStatementChoseTh
 
     jet::SlowLink link({.read = std::chrono::milliseconds(20)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
-    link.takeHoldRounds();
-    const QList<qint32> all = imodStudents::PassportStudents(
-        {program, QStringLiteral("(All)"), QStringLiteral("(All)")});
+    QList<qint32> all;
+    const auto chooseAll = [&] {
+        all = imodStudents::PassportStudents(
+            {program, QStringLiteral("(All)"), QStringLiteral("(All)")});
+    };
+    // Short holds of a few waves each, where the one statement was one hold of a round trip
+    // a page.
+    ovix::test::ExpectShortHolds(ovix::test::HoldRoundsOf(link, chooseAll), 120, 12);
     EXPECT_EQ(all, expected[0]);
-    const std::vector<int> holds = link.takeHoldRounds();
-    // Several short holds of a few waves each, where the one statement was one hold of a
-    // round trip a page; and few of them: the gaps of a billion keys are passed over.
-    ASSERT_GT(holds.size(), 3u);
-    EXPECT_LE(holds.size(), 120u);
-    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 12);
     link.setDelays({});
     for (qsizetype i = 1; i < expected.size(); ++i) {
         SCOPED_TRACE(cases[i].instructor);
