@@ -681,15 +681,8 @@ TEST_F(GridListsTest, TheCatchUpListAndTheNotesWriteTheirFirstPartFromTheirFirst
         runOf(run, QStringLiteral("first.htm"));
         const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
         reports::RowsByClass::setClassesPerPiece(saved);
-        if (p.pieces) {
-            EXPECT_GE(reads.classesAtFirstPart, 1);
-            EXPECT_LE(reads.classesAtFirstPart, 4);
-            EXPECT_TRUE(reads.classes.contains(bigClasses));
-        }
-        EXPECT_GE(reads.programsAtFirstPart, 1);
-        EXPECT_LE(reads.programsAtFirstPart, 2);
-        EXPECT_EQ(reads.wholeProgramReadsAtFirstPart, 0);
-        EXPECT_GE(reads.programs.size(), 12);
+        ovix::test::ExpectFirstPartFromFirstReads(reads, p.pieces ? bigClasses : QSet<qint32>(),
+                                                  12);
         EXPECT_EQ(readBytes(run.tempFile), byTime);
         // The big program's last class is on the page.
         EXPECT_TRUE(byTime.contains(

@@ -912,13 +912,7 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
         run.tempFile = dir.file(QStringLiteral("first.htm"));
         const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
         reports::RowsByClass::setClassesPerPiece(saved);
-        EXPECT_GE(reads.classesAtFirstPart, 1);
-        EXPECT_LE(reads.classesAtFirstPart, 4);
-        EXPECT_TRUE(reads.classes.contains(bigClasses));
-        EXPECT_GE(reads.programsAtFirstPart, 1);
-        EXPECT_LE(reads.programsAtFirstPart, 2);
-        EXPECT_EQ(reads.wholeProgramReadsAtFirstPart, 0);
-        EXPECT_GE(reads.programs.size(), 12);
+        ovix::test::ExpectFirstPartFromFirstReads(reads, bigClasses, 12);
         QString text = QString::fromUtf8(readBytes(run.tempFile).mid(3));
         text.chop(2);
         EXPECT_EQ(text.split(QStringLiteral("\r\n")), byTime);

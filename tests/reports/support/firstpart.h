@@ -12,6 +12,7 @@
 #include "reports/viewer/reportpage.h"
 
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 #include <QSet>
 #include <QStringList>
 
@@ -74,6 +75,24 @@ inline FirstPartReads ReadsAtFirstPart(reports::ReportRun &run)
     } unwatch;
     reports::ReportGeneratorOf(run.title)(run);
     return reads;
+}
+
+// A page of the walk whose first program has the classes given (read a class a piece) ended
+// its first part after one to four of them read (none given: a page that reads no pieces),
+// with a program or two tested and no whole program's bookings read, and read every one of
+// those classes and at least `programs` programs in all.
+inline void ExpectFirstPartFromFirstReads(const FirstPartReads &reads, const QSet<qint32> &classes,
+                                          qsizetype programs)
+{
+    if (!classes.isEmpty()) {
+        EXPECT_GE(reads.classesAtFirstPart, 1);
+        EXPECT_LE(reads.classesAtFirstPart, 4);
+        EXPECT_TRUE(reads.classes.contains(classes));
+    }
+    EXPECT_GE(reads.programsAtFirstPart, 1);
+    EXPECT_LE(reads.programsAtFirstPart, 2);
+    EXPECT_EQ(reads.wholeProgramReadsAtFirstPart, 0);
+    EXPECT_GE(reads.programs.size(), programs);
 }
 
 } // namespace ovix::test
