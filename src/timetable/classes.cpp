@@ -122,15 +122,6 @@ QString ProgramClassMaxQuery(qint32 programId, const QString &classCondition)
            QStringLiteral(" ORDER BY Classes.ClassID;");
 }
 
-QHash<qint32, QVariant> GetProgramClassMax(qint32 programId)
-{
-    QHash<qint32, QVariant> places;
-    auto rs = irecObjectCode::OpenRecordset(ProgramClassMaxQuery(programId, QString()));
-    for (; !rs->eof(); rs->moveNext())
-        places.insert(vb::CLng(rs->value(0)), rs->value(1));
-    return places;
-}
-
 QString GetClassChargeMode(qint32 classId)
 {
     return irecObjectCode::GetStringField(classTable(), classKey(), classId,

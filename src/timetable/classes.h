@@ -28,11 +28,8 @@ qint32 GetClassProgramId(qint32 classId);
 QString GetClassDay(qint32 classId);
 qint32 GetClassPoolArea(qint32 classId);
 int GetClassMax(qint32 classId);
-// The Max of every class of the program as stored, in one statement; a failing
-// statement raises to the caller.
-QHash<qint32, QVariant> GetProgramClassMax(qint32 programId);
-// The statement of that Max (ClassID, Max) by ClassID, of the classes meeting
-// classCondition (a condition on Classes.ClassID) when one is given.
+// The statement of the Max of the program's classes as stored (ClassID, Max) by ClassID, of
+// the classes meeting classCondition (a condition on Classes.ClassID) when one is given.
 QString ProgramClassMaxQuery(qint32 programId, const QString &classCondition);
 QString GetClassChargeMode(qint32 classId);
 QString GetClassActivity(qint32 classId);
