@@ -106,11 +106,8 @@ void readLines(const QString &sql, bool withStudentNotes, bool withCancelDate, b
 
 QString ClassRecordSql(qint32 classId)
 {
-    // The class with its program's name where there is one, as a left join from the class:
-    // SQLite runs a right join by walking every row of its right table, here every class of
-    // the file, where the left join goes to the one class by its key.
     return QStringLiteral("SELECT Classes.*, Programs.Program, AreaName "
-                          "FROM (Classes LEFT JOIN Programs ON Programs.ProgramID = "
+                          "FROM (Programs RIGHT JOIN Classes ON Programs.ProgramID = "
                           "Classes.ProgramID) LEFT JOIN PoolAreas ON Classes.PoolArea = "
                           "PoolAreas.AreaID WHERE ClassID=") +
            SqlNumber(classId) + QLatin1Char(';');

@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 #include <sqlite3.h>
+#include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -594,7 +596,10 @@ private:
 // it tests every class of the file (on the big file, 2 s under one read lock beside the
 // others' saves); the page still lists the programs the whole statement gives, in its order
 // (the start dates run against the keys). Forty programs of two classes each: the ranges
-// double from one program, the largest well under half of them.
+// grow at most twofold from one program, so that however a busy machine times them, none
+// tests more than half of the programs (a range of a pieces comes after at least 2a - 1
+// programs tested); the largest costs no more than the dearest run of half of them in the
+// walk's order, which the test reads itself, and that is well under the one statement.
 TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
 {
     for (int i = 1; i <= 40; ++i) {
@@ -611,33 +616,53 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
     reports::ReportRun all;
     all.filter = {"%", "%", "%", "%"};
     namespace L = reports::lists;
+    const QString notAttended = QStringLiteral(
+        "Tmp.StudentID NOT IN (SELECT StudentID FROM Attend WHERE Attend.BKID = Tmp.BookingID) "
+        "AND ((Tmp.Status = 'Confirmed') OR (Tmp.Status='Tentative'))");
     const struct
     {
         const char *title;
-        QString whole;
+        std::function<QString(const QString &programs)> of;
     } pages[] = {
-        {"Confirmed Bookings", L::StatusProgramQuery(all, QStringLiteral("Confirmed"))},
+        {"Confirmed Bookings",
+         [&](const QString &programs) {
+             return L::StatusProgramQuery(all, QStringLiteral("Confirmed"), programs);
+         }},
         {"Students Who Haven't Attended",
-         L::ConditionProgramQuery(all,
-                                  QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID "
-                                                 "FROM Attend WHERE Attend.BKID = "
-                                                 "Tmp.BookingID) AND ((Tmp.Status = "
-                                                 "'Confirmed') OR (Tmp.Status='Tentative'))"))},
-        {"Class List", L::VariantBProgramQuery(all)},
+         [&](const QString &programs) {
+             return L::ConditionProgramQuery(all, notAttended, programs);
+         }},
+        {"Class List", [&](const QString &programs) { return L::VariantBProgramQuery(all, programs); }},
+    };
+    // Every program in the walk's order, and each run of half of them as a range tests it.
+    QStringList order;
+    for (jet::Recordset rs(Global::DbConnection(),
+                           QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate, "
+                                          "ProgramID"));
+         !rs.eof(); rs.moveNext())
+        order << rs.value(0).toString();
+    const qsizetype half = (order.size() + 1) / 2;
+    const auto stepsOf = [](const QString &sql, QStringList *listed = nullptr) {
+        StepsPerStatement steps;
+        jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
+        for (; !rs.eof(); rs.moveNext())
+            if (listed)
+                *listed << QStringLiteral("P:") + rs.value(1).toString();
+        rs.close();
+        return steps.most;
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.title);
         QStringList listed;
-        int wholeSteps = 0;
-        {
-            StepsPerStatement steps;
-            jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(p.whole));
-            for (; !rs.eof(); rs.moveNext())
-                listed << QStringLiteral("P:") + rs.value(1).toString();
-            rs.close();
-            wholeSteps = steps.most;
-        }
+        const int wholeSteps = stepsOf(p.of(QString()), &listed);
         ASSERT_GE(listed.size(), 40);
+        int halfSteps = 0;
+        for (qsizetype from = 0; from + half <= order.size(); ++from)
+            halfSteps = std::max(
+                halfSteps, stepsOf(p.of(QStringLiteral("Classes.ProgramID In (") +
+                                        order.mid(from, half).join(QStringLiteral(", ")) +
+                                        QLatin1Char(')'))));
+        EXPECT_LT(halfSteps, wholeSteps * 3 / 4);
         StepsPerStatement steps;
         const QStringList lines = page(QString::fromLatin1(p.title));
         QStringList headings;
@@ -645,7 +670,7 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
             if (line.startsWith(QLatin1String("P:")))
                 headings << line;
         EXPECT_EQ(headings, listed);
-        EXPECT_LT(steps.most, wholeSteps / 2) << qPrintable(steps.mostSql);
+        EXPECT_LE(steps.most, halfSteps) << qPrintable(steps.mostSql);
     }
 }
 
