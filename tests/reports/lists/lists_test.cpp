@@ -597,7 +597,7 @@ private:
 // others' saves); the page still lists the programs the whole statement gives, in its order
 // (the start dates run against the keys). Forty programs of two classes each: the ranges
 // grow at most twofold from one program, so that however a busy machine times them, none
-// tests more than half of the programs (a range of a pieces comes after at least 2a - 1
+// tests more than half of the programs (a range of n programs comes after at least n - 1
 // programs tested); the largest costs no more than the dearest run of half of them in the
 // walk's order, which the test reads itself, and that is well under the one statement.
 TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
