@@ -10,9 +10,13 @@
 // "answer max s" is the longest any waited for the event loop, "gap max s" the longest
 // time between two answered. The six big pages: the class list, the confirmed bookings,
 // the attendance grid and the bookings owing over all programs, the owing reconciliation
-// and a year's payment list, and two daily pages, the alerts of every program and the class
-// list of one program's Mondays; each as the first page after the program's start ("after
-// start-up": each round a process of its own), with the viewer closed beforehand ("new
+// and a year's payment list; the classes list and the class lists with assessments of every
+// program; and the daily pages: the alerts of every program, the class list of one program's
+// Mondays, a student's statement (the invoice of the newest term of a member of its largest
+// family, asked for as the student's window asks) and one class's list (the attendance sheet
+// of the newest term's fullest class, as the class's window asks for it); each as the first
+// page after the program's start ("after start-up": each round a process of its own), with
+// the viewer closed beforehand ("new
 // viewer") and left open ("open viewer", showing an empty page so that the rows seen are
 // the new page's). Five rounds a case (OVIXIAN_BENCH_FIRST_RUNS sets another number):
 // the times are their medians, "first max s" the worst, the answering the worst of all.
@@ -33,6 +37,8 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
+#include "reports/documents/classreports.h"
+#include "reports/documents/register.h"
 #include "reports/lists/register.h"
 #include "reports/money/pages/register.h"
 #include "reports/run/frmreportopt.h"
@@ -320,6 +326,12 @@ struct Fixture
 {
     QTemporaryDir dir;
     QDate lastPayment;
+    // The newest term, a member of its largest family (the statement's student) and its
+    // class with the most confirmed and tentative bookings (the one class's list).
+    qint32 newestProgram = 0;
+    QDateTime termStart, termEnd;
+    qint32 member = 0;
+    qint32 fullestClass = 0;
     // Left to the program's end, which unloads every window while the application lives.
     ui::Form *main = new ui::Form;
 
@@ -330,8 +342,10 @@ struct Fixture
         reports::RegisterReportWindows();
         reports::RegisterListReports();
         reports::RegisterMoneyPages();
+        mReports::RegisterDocuments();
         auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT Max([Date]) FROM Payments"));
         lastPayment = vb::CDate(rs->value(0)).date();
+        findDailyPages();
         // The windows stand in the main window's area, as in the program.
         main->setObjectName(QStringLiteral("frmParent"));
         main->setMdiChild(false);
@@ -356,6 +370,33 @@ struct Fixture
         startWait = answers.longestWait();
     }
     ~Fixture() { ui::MdiHost::setArea(nullptr); }
+    void findDailyPages()
+    {
+        auto newest = irecObjectCode::OpenRecordset(QStringLiteral(
+            "SELECT ProgramID, StartDate, EndDate FROM Programs ORDER BY StartDate DESC"));
+        newestProgram = vb::CLng(newest->value(0));
+        termStart = vb::CDate(newest->value(1));
+        termEnd = vb::CDate(newest->value(2));
+        const QString inTerm =
+            QStringLiteral(" AND Classes.ProgramID = ") + QString::number(newestProgram);
+        auto largest = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT TOP 1 Students.Family, Count(Bookings.BookingID) AS Booked "
+                           "FROM (Students INNER JOIN Bookings ON Students.StudentID = "
+                           "Bookings.StudentID) INNER JOIN Classes ON Bookings.ClassID = "
+                           "Classes.ClassID WHERE Students.Family <> 0") +
+            inTerm +
+            QStringLiteral(" GROUP BY Students.Family ORDER BY Count(Bookings.BookingID) DESC"));
+        auto first = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT StudentID FROM Students WHERE Family = ") +
+            QString::number(vb::CLng(largest->value(0))));
+        member = vb::CLng(first->value(0));
+        auto fullest = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT TOP 1 Bookings.ClassID, Count(*) FROM Bookings INNER JOIN "
+                           "Classes ON Bookings.ClassID = Classes.ClassID WHERE "
+                           "(Bookings.Status = 'Confirmed' OR Bookings.Status = 'Tentative')") +
+            inTerm + QStringLiteral(" GROUP BY Bookings.ClassID ORDER BY Count(*) DESC"));
+        fullestClass = vb::CLng(fullest->value(0));
+    }
     // The longest the program went without answering from the main window's show until
     // the first page was asked for.
     double startWait = 0;
@@ -371,6 +412,19 @@ frmReportViewer *viewer()
 {
     return qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
 }
+
+// How the user asks for a page: "View or Print" in the options window (all programs, or the
+// window's first program and Monday alone), or the button of a record window whose
+// procedure writes the page and hands it to the viewer.
+enum class Ask { Options, OneProgramsMonday, Statement, OneClass };
+
+struct BigPage
+{
+    const char *name;
+    QString title;
+    bool dates;
+    Ask ask = Ask::Options;
+};
 
 struct Waited
 {
@@ -404,26 +458,28 @@ void lookAtViewer(FrameWatch &frames, frmReportViewer *v)
 // Presses "View or Print" for the title and waits, the event loop running as the
 // program's, until a frame on the screen shows the page's rows, the first part is laid
 // out in the viewer and the page is whole.
-Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWatch &answers,
-                  bool oneProgramsDay = false)
+Waited viewReport(const BigPage &p, FrameWatch &frames, AnswerWatch &answers)
 {
     Fixture &f = fixture();
-    auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
-    w->LoadReport(title, dates, false, false);
-    if (oneProgramsDay) {
-        // The list's first program (as the window presets it) on Mondays.
-        w->optProgram->setChecked(true);
-        w->optDay->setChecked(true);
-        w->cboDay->setCurrentText(QStringLiteral("Monday"));
+    frmReportOpt *w = nullptr;
+    if (p.ask == Ask::Options || p.ask == Ask::OneProgramsMonday) {
+        w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
+        w->LoadReport(p.title, p.dates, false, false);
+        if (p.ask == Ask::OneProgramsMonday) {
+            // The list's first program (as the window presets it) on Mondays.
+            w->optProgram->setChecked(true);
+            w->optDay->setChecked(true);
+            w->cboDay->setCurrentText(QStringLiteral("Monday"));
+        }
+        if (p.dates) {
+            const auto text = [](const QDate &d) {
+                return vb::Format(QDateTime(d, QTime()), Global::DateFormat);
+            };
+            w->txtFrom->setText(text(f.lastPayment.addYears(-1).addDays(1)));
+            w->txtTo->setText(text(f.lastPayment));
+        }
+        w->showForm();
     }
-    if (dates) {
-        const auto text = [](const QDate &d) {
-            return vb::Format(QDateTime(d, QTime()), Global::DateFormat);
-        };
-        w->txtFrom->setText(text(f.lastPayment.addYears(-1).addDays(1)));
-        w->txtTo->setText(text(f.lastPayment));
-    }
-    w->showForm();
     const QPointer<frmReportOpt> opt(w);
     const Clock::time_point zero = Clock::now();
     Waited waited;
@@ -469,8 +525,25 @@ Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWa
     watch.start(5);
     frames.begin(zero);
     answers.begin(zero);
-    w->Command1->click();
-    page = w->strTempFile;
+    switch (p.ask) {
+    case Ask::Options:
+    case Ask::OneProgramsMonday:
+        w->Command1->click();
+        page = w->strTempFile;
+        break;
+    case Ask::Statement:
+        // As the student's window asks for the invoice of a booking's program.
+        ui::CallProcedure(QStringLiteral("mReports::ShowInvoiceStatement"),
+                          {f.member, f.termStart, f.termEnd, true, f.newestProgram});
+        break;
+    case Ask::OneClass:
+        // As the class's window asks for its attendance sheet.
+        ui::CallProcedure(mReports::AttendanceGridReportName, {QString::number(f.fullestClass)});
+        break;
+    }
+    // A record window's page is written whole and handed to the viewer before the call ends.
+    if (page.isEmpty() && viewer())
+        page = viewer()->TempFile();
     // Until the rows are on the screen, laid out and the page whole; a page whose rows the
     // grabs never see gives up half a minute after it is whole.
     while (*done < 0 || frames.firstRows() < 0 || ui::Forms::find(reports::LoadingWindowName)) {
@@ -562,8 +635,7 @@ struct Rounds
     static constexpr double AnswerTarget = 0.5;
 };
 
-void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bool openViewer,
-                   bool oneProgramsDay)
+void timeFirstRows(benchmark::State &state, const BigPage &p, bool openViewer)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     Fixture &f = fixture();
@@ -582,7 +654,7 @@ void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bo
     Rounds rounds;
     // The page before, when the viewer is left open.
     if (openViewer)
-        viewReport(title, dates, frames, answers, oneProgramsDay);
+        viewReport(p, frames, answers);
     for (auto _ : state) {
         if (!openViewer) {
             if (frmReportViewer *v = viewer())
@@ -593,7 +665,7 @@ void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bo
             return;
         }
         benchdata::IdleGap();
-        const Waited waited = viewReport(title, dates, frames, answers, oneProgramsDay);
+        const Waited waited = viewReport(p, frames, answers);
         if (waited.first < 0) {
             state.SkipWithError("no frame on the screen showed the rows");
             return;
@@ -660,15 +732,6 @@ void timeFirstRowsAfterStart(benchmark::State &state, const std::string &name)
     rounds.report(state);
 }
 
-struct BigPage
-{
-    const char *name;
-    QString title;
-    bool dates;
-    // The options window's first program and Monday alone, not all.
-    bool oneProgramsDay = false;
-};
-
 const BigPage Pages[] = {
     {"ClassList/allPrograms", QStringLiteral("Class List"), false},
     {"ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false},
@@ -678,7 +741,13 @@ const BigPage Pages[] = {
     {"PaymentList/year", QStringLiteral("Payment List"), true},
     // Daily pages: the alerts of every program, and a class list of one program's day.
     {"AllAlerts/allPrograms", QStringLiteral("All Alerts"), false},
-    {"ClassList/oneProgramsMonday", QStringLiteral("Class List"), false, true},
+    {"ClassList/oneProgramsMonday", QStringLiteral("Class List"), false, Ask::OneProgramsMonday},
+    // The timetable with its figures, and the class lists with assessments, of every program.
+    {"ClassesList/allPrograms", QStringLiteral("Classes List"), false},
+    {"ClassAssessments/allPrograms", QStringLiteral("Class List with Assessments"), false},
+    // A student's statement and one class's list, from their record windows.
+    {"Statement/largestFamilysMember", QString(), false, Ask::Statement},
+    {"ClassList/oneClass", QString(), false, Ask::OneClass},
 };
 
 // A round's process: the page named shown once, as the first after the start; nullptr
@@ -695,8 +764,7 @@ const char *runAfterStart(const QByteArray &name)
     if (!frames.connected())
         return "no X server to grab the screen of";
     AnswerWatch answers;
-    Waited waited =
-        viewReport(page->title, page->dates, frames, answers, page->oneProgramsDay);
+    Waited waited = viewReport(*page, frames, answers);
     waited.longestWait = std::max(waited.longestWait, fixture().startWait);
     if (frmReportViewer *v = viewer())
         v->unload();
@@ -738,8 +806,7 @@ void registerAll()
             ->Iterations(iterations);
         for (const bool open : {false, true}) {
             benchmark::RegisterBenchmark((name + (open ? "/open viewer" : "/new viewer")).c_str(),
-                                         timeFirstRows, p.title, p.dates, open,
-                                         p.oneProgramsDay)
+                                         timeFirstRows, p, open)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(iterations);

@@ -164,12 +164,15 @@ QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId)
         Global::SqlNumber(classId));
 }
 
-QHash<qint32, LatestAssessment> ProgramLatestAssessments(qint32 programId)
+QHash<qint32, LatestAssessment> ProgramLatestAssessments(qint32 programId,
+                                                         const QString &classCondition)
 {
     return latestAssessmentsOf(
         QStringLiteral("SELECT Bookings.StudentID FROM Bookings INNER JOIN Classes ON "
                        "Bookings.ClassID = Classes.ClassID WHERE Classes.ProgramID=") +
-        Global::SqlNumber(programId));
+        Global::SqlNumber(programId) +
+        (classCondition.isEmpty() ? QString()
+                                  : QStringLiteral(" AND (") + classCondition + QLatin1Char(')')));
 }
 
 // --- Award levels.

@@ -60,8 +60,10 @@ struct LatestAssessment
 // student without one is not in the table. Each entry is what GetLastAssessmentID
 // and the three questions give for that student.
 QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId);
-// The same for the students booked into any class of the program, in one statement.
-QHash<qint32, LatestAssessment> ProgramLatestAssessments(qint32 programId);
+// The same for the students booked into any class of the program (of those meeting
+// classCondition, a condition on Classes.ClassID, when one is given), in one statement.
+QHash<qint32, LatestAssessment> ProgramLatestAssessments(qint32 programId,
+                                                         const QString &classCondition = {});
 
 // --- Award levels and their criteria.
 struct Level

@@ -1,7 +1,9 @@
 #include "dropouts.h"
 
+#include "bookingranges.h"
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "fieldvalues.h"
 #include "listdocument.h"
@@ -9,6 +11,7 @@
 #include "platform/os/datafileguard.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace imodStudents {
 
@@ -34,27 +37,53 @@ QString DropoutItemText(const QString &lastName, const QString &firstName, qint3
 
 QList<QPair<QString, qint32>> ListDropouts(qint32 program1, qint32 program2)
 {
+    const auto classesOf = [](qint32 program) {
+        return core::KeysOf(QStringLiteral("SELECT Classes.ClassID FROM Classes, Programs WHERE "
+                                           "Classes.ProgramID = Programs.ProgramID AND "
+                                           "Programs.ProgramID=") +
+                            Global::SqlNumber(program) + QLatin1Char(';'));
+    };
     const QString booked = QStringLiteral("((Bookings.Status = 'Confirmed') OR "
                                           "(Bookings.Status = 'Tentative'))");
-    const QString sql =
-        QStringLiteral("SELECT Bookings.BookingID, Bookings.StudentID, Students.[First Name], "
-                       "Students.[Last Name] FROM Bookings, Classes, Programs, Students WHERE "
-                       "Bookings.ClassID = Classes.ClassID AND Classes.ProgramID = "
-                       "Programs.ProgramID AND Bookings.StudentID = Students.StudentID AND ") +
-        booked + QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(program1) +
-        QStringLiteral(" AND Bookings.StudentID NOT IN (SELECT Later.StudentID FROM Bookings AS "
-                       "Later, Classes AS LaterClasses, Programs AS LaterPrograms WHERE "
-                       "Later.ClassID = LaterClasses.ClassID AND LaterClasses.ProgramID = "
-                       "LaterPrograms.ProgramID AND Later.StudentID Is Not Null AND "
-                       "((Later.Status = 'Confirmed') OR (Later.Status = 'Tentative')) AND "
-                       "LaterPrograms.ProgramID=") +
-        Global::SqlNumber(program2) + QStringLiteral(");");
     QList<QPair<QString, qint32>> items;
-    auto rs = detail::open(sql);
-    for (; !rs->eof(); rs->moveNext()) {
-        const qint32 student = number(rs->value(1));
-        items.append({DropoutItemText(text(rs->value(3)), text(rs->value(2)), student), student});
-    }
+    const QList<qint64> first = classesOf(program1);
+    if (first.isEmpty())
+        return items;
+    // The students booked in the second program, then the first program's bookings of the
+    // others: both read in short ranges of booking keys, by their keys.
+    QSet<qint32> stayed;
+    const QList<qint64> second = classesOf(program2);
+    detail::ReadBookingsInRanges(
+        second, detail::ClassesCondition(second) + QStringLiteral(" AND ") + booked, false,
+        [&](const QString &where) {
+            int rows = 0;
+            auto rs = detail::open(QStringLiteral("SELECT Bookings.StudentID FROM Bookings WHERE ") +
+                                   where + QLatin1Char(';'));
+            for (; !rs->eof(); rs->moveNext(), ++rows)
+                if (!rs->value(0).isNull())
+                    stayed.insert(number(rs->value(0)));
+            return rows;
+        });
+    detail::ReadBookingsInRanges(
+        first, detail::ClassesCondition(first) + QStringLiteral(" AND ") + booked, true,
+        [&](const QString &where) {
+            int rows = 0;
+            // Every booking of the range counted, those of no student's row left out.
+            auto rs = detail::open(
+                QStringLiteral("SELECT Bookings.BookingID, Students.StudentID, Students.[First "
+                               "Name], Students.[Last Name] FROM Bookings LEFT JOIN Students ON "
+                               "Bookings.StudentID = Students.StudentID WHERE ") +
+                where + QStringLiteral(" ORDER BY Bookings.BookingID;"));
+            for (; !rs->eof(); rs->moveNext(), ++rows) {
+                if (rs->value(1).isNull())
+                    continue;
+                const qint32 student = number(rs->value(1));
+                if (!stayed.contains(student))
+                    items.append(
+                        {DropoutItemText(text(rs->value(3)), text(rs->value(2)), student), student});
+            }
+            return rows;
+        });
     return items;
 }
 

@@ -20,7 +20,9 @@ QString DropoutItemText(const QString &lastName, const QString &firstName, qint3
 // One item per "Confirmed" or "Tentative" booking in a class of the first program
 // whose student has no such booking in the second (programs by their keys; 0 for
 // none), each with its StudentID: a student booked in two classes of the first is
-// listed twice. Unsorted; one statement.
+// listed twice. By booking key (the window sorts its list by the text), read in short
+// ranges of the bookings' keys, each a read of its own, so that over a slow link no read
+// holds the file for long.
 QList<QPair<QString, qint32>> ListDropouts(qint32 program1, qint32 program2);
 
 // The document of the list: "Dropouts from <1> to <2>", the heading "Dropouts

@@ -30,16 +30,17 @@ struct PassportSelection
     QString instructor;
 };
 
-// The statement of the students that hold a passport (Issued not 0) and have a
-// booking, of any status, in a class of the program that has an instructor
-// matching the instructor filter, a day pattern matching the day filter and at
-// least one "Confirmed" or "Tentative" booking; each student once.
-QString PassportSelectionSql(const PassportSelection &selection);
-// Those students' IDs.
+// The students that hold a passport (Issued not 0) and have a booking, of any status,
+// in a class of the program that has an instructor matching the instructor filter, a day
+// pattern matching the day filter and at least one "Confirmed" or "Tentative" booking;
+// each student once, by key: the selection's classes found first, then their bookings
+// read in short ranges of their keys, each a read of its own, so that over a slow link no
+// read holds the file for long.
 QList<qint32> PassportStudents(const PassportSelection &selection);
 
-// Sets Students.Issued to the status (0, 1 or 2) of every student of the selection as
-// its transaction reads them, all or none, straight on the connection (the statements
+// Sets Students.Issued to the status (0, 1 or 2) of every student of the selection
+// (PassportStudents, read just before the write) who holds a passport as its transaction
+// reads them, all or none, straight on the connection (the statements
 // are not logged); a student already at the status is not written. Gives the number
 // of students chosen, who all end at the status (those already there included); nothing,
 // having written nothing, when the selection's program is no longer in the file. A

@@ -112,15 +112,14 @@ int GetClassMax(qint32 classId)
                                            QStringLiteral("[Max]"));
 }
 
-QHash<qint32, QVariant> GetProgramClassMax(qint32 programId)
+QString ProgramClassMaxQuery(qint32 programId, const QString &classCondition)
 {
-    QHash<qint32, QVariant> places;
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT ClassID, [Max] FROM Classes WHERE ProgramID=") +
-        Global::SqlNumber(programId) + QLatin1Char(';'));
-    for (; !rs->eof(); rs->moveNext())
-        places.insert(vb::CLng(rs->value(0)), rs->value(1));
-    return places;
+    return QStringLiteral("SELECT Classes.ClassID, Classes.[Max] FROM Classes WHERE "
+                          "Classes.ProgramID=") +
+           Global::SqlNumber(programId) +
+           (classCondition.isEmpty() ? QString()
+                                     : QStringLiteral(" AND (") + classCondition + QLatin1Char(')')) +
+           QStringLiteral(" ORDER BY Classes.ClassID;");
 }
 
 QString GetClassChargeMode(qint32 classId)
@@ -211,7 +210,8 @@ int GetClassEnrolledCount(qint32 classId)
                         .arg(classId));
 }
 
-QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId)
+QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId,
+                                                         const QString &classCondition)
 {
     // One read of the program's bookings, counted by class and status.
     QHash<qint32, ClassBookingCounts> counts;
@@ -219,9 +219,11 @@ QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId)
         QStringLiteral("SELECT Bookings.ClassID, Bookings.[Status], Count(*) FROM Bookings INNER "
                        "JOIN Classes ON Bookings.ClassID = Classes.ClassID WHERE "
                        "(Classes.ProgramID = %1) AND ((Bookings.[Status] = 'Confirmed') OR "
-                       "(Bookings.[Status] = 'Tentative') OR (Bookings.[Status] = 'Waiting')) "
-                       "GROUP BY Bookings.ClassID, Bookings.[Status];")
-            .arg(Global::SqlNumber(programId)));
+                       "(Bookings.[Status] = 'Tentative') OR (Bookings.[Status] = 'Waiting'))")
+            .arg(Global::SqlNumber(programId)) +
+        (classCondition.isEmpty() ? QString()
+                                  : QStringLiteral(" AND (") + classCondition + QLatin1Char(')')) +
+        QStringLiteral(" GROUP BY Bookings.ClassID, Bookings.[Status];"));
     const QString waiting = Global::SqlEqualityKey(QStringLiteral("Waiting"));
     const jet::JetType classType = rs->fieldType(0);
     const jet::JetType countType = rs->fieldType(2);

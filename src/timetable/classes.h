@@ -28,9 +28,9 @@ qint32 GetClassProgramId(qint32 classId);
 QString GetClassDay(qint32 classId);
 qint32 GetClassPoolArea(qint32 classId);
 int GetClassMax(qint32 classId);
-// The Max of every class of the program as stored, in one statement; a failing
-// statement raises to the caller.
-QHash<qint32, QVariant> GetProgramClassMax(qint32 programId);
+// The statement of the Max of the program's classes as stored (ClassID, Max) by ClassID, of
+// the classes meeting classCondition (a condition on Classes.ClassID) when one is given.
+QString ProgramClassMaxQuery(qint32 programId, const QString &classCondition);
 QString GetClassChargeMode(qint32 classId);
 QString GetClassActivity(qint32 classId);
 
@@ -57,13 +57,16 @@ int GetClassWaitingCount(qint32 classId);
 int GetClassEnrolledCount(qint32 classId);
 // The booking counts of every class of one program that has bookings, in two grouped
 // statements: enrolled as GetClassEnrolledCount, waiting as GetClassWaitingCount counts
-// them (a class without bookings has no entry). A failing statement raises to the caller.
+// them (a class without bookings has no entry); of the classes meeting classCondition (a
+// condition on Classes.ClassID) alone when one is given. A failing statement raises to the
+// caller.
 struct ClassBookingCounts
 {
     int enrolled = 0;
     int waiting = 0;
 };
-QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId);
+QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId,
+                                                         const QString &classCondition = {});
 
 // --- Instructors.
 // "First Last and First Last" in ascending InstructorID; "(none)" without an

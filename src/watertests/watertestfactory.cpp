@@ -1,8 +1,11 @@
 #include "watertestfactory.h"
 
 #include "core/csupercollection.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/datetime.h"
 #include "watertest.h"
@@ -21,6 +24,12 @@ std::unique_ptr<CSuperCollection> newResult()
     result->setBaseIndex(0);
     return result;
 }
+
+// The ranges of test keys the list of months is read in: the first of a few hundred keys,
+// then sized by their time.
+constexpr int MonthsFirstRange = 200;
+constexpr qint64 MonthsRangeMs = 100;
+constexpr int MonthsMostPagesAhead = 256; // 1 MB of pages of 4 KB
 
 } // namespace
 
@@ -69,17 +78,35 @@ std::unique_ptr<CSuperCollection> WaterTestFactory::GetListOfMonths()
     // The months are worked out here, not with Year() and Month() in the statement: a date
     // column may hold a text that is no date (a file touched by another program), which
     // reads as no date and belongs to no month, while the months of the other tests stay.
+    // The tests of every year are read, in short ranges of their keys, each a read of its
+    // own: over a slow link no read holds the file for long.
     std::set<QDate, std::greater<QDate>> months;
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT DISTINCT [Date] FROM WaterTesting WHERE [Date] Is Not Null"));
-    for (; !rs->eof(); rs->moveNext()) {
-        const QVariant date = rs->value(0);
-        if (date.typeId() == QMetaType::QDateTime) {
-            const QDate day = date.toDateTime().date();
-            months.insert(QDate(day.year(), day.month(), 1));
-        }
-    }
-    rs->close();
+    jet::Connection &db = Global::DbConnection();
+    core::ReadKeysInRanges(
+        db, QStringLiteral("WaterTesting"), QStringLiteral("TestID"), {}, {}, MonthsFirstRange,
+        MonthsRangeMs,
+        [&](qint64 from, qint64 to) {
+            int rows = 0;
+            db.readAhead({jet::Connection::KeysAhead{QStringLiteral("WaterTesting"),
+                                                     QStringLiteral("TestID"),
+                                                     {{from, to}}}},
+                         MonthsMostPagesAhead, [&] {
+                             auto rs = irecObjectCode::OpenRecordset(
+                                 QStringLiteral("SELECT [Date] FROM WaterTesting WHERE TestID "
+                                                "BETWEEN %1 AND %2;")
+                                     .arg(from)
+                                     .arg(to));
+                             for (; !rs->eof(); rs->moveNext(), ++rows) {
+                                 const QVariant date = rs->value(0);
+                                 if (date.typeId() == QMetaType::QDateTime) {
+                                     const QDate day = date.toDateTime().date();
+                                     months.insert(QDate(day.year(), day.month(), 1));
+                                 }
+                             }
+                         });
+            return rows;
+        },
+        false);
     auto result = newResult();
     for (const QDate &month : months)
         result->Add(vb::DateSerial(month.year(), month.month(), 1));

@@ -20,7 +20,8 @@ public:
     std::unique_ptr<CSuperCollection> LoadAllTestsInPoolAreaAndDateRange(qint32 areaId,
                                                                          qint16 month, qint16 year);
     // The first day of every month that has a test in any pool area, newest first,
-    // as dates without keys. Tests without a date are not counted.
+    // as dates without keys. Tests without a date are not counted. Read in short ranges of
+    // the tests' keys, each a read of its own.
     std::unique_ptr<CSuperCollection> GetListOfMonths();
     // The test of that key; null unless exactly one row has it.
     std::shared_ptr<WaterTest> LoadTestById(qint32 testId);

@@ -20,6 +20,8 @@
 #include <QTimerEvent>
 #include <QWidget>
 #include <sqlite3.h>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -36,8 +38,9 @@ public:
     {
         s_every = every;
         s_stall = stall;
-        s_requests = 0;
         s_stalls = 0;
+        const std::lock_guard<std::mutex> guard(s_lock);
+        s_requests.clear();
         sqlite3_vfs_register(&over().vfs, 1);
     }
     ~StalledDisk()
@@ -76,25 +79,34 @@ private:
             if (s_methods.iVersion >= 3)
                 s_methods.xFetch = &fetch;
         }
-        if (f->pMethods == s_below)
+        if (f->pMethods == s_below) {
             f->pMethods = &s_methods;
+            const std::lock_guard<std::mutex> guard(s_lock);
+            s_requests[f] = 0;
+        }
         return rc;
     }
-    static void request()
+    // Counted for each file on its own: the stalls of the requests of the data file, whose
+    // times tell a slow link, are one in `every` however its requests and its journal's
+    // alternate.
+    static void request(sqlite3_file *f)
     {
-        if (++s_requests % s_every == 0) {
-            ++s_stalls;
-            std::this_thread::sleep_for(s_stall.load());
+        {
+            const std::lock_guard<std::mutex> guard(s_lock);
+            if (++s_requests[f] % s_every != 0)
+                return;
         }
+        ++s_stalls;
+        std::this_thread::sleep_for(s_stall.load());
     }
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
-        request();
+        request(f);
         return s_below->xRead(f, buffer, amount, offset);
     }
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
-        request();
+        request(f);
         return s_below->xWrite(f, buffer, amount, offset);
     }
 
@@ -106,7 +118,8 @@ private:
 
     static inline std::atomic<int> s_every{1};
     static inline std::atomic<std::chrono::milliseconds> s_stall{};
-    static inline std::atomic<int> s_requests{0};
+    static inline std::mutex s_lock;
+    static inline std::map<sqlite3_file *, int> s_requests;
     static inline std::atomic<int> s_stalls{0};
     static inline const sqlite3_io_methods *s_below = nullptr;
     static inline sqlite3_io_methods s_methods{};

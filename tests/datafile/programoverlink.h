@@ -7,7 +7,9 @@
 #include <QScopeGuard>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace ovix::test {
@@ -50,6 +52,26 @@ private:
     jet::SlowLink &m_link;
     QString m_dataFile;
 };
+
+// The round trips of each hold of the file `read` takes over `link`, in their order.
+inline std::vector<int> HoldRoundsOf(jet::SlowLink &link, const std::function<void()> &read)
+{
+    link.takeHoldRounds();
+    read();
+    return link.takeHoldRounds();
+}
+
+// A long read in short ranges: more than three holds (not one statement's one hold) and at
+// most `most` of them (a gap of keys passed over, not walked a range at a time), each of
+// `longest` round trips at most. Gives the longest hold's.
+inline int ExpectShortHolds(const std::vector<int> &holds, std::size_t most, int longest)
+{
+    EXPECT_GT(holds.size(), 3u);
+    EXPECT_LE(holds.size(), most);
+    const int found = holds.empty() ? 0 : *std::max_element(holds.begin(), holds.end());
+    EXPECT_LE(found, longest);
+    return found;
+}
 
 // The read round trips a window's reads take over a slow link of 6 ms a read, each time
 // after another workstation's commit (`othersCommit`, run on a quick link, so that nothing

@@ -6,6 +6,7 @@
 #include "platform/jet/connection.h"
 #include "platform/ui/dialogscript.h"
 #include "support/tempdir.h"
+#include "support/processwait.h"
 
 #include <QDir>
 #include <QProcess>
@@ -435,7 +436,7 @@ TEST(SampleData, TheCommandDatesAPracticeFileTheDayItIsMadeAndABenchmarkFileTheF
         const QString out = dir.file(QStringLiteral("made%1.mdb").arg(++n));
         QProcess tool;
         tool.start(QStringLiteral(OVIXGEN_PATH), c.args + QStringList{out});
-        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_TRUE(tool.waitForFinished(ovix::test::ProcessWaitMs));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         // The current term started three to four weeks before the file's day.
         const QDate start = QDate::fromString(

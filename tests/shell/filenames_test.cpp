@@ -11,6 +11,7 @@
 #include "shell/dataloader.h"
 #include "shell/frmbackup.h"
 #include "shell/frmrestore.h"
+#include "support/processwait.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -62,10 +63,10 @@ protected:
     {
         QProcess tool;
         tool.start(QStringLiteral(OVIX_JETSQL_PATH), {path});
-        EXPECT_TRUE(tool.waitForStarted());
+        EXPECT_TRUE(tool.waitForStarted(ovix::test::ProcessWaitMs));
         tool.write(input);
         tool.closeWriteChannel();
-        EXPECT_TRUE(tool.waitForFinished(30000));
+        EXPECT_TRUE(tool.waitForFinished(ovix::test::ProcessWaitMs));
         return QString::fromUtf8(tool.readAllStandardOutput())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }

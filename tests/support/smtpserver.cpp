@@ -1,5 +1,7 @@
 #include "smtpserver.h"
 
+#include "processwait.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -77,7 +79,7 @@ SmtpServer::SmtpServer(const Options &options)
         args << QStringLiteral("--hold-data");
     // The system's own interpreter, which Debian's python3-aiosmtpd belongs to.
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(ovix::test::ProcessWaitMs);
     QByteArray line;
     while (!deadline.hasExpired()) {
         if (m_process.canReadLine()) {

@@ -1,11 +1,16 @@
 #include "watertestfixture.h"
 
 #include "core/csupercollection.h"
+#include "datafile/programoverlink.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/vb/error.h"
 #include "watertests/testentry.h"
 #include "watertests/testlist.h"
 #include "watertests/watertest.h"
 #include "watertests/watertestfactory.h"
+
+#include <chrono>
+#include <set>
 
 namespace {
 
@@ -157,6 +162,74 @@ TEST_F(FactoryTest, MonthsNewestFirstWithoutUndatedTests)
     ASSERT_EQ(months->Count(), 2);
     EXPECT_EQ(months->Item(0).toDateTime(), day(2010, 1, 1));
     EXPECT_EQ(months->Item(1).toDateTime(), day(2009, 3, 1));
+}
+
+// Years of tests, some far apart in their keys, one whose date is a text that is no date:
+// the months are read in short ranges of test keys, each a read of its own, over a slow link
+// a few round trips a hold where the one statement held the file a round trip a page; they
+// are the months of that statement's dates.
+TEST_F(FactoryTest, TheMonthsAreReadInShortRangesAsTheOneStatementFoundThem)
+{
+    const auto run = [](const QByteArray &sql) {
+        char *error = nullptr;
+        const int rc = sqlite3_exec(Global::DbConnection().handle(), sql.constData(), nullptr,
+                                    nullptr, &error);
+        const QByteArray why = error ? QByteArray(error) : QByteArray();
+        sqlite3_free(error);
+        ASSERT_EQ(rc, SQLITE_OK) << why.constData();
+    };
+    run("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 6000) "
+        "INSERT INTO WaterTesting (TestID, [Date], [Time], pH, [Name], Notes, PoolArea) SELECT "
+        "k, datetime('2015-01-01', printf('+%d days', k * 3 / 5)), '1899-12-30 09:00:00', 7.4, "
+        "printf('%.100c', 'n'), printf('%.150c', 'x'), k % 3 + 1 FROM n;");
+    run("INSERT INTO WaterTesting (TestID, [Date], [Name], PoolArea) VALUES (1000000000, "
+        "'O''Neil #1; <b>&', 'O''Neil #1; <b>&', 1), (1500000000, NULL, 'Sam', 2), "
+        "(2000000000, '1999-07-04 00:00:00', 'D''Arcy; #2', 3);");
+
+    // The statement the months were found with.
+    const auto foundAtOnce = [] {
+        std::set<QDate, std::greater<QDate>> months;
+        jet::Recordset rs(Global::DbConnection(),
+                          Global::AdaptSql(QStringLiteral(
+                              "SELECT DISTINCT [Date] FROM WaterTesting WHERE [Date] Is Not Null")));
+        for (; !rs.eof(); rs.moveNext())
+            if (rs.value(0).typeId() == QMetaType::QDateTime) {
+                const QDate day = rs.value(0).toDateTime().date();
+                months.insert(QDate(day.year(), day.month(), 1));
+            }
+        QList<QDateTime> listed;
+        for (const QDate &month : months)
+            listed << QDateTime(month, QTime());
+        return listed;
+    };
+    const QList<QDateTime> expected = foundAtOnce();
+    ASSERT_GT(expected.size(), 100); // ten years of months
+    EXPECT_EQ(expected.last(), day(1999, 7, 1));
+    const auto months = [] {
+        QList<QDateTime> listed;
+        const auto found = Global::WaterTests().GetListOfMonths();
+        for (int i = 0; i < found->Count(); ++i)
+            listed << found->Item(i).toDateTime();
+        return listed;
+    };
+
+    const QString dataFile = dir.path() + QStringLiteral("/default.mdb");
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    const int longest = ovix::test::ExpectShortHolds(
+        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(months(), expected); }), 120, 10);
+
+    // The one statement, after another workstation's commit: one hold of a round trip a page.
+    link.setDelays({});
+    over.elsewhere([&] {
+        jet::Connection other;
+        other.open(jet::connectionStringFor(dataFile));
+        other.execute(QStringLiteral("UPDATE WaterTesting SET Notes = 'x' WHERE TestID = 1"));
+    });
+    const std::vector<int> once =
+        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(foundAtOnce(), expected); });
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_GT(once.front(), 6 * longest);
 }
 
 TEST(WaterTestRules, MonthItemsPutTodaysMonthFirstWhenMissing)

@@ -15,6 +15,7 @@
 #include "students/imodstudents.h"
 
 #include <QHash>
+#include <utility>
 
 namespace classview {
 
@@ -214,10 +215,19 @@ void ReadClassBookings(qint32 classId, const std::function<void()> &read)
     core::ReadInWaves(
         512 /* 2 MB of pages of 4 KB */,
         [&](core::PagesAhead &pages) {
-            // The class's entries in the bookings' index of classes, and the levels whole.
+            // The class's row and the small tables its record names (program, pool area,
+            // instructors, day patterns: the last by their row ids), the class's entries in the
+            // bookings' and the links' indexes of classes, and the levels whole.
+            pages.add(QStringLiteral("Classes"), QStringLiteral("ClassID"), {{classId, classId}});
+            for (const auto &[table, key] :
+                 {std::pair{"Programs", "ProgramID"}, std::pair{"PoolAreas", "AreaID"},
+                  std::pair{"Instructors", "InstructorID"}, std::pair{"Days", ""},
+                  std::pair{"Levels", "LevelID"}})
+                pages.add(QString::fromLatin1(table), QString::fromLatin1(key), core::EveryKey());
             pages.add(QStringLiteral("Bookings"), QStringLiteral("ClassID"), {{classId, classId}});
-            pages.add(QStringLiteral("Levels"), QStringLiteral("LevelID"), core::EveryKey());
-            core::KeyRuns bookings, students;
+            pages.add(QStringLiteral("InstructorLink"), QStringLiteral("ClassID"),
+                      {{classId, classId}});
+            core::KeyRuns bookings, students, links;
             pages.wave([&] {
                 bookings =
                     core::RunsOf(QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = ") +
@@ -225,27 +235,42 @@ void ReadClassBookings(qint32 classId, const std::function<void()> &read)
                 students =
                     core::RunsOf(QStringLiteral("SELECT StudentID FROM Bookings WHERE ClassID = ") +
                                  klass + QLatin1Char(';'));
+                links = core::RunsOf(
+                    QStringLiteral("SELECT InstructorLinkID FROM InstructorLink WHERE ClassID = ") +
+                    klass + QLatin1Char(';'));
             });
-            // The bookings' rows and ledger entries, the students' rows and assessments' entries.
+            // The bookings' rows and ledger entries, the students' rows and assessments'
+            // entries, the links' rows.
             pages.add(QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings);
             pages.add(QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings);
             pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), students);
             pages.add(QStringLiteral("Assessments"), QStringLiteral("StudentID"), students);
-            if (bookings.empty())
+            pages.add(QStringLiteral("InstructorLink"), QStringLiteral("InstructorLinkID"), links);
+            if (bookings.empty() && links.empty())
                 return;
-            core::KeyRuns ledger, assessments;
+            core::KeyRuns ledger, assessments, instructors;
             pages.wave([&] {
-                ledger = core::RunsOf(
-                    QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
-                                   "(SELECT BookingID FROM Bookings WHERE ClassID = ") +
-                    klass + QStringLiteral(");"));
-                assessments = core::RunsOf(
-                    QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID IN "
-                                   "(SELECT StudentID FROM Bookings WHERE ClassID = ") +
-                    klass + QStringLiteral(");"));
+                if (!bookings.empty()) {
+                    ledger = core::RunsOf(
+                        QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
+                                       "(SELECT BookingID FROM Bookings WHERE ClassID = ") +
+                        klass + QStringLiteral(");"));
+                    assessments = core::RunsOf(
+                        QStringLiteral("SELECT AssessmentID FROM Assessments WHERE StudentID IN "
+                                       "(SELECT StudentID FROM Bookings WHERE ClassID = ") +
+                        klass + QStringLiteral(");"));
+                }
+                if (!links.empty())
+                    instructors = core::RunsOf(
+                        QStringLiteral("SELECT Instructors.StudentID FROM Instructors INNER JOIN "
+                                       "InstructorLink ON Instructors.InstructorID = "
+                                       "InstructorLink.InstructorID WHERE InstructorLink.ClassID "
+                                       "= ") +
+                        klass + QLatin1Char(';'));
             });
             pages.add(QStringLiteral("Payments"), QStringLiteral("PaymentID"), ledger);
             pages.add(QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments);
+            pages.add(QStringLiteral("Students"), QStringLiteral("StudentID"), instructors);
         },
         read);
 }

@@ -77,11 +77,14 @@ QString OwingText(const QVariant &amount);
 // The colour of a booking status (the booking status key carries the same).
 QColor StatusColor(const QString &status);
 
-// Runs `read`, the reads of a class window's booking lists (its bookings with their students
-// and ledger sums, waiting list, catch-ups and their owing, the students' latest
-// assessments): over a slow link their pages are fetched side by side first, in a few waves
-// (the class's entries in the bookings' index; the bookings' and their students' rows, their
-// entries in the ledger's and the assessments' indexes; those ledger and assessment rows),
+// Runs `read`, the reads of a class window: its class record (the class's row with its
+// program and pool area, its instructors' names and keys, its sessions) and its booking lists
+// (its bookings with their students and ledger sums, waiting list, catch-ups and their owing,
+// the students' latest assessments): over a slow link their pages are fetched side by side
+// first, in a few waves (the class's row, the small tables, the class's entries in the
+// bookings' and the instructor links' indexes; the bookings', their students' and the links'
+// rows, the bookings' entries in the ledger's and the assessments' indexes; those ledger and
+// assessment rows and the instructors' own rows),
 // and `read` runs under the same read lock as the last, rather than each statement (and each
 // catch-up's owing) reading a page a round trip. `read` must not wait for the user (it holds
 // the file). On a quick link `read` just runs.

@@ -796,17 +796,20 @@ bool frmViewClass::selectChargeMode(const QString &mode)
 
 void frmViewClass::LoadOps(qint32 ClassID, bool OO)
 {
-    auto step = [](const std::function<void()> &f) {
+    // The message of a failed step, about the error being handled.
+    const auto failed = [] {
+        const core::ErrorInfo e = core::currentError();
+        return QStringLiteral("There was an error when performing loading operations for the "
+                              "class.\r\n") +
+               errLine(e) + QStringLiteral(".\r\n") + shortApp() +
+               QStringLiteral(" will continue loading the class, but it may not display "
+                              "correctly.");
+    };
+    auto step = [&failed](const std::function<void()> &f) {
         try {
             f();
         } catch (...) {
-            const core::ErrorInfo e = core::currentError();
-            ui::Dialogs::msgBox(QStringLiteral("There was an error when performing loading "
-                                               "operations for the class.\r\n") +
-                                    errLine(e) + QStringLiteral(".\r\n") + shortApp() +
-                                    QStringLiteral(" will continue loading the class, but it may "
-                                                   "not display correctly."),
-                                ui::vbExclamation, QStringLiteral("Load Ops Error"));
+            ui::Dialogs::msgBox(failed(), ui::vbExclamation, QStringLiteral("Load Ops Error"));
         }
     };
     step([&] { OOE = OO; });
@@ -825,15 +828,20 @@ void frmViewClass::LoadOps(qint32 ClassID, bool OO)
                 if (auto *results = search->findChild<ui::FlexGrid *>(QStringLiteral("grd")))
                     results->setGridCol(0);
         });
-        step([&] { Load_Class_Record(ClassID); });
-        // The booking lists' reads together (over a slow link their pages in a few waves,
-        // read under one lock); a failure's message is shown once the file is let go.
+        // The class record's and the booking lists' reads together (over a slow link their
+        // pages in a few waves, read under one lock); the record's warnings and a failure's
+        // message are shown once the file is let go.
         QList<std::pair<QString, QString>> warnings;
         m_heldWarnings = &warnings;
         const auto shown = qScopeGuard([this] { m_heldWarnings = nullptr; });
         step([&] {
             classview::ReadClassBookings(ClassID, [&] {
                 warnings.clear();
+                try {
+                    Load_Class_Record(ClassID);
+                } catch (...) {
+                    warnings.append({failed(), QStringLiteral("Load Ops Error")});
+                }
                 Load_Students();
                 if (!OO) {
                     Load_Waitlist();
@@ -852,24 +860,32 @@ void frmViewClass::LoadOps(qint32 ClassID, bool OO)
 
 void frmViewClass::Load_Class_Record(qint32 classId)
 {
-    auto field = [](const std::function<void()> &f) {
+    // While the file is held (the window's reads together), the messages wait for its
+    // letting go.
+    const auto tell = [this](const QString &text, const QString &title) {
+        if (m_heldWarnings)
+            m_heldWarnings->append({text, title});
+        else
+            ui::Dialogs::msgBox(text, ui::vbExclamation | ui::vbOKOnly, title);
+    };
+    auto field = [&tell](const std::function<void()> &f) {
         try {
             f();
         } catch (...) {
             const core::ErrorInfo e = core::currentError();
-            ui::Dialogs::msgBox(QStringLiteral("An error occurred when loading the class data.\r\n") +
-                                    errLine(e) + QStringLiteral(".\r\n") + shortApp() +
-                                    QStringLiteral(" will attempt to continue but the class may "
-                                                   "not display correctly."),
-                                ui::vbExclamation, QStringLiteral("Error Loading Class Data"));
+            tell(QStringLiteral("An error occurred when loading the class data.\r\n") + errLine(e) +
+                     QStringLiteral(".\r\n") + shortApp() +
+                     QStringLiteral(" will attempt to continue but the class may not display "
+                                    "correctly."),
+                 QStringLiteral("Error Loading Class Data"));
         }
     };
-    auto warn = [](const QString &title, const QString &text) {
-        ui::Dialogs::msgBox(QStringLiteral("The class you are loading has no ") + text +
-                                QStringLiteral(" to prevent errors when interacting with this "
-                                               "class in other areas of ") +
-                                shortApp() + QLatin1Char('.'),
-                            ui::vbExclamation | ui::vbOKOnly, title);
+    auto warn = [&tell](const QString &title, const QString &text) {
+        tell(QStringLiteral("The class you are loading has no ") + text +
+                 QStringLiteral(" to prevent errors when interacting with this class in other "
+                                "areas of ") +
+                 shortApp() + QLatin1Char('.'),
+             title);
     };
     std::optional<classview::ClassRow> row;
     field([&] { row = classview::ReadClassRecord(classId); });

@@ -22,14 +22,15 @@ struct AssessRow
 void classAssessments(ReportRun &run)
 {
     AgeCells ages(run.now().date());
-    // The program's bookings and the latest assessment of each of its students, read once
-    // for all its classes.
+    // The program's bookings and the latest assessment of each of their students, read in
+    // pieces of its classes as the walk lists them.
     RowsByClass bookings;
     QHash<qint32, imodAssessments::LatestAssessment> latest;
     ClassTablesPage(
         run, QStringLiteral("Assessments for Classes"), 7,
         [&](const WalkProgram &program) {
             const qint32 programId = program.programId;
+            latest.clear();
             bookings.readAsListed(
                 program,
                 [&run, programId](const QString &classes) {
@@ -39,8 +40,10 @@ void classAssessments(ReportRun &run)
                             "Bookings.Status='Tentative' OR Bookings.Status='Confirmed'"),
                         QStringLiteral(", Students.[Date of Birth]"), classes);
                 },
-                AssessRow::ClassID);
-            latest = imodAssessments::ProgramLatestAssessments(programId);
+                AssessRow::ClassID, {},
+                [&latest, programId](const QString &classes) {
+                    latest.insert(imodAssessments::ProgramLatestAssessments(programId, classes));
+                });
         },
         [&](ReportFrame &frame, const WalkClass &cls) {
             frame.lineRowStart();

@@ -39,12 +39,15 @@ const QString HasCatchUp = QStringLiteral(
     "(SELECT Tmp.ClassID FROM Bookings AS Tmp WHERE (SessionNo<>0) AND (Status='Catch Up') GROUP "
     "BY Tmp.ClassID HAVING Count(*)>0 AND Tmp.ClassID = Classes.ClassID)");
 
-QString catchUpProgramQuery()
+// The programs with a class that has a catch-up; of those meeting programCondition (a
+// condition on Classes.ProgramID) alone when one is given.
+QString catchUpProgramQuery(const QString &programCondition = QString())
 {
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
                           "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
-                          "Programs.ProgramID AND ") +
-           HasCatchUp + QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
+                          "Programs.ProgramID") +
+           AndClasses(programCondition) + QStringLiteral(" AND ") + HasCatchUp +
+           QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
 }
 
 QString catchUpClassQuery(qint32 programId)
@@ -70,23 +73,22 @@ QString catchUpBookingQuery(const ReportRun &run, qint32 programId, const QStrin
                               classCondition);
 }
 
-// The lowest and highest session of each class's catch-ups in the program, read in one
-// statement, so that a class none of whose catch-ups can fall in the
-// range costs no booking statement.
-QHash<qint32, QPair<qint32, qint32>> catchUpSpans(qint32 programId)
+// The lowest and highest session of the catch-ups of each of the program's classes that
+// meet classCondition (the classes of a piece of the bookings), read in one statement, so
+// that a class none of whose catch-ups can fall in the range costs no session dates.
+void readCatchUpSpans(QHash<qint32, QPair<qint32, qint32>> &spans, qint32 programId,
+                      const QString &classCondition)
 {
-    QHash<qint32, QPair<qint32, qint32>> spans;
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Bookings.ClassID, Min(Bookings.SessionNo), Max(Bookings.SessionNo) "
                        "FROM Bookings INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID "
                        "WHERE Classes.ProgramID=") +
-        Global::SqlNumber(programId) +
+        Global::SqlNumber(programId) + AndClasses(classCondition) +
         QStringLiteral(" AND Bookings.Status='Catch Up' GROUP BY "
                        "Bookings.ClassID;"));
     for (; !rs->eof(); rs->moveNext())
         spans.insert(vb::CLng(rs->value(0)),
                      {vb::CLng(vb::Nz(rs->value(1), 0)), vb::CLng(vb::Nz(rs->value(2), 0))});
-    return spans;
 }
 
 void catchUpList(ReportRun &run)
@@ -100,19 +102,25 @@ void catchUpList(ReportRun &run)
     head.blocksByClass = true;
     frame.head(head);
     frame.dateRange(run.fromText, run.toText, true);
+    // The program's catch-ups and their classes' spans, read in pieces of its classes as
+    // the walk lists them.
     QHash<qint32, QPair<qint32, qint32>> spans;
-    RowsByClass bookings; // the program's catch-ups, read once for all its classes
+    RowsByClass bookings;
     std::optional<imodEnrolments::ProgramSessions> sessions;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         sessions.emplace(program.programId);
-        spans = catchUpSpans(program.programId);
+        spans.clear();
+        const qint32 programId = program.programId;
         bookings.readAsListed(
             program,
-            [&](const QString &classes) {
-                return catchUpBookingQuery(run, program.programId, classes);
+            [&run, programId](const QString &classes) {
+                return catchUpBookingQuery(run, programId, classes);
             },
-            ClassID);
+            ClassID, {},
+            [&spans, programId](const QString &classes) {
+                readCatchUpSpans(spans, programId, classes);
+            });
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
     };
@@ -120,6 +128,7 @@ void catchUpList(ReportRun &run)
         // A From before the class's first session is 0 or less: every catch-up up to To is
         // listed, one booked without a session (SessionNo 0) included. Such a catch-up
         // alone does not bring its class onto the page (the class query).
+        const QList<KeptRow> &catchUps = bookings.of(cls.classId); // its piece and span read
         const QPair<qint32, qint32> span = spans.value(cls.classId, {1, 0});
         const qint32 first = sessions->number(cls.classId, QDateTime(run.from, {}));
         const qint32 last =
@@ -129,7 +138,7 @@ void catchUpList(ReportRun &run)
             return;
         }
         QList<const KeptRow *> inRange;
-        for (const KeptRow &booking : bookings.of(cls.classId)) {
+        for (const KeptRow &booking : catchUps) {
             const QVariant session = booking.at(SessionNo);
             if (!session.isNull() && vb::CDbl(session) >= first && vb::CDbl(session) <= last)
                 inRange.append(&booking);
@@ -162,7 +171,11 @@ void catchUpList(ReportRun &run)
         frame.tableEnd();
         frame.line(QStringLiteral("<br><br>"));
     };
-    WalkClasses(run, {catchUpProgramQuery(), &catchUpClassQuery}, hooks);
+    // The programs tested a few at a time as the walk comes to them.
+    WalkClasses(run,
+                {catchUpProgramQuery(), &catchUpClassQuery, QString(),
+                 [](const QString &programs) { return catchUpProgramQuery(programs); }},
+                hooks);
     frame.footer();
     run.handOff();
 }

@@ -50,12 +50,12 @@ QString classListBookings(qint32 programId, const QString &classCondition)
            QStringLiteral(" ORDER BY Students.[First Name], Bookings.BookingID;");
 }
 
-// The class's Max as read for its program; a Max that does not convert is rare, and the
-// look-up of the one class says what it shows.
-int classMax(const QHash<qint32, QVariant> &places, qint32 classId)
+// The class's Max as read with its piece (its one row: ClassID, Max); a Max that does not
+// convert is rare, and the look-up of the one class says what it shows.
+int classMax(const QList<KeptRow> &place, qint32 classId)
 {
     try {
-        return vb::CInt(places.value(classId));
+        return vb::CInt(place.isEmpty() ? QVariant() : place.constFirst().at(1));
     } catch (...) {
         return imodClasses::GetClassMax(classId);
     }
@@ -127,16 +127,26 @@ void classesList(ReportRun &run)
     head.style = ReportFrame::DataCellStyle() + ReportFrame::HeadingCellStyle();
     frame.head(head);
     frame.filterSummary(run);
-    // The program's booking counts and places, read once for all its classes.
+    // The classes' places and booking counts, read in pieces of the classes as the walk
+    // lists them: a program's first rows are written once their piece is read, not after
+    // every booking of the program is counted.
     QHash<qint32, imodClasses::ClassBookingCounts> counts;
-    QHash<qint32, QVariant> places;
+    RowsByClass places;
     ClassTimes times;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
-        counts = imodClasses::GetProgramBookingCounts(program.programId);
-        places = imodClasses::GetProgramClassMax(program.programId);
+        const qint32 programId = program.programId;
+        counts.clear();
+        places.readAsListed(
+            program,
+            [programId](const QString &classes) {
+                return imodClasses::ProgramClassMaxQuery(programId, classes);
+            },
+            0, {}, [&counts, programId](const QString &classes) {
+                counts.insert(imodClasses::GetProgramBookingCounts(programId, classes));
+            });
         frame.lineRowStart();
         for (const char *head :
              {"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"})
@@ -149,11 +159,12 @@ void classesList(ReportRun &run)
         frame.centredCell(times(cls.time));
         frame.centredCell(cls.description);
         frame.centredCell(cls.instructorNames(blankTba));
+        const QList<KeptRow> &place = places.of(cls.classId); // its piece read first
         const imodClasses::ClassBookingCounts count = counts.value(cls.classId);
         // The figures are whole numbers: written as a stored one is, with nothing to escape.
         jet::StoredValue number;
         number.kind = jet::StoredValue::Kind::Integer;
-        for (const int figure : {count.enrolled, classMax(places, cls.classId), count.waiting}) {
+        for (const int figure : {count.enrolled, classMax(place, cls.classId), count.waiting}) {
             number.integer = figure;
             frame.centredCell(number, jet::JetType::Long);
         }

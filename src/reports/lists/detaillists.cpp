@@ -129,14 +129,15 @@ QString assessmentSummary(const imodAssessments::LatestAssessment &a)
 void summaryData(ReportRun &run)
 {
     AgeCells ages(run.now().date());
-    // The program's bookings and the latest assessment of each of its students, read once
-    // for all its classes.
+    // The program's bookings and the latest assessment of each of their students, read in
+    // pieces of its classes as the walk lists them.
     RowsByClass bookings;
     QHash<qint32, imodAssessments::LatestAssessment> latest;
     ClassTablesPage(
         run, QStringLiteral("Class List with Summary Data"), 6,
         [&](const WalkProgram &program) {
             const qint32 programId = program.programId;
+            latest.clear();
             bookings.readAsListed(
                 program,
                 [programId](const QString &classes) {
@@ -145,8 +146,10 @@ void summaryData(ReportRun &run)
                                                              "(Bookings.Status='Confirmed')"),
                                               QString(), classes);
                 },
-                Common::ClassID);
-            latest = imodAssessments::ProgramLatestAssessments(programId);
+                Common::ClassID, {},
+                [&latest, programId](const QString &classes) {
+                    latest.insert(imodAssessments::ProgramLatestAssessments(programId, classes));
+                });
         },
         [&](ReportFrame &frame, const WalkClass &cls) {
             frame.lineRowStart();

@@ -17,11 +17,14 @@ namespace notes {
 // A class has notes when they hold any text, blanks included; Null and empty do not.
 const QString HasNotes = QStringLiteral("(NOT (Classes.Notes=''))");
 
-QString notesProgramQuery(const ReportRun &run)
+// The programs with a class that has notes and passes the patterns; of those meeting
+// programCondition (a condition on Classes.ProgramID) alone when one is given.
+QString notesProgramQuery(const ReportRun &run, const QString &programCondition = QString())
 {
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE Programs.ProgramID In "
                           "(SELECT Classes.ProgramID FROM Classes, Programs WHERE "
-                          "Classes.ProgramID = Programs.ProgramID AND Programs.Program Like ") +
+                          "Classes.ProgramID = Programs.ProgramID") +
+           AndClasses(programCondition) + QStringLiteral(" AND Programs.Program Like ") +
            run.pattern(0) + QStringLiteral(" AND ") +
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) + QStringLiteral(" AND ") +
@@ -58,9 +61,12 @@ void classNotes(ReportRun &run)
         frame.line(NotesHtml(cls.row.at(6)));
         frame.line(QStringLiteral("<br><br>"));
     };
+    // The programs tested a few at a time as the walk comes to them: the first program's
+    // notes are written before the classes of the last are tested.
     WalkClasses(run,
                 {notesProgramQuery(run),
-                 [&run](qint32 programId) { return notesClassQuery(run, programId); }, HasNotes},
+                 [&run](qint32 programId) { return notesClassQuery(run, programId); }, HasNotes,
+                 [&run](const QString &programs) { return notesProgramQuery(run, programs); }},
                 hooks);
     frame.footer();
     run.handOff();

@@ -2,12 +2,16 @@
 
 #include "assessments/imodassessments.h"
 #include "classes/view/classview.h"
+#include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
+#include "timetable/classes.h"
 
 #include <QMap>
 #include <chrono>
+#include <tuple>
 
 using namespace classview;
 
@@ -245,6 +249,8 @@ TEST_F(ClassViewTest, AssessmentLinesMatchTheLookUps)
 // reads (the bookings with their sums, the waiting list, the catch-ups each with its owing,
 // the assessments) read what they read on a quick link, their pages fetched side by side in a
 // few waves, not a round trip a page statement after statement (and catch-up after catch-up).
+// The class record's reads (the class with its program and pool area, its instructors, its
+// sessions) go into the same waves: fewer round trips than reading it before them.
 TEST_F(ClassViewTest, AClassWindowsListsOverASlowLinkReadTheirPagesInAFewWaves)
 {
     // Others' students, bookings and ledger rows with long texts: the trees deep.
@@ -259,8 +265,28 @@ TEST_F(ClassViewTest, AClassWindowsListsOverASlowLinkReadTheirPagesInAFewWaves)
               "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, ReceivedFrom) "
               "SELECT k, 10000 + k % 4000, 'P', 5, 5, printf('%.200c', 'x') FROM n;");
     const qint32 p = addProgram(QStringLiteral("Summer"));
-    const qint32 c = addClass(p);
+    const qint32 c = addClass(p, QStringLiteral("Level 1"), QStringLiteral("Mon/Wed"));
     const qint32 level = addLevel(QStringLiteral("Starfish"));
+    // Others' classes and instructor links, and the class's instructors far apart among them.
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+              "INSERT INTO Classes (ClassID, Description, ProgramID, [Day], Notes) SELECT 500000 "
+              "+ k, printf('L%04d', k), 1, 'Monday', printf('%.200c', 'x') FROM n;");
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+              "INSERT INTO InstructorLink (InstructorID, ClassID) SELECT k % 50 + 1, 500000 + k "
+              "FROM n;");
+    for (const auto &[person, first, last] :
+         {std::tuple{2000000000, "D'Arcy", "O'Neil #1; <b>&"}, std::tuple{1999999000, "Bo", "Tan;"}}) {
+        exec(QStringLiteral("INSERT INTO Students (StudentID, [First Name], [Last Name]) VALUES "
+                            "(%1, %2, %3)")
+                 .arg(person)
+                 .arg(Global::SqlText(QString::fromUtf8(first)),
+                      Global::SqlText(QString::fromUtf8(last))));
+        exec(QStringLiteral("INSERT INTO Instructors (StudentID) VALUES (%1)").arg(person));
+        linkInstructor(c, value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
+                                               "StudentID = %1")
+                                    .arg(person))
+                              .toInt());
+    }
     for (int i = 0; i < 12; ++i) {
         const qint32 student = 10001 + 330 * i; // far apart among the others
         const qint32 booking = addBookingRow(
@@ -289,6 +315,25 @@ TEST_F(ClassViewTest, AClassWindowsListsOverASlowLinkReadTheirPagesInAFewWaves)
     // 9 bookings of the class's own (one waiting), 3 catch-ups, 8 assessment lines.
     ASSERT_EQ(quick.size(), 9 + 1 + 3 + 8);
     EXPECT_TRUE(quick.filter(QStringLiteral(" $28.00")).size() == 1) << "the first catch-up's";
+    const auto record = [&] {
+        const auto row = ReadClassRecord(c);
+        QStringList read{row ? row->description.toString() + QLatin1Char(' ') +
+                                   row->program.toString() + QLatin1Char(' ') +
+                                   row->areaName.toString()
+                             : QString(),
+                         imodClasses::GetClassInstructorNames(c, false)};
+        for (const qint32 id : imodClasses::GetClassInstructorIds(c))
+            read << QString::number(id);
+        read << QString::number(SessionCount(vb::CLng(row ? row->programId : 0),
+                                             row ? row->day.toString() : QString()));
+        return read;
+    };
+    const QStringList quickRecord = record();
+    ASSERT_EQ(quickRecord.size(), 5);
+    EXPECT_EQ(quickRecord[0], QStringLiteral("Level 1 Summer Main Pool"));
+    EXPECT_TRUE(quickRecord[1].contains(QStringLiteral("D'Arcy O'Neil #1; <b>&")))
+        << quickRecord[1].toStdString();
+    EXPECT_EQ(quickRecord[4], QStringLiteral("20"));
 
     int postcode = 0;
     const auto [alone, waves] = ovix::test::ReadRoundsAfterOthersCommit(
@@ -303,6 +348,26 @@ TEST_F(ClassViewTest, AClassWindowsListsOverASlowLinkReadTheirPagesInAFewWaves)
     // each wave's levels (8).
     EXPECT_LE(waves, 12);
     EXPECT_LT(waves * 3, alone);
+
+    // The record read before the lists' waves, then the record and the lists together.
+    const auto commitElsewhere = [&] {
+        execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = 14000")
+                          .arg(++postcode));
+    };
+    const int recordAlone =
+        ovix::test::ReadRoundsAfterOthersCommit(dataFile, commitElsewhere, quickRecord, record,
+                                                [](const std::function<void()> &read) { read(); })
+            .alone;
+    const auto both = [&] { return record() + reads(); };
+    const auto [bothAlone, bothInWaves] = ovix::test::ReadRoundsAfterOthersCommit(
+        dataFile, commitElsewhere, quickRecord + quick, both,
+        [&](const std::function<void()> &read) { ReadClassBookings(c, read); });
+    // The record read before the lists' waves: a round trip a page of its own (25 here);
+    // inside them a round trip or two more than the lists alone.
+    EXPECT_LE(bothInWaves, 12);
+    EXPECT_LE(bothInWaves, waves + 2);
+    EXPECT_LT(bothInWaves * 3, recordAlone + waves);
+    EXPECT_LT(bothInWaves * 3, bothAlone);
 }
 
 TEST_F(ClassViewTest, SessionCountIsWeeksTimesRunDays)

@@ -371,13 +371,13 @@ TEST_F(ConnectionTest, TransactionsCommitRollBackAndNest)
 
 namespace {
 
-// A shorter wait for another connection's lock while it lives (for connections opened
-// meanwhile).
-class ShortLockWait
+// The wait for another connection's lock while it lives, 50 ms unless given (for connections
+// opened meanwhile).
+class LockWait
 {
 public:
-    explicit ShortLockWait(int milliseconds = 50) { setBusyTimeout(milliseconds); }
-    ~ShortLockWait() { setBusyTimeout(m_saved); }
+    explicit LockWait(int milliseconds = 50) { setBusyTimeout(milliseconds); }
+    ~LockWait() { setBusyTimeout(m_saved); }
 
 private:
     int m_saved = busyTimeout();
@@ -404,7 +404,7 @@ struct Reader
 // really writes.
 TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
 {
-    ShortLockWait shortWait;
+    LockWait shortWait;
     db.close();
     db.open();
     for (const int levels : {1, 2}) {
@@ -461,7 +461,7 @@ TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
 // file, and another workstation writes at once.
 TEST_F(ConnectionTest, EveryEndOfAWriteThatIsRefusedLeavesNoTransactionOpen)
 {
-    ShortLockWait shortWait;
+    LockWait shortWait;
     db.close();
     db.open();
     const QString locked = QStringLiteral("Could not update; currently locked by another user.");
@@ -562,7 +562,7 @@ TEST_F(ConnectionTest, EveryEndOfAWriteThatIsRefusedLeavesNoTransactionOpen)
 // failure the statement would give is thrown as running it would throw it.
 TEST_F(ConnectionTest, TellsWhetherAStatementWouldChangeTheFileByReadingOnly)
 {
-    ShortLockWait shortWait;
+    LockWait shortWait;
     db.close();
     db.open();
     Connection writer;
@@ -688,7 +688,7 @@ struct TransactionLoop
 // its wait, while the loop goes on.
 TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
 {
-    ShortLockWait wait(3000);
+    LockWait wait(3000);
     TransactionLoop loop(path);
     loop.waitForRounds(20);
 
@@ -759,7 +759,7 @@ struct Saver
 // the order they happen to try when it comes free.
 TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
 {
-    ShortLockWait wait(30'000);
+    LockWait wait(30'000);
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
     // Ms at least between two waiters' beginnings. A waiter's mark tells how long it has
@@ -798,7 +798,7 @@ TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
     // machine makes a save last longer than it sleeps: well within a wait still.
     constexpr int Wait = 1000, Saving = 400;
     static_assert(3 * Saving > Wait && 2 * Saving < Wait);
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     // While they queue up behind the test's own transaction, their waits do not count (a
     // busy machine may take longer than a wait to start four threads): each has its whole
     // wait when the file comes free.
@@ -835,13 +835,13 @@ TEST_F(ConnectionTest, AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime)
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
     std::unique_ptr<Saver> patient;
     {
-        ShortLockWait longWait(60'000);
+        LockWait longWait(60'000);
         patient = std::make_unique<Saver>(path, QStringLiteral("patient"));
         while (!patient->started || !detail::waitedForAtLeast(path, 20))
             std::this_thread::yield();
     }
     constexpr int Wait = 300;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     QElapsedTimer clock;
     clock.start();
     Saver behind(path, QStringLiteral("behind"));
@@ -1063,7 +1063,7 @@ QStringList addedInOrder(Connection &db, const QStringList &names)
 // keep saving.
 TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
 {
-    ShortLockWait wait(60'000);
+    LockWait wait(60'000);
     // Another workstation's save holds the file.
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
@@ -1099,7 +1099,7 @@ TEST_F(ConnectionTest, ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst)
 // and the next one, begun at once, carries what the first one waited).
 TEST_F(ConnectionTest, ALongActionsGroupDoesNotGoBetweenTheWritesOfASave)
 {
-    ShortLockWait wait(60'000);
+    LockWait wait(60'000);
     for (const qint64 heldMs : {qint64(0), detail::GivesWayMs + 300}) {
         SCOPED_TRACE(heldMs);
         const QString desk = QStringLiteral("desk %1").arg(heldMs),
@@ -1135,7 +1135,7 @@ TEST_F(ConnectionTest, ALongActionsGroupDoesNotGoBetweenTheWritesOfASave)
 // free or not, and its save goes through within a few rounds of the loops.
 TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
 {
-    ShortLockWait wait(5000);
+    LockWait wait(5000);
     SlowLink link;
     // The work of each save holds the file for a while.
     TransactionLoop first(path, 10), second(path, 10);
@@ -1186,7 +1186,7 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
 {
     // The commit's own requests are counted: with a wait of ten minutes its hold is never shown
     // (a tenth of a wait) and never moved on, however slowly a busy disk syncs.
-    const ShortLockWait longWait(10 * 60 * 1000);
+    const LockWait longWait(10 * 60 * 1000);
     SlowLink link;
     Connection over;
     openOver(link, over);
@@ -1268,7 +1268,7 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ShortLockWait wait(c.waitMs);
+        LockWait wait(c.waitMs);
         over.close();
         openOver(link, over);
         for (int round = 0; round < 3; ++round) {
@@ -1318,7 +1318,7 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
 // request rather than before it: the file is let go two round trips sooner.
 TEST_F(ConnectionTest, ASlowWritesMarksGoBesideTheFileLetGo)
 {
-    ShortLockWait shortWait(1000); // a hold shown after 100 ms
+    LockWait shortWait(1000); // a hold shown after 100 ms
     SlowLink link;
     Connection over;
     openOver(link, over);
@@ -1359,7 +1359,7 @@ TEST_F(ConnectionTest, ASlowWritesMarksGoBesideTheFileLetGo)
 // is left behind.
 TEST_F(ConnectionTest, SlowSavesBackToBackSetTheirMarksAfterTheLastOnesWent)
 {
-    ShortLockWait shortWait(1000); // a hold shown after 100 ms
+    LockWait shortWait(1000); // a hold shown after 100 ms
     SlowLink link;
     Connection over;
     openOver(link, over);
@@ -1476,7 +1476,7 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
 // SQLite's own locks), the fewest of three like saves (see ASlowSavesTurnAndHoldTakeFewRoundTrips).
 TEST_F(ConnectionTest, ASlowSaveBehindAnothersWriteTakesItsLockAsThatWriteEnds)
 {
-    ShortLockWait wait(5000);
+    LockWait wait(5000);
     SlowLink link;
     Connection over;
     {
@@ -1677,7 +1677,7 @@ TEST_F(ConnectionTest, ASlowWritesMarkOnItsWayPassesNoWaitBegunWellBeforeIt)
 // over.
 TEST_F(ConnectionTest, ASlowWriteRefusedTheLockGetsTheFileAtTheHoldersCommit)
 {
-    ShortLockWait wait(5000);
+    LockWait wait(5000);
     SlowLink link;
     Connection over;
     openOver(link, over);
@@ -2726,7 +2726,7 @@ TEST_F(ConnectionTest, ASlowCommitThatGivesUpOnAReaderLeavesNothingOfIt)
     db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
     const QString filler(38, QLatin1Char('s'));
     addStudents(4000, [&filler](int i) { return filledPupil(i, filler); });
-    ShortLockWait wait(300);
+    LockWait wait(300);
     SlowLink link;
     const auto delay = std::chrono::milliseconds(10);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
@@ -3037,7 +3037,7 @@ TEST_F(ConnectionTest, AWritesJournalRecordsGoAtItsSyncOverAQuickShareToo)
 // over after a while, and the write goes through.
 TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
 {
-    ShortLockWait wait(5000);
+    LockWait wait(5000);
     db.close();
     db.open();
     Connection holder;
@@ -3132,7 +3132,7 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
 // and a write that begins waits in line behind it.
 TEST_F(ConnectionTest, AMarkWhereAnotherStoodIsNotTakenForOneThatStopped)
 {
-    ShortLockWait wait(5000);
+    LockWait wait(5000);
     constexpr qint64 WaitedMs = 60'000;
     // The commit pauses for a waiter's mark (its waiter never takes the file): seen there.
     std::optional<StoppedWaiter> first;
@@ -3165,7 +3165,7 @@ TEST_F(ConnectionTest, AMarkWhereAnotherStoodIsNotTakenForOneThatStopped)
 // moved on): the stopped mark stays passed over when a waiter comes right below it.
 TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection)
 {
-    ShortLockWait wait(5000);
+    LockWait wait(5000);
     constexpr qint64 StoppedMs = 60'000;
     const struct
     {
@@ -3395,7 +3395,7 @@ int studentsOf(Connection &connection)
 // after piece. Each read is one statement under one lock: no save commits while it holds it.
 TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAndLoopsOfSaves)
 {
-    ShortLockWait wait(60'000);
+    LockWait wait(60'000);
     SlowLink link;
     Connection reading;
     openOver(link, reading);
@@ -3471,7 +3471,7 @@ TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAn
 // all the same.
 TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkTakesItsMarkOffBesideItsRead)
 {
-    ShortLockWait wait(60'000);
+    LockWait wait(60'000);
     SlowLink link;
     Connection reading;
     openOver(link, reading);
@@ -3549,7 +3549,7 @@ TEST_F(ConnectionTest, AWaitCountsAfreshEachTimeAnotherWorkstationCommits)
 {
     constexpr int Wait = 1000, Apart = 250, Commits = 6;
     static_assert(Commits * Apart > Wait);
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     db.close();
     db.open();
     // Another workstation keeps the file from being read (SQLite's pending byte) and
@@ -3617,7 +3617,7 @@ TEST_F(ConnectionTest, AWaitCountsAfreshEachTimeAnotherWorkstationCommits)
 TEST_F(ConnectionTest, WhenALongHoldEndsEveryWaiterGoesThrough)
 {
     constexpr int Wait = 1500;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     auto reader = std::make_unique<Reader>(path); // the pass's read lock
     auto hold = std::make_unique<detail::LongHold>(path, 60'000);
     QElapsedTimer clock;
@@ -3649,7 +3649,7 @@ TEST_F(ConnectionTest, WhenALongHoldEndsEveryWaiterGoesThrough)
 // long it may go without a step, not how long it may last.
 TEST_F(ConnectionTest, AHoldThatKeepsComingFurtherIsWaitedOut)
 {
-    ShortLockWait wait(100);
+    LockWait wait(100);
     auto reader = std::make_unique<Reader>(path);
     constexpr int Bound = 1000, Steps = 10;
     auto hold = std::make_unique<detail::LongHold>(path, Bound);
@@ -3676,7 +3676,7 @@ TEST_F(ConnectionTest, AHoldThatKeepsComingFurtherIsWaitedOut)
 // again. The waiting workstation is told of the hold while it waits.
 TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 {
-    ShortLockWait wait(100);
+    LockWait wait(100);
     Reader reader(path);
     constexpr int Bound = 1000;
     detail::LongHold hold(path, Bound);
@@ -3727,7 +3727,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 // so that nobody waits behind it for the pass, and it goes through then.
 TEST_F(ConnectionTest, AReadShownBesideABackupsPassKeepsASaveWaitingForThePass)
 {
-    ShortLockWait wait(100);
+    LockWait wait(100);
     auto reader = std::make_unique<Reader>(path); // the pass's read lock
     auto hold = std::make_unique<detail::LongHold>(path, 60'000);
     Saver saver(path, QStringLiteral("after the pass"));
@@ -3764,7 +3764,7 @@ TEST_F(ConnectionTest, AReadShownBesideABackupsPassKeepsASaveWaitingForThePass)
 TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName)
 {
     constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     addStudents(4000, pupil);
     const IdleWorkstations idle(path);
     ASSERT_TRUE(idle.marked);
@@ -3882,7 +3882,7 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
 TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAndAnswers)
 {
     constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     ovix::test::StoppedDesk desk(path, QStringLiteral("Pool hall"),
                                  QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
     ASSERT_TRUE(desk.stopped());
@@ -3941,7 +3941,7 @@ TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAnd
 TEST_F(ConnectionTest, ASaveBehindAWorkstationStoppedAsItsCommitWritesIsToldAndAnswers)
 {
     constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     addStudents(2000, pupilOfAge);
     Connection waiting;
     openSecond(waiting);
@@ -4280,7 +4280,7 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
 TEST_F(ConnectionTest, ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit)
 {
     constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     // Its save changes nothing: once its program is closed the file is as it was, and no
     // commit of it tells the waiting save that the file changed hands before it takes it.
     auto desk = std::make_unique<ovix::test::StoppedDesk>(
@@ -4370,7 +4370,7 @@ TEST_F(ConnectionTest, AHoldIsNamedByTheMarksBesideItsBoundAndOneThatEndedIsNoBa
 TEST_F(ConnectionTest, AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
 {
     constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     addStudents(8000, pupil);
     SlowLink link;
     std::mutex toldLock;
@@ -4902,7 +4902,7 @@ TEST_F(ConnectionTest, NeitherABackupNorARestoreReplacesAFileAnotherConnectionHa
 // wait for every short try.
 TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
 {
-    ShortLockWait wait(200);
+    LockWait wait(200);
     db.close();
     db.open();
     Connection holder;
@@ -5026,7 +5026,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     // A busy machine may keep a thread from running for a good part of a short wait: the
     // saves' waits are long enough that only the backup's hold outlasts them.
     constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     db.close();
     db.open();
     addStudents(100, lettered);
@@ -5100,7 +5100,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
 TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
 {
     constexpr int Wait = 500, Chunks = 8, ChunkMs = 400;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     db.close();
     db.open();
     addStudents(200, [](int i) {
@@ -5183,7 +5183,7 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
 // no commit waits for the pass while its write lock keeps every other workstation waiting.
 TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
 {
-    ShortLockWait wait(1000);
+    LockWait wait(1000);
     db.close();
     db.open();
     addStudents(100, lettered);
@@ -5506,7 +5506,7 @@ TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass
 {
     // The pass waits for a free file up to a wait: long beside what the write's commit, the
     // save's open and its commit take on a busy machine and disk.
-    ShortLockWait wait(5000);
+    LockWait wait(5000);
     db.close();
     db.open();
     addStudents(100, lettered);

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support/processwait.h"
 
 #include <QProcess>
 
@@ -15,10 +16,10 @@ protected:
         db.close();
         QProcess tool;
         tool.start(QStringLiteral(OVIX_JETSQL_PATH), options + QStringList{path});
-        EXPECT_TRUE(tool.waitForStarted());
+        EXPECT_TRUE(tool.waitForStarted(ovix::test::ProcessWaitMs));
         tool.write(input);
         tool.closeWriteChannel();
-        EXPECT_TRUE(tool.waitForFinished(30000));
+        EXPECT_TRUE(tool.waitForFinished(ovix::test::ProcessWaitMs));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         return QString::fromUtf8(tool.readAllStandardOutput())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);

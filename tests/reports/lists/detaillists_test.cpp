@@ -13,6 +13,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
+#include "reports/lists/classwalk.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
 #include "reports/run/reportcatalogue.h"
@@ -26,6 +27,7 @@
 #include "support/tempdir.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 
@@ -286,6 +288,99 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
     assessments.insert(assessments.size() - 5, spacerRow(7));
     EXPECT_EQ(fridayPage("Class List with Summary Data"), summary);
     EXPECT_EQ(fridayPage("Class List with Assessments"), assessments);
+}
+
+// The latest assessments read with the pieces of a program's classes as the walk lists
+// them, against what the test works out from the assessments it wrote: the latest in state
+// 1 or 2 by date, then by key, in any class; students booked into classes of other pieces
+// and assessed in one of them; names and levels holding quotes, "#", ";" and mark-up; in
+// pieces of one class, of two and sized by time.
+TEST_F(DetailListsTest, LatestAssessmentsReadWithThePiecesOfTheClasses)
+{
+    const QString name = QStringLiteral("Term 'A' #1; <b>&");
+    const qint32 programId = program(name, QDate(2026, 6, 1));
+    const QString lastName = QStringLiteral("O'Hara \"Q\" #2; <b>&");
+    QList<qint32> classes, students, levels;
+    for (int i = 0; i < 5; ++i) {
+        classes << addClass(programId, QStringLiteral("Level %1").arg(i), QStringLiteral("Friday"),
+                            6 + i, 0);
+        linkInstructor(classes.last(), ann);
+        students << addStudent(QStringLiteral("S%1").arg(i), lastName);
+        levels << level(QStringLiteral("Seal \"%1\" #%1; <b>&").arg(i));
+    }
+    // Each student's assessments: in the class of another student, a later one only placed
+    // (state 0), two on one date; student 4 never assessed.
+    struct Written
+    {
+        int student, level;
+        QDate date;
+        int processed;
+        QVariant pass;
+        int inClass;
+    };
+    const Written written[] = {
+        {0, 0, QDate(2026, 5, 1), 2, 1, 3},  {0, 1, QDate(2026, 5, 9), 0, 1, 0},
+        {1, 1, QDate(2026, 4, 2), 1, 0, 1},  {1, 2, QDate(2026, 4, 2), 2, 1, 4},
+        {2, 3, QDate(2025, 12, 5), 2, QVariant(), 2}, {3, 2, QDate(2026, 1, 1), 1, 0, 0},
+        {3, 4, QDate(2026, 2, 1), 2, 0, 1},
+    };
+    struct Latest
+    {
+        QDate date;
+        qint32 id = 0;
+        int level = -1;
+        QVariant pass;
+    };
+    QHash<int, Latest> latest;
+    for (const Written &w : written) {
+        assess(students[w.student], levels[w.level], w.date, w.processed, w.pass,
+               classes[w.inClass]);
+        const qint32 id = value(QStringLiteral("SELECT Max(AssessmentID) FROM Assessments")).toInt();
+        Latest &l = latest[w.student];
+        if (w.processed != 0 && (l.level < 0 || w.date > l.date || (w.date == l.date && id > l.id)))
+            l = {w.date, id, w.level, w.pass};
+    }
+    // Class i books students i and (i + 2) % 5, the second class's as tentative.
+    QList<QStringList> expected(classes.size());
+    for (int i = 0; i < classes.size(); ++i) {
+        for (const int st : {std::min(i, (i + 2) % 5), std::max(i, (i + 2) % 5)}) {
+            const qint32 bookingId =
+                booking(QStringLiteral("a%1-%2").arg(i).arg(st), classes[i], students[st],
+                        st == i ? QStringLiteral("Confirmed") : QStringLiteral("Tentative"));
+            QStringList cells = {centred(QString::number(bookingId)),
+                                 centred(QString::number(students[st])), EmptyCell,
+                                 left(QStringLiteral("S%1 ").arg(st) + lastName.toHtmlEscaped())};
+            const auto l = latest.constFind(st);
+            if (l == latest.constEnd() || l->level < 0)
+                cells << centred("-") << centred("-") << centred("-");
+            else
+                cells << centred(l->date.toString(QStringLiteral("dd/MM/yyyy")))
+                      << centred(QStringLiteral("Seal \"%1\" #%1; <b>&").arg(l->level).toHtmlEscaped())
+                      << centred(!l->pass.isNull() && l->pass.toInt() == 0
+                                     ? QStringLiteral("Not Yet Competent")
+                                     : QStringLiteral("Achieved"));
+            expected[i] << rowLine(cells);
+        }
+    }
+    ASSERT_FALSE(latest.contains(4));
+    const QString heads =
+        headRow({"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT", "ACHIEVED?"});
+    for (const int piece : {1, 2, int(reports::RowsByClass::ByTime)}) {
+        SCOPED_TRACE(piece);
+        const auto restore = qScopeGuard(
+            [saved = reports::RowsByClass::setClassesPerPiece(piece)] {
+                reports::RowsByClass::setClassesPerPiece(saved);
+            });
+        const QStringList lines = page("Class List with Assessments", {name, "Friday", ""});
+        EXPECT_TRUE(lines.contains("<font size='4'>Term 'A' #1; &lt;b&gt;&amp;</font><br>"));
+        qsizetype at = 0;
+        for (int i = 0; i < classes.size(); ++i) {
+            SCOPED_TRACE(i);
+            at = lines.indexOf(heads, at + 1);
+            ASSERT_GT(at, 0);
+            EXPECT_EQ(lines.mid(at + 1, 3), expected[i] + QStringList{spacerRow(7)});
+        }
+    }
 }
 
 // The class tables' cells by class (the class blocks' header, head and spacer cells, the

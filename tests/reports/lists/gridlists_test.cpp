@@ -11,10 +11,13 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "support/celllook.h"
+#include "support/firstpart.h"
+#include "support/restore.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
+#include "reports/lists/classwalk.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
 #include "reports/run/reportcatalogue.h"
@@ -32,6 +35,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -596,9 +600,97 @@ TEST_F(GridListsTest, CatchUpRange)
          "07/03/2026",
          {level1, "B:amyU5 5 " + monday(5), "B:benU5 5 " + monday(5), spacer, spacer, spacer}},
     };
-    for (const auto &c : cases) {
-        const QStringList lines = datedPage(CatchUpTitle, c.from, c.to);
-        EXPECT_EQ(catchUpOutline(lines), QStringList{"P:Term 1"} + c.outline) << c.from << c.to;
+    // The catch-ups and their classes' spans read in pieces of one class, of two and sized
+    // by time.
+    for (const int piece : {1, 2, int(reports::RowsByClass::ByTime)}) {
+        SCOPED_TRACE(piece);
+        const auto restore = qScopeGuard(
+            [saved = reports::RowsByClass::setClassesPerPiece(piece)] {
+                reports::RowsByClass::setClassesPerPiece(saved);
+            });
+        for (const auto &c : cases) {
+            const QStringList lines = datedPage(CatchUpTitle, c.from, c.to);
+            EXPECT_EQ(catchUpOutline(lines), QStringList{"P:Term 1"} + c.outline)
+                << c.from << c.to;
+        }
+    }
+}
+
+// The catch-up list and the class notes write their first part from the first reads: the
+// walk tests the programs a few at a time as it comes to them, and the catch-up list reads
+// a program's catch-ups and their spans piece by piece as it lists the classes. A program of
+// twenty classes, each with a catch-up and notes, before ten more programs; a class a piece
+// and a part limit of a few classes: the first part ends after a few pieces with a program
+// or two tested, every class and program is read in all, and the page is the one the run
+// writes when it reads its pieces by their time; no whole program's catch-ups are read
+// before the first part.
+TEST_F(GridListsTest, TheCatchUpListAndTheNotesWriteTheirFirstPartFromTheirFirstReads)
+{
+    const qint32 big = program(QStringLiteral("Big"), QDate(2026, 1, 5));
+    QSet<qint32> bigClasses;
+    for (int i = 0; i < 20; ++i) {
+        const qint32 id = addClass(big, QStringLiteral("Level 1"), QStringLiteral("Monday"),
+                                   6 + i / 2, (i % 2) * 30);
+        linkInstructor(id, ann);
+        exec(QStringLiteral("UPDATE Classes SET Notes = 'Notes of class %1' WHERE ClassID = %2")
+                 .arg(i)
+                 .arg(id));
+        booking(QStringLiteral("big%1").arg(i), id, ben, QStringLiteral("Catch Up"), 1 + i % 3);
+        bigClasses.insert(id);
+    }
+    for (int i = 1; i <= 10; ++i) {
+        const qint32 later =
+            program(QStringLiteral("Later %1").arg(i), QDate(2026, 3, 1).addDays(i));
+        const qint32 id =
+            addClass(later, QStringLiteral("Level 1"), QStringLiteral("Monday"), 9, 0);
+        linkInstructor(id, ann);
+        exec(QStringLiteral("UPDATE Classes SET Notes = 'Later' WHERE ClassID = %1").arg(id));
+        booking(QStringLiteral("later%1").arg(i), id, ben, QStringLiteral("Catch Up"), 2);
+    }
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
+        reports::RowsByClass::setClassesPerPiece(saved);
+    });
+    ui::HtmlView::setPartLimit(2500);
+    const struct
+    {
+        const QString &title;
+        bool pieces; // reads its classes' rows in pieces
+    } pages[] = {{CatchUpTitle, true}, {NotesTitle, false}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.title.toStdString());
+        const auto runOf = [&](reports::ReportRun &run, const QString &file) {
+            run.title = p.title;
+            run.tempFile = dir.file(file);
+            run.filter = {QStringLiteral("%"), QStringLiteral("%"), QStringLiteral("%"),
+                          QStringLiteral("%")};
+            run.fromText = QStringLiteral("01/01/2026");
+            run.toText = QStringLiteral("31/12/2026");
+            ASSERT_TRUE(reports::DateRefusal(CatchUpTitle, run.fromText, run.toText, &run.from,
+                                             &run.to)
+                            .isEmpty());
+        };
+        reports::ReportRun byTimeRun;
+        runOf(byTimeRun, QStringLiteral("bytime.htm"));
+        reports::ReportGeneratorOf(p.title)(byTimeRun);
+        const QByteArray byTime = readBytes(byTimeRun.tempFile);
+        QFile::remove(byTimeRun.tempFile);
+        const auto saved = reports::RowsByClass::setClassesPerPiece(1);
+        reports::ReportRun run;
+        runOf(run, QStringLiteral("first.htm"));
+        const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
+        reports::RowsByClass::setClassesPerPiece(saved);
+        ovix::test::ExpectFirstPartFromFirstReads(reads, p.pieces ? bigClasses : QSet<qint32>(),
+                                                  12);
+        EXPECT_EQ(readBytes(run.tempFile), byTime);
+        // The big program's last class is on the page.
+        EXPECT_TRUE(byTime.contains(
+            p.pieces ? "<td class='c'>" +
+                           QByteArray::number(bookingIds.value(QStringLiteral("big19"))) +
+                           "&nbsp;</td>"
+                     : QByteArray("Notes of class 19")));
+        QFile::remove(run.tempFile);
     }
 }
 

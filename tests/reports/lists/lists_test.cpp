@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 #include <sqlite3.h>
+#include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -407,6 +409,55 @@ TEST_F(ListsTest, ClassesListPage)
     }
 }
 
+// The classes list's figures read in pieces of the classes as the walk lists them, against
+// figures worked out from the bookings written: a program and classes whose names hold
+// quotes, "#", ";" and mark-up, classes of no booking, of waiting ones only and of every
+// status, each with its own Max; in pieces of one class, of two and sized by time.
+TEST_F(ListsTest, ClassesListFiguresReadInPiecesOfItsClasses)
+{
+    const QString name = QStringLiteral("Term 'A' #1; <b>&");
+    const qint32 programId = program(name, QDate(2026, 6, 1));
+    const char *statuses[] = {"Confirmed", "Waiting", "Tentative", "Cancelled", "Catch Up"};
+    QStringList expected;
+    int booked = 0;
+    for (int i = 0; i < 7; ++i) {
+        const QString level = QStringLiteral("Level \"%1\" #%1; <b>&").arg(i);
+        const qint32 id = addClass(programId, level, QStringLiteral("Friday"), 6 + i, 0,
+                                   vb::Currency(100), 3 + i);
+        linkInstructor(id, bob);
+        int enrolled = 0, waiting = 0;
+        // Class 1 has one waiting booking alone; the others bookings of every status.
+        for (int b = 0; b < i; ++b) {
+            const QString status = QLatin1String(statuses[(b + i) % 5]);
+            booking(QStringLiteral("q%1").arg(booked++), id, b % 2 ? amy : zoe, status);
+            enrolled += status == QLatin1String("Confirmed") || status == QLatin1String("Tentative");
+            waiting += status == QLatin1String("Waiting");
+        }
+        QString row = "<tr>";
+        for (const QString &cell :
+             {QStringLiteral("Friday"), QTime(6 + i, 0).toString(QStringLiteral("hh:mm AP")),
+              level.toHtmlEscaped(), QStringLiteral("Bob O'Neil &quot;Jr&quot;"),
+              QString::number(enrolled), QString::number(3 + i), QString::number(waiting)})
+            row += lineCentred(cell);
+        expected << row + "</tr>";
+    }
+    ASSERT_EQ(expected[1].count(lineCentred("1")), 1) << qPrintable(expected[1]); // waiting alone
+    const QString heads =
+        headRow({"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"});
+    for (const int piece : {1, 2, int(reports::RowsByClass::ByTime)}) {
+        SCOPED_TRACE(piece);
+        const auto restore = qScopeGuard(
+            [saved = reports::RowsByClass::setClassesPerPiece(piece)] {
+                reports::RowsByClass::setClassesPerPiece(saved);
+            });
+        const QStringList lines = page("Classes List", {name, "", ""});
+        const qsizetype at = lines.indexOf(heads);
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(lines[at - 2], "<font size='4'>Term 'A' #1; &lt;b&gt;&amp;</font><br>");
+        EXPECT_EQ(lines.mid(at + 1, expected.size() + 1), expected + QStringList{"</table>"});
+    }
+}
+
 // The class list's page: no tables, a caption line per class, "<br><br>" after each.
 TEST_F(ListsTest, ClassListPage)
 {
@@ -545,7 +596,10 @@ private:
 // it tests every class of the file (on the big file, 2 s under one read lock beside the
 // others' saves); the page still lists the programs the whole statement gives, in its order
 // (the start dates run against the keys). Forty programs of two classes each: the ranges
-// double from one program, the largest well under half of them.
+// grow at most twofold from one program, so that however a busy machine times them, none
+// tests more than half of the programs (a range of n programs comes after at least n - 1
+// programs tested); the largest costs no more than the dearest run of half of them in the
+// walk's order, which the test reads itself, and that is well under the one statement.
 TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
 {
     for (int i = 1; i <= 40; ++i) {
@@ -562,33 +616,53 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
     reports::ReportRun all;
     all.filter = {"%", "%", "%", "%"};
     namespace L = reports::lists;
+    const QString notAttended = QStringLiteral(
+        "Tmp.StudentID NOT IN (SELECT StudentID FROM Attend WHERE Attend.BKID = Tmp.BookingID) "
+        "AND ((Tmp.Status = 'Confirmed') OR (Tmp.Status='Tentative'))");
     const struct
     {
         const char *title;
-        QString whole;
+        std::function<QString(const QString &programs)> of;
     } pages[] = {
-        {"Confirmed Bookings", L::StatusProgramQuery(all, QStringLiteral("Confirmed"))},
+        {"Confirmed Bookings",
+         [&](const QString &programs) {
+             return L::StatusProgramQuery(all, QStringLiteral("Confirmed"), programs);
+         }},
         {"Students Who Haven't Attended",
-         L::ConditionProgramQuery(all,
-                                  QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID "
-                                                 "FROM Attend WHERE Attend.BKID = "
-                                                 "Tmp.BookingID) AND ((Tmp.Status = "
-                                                 "'Confirmed') OR (Tmp.Status='Tentative'))"))},
-        {"Class List", L::VariantBProgramQuery(all)},
+         [&](const QString &programs) {
+             return L::ConditionProgramQuery(all, notAttended, programs);
+         }},
+        {"Class List", [&](const QString &programs) { return L::VariantBProgramQuery(all, programs); }},
+    };
+    // Every program in the walk's order, and each run of half of them as a range tests it.
+    QStringList order;
+    for (jet::Recordset rs(Global::DbConnection(),
+                           QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate, "
+                                          "ProgramID"));
+         !rs.eof(); rs.moveNext())
+        order << rs.value(0).toString();
+    const qsizetype half = (order.size() + 1) / 2;
+    const auto stepsOf = [](const QString &sql, QStringList *listed = nullptr) {
+        StepsPerStatement steps;
+        jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
+        for (; !rs.eof(); rs.moveNext())
+            if (listed)
+                *listed << QStringLiteral("P:") + rs.value(1).toString();
+        rs.close();
+        return steps.most;
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.title);
         QStringList listed;
-        int wholeSteps = 0;
-        {
-            StepsPerStatement steps;
-            jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(p.whole));
-            for (; !rs.eof(); rs.moveNext())
-                listed << QStringLiteral("P:") + rs.value(1).toString();
-            rs.close();
-            wholeSteps = steps.most;
-        }
+        const int wholeSteps = stepsOf(p.of(QString()), &listed);
         ASSERT_GE(listed.size(), 40);
+        int halfSteps = 0;
+        for (qsizetype from = 0; from + half <= order.size(); ++from)
+            halfSteps = std::max(
+                halfSteps, stepsOf(p.of(QStringLiteral("Classes.ProgramID In (") +
+                                        order.mid(from, half).join(QStringLiteral(", ")) +
+                                        QLatin1Char(')'))));
+        EXPECT_LT(halfSteps, wholeSteps * 3 / 4);
         StepsPerStatement steps;
         const QStringList lines = page(QString::fromLatin1(p.title));
         QStringList headings;
@@ -596,7 +670,7 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
             if (line.startsWith(QLatin1String("P:")))
                 headings << line;
         EXPECT_EQ(headings, listed);
-        EXPECT_LT(steps.most, wholeSteps / 2) << qPrintable(steps.mostSql);
+        EXPECT_LE(steps.most, halfSteps) << qPrintable(steps.mostSql);
     }
 }
 
@@ -812,7 +886,7 @@ TEST_F(ListsTest, TheRunsTurnComesBeforeEachPieceOfAProgramsBookings)
 // terms and ten more programs), a class a piece, a part limit of a few classes' rows: each
 // page family of the walk ends its first part after a few pieces, with a program or two
 // tested, reads every class in all, and writes the page it writes when the run reads its
-// pieces by their time.
+// pieces by their time; none reads a whole program's bookings before its first part.
 TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
 {
     const qint32 big = program(QStringLiteral("Big"), QDate(2026, 1, 5));
@@ -839,11 +913,23 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
     restore.undo([saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime)] {
         reports::RowsByClass::setClassesPerPiece(saved);
     });
-    for (const QString title :
-         {"Confirmed Bookings", "All Alerts", "Class List with Attendance Grid",
-          "Class List with Full Student Details", "Class List with Summary Data"}) {
-        SCOPED_TRACE(title.toStdString());
-        ui::HtmlView::setPartLimit(4000);
+    const struct
+    {
+        const char *title;
+        int partLimit; // a few classes' rows
+    } pages[] = {
+        {"Confirmed Bookings", 4000},
+        {"All Alerts", 4000},
+        {"Class List with Attendance Grid", 4000},
+        {"Class List with Full Student Details", 4000},
+        {"Class List with Summary Data", 4000},
+        {"Class List with Assessments", 4000},
+        {"Classes List", 1500},
+    };
+    for (const auto &p : pages) {
+        const QString title = QString::fromLatin1(p.title);
+        SCOPED_TRACE(p.title);
+        ui::HtmlView::setPartLimit(p.partLimit);
         const QStringList byTime = page(title);
         const auto saved = reports::RowsByClass::setClassesPerPiece(1);
         reports::ReportRun run;
@@ -851,12 +937,7 @@ TEST_F(ListsTest, APagesFirstPartIsWrittenFromItsFirstPiecesNotAfterItsProgram)
         run.tempFile = dir.file(QStringLiteral("first.htm"));
         const ovix::test::FirstPartReads reads = ovix::test::ReadsAtFirstPart(run);
         reports::RowsByClass::setClassesPerPiece(saved);
-        EXPECT_GE(reads.classesAtFirstPart, 1);
-        EXPECT_LE(reads.classesAtFirstPart, 4);
-        EXPECT_TRUE(reads.classes.contains(bigClasses));
-        EXPECT_GE(reads.programsAtFirstPart, 1);
-        EXPECT_LE(reads.programsAtFirstPart, 2);
-        EXPECT_GE(reads.programs.size(), 12);
+        ovix::test::ExpectFirstPartFromFirstReads(reads, bigClasses, 12);
         QString text = QString::fromUtf8(readBytes(run.tempFile).mid(3));
         text.chop(2);
         EXPECT_EQ(text.split(QStringLiteral("\r\n")), byTime);

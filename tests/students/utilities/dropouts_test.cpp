@@ -2,7 +2,11 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
+#include "core/sqlquote.h"
+#include "datafile/programoverlink.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxfixture.h"
 #include "platform/os/datafileguard.h"
@@ -31,6 +35,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <algorithm>
+#include <chrono>
 
 #include <zip.h>
 
@@ -351,6 +357,112 @@ TEST_F(DropoutsTest, TheDataFileInUseIsRefusedInItsOwnWords)
     EXPECT_FALSE(QFile::exists(dir.path() + "/export Letters.docx"));
     EXPECT_EQ(script->pending(), 0);
     saving.commitTrans();
+}
+
+// Thousands of others' bookings, and the first program's rows far apart in their keys: the
+// list is read in short ranges of booking keys, each a read of its own, over a slow link a
+// few round trips a hold where the one statement held the file a round trip a page; its rows
+// those of that statement by booking key, and the window lists them as it listed that
+// statement's, names holding quotes and marks.
+TEST_F(DropoutsTest, TheListIsReadInShortRangesAsTheOneStatementListedIt)
+{
+    const qint32 first = addClass(term1, QStringLiteral("L9")),
+                 second = addClass(term2, QStringLiteral("L9"));
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Address, Student, "
+              "Employee, Vendor, Special) SELECT 10000 + k, printf('F%04d', k % 700), "
+              "printf('l%04d', k % 500), printf('%.200c', 'x'), 'Y', 'N', 'N', 'N' FROM n;");
+    runSqlite(QStringLiteral(
+                  "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4000) "
+                  "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status, Description) "
+                  "SELECT 1000 + k, 10001 + k % 2000, CASE k % 4 WHEN 0 THEN %1 WHEN 1 THEN %2 "
+                  "ELSE 900000 + k % 40 END, CASE WHEN k % 9 = 0 THEN 'Waiting' WHEN k % 2 = 0 "
+                  "THEN 'Tentative' ELSE 'Confirmed' END, printf('%.200c', 'x') FROM n;")
+                  .arg(first)
+                  .arg(second)
+                  .toUtf8());
+    const auto person = [&](qint64 id, const char *firstName, const char *lastName) {
+        exec(QStringLiteral("INSERT INTO Students (StudentID, [First Name], [Last Name], Student) "
+                            "VALUES (%1, %2, %3, 'Y')")
+                 .arg(id)
+                 .arg(Global::SqlText(QString::fromUtf8(firstName)),
+                      Global::SqlText(QString::fromUtf8(lastName))));
+    };
+    const auto book = [&](qint64 id, qint32 klass, qint64 student) {
+        exec(QStringLiteral("INSERT INTO Bookings (BookingID, StudentID, ClassID, Status) VALUES "
+                            "(%1, %2, %3, 'Confirmed')")
+                 .arg(id)
+                 .arg(student)
+                 .arg(klass));
+    };
+    person(2000000000, "D'Arcy", "O'Neil #1; <b>&");
+    book(2000000000, first, 2000000000);
+    person(1999999999, "Zed", "O'Neil #1; <B>&");
+    book(1000000000, first, 1999999999);
+    book(1500000000, second, 1999999999); // came back
+    book(1600000000, first, 1999999998);  // nobody's row
+
+    // The statement the list was read with, by booking key.
+    const auto listedAtOnce = [&] {
+        QList<QPair<QString, qint32>> items;
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(
+                QStringLiteral(
+                    "SELECT Bookings.BookingID, Bookings.StudentID, Students.[First Name], "
+                    "Students.[Last Name] FROM Bookings, Classes, Programs, Students WHERE "
+                    "Bookings.ClassID = Classes.ClassID AND Classes.ProgramID = "
+                    "Programs.ProgramID AND Bookings.StudentID = Students.StudentID AND "
+                    "((Bookings.Status = 'Confirmed') OR (Bookings.Status = 'Tentative')) AND "
+                    "Programs.ProgramID=%1 AND Bookings.StudentID NOT IN (SELECT "
+                    "Later.StudentID FROM Bookings AS Later, Classes AS LaterClasses, Programs "
+                    "AS LaterPrograms WHERE Later.ClassID = LaterClasses.ClassID AND "
+                    "LaterClasses.ProgramID = LaterPrograms.ProgramID AND Later.StudentID Is "
+                    "Not Null AND ((Later.Status = 'Confirmed') OR (Later.Status = "
+                    "'Tentative')) AND LaterPrograms.ProgramID=%2) ORDER BY Bookings.BookingID;")
+                    .arg(term1)
+                    .arg(term2)));
+        for (; !rs.eof(); rs.moveNext())
+            items.append({imodStudents::DropoutItemText(rs.value(3).toString(),
+                                                        rs.value(2).toString(),
+                                                        rs.value(1).toInt()),
+                          rs.value(1).toInt()});
+        return items;
+    };
+    const QList<QPair<QString, qint32>> expected = listedAtOnce();
+    ASSERT_GT(expected.size(), 500);
+    EXPECT_EQ(expected.last(),
+              qMakePair(QStringLiteral("O'Neil #1; <b>&, D'Arcy (SID2000000000)"), 2000000000));
+    // The window's list of that statement's rows, sorted as it sorts them.
+    QStringList inWindow;
+    for (const auto &item : expected)
+        inWindow << item.first;
+    std::stable_sort(inWindow.begin(), inWindow.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    const int longest = ovix::test::ExpectShortHolds(
+        ovix::test::HoldRoundsOf(
+            link, [&] { EXPECT_EQ(imodStudents::ListDropouts(term1, term2), expected); }),
+        120, 10);
+    link.setDelays({});
+    frmDropouts *w = open();
+    ASSERT_TRUE(w);
+    w->cboProgram1->setCurrentIndex(w->cboProgram1->findText(QStringLiteral("Term, 1")));
+    w->cboProgram2->setCurrentIndex(w->cboProgram2->findText(QStringLiteral("Term 2")));
+    w->cmdCalculate_Click();
+    EXPECT_EQ(listed(w), inWindow);
+
+    // The one statement, after another workstation's commit: one hold of a round trip a page.
+    over.elsewhere([&] {
+        execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = 10001"));
+    });
+    const std::vector<int> once =
+        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(listedAtOnce(), expected); });
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_GT(once.front(), 10 * longest);
 }
 
 } // namespace

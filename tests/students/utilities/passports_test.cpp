@@ -1,6 +1,11 @@
 #include "access/permissions.h"
 #include "core/centresettings.h"
+#include "classes/classsearchquery.h"
 #include "core/globalsettings.h"
+#include "core/sqlquote.h"
+#include "datafile/programoverlink.h"
+#include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -17,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -234,8 +241,8 @@ TEST_F(BulkPassportTest, AnInstructorWithoutAFirstNameHidesNoClass)
     }
 }
 
-// The change reads its students inside its write and writes only those not already at
-// the status, counting every student chosen; a program deleted since it was chosen changes
+// The change reads its students' passports inside its write and writes only those not
+// already at the status, counting every student chosen; a program deleted since it was chosen changes
 // nobody.
 TEST_F(BulkPassportTest, TheChangeWritesOnlyStudentsNotAtTheStatusOfAProgramStillThere)
 {
@@ -333,6 +340,128 @@ TEST_F(BulkPassportTest, TheWindowChangesAllAndCloses)
     w->cmdOK->click();
     EXPECT_EQ(script->shown().last().text, QStringLiteral("2 students were updated successfully."));
     EXPECT_EQ(issued(twice), 2);
+}
+
+// Thousands of others' bookings, the program's far apart in their keys, an instructor's name
+// holding quotes and marks: the students are read in short ranges of booking keys, each a
+// read of its own, over a slow link a few round trips a hold where the one statement held
+// the file a round trip a page; they are that statement's, and the change writes them.
+TEST_F(BulkPassportTest, TheStudentsAreReadInShortRangesAsTheOneStatementChoseThem)
+{
+    const qint32 odd = addInstructor(QStringLiteral("D'Arcy"), QStringLiteral("O'Neil #1; <b>&"));
+    const qint32 big = addClass(program, QStringLiteral("L8"), QStringLiteral("Monday"));
+    const qint32 small = addClass(program, QStringLiteral("L7"), QStringLiteral("Tuesday"));
+    linkInstructor(big, odd);
+    linkInstructor(small, bob);
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Address, Student, "
+              "Employee, Vendor, Special, Issued) SELECT 10000 + k, printf('F%04d', k), "
+              "printf('L%04d', k), printf('%.200c', 'x'), 'Y', 'N', 'N', 'N', k % 3 FROM n;");
+    runSqlite(QStringLiteral(
+                  "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4000) "
+                  "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status, Description) "
+                  "SELECT 1000 + k, 10001 + k % 2000, CASE k % 4 WHEN 0 THEN %1 WHEN 1 THEN %2 "
+                  "ELSE 900000 + k % 40 END, CASE WHEN k % 5 = 0 THEN 'Cancelled' ELSE "
+                  "'Confirmed' END, printf('%.200c', 'x') FROM n;")
+                  .arg(big)
+                  .arg(small)
+                  .toUtf8());
+    const auto booked = [&](qint64 booking, qint32 klass, qint64 student, const char *status) {
+        exec(QStringLiteral("INSERT INTO Students (StudentID, [First Name], [Last Name], Student, "
+                            "Issued) VALUES (%1, 'Far', 'Away', 'Y', 1)")
+                 .arg(student));
+        exec(QStringLiteral("INSERT INTO Bookings (BookingID, StudentID, ClassID, Status) VALUES "
+                            "(%1, %2, %3, '%4')")
+                 .arg(booking)
+                 .arg(student)
+                 .arg(klass)
+                 .arg(QLatin1String(status)));
+    };
+    booked(2000000000, big, 2000000000, "Confirmed");
+    booked(1000000000, small, 1999999999, "Waiting");
+
+    // The statement the students were chosen with, by key.
+    const auto chosenAtOnce = [&](const QString &day, const QString &instructor) {
+        const QString like = instructor == QLatin1String("(All)")
+                                 ? QStringLiteral("'%'")
+                                 : Global::SqlText(classsearch::LikeLiteral(instructor));
+        const QString dayLike = day == QLatin1String("(All)")
+                                    ? QStringLiteral("'%'")
+                                    : Global::SqlText(classsearch::LikeLiteral(day));
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(
+                QStringLiteral(
+                    "SELECT DISTINCT Bookings.StudentID, Issued FROM Bookings, Students WHERE "
+                    "Students.Issued <> 0 AND Bookings.StudentID = Students.StudentID AND "
+                    "Bookings.ClassID IN (SELECT Classes.ClassID FROM Classes, Programs WHERE "
+                    "Classes.ProgramID = Programs.ProgramID AND ((Classes.ClassID) In (SELECT "
+                    "Classes.ClassID FROM ((Instructors INNER JOIN InstructorLink ON "
+                    "Instructors.InstructorID = InstructorLink.InstructorID) INNER JOIN Students "
+                    "ON Instructors.StudentID = Students.StudentID) INNER JOIN Classes ON "
+                    "InstructorLink.ClassID = Classes.ClassID WHERE (((([First Name]&\" \"&[Last "
+                    "Name])) Like %3)))) AND ((Classes.[Day]) Like %2) AND Programs.ProgramID=%1 "
+                    "AND Classes.[Day] Like %2 AND EXISTS (SELECT Tmp.BookingID FROM Bookings AS "
+                    "Tmp WHERE Tmp.ClassID = Classes.ClassID AND (Tmp.Status='Tentative' OR "
+                    "Tmp.Status='Confirmed'))) ORDER BY Bookings.StudentID;")
+                    .arg(program)
+                    .arg(dayLike, like)));
+        QList<qint32> ids;
+        for (; !rs.eof(); rs.moveNext())
+            ids << rs.value(0).toInt();
+        return ids;
+    };
+    const struct
+    {
+        const char *day, *instructor;
+    } cases[] = {{"(All)", "(All)"},
+                 {"Tuesday", "(All)"},
+                 {"(All)", "D'Arcy O'Neil #1; <b>&"},
+                 {"Monday", "Bob Ray"}};
+    QList<QList<qint32>> expected;
+    for (const auto &c : cases)
+        expected << chosenAtOnce(QString::fromUtf8(c.day), QString::fromUtf8(c.instructor));
+    ASSERT_GT(expected[0].size(), 600);
+    EXPECT_TRUE(expected[0].contains(2000000000));
+    EXPECT_TRUE(expected[1].contains(1999999999)); // a waiting booking in a class with others
+    EXPECT_GT(expected[2].size(), 250);
+    EXPECT_TRUE(expected[3].isEmpty());
+
+    jet::SlowLink link({.read = std::chrono::milliseconds(20)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    QList<qint32> all;
+    const auto chooseAll = [&] {
+        all = imodStudents::PassportStudents(
+            {program, QStringLiteral("(All)"), QStringLiteral("(All)")});
+    };
+    // Short holds of a few waves each, where the one statement was one hold of a round trip
+    // a page.
+    ovix::test::ExpectShortHolds(ovix::test::HoldRoundsOf(link, chooseAll), 120, 12);
+    EXPECT_EQ(all, expected[0]);
+    link.setDelays({});
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        SCOPED_TRACE(cases[i].instructor);
+        EXPECT_EQ(imodStudents::PassportStudents({program, QString::fromUtf8(cases[i].day),
+                                                  QString::fromUtf8(cases[i].instructor)}),
+                  expected[i]);
+    }
+
+    // The change writes every one of them and nobody else.
+    QStringList keys;
+    for (const qint32 id : all)
+        keys << QString::number(id);
+    const auto atTwo = [&](const char *which) {
+        return value(QStringLiteral("SELECT Count(*) FROM Students WHERE Issued = 2 AND "
+                                    "StudentID %1 (%2)")
+                         .arg(QLatin1String(which), keys.join(QLatin1Char(','))))
+            .toInt();
+    };
+    const int othersAtTwo = atTwo("NOT IN");
+    EXPECT_EQ(imodStudents::SetPassportStatus(
+                  {program, QStringLiteral("(All)"), QStringLiteral("(All)")}, 2),
+              std::optional<int>(int(all.size())));
+    EXPECT_EQ(atTwo("IN"), int(all.size()));
+    EXPECT_EQ(atTwo("NOT IN"), othersAtTwo);
 }
 
 } // namespace

@@ -433,8 +433,10 @@ TEST_F(ProgramWritesTest, AGroupOverASlowLinkGrowsPastOneClassWhileItsHoldStaysB
     EXPECT_EQ(slow, whole);
     constexpr size_t FirstGroup = 2; // after the reads before it and the reset's mark
     ASSERT_GT(transactions.size(), FirstGroup);
+    // How far the groups grow depends on the times measured, which a busy machine stretches
+    // (6 groups on a quiet one, 9 seen at load 68); a group a class would be 12.
     const size_t groups = transactions.size() - FirstGroup;
-    EXPECT_LE(groups, 6u) << "a group a class";
+    EXPECT_LT(groups, size_t(classes.size())) << "a group a class";
     for (size_t group = FirstGroup; group < transactions.size(); ++group) {
         SCOPED_TRACE(group - FirstGroup + 1);
         const auto &underLock = transactions[group].second;

@@ -5,6 +5,7 @@
 #include "platform/jet/sql/error.h"
 #include "platform/jet/sql/lexer.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <functional>
 
@@ -171,6 +172,13 @@ void Generator::select(const Select &s, bool named, bool collateText,
                        const std::vector<Target> *targets)
 {
     m_out += QLatin1String("SELECT ");
+    // A bare * lists the columns of FROM's tables in their order, which turning a join round
+    // would change.
+    const bool outerRightAsLeft = m_rightAsLeft;
+    m_rightAsLeft = std::none_of(s.items.begin(), s.items.end(), [](const SelectItem &item) {
+        return item.expr->kind == Expr::Kind::Star && !item.expr->source;
+    });
+    const auto restored = qScopeGuard([&] { m_rightAsLeft = outerRightAsLeft; });
     if (s.distinct)
         m_out += QLatin1String("DISTINCT ");
     collateText = collateText || s.distinct;
@@ -276,23 +284,30 @@ void Generator::source(const Source &s)
         m_out += QLatin1String(") AS ");
         identifier(s.exposed().isEmpty() ? QStringLiteral("Derived") : s.exposed());
         return;
-    case Source::Kind::Join:
-        source(*s.left);
-        switch (s.joinKind) {
+    case Source::Kind::Join: {
+        // "A RIGHT JOIN B ON c" is written "B LEFT JOIN A ON c" where the columns are named:
+        // SQLite finds a right join's rows by walking every row of its right side, where a
+        // left join starts from the rows the conditions pick (a class by its key, say).
+        const bool turned = s.joinKind == Source::JoinKind::Right && m_rightAsLeft;
+        const Source &first = turned ? *s.right : *s.left;
+        const Source &second = turned ? *s.left : *s.right;
+        source(first);
+        switch (turned ? Source::JoinKind::Left : s.joinKind) {
         case Source::JoinKind::Inner: m_out += QLatin1String(" INNER JOIN "); break;
         case Source::JoinKind::Left: m_out += QLatin1String(" LEFT JOIN "); break;
         case Source::JoinKind::Right: m_out += QLatin1String(" RIGHT JOIN "); break;
         }
-        if (s.right->kind == Source::Kind::Join) {
+        if (second.kind == Source::Kind::Join) {
             m_out += QLatin1Char('(');
-            source(*s.right);
+            source(second);
             m_out += QLatin1Char(')');
         } else {
-            source(*s.right);
+            source(second);
         }
         m_out += QLatin1String(" ON ");
         condition(*s.on);
         return;
+    }
     }
 }
 

@@ -60,6 +60,9 @@ private:
     const QString &m_sql;
     Lifted *m_lifted;
     int m_pinned = 0; // inside a term whose literals stay written (ORDER BY, GROUP BY)
+    // The select being written names its columns (no bare *): a right join may be written as
+    // the left join of its two sides turned round, which gives the same rows and columns.
+    bool m_rightAsLeft = false;
     QString m_out;
 
     bool lift(const ast::Expr &e);
