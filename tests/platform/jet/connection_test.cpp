@@ -4008,7 +4008,7 @@ TEST_F(ConnectionTest, ASaveBehindAWorkstationStoppedAsItsCommitWritesIsToldAndA
 TEST_F(ConnectionTest, AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever)
 {
     constexpr int Wait = 5000; // the program's own
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     addStudents(4000, pupilOfAge);
     std::mutex toldLock;
     QList<std::pair<bool, QString>> stopped;
@@ -4120,7 +4120,7 @@ TEST_F(ConnectionTest, AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoi
 TEST_F(ConnectionTest, AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked)
 {
     constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
+    LockWait wait(Wait);
     addStudents(2000, pupilOfAge);
     const QString locked = QStringLiteral("Could not update; currently locked by another user.");
     Connection other;
@@ -4238,7 +4238,7 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
         SlowLink link;
         Connection holder;
         {
-            ShortLockWait holders(c.holdersWait);
+            LockWait holders(c.holdersWait);
             openOver(link, holder);
         }
         holder.beginTrans();
@@ -4254,7 +4254,7 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
         while (!holdShown() && !guard.hasExpired())
             std::this_thread::yield();
         ASSERT_TRUE(holdShown());
-        ShortLockWait waiters(Wait);
+        LockWait waiters(Wait);
         Saver behind(path, QStringLiteral("behind"));
         while (!behind.done && !guard.hasExpired())
             std::this_thread::yield();
