@@ -326,9 +326,10 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
             EXPECT_LE(counts.readRounds, group == c.firstGroup ? 40 : 10)
                 << counts.reads << " reads";
             // Those reads, the lock's requests, the journal's and the file's writes and
-            // their syncs (13 here, where 60).
+            // their syncs (13 here, where 60): the round trips the write waits for. Its hold's
+            // marks go beside them, moved by its beat as often as the group's time allows.
             if (group > c.firstGroup)
-                EXPECT_LE(underLock.rounds, 20) << underLock.reads << " reads";
+                EXPECT_LE(underLock.ownRounds, 20) << underLock.reads << " reads";
         }
     }
 }
@@ -372,8 +373,8 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsStudentsPagesSideBySid
             const auto &underLock = transactions[group].second;
             // The walks side by side, the lock's requests, the journal's and the file's
             // writes and their syncs; a request more for each of the group's twelve
-            // students before.
-            EXPECT_LE(underLock.rounds, 20) << underLock.reads << " reads";
+            // students before. Those the write waits for (its hold's marks go beside them).
+            EXPECT_LE(underLock.ownRounds, 20) << underLock.reads << " reads";
         }
     }
 }
@@ -441,8 +442,10 @@ TEST_F(ProgramWritesTest, AGroupOverASlowLinkGrowsPastOneClassWhileItsHoldStaysB
         SCOPED_TRACE(group - FirstGroup + 1);
         const auto &underLock = transactions[group].second;
         // The first groups also learn the tables' trees, the first class of either charge
-        // mode (18 and 17 round trips for one class and two); later ones 10-13.
-        EXPECT_LE(underLock.rounds, group < FirstGroup + 2 ? 32 : 16)
+        // mode (18 and 17 round trips for one class and two); later ones 10-13. Those the
+        // write waits for: its hold's marks go beside them, moved by its beat as often as the
+        // group's time allows.
+        EXPECT_LE(underLock.ownRounds, group < FirstGroup + 2 ? 32 : 16)
             << underLock.reads << " reads, " << underLock.writes << " writes";
     }
 }
