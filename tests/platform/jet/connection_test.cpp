@@ -1302,8 +1302,10 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
             const qint64 idleMarks = held >= c.waitMs / 10 ? 1 + progressMoves : 0;
             EXPECT_LE(under.marks, c.mostMarks + 2 + 2 * progressMoves + idleMarks)
                 << held << " ms held";
+            // The round trips the save waits for: its hold's marks go beside them, as often
+            // as its beat moves them in the time it holds the file.
             if (c.mostRounds > 0 && round > 0)
-                EXPECT_LE(under.rounds, c.mostRounds) << under.total() << " requests";
+                EXPECT_LE(under.ownRounds, c.mostRounds) << under.total() << " requests";
             // The file's counter is not looked at: nobody commits meanwhile.
             EXPECT_LE(under.reads, round == 0 ? 4 : 1);
         }
@@ -5406,9 +5408,10 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkRecordsItsChangesForACopyBesideItsOwnRe
         over.commitTrans();
         const LinkCounts under = link.takeWriteLockCounts();
         // As many round trips under the write lock as without a copy (see
-        // ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock), the records' marks besides.
+        // ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock), the records' marks besides:
+        // those the save waits for, its hold's marks going beside them.
         if (round > 0)
-            EXPECT_LE(under.rounds, 11) << under.total() << " requests";
+            EXPECT_LE(under.ownRounds, 11) << under.total() << " requests";
         EXPECT_GT(under.marks, 2);
     }
     const auto changed = copy.changedSince(marked, counter());
