@@ -6,7 +6,7 @@
 //
 // Keeps: a hold that moves is waited out, and its marks cost the write no round trip of its
 // own; a write's hold stands still only when its program does; it is told idle while its
-// requests have stood still for a tenth of a wait, its program running, however long they
+// requests have stood still for idleAfterMs, its program running, however long they
 // came on before; the end of a write, committed or rolled back, leaves the line.
 //
 // Proved by ConnectionTest's AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
@@ -58,8 +58,8 @@ namespace {
 
 // The beat of a write's hold (Wait::beating): shows the hold once the write has held the file
 // a tenth of a wait, then moves its progress on every beatMs for as long as the program runs,
-// and marks the hold idle (IdleHoldByte) while the write's requests have stood still for a
-// tenth of a wait (see below). Its requests go beside the write's own, across its link.
+// and marks the hold idle (IdleHoldByte) while the write's requests have stood still for
+// idleAfterMs (see below). Its requests go beside the write's own, across its link.
 void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
 {
     goesBeside = true;
@@ -78,13 +78,13 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
         off_t progress = wait->openByte >= 0
                              ? wait->openByte
                              : QRandomGenerator::global()->bounded(int(ProgressBytes));
-        // A write whose requests have stood still for a tenth of a wait (a transaction left
+        // A write whose requests have stood still for idleAfterMs (a transaction left
         // open, or stuck after its long work, however long it came on before) still beats,
         // its program running: it is told as idle, so that its waiters count their waits and
         // are refused at their end, as behind any holder, rather than wait for it as for one
         // that comes further. Only a program that stopped stops beating.
         const auto idleNow = [wait, &held] {
-            return held.elapsed() - wait->lastStepMs >= wait->timeoutMs / 10;
+            return held.elapsed() - wait->lastStepMs >= idleAfterMs(wait->timeoutMs);
         };
         bool idle = idleNow();
         std::vector<std::pair<off_t, short>> marks = {

@@ -188,7 +188,7 @@ bool stillBeat(Wait *wait)
 // Whether the hold is a living write's that gets nowhere (IdleHoldByte), looked at now and
 // then once the wait has lasted a tenth of itself (most waits are over by then, and a look
 // asks a slow link a request): a write is told idle only once its requests stood still for
-// a tenth of a wait.
+// idleAfterMs.
 bool idleWrite(Wait *wait)
 {
     if (!wait->waited.isValid() || wait->waited.elapsed() < wait->timeoutMs / 10)

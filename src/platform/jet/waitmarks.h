@@ -111,7 +111,7 @@ constexpr qint64 ChangedUnit = 4096;
 // a write's hold, and BeatHoldByte, which tells that its progress moves on every beatMs (each
 // move two requests) for as long as its program runs; its bound is a whole wait. The others
 // wait while it moves, and take it for stopped when it stood still for StillMarkMs. A write
-// whose own requests (and its own waits) have stood still for a tenth of a wait, its program
+// whose own requests (and its own waits) have stood still for idleAfterMs, its program
 // running (a transaction left open, or stuck after its long work, however long its requests
 // came on before), marks IdleHoldByte besides until they come again: a living holder that
 // gets nowhere, whose waiters count their waits as behind any holder and are refused at
@@ -188,6 +188,14 @@ constexpr qint64 AnswerEveryMs = 50;
 inline qint64 beatMs(int timeoutMs)
 {
     return std::max<qint64>(std::min<qint64>(StillMarkMs / 4, 2 * qint64(timeoutMs) / 5), 20);
+}
+// A write's requests that have stood still this long, its program running, tell its hold idle
+// (IdleHoldByte): a tenth of a wait, and never less than half of StillMarkMs, so that one
+// request across a slow link, or its thread held off the processor a while on a busy
+// machine, is not taken for a write that gets nowhere.
+inline qint64 idleAfterMs(int timeoutMs)
+{
+    return std::max<qint64>(qint64(timeoutMs) / 10, StillMarkMs / 2);
 }
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a

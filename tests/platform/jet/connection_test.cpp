@@ -1248,7 +1248,7 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         // as the lock comes (a mark set, the one before cleared); and a shown hold's progress
         // moved on (two) once for each two fifths of a wait it is held after a tenth of one,
         // its idle mark set or taken off as it shows and at most as often (the save's
-        // requests held off the processor for a tenth of a wait on a busy machine).
+        // requests held off the processor for idleAfterMs on a busy machine).
         int mostMarks;
         // Round trips under the write lock once the journal is there (a reader's wait: as
         // many tries as it lasts): the journal's opening, SQLite's lock raised, the journal's
@@ -1299,7 +1299,8 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
                 EXPECT_LE(under.locks, 3);
             const qint64 progressMoves =
                 std::max<qint64>(0, held - c.waitMs / 10) / (2 * c.waitMs / 5);
-            const qint64 idleMarks = held >= c.waitMs / 10 ? 1 + progressMoves : 0;
+            const qint64 idleMarks =
+                held >= detail::line::idleAfterMs(c.waitMs) ? 1 + progressMoves : 0;
             EXPECT_LE(under.marks, c.mostMarks + 2 + 2 * progressMoves + idleMarks)
                 << held << " ms held";
             // The round trips the save waits for: its hold's marks go beside them, as often
@@ -3826,21 +3827,18 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
             // Waited out well past its own wait, not refused at its end.
             EXPECT_GE(behind.waitedMs, 2 * Wait);
         } else {
-            // The workstation in a process of its own, over the link, that stops (SIGSTOP)
-            // once its statement has read the table: made on a thread of its own, as it is
-            // there once it has stopped; the save behind it begins once its hold shows (and
-            // ends after it, which a failure here kills). Meanwhile nothing of the engine runs
-            // here: its fork would take a lock held here along, held for ever.
+            // The workstation in a process of its own, over a link like this one, that stops
+            // (SIGSTOP) once its statement has read the table: made on a thread of its own, as
+            // it is there once it has stopped; the save behind it begins once its hold shows
+            // (and ends after it, which a failure here kills).
             std::unique_ptr<Saver> behind;
             std::unique_ptr<ovix::test::StoppedDesk> desk;
-            link.use(true);
             InThread making([&] {
-                desk = std::make_unique<ovix::test::StoppedDesk>(path, QStringLiteral("Pool hall"),
-                                                                 update);
+                desk = std::make_unique<ovix::test::StoppedDesk>(
+                    path, QStringLiteral("Pool hall"), update, false, 0, link.delays());
             });
             while (!making.done && !writeHoldShown(probe))
                 std::this_thread::yield();
-            link.use(false);
             behind = std::make_unique<Saver>(path, QStringLiteral("behind"));
             making.join();
             ASSERT_TRUE(desk && desk->stopped());
@@ -4223,7 +4221,7 @@ TEST_F(ConnectionTest, AWaitBehindALivingWriteThatGetsNowhereEndsRefused)
     {
         const char *what;
         int holdersWait;      // its hold told idle once its requests, which stopped within
-                              // it, stood still for a tenth of it
+                              // it, stood still for idleAfterMs of it
         milliseconds request; // each of its marks' requests (a move of its hold: two)
         milliseconds read;    // each of its statement's reads of the table's pages
         int mostToldStopped;
