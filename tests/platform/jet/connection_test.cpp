@@ -3796,7 +3796,9 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     const auto giveBack = qScopeGuard([probe] { detail::giveBackFileDescriptor(probe); });
     for (const bool stops : {false, true}) {
         SCOPED_TRACE(stops ? "it stops" : "it moves on");
-        link.setDelays({.read = std::chrono::milliseconds(100)});
+        // One that moves on takes longer for each read than a tenth of the wait: a write
+        // across a slow link, not one that gets nowhere.
+        link.setDelays({.read = std::chrono::milliseconds(stops ? 100 : 150)});
         if (!stops) {
             Connection over;
             {
