@@ -45,6 +45,16 @@ namespace {
 class ConnectionTest : public DataFileTest
 {
 protected:
+    // The notices a test set are taken back however it ends (an assertion's early return
+    // included): one left behind would call into the ended test's variables from the next.
+    void TearDown() override
+    {
+        detail::setLongHoldNotice({});
+        detail::setStoppedSaveNotice({});
+        detail::setAnswerWhileStopped({});
+        DataFileTest::TearDown();
+    }
+
     // Another connection on the file whose requests cross `link`; those opened after it
     // reach the file directly.
     void openOver(SlowLink &link, Connection &other) const
