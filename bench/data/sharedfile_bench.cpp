@@ -43,6 +43,23 @@
 // write transactions and the classes its groups asked for, and its holds of the file
 // (OVIXIAN_BENCH_COUNTS_EVERY=n: also every n transactions; OVIXIAN_BENCH_GROUPS=1: each
 // transaction's hold, classes and statements).
+// A frozen desk beside two savers ("FrozenWorkstation/lock:N ms"): the same workstations as
+// for the slow one, each with a name of its own (the two savers "Office 1" and "Office 2", the
+// desk over the link "Pool hall"). Ten seconds in, the desk is stopped (SIGSTOP, a laptop
+// closed) in the middle of a save: once SQLite's write lock on the file (its reserved byte)
+// has been the desk's for OVIXIAN_BENCH_FROZEN_AFTER_MS (six requests of the link unless set,
+// about the middle of its hold), and the lock still its own once it stands still. It stays stopped
+// for OVIXIAN_BENCH_FROZEN_S seconds (20 unless set), then goes on (SIGCONT). The savers tell
+// each of their saves of a second or more, and each told that a workstation stopped: when it
+// was told and the name it was told, how often the program answered meanwhile
+// (jet::detail::setAnswerWhileStopped) and the longest gap between the answers, and whether it
+// went through. Per run: how long the desk stood still and whether its hold was shown then;
+// the savers' saves held behind it, how many were told and by the desk's own name, the longest
+// time from a save's start (and from the stop) to the notice, the longest gap between the
+// answers, how many went through once the desk went on; the desk's own save through; and the
+// counts of the slow workstation's case. On standard error: the writes the file marks as under
+// way and whose hold it shows, as the desk stopped and three seconds later (the names the
+// others' notices are read from), and each save held behind it.
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
 // (as a write that may leave a payment with another student than its booking's does), so
 // that the first open over the link checks them. An open still under way as the run ends is
@@ -69,6 +86,7 @@
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/longholdnotice.h"
 #include "core/upgrade.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
@@ -81,6 +99,7 @@
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
+#include "platform/jet/waitmarks.h"
 #include "platform/ui/closereason.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
@@ -117,11 +136,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -194,6 +216,22 @@ void useShare(bool share)
 // The figures are those of the action alone: no workstation works while another one is
 // still starting.
 
+// A save of a named workstation that took a second or more, or in which it was told that
+// another workstation stopped in the middle of its save; times by the machine's clock (clockS).
+struct LongSave
+{
+    double startS = 0;
+    double endS = 0;
+    bool saved = false;
+    // When the stopped notice came first, and when it went last; -1 when it did not.
+    double noticeS = -1;
+    double hiddenS = -1;
+    std::string name; // the workstation the notice named
+    int answers = 0;  // setAnswerWhileStopped's calls
+    // The longest gap between the notice, the answers and the notice gone.
+    double longestGapMs = 0;
+};
+
 struct Figures
 {
     int done = 0;
@@ -203,6 +241,7 @@ struct Figures
     // An open still under way when the run ended and not done within the wait for it
     // (OVIXIAN_BENCH_OPEN_WAIT_S): counted apart, its time so far in longestMs.
     int unfinished = 0;
+    std::vector<LongSave> longSaves; // a named workstation's (OVIXIAN_BENCH_DESK_NAME)
 };
 
 // The program's globals of a workstation with the data file open on its connection.
@@ -212,7 +251,12 @@ void openAsWorkstation(const QString &path, const QString &userId)
     Global::CurrentUserId = userId;
     Global::CurrentDataFile = QFileInfo(path).fileName();
     Global::CentreSettings().setDataFilesDirectory(QFileInfo(path).absolutePath());
-    Global::DbConnection().open(jet::connectionStringFor(path));
+    jet::Connection &db = Global::DbConnection();
+    // The name the connection marks on the file for the others' notices, when the parent gave
+    // one (every workstation of a run is on this one machine).
+    if (const QString name = qEnvironmentVariable("OVIXIAN_BENCH_DESK_NAME"); !name.isEmpty())
+        jet::detail::setWorkstationName(name);
+    db.open(jet::connectionStringFor(path));
 }
 
 // The steps of the save under way, each with when it began and ended (by the machine's
@@ -565,11 +609,45 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         const bool readFirst = qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS") &&
                                setting("OVIXIAN_BENCH_READ_FIRST", 1) != 0;
         const qint32 programId = readFirst ? imodClasses::GetClassProgramId(classId) : 0;
+        // A named workstation tells its long saves, and what it was told in them of a
+        // workstation stopped in the middle of its save: the program's own notice and answers
+        // run as they do, each call noted first.
+        const bool named = qEnvironmentVariableIsSet("OVIXIAN_BENCH_DESK_NAME");
+        LongSave current;
+        double lastAnswerS = -1; // the notice or the answer before, while the notice shows
+        const auto gapTo = [&](double now) {
+            if (lastAnswerS >= 0)
+                current.longestGapMs = std::max(current.longestGapMs, (now - lastAnswerS) * 1000);
+        };
+        if (named) {
+            jet::detail::setStoppedSaveNotice([&](bool stopped, const QString &workstation) {
+                const double now = clockS();
+                gapTo(now);
+                if (stopped && current.noticeS < 0) {
+                    current.noticeS = now;
+                    current.name = workstation.toStdString();
+                }
+                if (!stopped)
+                    current.hiddenS = now;
+                lastAnswerS = stopped ? now : -1;
+                core::ShowStoppedSaveNotice(stopped, workstation);
+            });
+            jet::detail::setAnswerWhileStopped([&] {
+                const double now = clockS();
+                gapTo(now);
+                lastAnswerS = now;
+                ++current.answers;
+                core::AnswerWhileStoppedSaveWaits();
+            });
+        }
         std::printf("ready\n");
         std::fflush(stdout);
         waitForTheOthers();
         // Every other save is written outside a transaction.
         for (int round = 0; !stop; ++round) {
+            current = LongSave();
+            current.startS = clockS();
+            lastAnswerS = -1;
             const Clock::time_point start = measure([&](std::string &why) {
                 try {
                     if (round % 2 == 0) {
@@ -579,6 +657,7 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
                     }
                     else
                         saveOnItsOwn(ownId, round);
+                    current.saved = true;
                     return true;
                 } catch (const std::runtime_error &e) {
                     if (why.empty())
@@ -590,7 +669,15 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
                     return false;
                 }
             });
+            current.endS = clockS();
+            gapTo(current.endS);
+            if (named && (current.endS - current.startS >= 1 || current.noticeS >= 0))
+                figures.longSaves.push_back(current);
             std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
+        }
+        if (named) {
+            jet::detail::setStoppedSaveNotice(&core::ShowStoppedSaveNotice);
+            jet::detail::setAnswerWhileStopped(&core::AnswerWhileStoppedSaveWaits);
         }
     } else if (role == QLatin1String("start")) {
         std::printf("ready\n");
@@ -635,6 +722,9 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
                      holds.size(), static_cast<long long>(holds[holds.size() / 2]),
                      static_cast<long long>(holds.back()));
     }
+    for (const LongSave &l : figures.longSaves)
+        std::printf("long %.3f %.3f %d %.3f %.3f %d %.1f %s\n", l.startS, l.endS, int(l.saved),
+                    l.noticeS, l.hiddenS, l.answers, l.longestGapMs, l.name.c_str());
     std::printf("figures %d %d %.1f %s\n", figures.done, figures.refused, figures.longestMs,
                 figures.firstRefusal.c_str());
     std::fflush(stdout);
@@ -647,12 +737,15 @@ class Workstation
 {
 public:
     // `slowMs`: over a slow link, each request (read, write, lock, sync, ...) that much longer.
+    // `name`: the workstation's name on the file, and its long saves told (LongSave).
     Workstation(const QString &role, const QString &path, bool share, double mbps,
-                double slowMs = 0)
+                double slowMs = 0, const QString &name = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (mbps > 0 || slowMs > 0) {
+        if (mbps > 0 || slowMs > 0 || !name.isEmpty()) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (!name.isEmpty())
+                env.insert(QStringLiteral("OVIXIAN_BENCH_DESK_NAME"), name);
             if (mbps > 0)
                 env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_MBPS"), QString::number(mbps));
             if (slowMs > 0) {
@@ -683,6 +776,7 @@ public:
             m_process.waitForFinished();
         }
     }
+    qint64 pid() const { return m_process.processId(); }
     // All the workstations are ready: this one begins to work.
     void go()
     {
@@ -707,6 +801,7 @@ public:
                          m_process.exitStatus() == QProcess::CrashExit ? "a crash" : "exit code",
                          m_process.exitCode());
         Figures f;
+        std::vector<LongSave> longSaves;
         for (const QByteArray &line : m_process.readAll().split('\n')) {
             if (killed && line.startsWith("under way ")) {
                 const QList<QByteArray> parts = line.split(' ');
@@ -715,6 +810,23 @@ public:
                 f.refused = parts.value(4).toInt();
                 f.longestMs = std::max(parts.value(5).toDouble(),
                                        parts.value(2).toDouble() + waitS * 1000);
+            }
+            if (line.startsWith("long ")) {
+                // long start end saved notice hidden answers gap name (the name the rest).
+                const QList<QByteArray> parts = line.split(' ');
+                LongSave l;
+                l.startS = parts.value(1).toDouble();
+                l.endS = parts.value(2).toDouble();
+                l.saved = parts.value(3).toInt() != 0;
+                l.noticeS = parts.value(4).toDouble();
+                l.hiddenS = parts.value(5).toDouble();
+                l.answers = parts.value(6).toInt();
+                l.longestGapMs = parts.value(7).toDouble();
+                qsizetype at = 0;
+                for (int i = 0; i < 8 && at >= 0; ++i)
+                    at = line.indexOf(' ', at + 1);
+                l.name = at < 0 ? std::string() : line.mid(at + 1).toStdString();
+                longSaves.push_back(l);
             }
             if (!line.startsWith("figures "))
                 continue;
@@ -726,6 +838,7 @@ public:
                                       parts.value(2).size() + parts.value(3).size() + 4)
                                  .toStdString();
         }
+        f.longSaves = std::move(longSaves);
         return f;
     }
 
@@ -1329,10 +1442,175 @@ private:
     int m_statementsAtLast = 0;
 };
 
+// The process that holds SQLite's write lock on the file (its reserved byte, one past the
+// lock-byte page's pending byte, held from a write's start to its commit's end), looked at
+// through `fd` (a descriptor this process holds no lock with); -1 when none does.
+qint64 writeLockHolder(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000 + 1;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+        return -1;
+    return lock.l_pid;
+}
+
+// Whether the process stands stopped (by a signal).
+bool processStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the program's name, which is in brackets and may hold anything.
+    const qsizetype named = line.lastIndexOf(')');
+    return named >= 0 && line.mid(named + 2, 1) == "T";
+}
+
+// When a desk stood still, by the machine's clock (clockS); -1 when it was not caught.
+struct Freeze
+{
+    double stoppedS = -1;
+    double wentOnS = -1;
+    bool holdShown = false; // its write's hold shown to the others as it stopped
+};
+
+// Stops the workstation `desk` in the middle of a save (SIGSTOP), once its write has held the
+// write lock for `afterMs`, and only while it holds it still once stopped; lets it go on
+// (SIGCONT) `frozenS` seconds later. Looks until `until`.
+Freeze freezeInItsSave(Workstation &desk, const QString &path, double afterMs, double frozenS,
+                       Clock::time_point until)
+{
+    Freeze freeze;
+    const qint64 pid = desk.pid();
+    const int fd = jet::detail::takeFileDescriptor(path);
+    const auto giveBack = qScopeGuard([fd] { jet::detail::giveBackFileDescriptor(fd); });
+    if (fd < 0 || pid <= 0)
+        return freeze;
+    std::optional<Clock::time_point> heldSince;
+    while (Clock::now() < until) {
+        if (writeLockHolder(fd) != pid) {
+            heldSince.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (!heldSince)
+            heldSince = Clock::now();
+        if (msSince(*heldSince) < afterMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const Clock::time_point stoppedAt = Clock::now();
+        const double stoppedS = clockS(stoppedAt);
+        ::kill(pid_t(pid), SIGSTOP);
+        const auto goOn = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        for (QDeadlineTimer bound(10'000); !processStopped(pid) && !bound.hasExpired();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Its save ended as it was stopped: the next one.
+        if (!processStopped(pid) || writeLockHolder(fd) != pid) {
+            heldSince.reset();
+            continue;
+        }
+        freeze.stoppedS = stoppedS;
+        namespace line = jet::detail::line;
+        freeze.holdShown = line::markedByAnother(fd, line::WriteHoldByte, 1) >= 0;
+        // What the file tells the others of the writes under way (each marked one's name) and
+        // of whose write shows its hold: as the desk stopped, and once the others wait.
+        const auto tellMarks = [fd](const char *when) {
+            std::string writing;
+            for (off_t from = line::WritingBase, end = line::WritingBase + line::OpenBytes;;) {
+                const off_t marked = line::markedByAnother(fd, from, end - from);
+                if (marked < 0)
+                    break;
+                writing += " \"" +
+                           line::nameMarkedAt(fd, marked - line::WritingBase).toStdString() + "\"";
+                from = marked + 1;
+            }
+            const off_t holder = line::markedByAnother(fd, line::HolderBase, line::OpenBytes);
+            const std::string holderName =
+                holder < 0 ? std::string("none")
+                           : "\"" + line::nameMarkedAt(fd, holder - line::HolderBase).toStdString() +
+                                 "\"";
+            std::fprintf(stderr,
+                         "frozen desk, %s: the writes marked under way:%s; the hold shown: %s\n",
+                         when, writing.empty() ? " none" : writing.c_str(), holderName.c_str());
+        };
+        std::fprintf(stderr, "frozen desk: stopped after %.0f ms of its write lock, its hold %s\n",
+                     msSince(*heldSince), freeze.holdShown ? "shown" : "not shown");
+        tellMarks("as it stopped");
+        if (frozenS > 3) {
+            std::this_thread::sleep_until(stoppedAt + std::chrono::seconds(3));
+            tellMarks("3 s later");
+        }
+        std::this_thread::sleep_until(stoppedAt +
+                                      std::chrono::milliseconds(qint64(frozenS * 1000)));
+        freeze.wentOnS = clockS();
+        return freeze;
+    }
+    return freeze;
+}
+
+// The frozen desk's figures: how long it stood still, its own save, and the savers' saves
+// held behind it (every one under way for a second of the freeze, or told of it).
+void tellFreeze(benchmark::State &state, const Freeze &freeze, const std::string &deskName,
+                const std::vector<LongSave> &deskSaves, const std::vector<LongSave> &localSaves)
+{
+    const bool caught = freeze.stoppedS >= 0;
+    state.counters["frozen s"] = caught ? freeze.wentOnS - freeze.stoppedS : 0;
+    state.counters["frozen hold shown"] = freeze.holdShown ? 1 : 0;
+    if (!caught)
+        std::fprintf(stderr, "frozen desk: not caught in a save\n");
+    bool deskSaved = false;
+    for (const LongSave &d : deskSaves) {
+        if (caught && d.startS <= freeze.stoppedS && d.endS >= freeze.stoppedS)
+            deskSaved = d.saved && d.endS >= freeze.wentOnS;
+    }
+    state.counters["frozen desk saved"] = deskSaved ? 1 : 0;
+    int behind = 0, told = 0, named = 0, through = 0, answers = 0;
+    double noticeS = 0, noticeAfterFreezeS = 0, gapS = 0;
+    for (const LongSave &w : localSaves) {
+        const bool held = caught && w.startS < freeze.wentOnS && w.endS > freeze.stoppedS + 1;
+        if (!held && w.noticeS < 0)
+            continue;
+        ++behind;
+        through += w.saved && caught && w.endS >= freeze.wentOnS;
+        if (w.noticeS >= 0) {
+            ++told;
+            named += w.name == deskName;
+            answers += w.answers;
+            noticeS = std::max(noticeS, w.noticeS - w.startS);
+            noticeAfterFreezeS =
+                std::max(noticeAfterFreezeS, w.noticeS - std::max(w.startS, freeze.stoppedS));
+            gapS = std::max(gapS, w.longestGapMs / 1000);
+        }
+        const double from = caught ? freeze.stoppedS : w.startS;
+        std::fprintf(stderr,
+                     "frozen desk: a save behind it from %+.2f s to %+.2f s of the stop, %s; told "
+                     "%s%s%s, %d answers, the longest gap %.0f ms\n",
+                     w.startS - from, w.endS - from, w.saved ? "saved" : "refused",
+                     w.noticeS < 0 ? "nothing" : ("at " + std::to_string(w.noticeS - from) +
+                                                  " s naming \"").c_str(),
+                     w.noticeS < 0 ? "" : w.name.c_str(), w.noticeS < 0 ? "" : "\"", w.answers,
+                     w.longestGapMs);
+    }
+    state.counters["waits behind"] = behind;
+    state.counters["waits told"] = told;
+    state.counters["waits named"] = named;
+    state.counters["waits through"] = through;
+    state.counters["answers"] = answers;
+    state.counters["notice s"] = noticeS;
+    state.counters["notice after freeze s"] = noticeAfterFreezeS;
+    state.counters["answer gap s"] = gapS;
+}
+
 // A workstation over a slow link (`slowMs` a request) saving and another opening the file
 // over it, beside two that save over the share, for a while or as long as the heavy action
-// (when one is given) runs beside them.
-void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *action)
+// (when one is given) runs beside them. `frozen`: the workstations named, and the one saving
+// over the link stopped in the middle of a save for a while (freezeInItsSave).
+void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *action,
+                         bool frozen = false)
 {
     QTemporaryDir dir;
     Global::DropDbConnection();
@@ -1361,12 +1639,16 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         std::vector<std::unique_ptr<Workstation>> local;
         // OVIXIAN_BENCH_LOCAL_SAVERS=0 (with OVIXIAN_BENCH_SLOW_DESKS=0): the workstation
         // over the link alone on the file.
+        const QString deskName = QStringLiteral("Pool hall");
         for (int i = 0; i < int(setting("OVIXIAN_BENCH_LOCAL_SAVERS", 2)); ++i)
-            local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
+            local.push_back(std::make_unique<Workstation>(
+                QStringLiteral("save"), path, true, 0, 0,
+                frozen ? QStringLiteral("Office %1").arg(i + 1) : QString()));
         std::vector<std::unique_ptr<Workstation>> slow;
         for (int i = 0; i < int(setting("OVIXIAN_BENCH_SLOW_DESKS", 1)); ++i)
-            slow.push_back(
-                std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0, slowMs));
+            slow.push_back(std::make_unique<Workstation>(
+                QStringLiteral("save"), path, true, 0, slowMs,
+                !frozen ? QString() : i == 0 ? deskName : deskName + QStringLiteral(" %1").arg(i + 1)));
         // OVIXIAN_BENCH_OPENER=0 (or OVIXIAN_BENCH_SLOW_OPENER=0) leaves the opener over the
         // link out: what the action alone costs the others. OVIXIAN_BENCH_START=1: the
         // program's start over the link, once, in place of opens.
@@ -1417,23 +1699,42 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
                 std::fprintf(stderr, "%s: the action failed: %s\n", action->name.c_str(),
                              failure.c_str());
         }
-        std::this_thread::sleep_until(
-            start + std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000)));
-        const auto together = [](std::vector<std::unique_ptr<Workstation>> &workstations) {
+        Clock::time_point runEnd =
+            start + std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000));
+        Freeze freeze;
+        if (frozen && !slow.empty()) {
+            // Past the desk's first saves; the run goes on ten seconds at least once it has
+            // gone on.
+            std::this_thread::sleep_until(start + std::chrono::seconds(10));
+            const double frozenS = setting("OVIXIAN_BENCH_FROZEN_S", 20);
+            freeze = freezeInItsSave(*slow.front(), path,
+                                     setting("OVIXIAN_BENCH_FROZEN_AFTER_MS", 6 * slowMs), frozenS,
+                                     runEnd);
+            runEnd = std::max(runEnd, Clock::now() + std::chrono::seconds(10));
+        }
+        std::this_thread::sleep_until(runEnd);
+        const auto stopEach = [](std::vector<std::unique_ptr<Workstation>> &workstations) {
+            std::vector<Figures> each;
+            for (auto &w : workstations)
+                each.push_back(w->stop());
+            return each;
+        };
+        const auto together = [](const std::vector<Figures> &each) {
             Figures all;
-            for (auto &w : workstations) {
-                const Figures f = w->stop();
+            for (const Figures &f : each) {
                 all.done += f.done;
                 all.refused += f.refused;
                 all.longestMs = std::max(all.longestMs, f.longestMs);
                 if (all.firstRefusal.empty())
                     all.firstRefusal = f.firstRefusal;
+                all.longSaves.insert(all.longSaves.end(), f.longSaves.begin(), f.longSaves.end());
             }
             return all;
         };
-        const Figures s = together(slow);
+        const std::vector<Figures> slowEach = stopEach(slow);
+        const Figures s = together(slowEach);
         const Figures o = opener ? opener->stop() : Figures();
-        const Figures l = together(local);
+        const Figures l = together(stopEach(local));
         state.counters["slow saves"] = s.done;
         state.counters["slow refused"] = s.refused;
         state.counters["slow longest s"] = s.longestMs / 1000;
@@ -1448,6 +1749,11 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             if (!f.firstRefusal.empty())
                 std::fprintf(stderr, "slow workstation: refused: %s\n", f.firstRefusal.c_str());
         }
+        if (frozen)
+            tellFreeze(state, freeze, deskName.toStdString(), slowEach.empty()
+                                                                 ? std::vector<LongSave>()
+                                                                 : slowEach.front().longSaves,
+                       l.longSaves);
     }
     ui::Forms::unloadAll(ui::CloseReason::Code);
     Global::DropDbConnection();
@@ -1507,6 +1813,14 @@ void registerAll()
                 ->UseRealTime()
                 ->Unit(benchmark::kSecond);
     }
+    // The desk over the link stopped in the middle of a save beside them.
+    for (const int slowMs : {30, 100})
+        benchmark::RegisterBenchmark(
+            ("FrozenWorkstation/lock:" + std::to_string(slowMs) + "ms").c_str(),
+            [slowMs](benchmark::State &state) { timeSlowWorkstation(state, slowMs, nullptr, true); })
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
     // Two and four workstations saving; the statement batch also alone, for the time it
     // takes with nobody else saving.
     for (const bool share : {false, true}) {
