@@ -1076,6 +1076,16 @@ void timeStart(benchmark::State &state)
     state.counters["main s"] = benchdata::Median(main);
     state.counters["cpu s"] = benchdata::Median(cpu);
     state.counters["answer max s"] = longestWait;
+    // The figures on standard error too: a start over the target shows none of them.
+    std::fprintf(stderr,
+                 "start: splash %.2f / %.2f s (from the process's making %.2f / %.2f s), open "
+                 "%.2f / %.2f s (processor %.2f s, the window's thread %.2f s), main window "
+                 "%.2f / %.2f s, processor %.2f s, no answer for %.2f s at most "
+                 "(medians / worst)\n",
+                 benchdata::Median(splash), worst(splash), benchdata::Median(ownSplash),
+                 worst(ownSplash), benchdata::Median(open), worst(open),
+                 benchdata::Median(openCpu), benchdata::Median(openThreadCpu),
+                 benchdata::Median(main), worst(main), benchdata::Median(cpu), longestWait);
     if (worst(splash) > SplashTarget || worst(main) > MainWindowTarget ||
         longestWait > Rounds::AnswerTarget) {
         const std::string failure =
