@@ -36,6 +36,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/mdihost.h"
+#include "platform/ui/sharedcontext.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
@@ -895,6 +896,7 @@ int runStartRound(int argc, char **argv, const XServer &screen)
     }
     os::KeepFreedMemory();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ui::DeferSharedContext();
     WatchedApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ovixian"));
     QApplication::setApplicationName(QStringLiteral("Ovixian"));

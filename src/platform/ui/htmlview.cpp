@@ -9,6 +9,7 @@
 #include "platform/os/ownedfiles.h"
 #include "platform/os/writeaside.h"
 #include "printers.h"
+#include "sharedcontext.h"
 #include "platform/os/wholefile.h"
 
 #include <QCoreApplication>
@@ -259,7 +260,7 @@ bool engineUp = false;
 
 HtmlView::HtmlView(QWidget *parent)
     : QWidget(parent)
-    , m_stack(new QStackedWidget(this))
+    , m_stack((MakeSharedContext(), new QStackedWidget(this)))
     , m_web(new QWebEngineView(this))
     , m_page((engineUp = true, new HtmlPage(this)))
     , m_pdfView(new QPdfView(this))
@@ -424,6 +425,7 @@ void HtmlView::navigate(const QString &pathOrAddress)
 
 void HtmlView::startEngine()
 {
+    MakeSharedContext();
     if (std::exchange(engineUp, true))
         return;
     QWebEngineProfile::defaultProfile();
