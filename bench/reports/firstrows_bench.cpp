@@ -23,17 +23,20 @@
 // A case whose worst round shows its first rows after 0.5 s, or that went 0.5 s without
 // answering, fails (told on standard error with its figures). After start-up, the answering
 // counts from the main window's show on: the engine's warm-up and the wait after it too.
+#include "appwindows.h"
 #include "benchdata.h"
 
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/memory.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/mdihost.h"
+#include "platform/ui/sharedcontext.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
@@ -45,11 +48,15 @@
 #include "reports/run/register.h"
 #include "reports/run/reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "shell/application.h"
+#include "shell/frmsplash.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -69,6 +76,7 @@
 #include <mutex>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -82,6 +90,16 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point zero)
 {
     return std::chrono::duration<double>(Clock::now() - zero).count();
+}
+
+// Seconds of processor time of the process (RUSAGE_SELF) or of the calling thread
+// (RUSAGE_THREAD).
+double processCpu(int who)
+{
+    rusage used{};
+    getrusage(who, &used);
+    return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+           double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
 }
 
 // The X server the program shows its windows on: an Xvfb of the benchmark's own, started
@@ -121,7 +139,8 @@ public:
         qputenv("DISPLAY", QByteArray(":") + number.c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    ~XServer()
+    ~XServer() { end(); }
+    void end() const
     {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
@@ -282,11 +301,12 @@ public:
     void end() { m_counting = false; }
     // With OVIXIAN_BENCH_ANSWER_LOG set, every wait over a third of a second (or over the
     // seconds it gives) and the round's steps go to standard error, in seconds from the
-    // round's zero.
+    // round's zero, each step with the processor time its thread has used.
     void step(const char *what)
     {
         if (m_log)
-            std::fprintf(stderr, "  %6.2f s %s\n", secondsSince(m_zero), what);
+            std::fprintf(stderr, "  %6.2f s %s (thread's processor %.2f s)\n", secondsSince(m_zero),
+                         what, processCpu(RUSAGE_THREAD));
     }
     double longestWait() const { return m_longestWait; }
     double longestGap() const { return m_longestGap; }
@@ -298,9 +318,12 @@ private:
             return;
         const Clock::time_point now = Clock::now();
         const double waited = std::chrono::duration<double>(now - sent).count();
-        if (m_log && waited > m_logOver)
+        // Once a silence: its first event waited longest, the others posted during it less.
+        if (m_log && waited > m_logOver && sent >= m_loggedUntil) {
             std::fprintf(stderr, "  %6.2f s no answer for %.2f s\n",
                          std::chrono::duration<double>(sent - m_zero).count(), waited);
+            m_loggedUntil = now;
+        }
         m_longestWait = qMax(m_longestWait, waited);
         m_longestGap = qMax(m_longestGap, std::chrono::duration<double>(now - m_last).count());
         m_last = now;
@@ -313,6 +336,7 @@ private:
     double m_longestGap = 0;
     Clock::time_point m_last;
     Clock::time_point m_zero;
+    Clock::time_point m_loggedUntil;
     const bool m_log = !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_ANSWER_LOG");
     const double m_logOver = [] {
         bool number = false;
@@ -791,12 +815,300 @@ void afterStartRound(benchmark::State &state)
     }
 }
 
+// The program's start as a user sees it, each round a process of its own started as the
+// program is (this benchmark again, on an X server of its own, the start of the program's
+// main() in place of the benchmark's): the splash, the data-file window's load of a copy of
+// the big file remembered in DataPath.txt, the main window, and 4 s after it (the web
+// engine's warm-up comes a second after the main window). The clock's zero is the moment
+// this process asked for the round's process. "splash s" is until the splash's first
+// paint ("own splash s" from the moment the kernel made the round's process, to 10 ms);
+// "open s" from the loading window's first step until the main window shows, "open cpu s"
+// the processor time the program used meanwhile (all its threads, the web engine's
+// processes not), "open thread cpu s" the window's thread's share of it; "main s" until
+// the main window shows; "cpu s" the processor time of the whole round (all its threads,
+// from the process's start to its end); "answer max s" the longest the program went
+// without answering from its application's making on. A start whose worst splash comes
+// after 0.25 s, whose worst main window comes after 2.68 s, or that went 0.5 s without an
+// answer, fails (told on standard error with its figures). OVIXIAN_BENCH_ANSWER_LOG as
+// above tells the steps and the waits, and every event that held the program 80 ms or
+// longer. The first start on the copy is not counted (it marks the copy and settles its
+// structure).
+constexpr char StartRound[] = "OVIXIAN_BENCH_START_ROUND";
+constexpr double SplashTarget = 0.25;
+constexpr double MainWindowTarget = 2.68;
+
+struct Started
+{
+    double splash = -1, open = -1, openCpu = -1, openThreadCpu = -1, main = -1;
+    double longestWait = 0;
+    double cpu = -1;
+    double made = 0;
+};
+
+// The program's application object; with OVIXIAN_BENCH_ANSWER_LOG, every event whose
+// delivery held the program 80 ms or longer is told (its type and receiver), the outermost
+// of nested ones.
+class WatchedApplication : public shell::Application
+{
+public:
+    using shell::Application::Application;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_log)
+            return shell::Application::notify(receiver, event);
+        const int type = event->type();
+        const Clock::time_point began = Clock::now();
+        ++m_depth;
+        const bool done = shell::Application::notify(receiver, event);
+        --m_depth;
+        if (m_depth == 0 && secondsSince(began) >= 0.08)
+            std::fprintf(stderr, "    event %d to %s \"%s\" held %.2f s\n", type,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                         secondsSince(began));
+        return done;
+    }
+
+private:
+    int m_depth = 0;
+    const bool m_log = !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_ANSWER_LOG");
+};
+
+// A round's process: main() of the program, watched.
+int runStartRound(int argc, char **argv, const XServer &screen)
+{
+    const Clock::time_point zero{std::chrono::nanoseconds(qgetenv(StartRound).toLongLong())};
+    const double entered = secondsSince(zero);
+    const double enteredCpu = processCpu(RUSAGE_SELF);
+    // When the kernel made this process (its start in clock ticks since the boot), in the
+    // round's seconds: the parent's own part of the ask left out.
+    double made = 0;
+    {
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 19)
+                made = entered - (double(now.tv_sec) + double(now.tv_nsec) / 1e9 -
+                                  fields[19].toDouble() / double(sysconf(_SC_CLK_TCK)));
+        }
+    }
+    os::KeepFreedMemory();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ui::DeferSharedContext();
+    WatchedApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Ovixian"));
+    QApplication::setApplicationName(QStringLiteral("Ovixian"));
+    AnswerWatch answers;
+    answers.begin(zero);
+    if (!qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_ANSWER_LOG"))
+        std::fprintf(stderr,
+                     "  %6.2f s process made\n  %6.2f s main() entered (processor %.2f s)\n", made,
+                     entered, enteredCpu);
+    answers.step("application made");
+    Started started;
+    // Where the start is: the first paint of the splash, the loading window's steps, the
+    // main window's show, told as they come.
+    struct Steps : QObject
+    {
+        Clock::time_point zero;
+        AnswerWatch *answers = nullptr;
+        Started *started = nullptr;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && started->splash < 0 && qobject_cast<frmSplash *>(o)) {
+                started->splash = secondsSince(zero);
+                answers->step("splash painted");
+            }
+            return false;
+        }
+    } steps;
+    steps.zero = zero;
+    steps.answers = &answers;
+    steps.started = &started;
+    app.installEventFilter(&steps);
+    QString step;
+    double cpuAtOpen = 0, threadCpuAtOpen = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QString now;
+        if (ui::Form *loadUp = ui::Forms::find(QStringLiteral("frmLoadUp")))
+            if (auto *current = loadUp->findChild<QLabel *>(QStringLiteral("lblCurrent")))
+                now = current->text();
+        ui::Form *main = ui::Forms::find(QStringLiteral("frmParent"));
+        if (main && main->isVisible())
+            now = QStringLiteral("main window");
+        if (now.isEmpty() || now == step)
+            return;
+        if (step.isEmpty()) {
+            started.open = secondsSince(zero);
+            cpuAtOpen = processCpu(RUSAGE_SELF);
+            threadCpuAtOpen = processCpu(RUSAGE_THREAD);
+        }
+        if (now == QLatin1String("main window")) {
+            started.main = secondsSince(zero);
+            started.open = started.main - started.open;
+            started.openCpu = processCpu(RUSAGE_SELF) - cpuAtOpen;
+            started.openThreadCpu = processCpu(RUSAGE_THREAD) - threadCpuAtOpen;
+            look.stop();
+            // The warm-up a second after the main window, and its steps.
+            QTimer::singleShot(4000, &app, [] { QCoreApplication::exit(0); });
+        }
+        step = now;
+        answers.step(qPrintable(step));
+    });
+    look.start(5);
+    app::RegisterWindows();
+    answers.step("windows registered");
+    shell::StartBehindSplash(ui::Forms::shared<frmSplash>(),
+                             [&answers](const char *name) { answers.step(name); });
+    // A start that does not reach its main window within two minutes has failed.
+    QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(1); });
+    const int code = app.exec();
+    answers.end();
+    started.longestWait = answers.longestWait();
+    started.cpu = processCpu(RUSAGE_SELF);
+    started.made = made;
+    if (code != 0 || started.main < 0) {
+        std::fprintf(stderr, "the start did not reach its main window\n");
+        return 1;
+    }
+    QFile file(qEnvironmentVariable(AfterStartResult));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QByteArray::number(started.splash) + ' ' + QByteArray::number(started.open) + ' ' +
+               QByteArray::number(started.openCpu) + ' ' +
+               QByteArray::number(started.openThreadCpu) + ' ' + QByteArray::number(started.main) +
+               ' ' + QByteArray::number(started.longestWait) + ' ' +
+               QByteArray::number(started.cpu) + ' ' + QByteArray::number(started.made) + '\n');
+    file.close();
+    // The windows and the engine go with the process: what the program's end does is not
+    // what is measured. Its X server goes first.
+    std::fflush(stderr);
+    screen.end();
+    _exit(0);
+}
+
+// Five rounds (OVIXIAN_BENCH_FIRST_RUNS) on one copy of the big file, after the first start.
+void timeStart(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    for (const QString &folder : {home, temp, data})
+        QDir().mkpath(folder);
+    benchdata::CopyOfBigFile(data, QStringLiteral("default.mdb"));
+    {
+        QFile path(home + QStringLiteral("/DataPath.txt"));
+        path.open(QIODevice::WriteOnly);
+        path.write((data + QStringLiteral("\r\ndefault.mdb\r\nN\r\n")).toUtf8());
+    }
+    const auto round = [&](Started &started) {
+        const QString result = dir.filePath(QStringLiteral("round.txt"));
+        QFile::remove(result);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OVIXIAN_HOME"), home);
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        environment.insert(QString::fromLatin1(AfterStartResult), result);
+        if (qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_DISPLAY"))
+            environment.remove(QStringLiteral("DISPLAY"));
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        const Clock::time_point zero = Clock::now();
+        environment.insert(
+            QString::fromLatin1(StartRound),
+            QString::number(
+                qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(zero.time_since_epoch())
+                           .count())));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(5 * 60 * 1000)) {
+            child.kill();
+            child.waitForFinished();
+            return false;
+        }
+        QFile file(result);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> values = file.readAll().simplified().split(' ');
+        if (values.size() != 8)
+            return false;
+        started = {values[0].toDouble(), values[1].toDouble(), values[2].toDouble(),
+                   values[3].toDouble(), values[4].toDouble(), values[5].toDouble(),
+                   values[6].toDouble(), values[7].toDouble()};
+        return true;
+    };
+    Started first;
+    if (!round(first)) {
+        state.SkipWithError("the first start failed (its standard error tells why)");
+        return;
+    }
+    std::vector<double> splash, ownSplash, open, openCpu, openThreadCpu, main, cpu;
+    double longestWait = 0;
+    for (auto _ : state) {
+        Started started;
+        if (!round(started)) {
+            state.SkipWithError("a start failed (its standard error tells why)");
+            return;
+        }
+        splash.push_back(started.splash);
+        ownSplash.push_back(started.splash - started.made);
+        open.push_back(started.open);
+        openCpu.push_back(started.openCpu);
+        openThreadCpu.push_back(started.openThreadCpu);
+        main.push_back(started.main);
+        cpu.push_back(started.cpu);
+        longestWait = std::max(longestWait, started.longestWait);
+        state.SetIterationTime(started.main);
+    }
+    const auto worst = [](const std::vector<double> &v) {
+        return *std::max_element(v.cbegin(), v.cend());
+    };
+    state.counters["splash s"] = benchdata::Median(splash);
+    state.counters["splash max s"] = worst(splash);
+    state.counters["own splash s"] = benchdata::Median(ownSplash);
+    state.counters["own splash max s"] = worst(ownSplash);
+    state.counters["open s"] = benchdata::Median(open);
+    state.counters["open max s"] = worst(open);
+    state.counters["open cpu s"] = benchdata::Median(openCpu);
+    state.counters["open thread cpu s"] = benchdata::Median(openThreadCpu);
+    state.counters["main s"] = benchdata::Median(main);
+    state.counters["cpu s"] = benchdata::Median(cpu);
+    state.counters["answer max s"] = longestWait;
+    // The figures on standard error too: a start over the target shows none of them.
+    std::fprintf(stderr,
+                 "start: splash %.2f / %.2f s (from the process's making %.2f / %.2f s), open "
+                 "%.2f / %.2f s (processor %.2f s, the window's thread %.2f s), main window "
+                 "%.2f / %.2f s, processor %.2f s, no answer for %.2f s at most "
+                 "(medians / worst)\n",
+                 benchdata::Median(splash), worst(splash), benchdata::Median(ownSplash),
+                 worst(ownSplash), benchdata::Median(open), worst(open),
+                 benchdata::Median(openCpu), benchdata::Median(openThreadCpu),
+                 benchdata::Median(main), worst(main), benchdata::Median(cpu), longestWait);
+    if (worst(splash) > SplashTarget || worst(main) > MainWindowTarget ||
+        longestWait > Rounds::AnswerTarget) {
+        const std::string failure =
+            "over the target: the splash after " + std::to_string(worst(splash)) +
+            " s at worst, the main window after " + std::to_string(worst(main)) +
+            " s at worst, no answer for " + std::to_string(longestWait) + " s";
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        state.SkipWithError(failure.c_str());
+    }
+}
+
 void registerAll()
 {
     // Five rounds a case unless told otherwise.
     const int iterations = qEnvironmentVariableIsSet("OVIXIAN_BENCH_FIRST_RUNS")
                                ? qMax(1, qEnvironmentVariableIntValue("OVIXIAN_BENCH_FIRST_RUNS"))
                                : 5;
+    benchmark::RegisterBenchmark("Start/bigFile", timeStart)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(iterations);
     for (const BigPage &p : Pages) {
         const std::string name = std::string("FirstRows/") + p.name;
         benchmark::RegisterBenchmark((name + "/after start-up").c_str(), timeFirstRowsAfterStart,
@@ -819,6 +1131,8 @@ void registerAll()
 int main(int argc, char **argv)
 {
     const XServer screen;
+    if (!qEnvironmentVariableIsEmpty(StartRound))
+        return runStartRound(argc, argv, screen);
     if (!qEnvironmentVariableIsEmpty(AfterStartPage)) {
         // A round's process: its one page, its figures in the file named.
         char *own[] = {argv[0], nullptr};

@@ -15,6 +15,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
+#include "platform/ui/sharedcontext.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/error.h"
 
@@ -222,11 +223,18 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
     begin("date format");
     Global::LoadDateFormat();
     // The splash gives way to the data-file window 2.5 s after its load: its timer comes
-    // after this turn.
+    // after these turns. At the first the web engine's shared graphics context (the
+    // graphics driver's load, when the program's start left it until now), at the next the
+    // engine's start.
     QTimer::singleShot(0, qApp, [step] {
         if (step)
-            step("web engine");
-        ui::HtmlView::startEngine();
+            step("graphics");
+        ui::MakeSharedContext();
+        QTimer::singleShot(0, qApp, [step] {
+            if (step)
+                step("web engine");
+            ui::HtmlView::startEngine();
+        });
     });
 }
 

@@ -49,10 +49,11 @@ namespace shell {
 // The program's start from its splash on: the splash on the screen first (its first paint
 // waited for, a quarter of a second at most, unless it is on the screen already), then, while it stands, what comes before
 // the data-file window (the files that ended copies of the program left in the temporary
-// folder, the installed application files, the date format), and at the event loop's
-// first turn, a turn of its own, the web engine's browser side (ui::HtmlView::startEngine:
-// one call of the engine's, a second or two on a busy machine), so that no window that
-// can be clicked waits for it. `step`, when given, hears each step's name as it begins.
+// folder, the installed application files, the date format), at the event loop's first
+// turn, a turn of its own, the web engine's shared graphics context (ui::MakeSharedContext,
+// when the program deferred it), and at the next the web engine's browser side
+// (ui::HtmlView::startEngine: one call of the engine's, a second or two on a busy machine),
+// so that no window that can be clicked waits for them. `step`, when given, hears each step's name as it begins.
 void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> &step = {});
 
 } // namespace shell

@@ -145,9 +145,10 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
 
 // The start puts its splash on the screen before anything else it does: the printers'
 // look-up and the print settings' writes come once it is painted, and then, without
-// waiting for a paint already made, what comes before the data-file window, in order, and
-// the web engine's start at a turn of the event loop of its own after them, while the
-// splash stands and before its timer hands over to the data-file window.
+// waiting for a paint already made, what comes before the data-file window, in order, the
+// web engine's shared graphics context at a turn of the event loop of its own after them
+// and the engine's start at the next, while the splash stands and before its timer hands
+// over to the data-file window.
 TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
 {
     const auto onScreen = [](QWidget *w) {
@@ -170,9 +171,16 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
     QStringList seen;
     bool turnedBeforeSteps = false;
     bool dataFileWindow = false;
+    bool turnedAfterGraphics = false, engineAfterATurn = false;
     shell::StartBehindSplash(splash, [&](const char *name) {
         if (seen.isEmpty())
             turnedBeforeSteps = turned;
+        if (QLatin1String(name) == QLatin1String("graphics"))
+            QMetaObject::invokeMethod(
+                qApp, [&turnedAfterGraphics] { turnedAfterGraphics = true; },
+                Qt::QueuedConnection);
+        if (QLatin1String(name) == QLatin1String("web engine"))
+            engineAfterATurn = turnedAfterGraphics;
         seen << QString::fromLatin1(name);
         dataFileWindow = dataFileWindow || openWindow() != nullptr;
     });
@@ -181,7 +189,8 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
     EXPECT_TRUE(QFile::exists(homeFile("sample.mdb")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("web engine")); }, 60000));
     EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format",
-                                 "web engine"}));
+                                 "graphics", "web engine"}));
+    EXPECT_TRUE(engineAfterATurn);
     EXPECT_TRUE(ui::HtmlView::engineStarted());
     EXPECT_FALSE(dataFileWindow);
 }

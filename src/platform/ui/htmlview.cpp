@@ -9,6 +9,7 @@
 #include "platform/os/ownedfiles.h"
 #include "platform/os/writeaside.h"
 #include "printers.h"
+#include "sharedcontext.h"
 #include "platform/os/wholefile.h"
 
 #include <QCoreApplication>
@@ -259,7 +260,7 @@ bool engineUp = false;
 
 HtmlView::HtmlView(QWidget *parent)
     : QWidget(parent)
-    , m_stack(new QStackedWidget(this))
+    , m_stack((MakeSharedContext(), new QStackedWidget(this)))
     , m_web(new QWebEngineView(this))
     , m_page((engineUp = true, new HtmlPage(this)))
     , m_pdfView(new QPdfView(this))
@@ -424,6 +425,7 @@ void HtmlView::navigate(const QString &pathOrAddress)
 
 void HtmlView::startEngine()
 {
+    MakeSharedContext();
     if (std::exchange(engineUp, true))
         return;
     QWebEngineProfile::defaultProfile();
@@ -490,27 +492,30 @@ void HtmlView::warmUp(QWidget *window)
                 connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
                 connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
             }
-            // The page's load, then the view's show, each a turn later: the load starts
-            // the engine's side of the page (some tenths of a second), the show the
-            // window's painting through the engine's; at one turn they held the program
-            // for a second on a busy machine. A view taken meanwhile is its taker's,
-            // shown by it, left without the page when taken before its load.
-            QMetaObject::invokeMethod(
-                view,
-                [view] {
-                    if (view->objectName() != QLatin1String("warmUp"))
-                        return;
-                    view->loadWarmUpPage();
-                    QMetaObject::invokeMethod(
-                        view,
-                        [view] {
-                            if (view->objectName() != QLatin1String("warmUp"))
-                                return;
-                            view->show();
-                        },
-                        Qt::QueuedConnection);
-                },
-                Qt::QueuedConnection);
+            view->warmUpStep(WarmUpStep::Load);
+        },
+        Qt::QueuedConnection);
+}
+
+void HtmlView::warmUpStep(WarmUpStep step)
+{
+    // The page's load, then the view's show, each at a turn of its own: the load starts the
+    // engine's side of the page (some tenths of a second, and the window's painting changing
+    // over to the engine's right after it), the show the view's painting through the
+    // engine's; at one turn they held the program for a second on a busy machine. A view
+    // taken meanwhile is its taker's, shown by it, left without the page when taken before
+    // its load.
+    QMetaObject::invokeMethod(
+        this,
+        [this, step] {
+            if (objectName() != QLatin1String("warmUp"))
+                return;
+            if (step == WarmUpStep::Load) {
+                loadWarmUpPage();
+                warmUpStep(WarmUpStep::Show);
+            } else {
+                show();
+            }
         },
         Qt::QueuedConnection);
 }

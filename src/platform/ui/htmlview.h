@@ -175,6 +175,9 @@ signals:
 private:
     // The warm-up's page, loaded by the view the warm-up made (not one taken meanwhile).
     void loadWarmUpPage();
+    // The warm-up's view goes on to `step` at the next turn, unless it has been taken.
+    enum class WarmUpStep { Load, Show };
+    void warmUpStep(WarmUpStep step);
     friend class HtmlPage;
     friend class HtmlRequests;
     HtmlView *newWindow();
