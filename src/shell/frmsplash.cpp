@@ -25,12 +25,27 @@
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <initializer_list>
+#include <utility>
 
 namespace {
+
+// The turns the start still takes behind the splash (the graphics, the engine's start), and
+// the splash whose hand-over waits for them.
+bool &turnsBehindSplash()
+{
+    static bool pending = false;
+    return pending;
+}
+QPointer<frmSplash> &handOverDue()
+{
+    static QPointer<frmSplash> due;
+    return due;
+}
 
 std::function<QString()> &printerQuery()
 {
@@ -195,6 +210,14 @@ void frmSplash::reportError(long number, const QString &description)
 
 void frmSplash::Timer1_Timer()
 {
+    // On a busy machine the 2.5 s may run out before the start's turns behind the splash
+    // have come: the hand-over follows them, so that the data-file window never comes before
+    // the engine's start.
+    if (turnsBehindSplash()) {
+        Timer1->setEnabled(false);
+        handOverDue() = this;
+        return;
+    }
     try {
         Timer1->setEnabled(false);
         unload();
@@ -226,6 +249,8 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
     // after these turns. At the first the web engine's shared graphics context (the
     // graphics driver's load, when the program's start left it until now), at the next the
     // engine's start.
+    // The splash's hand-over, when its time ran out before them, comes once they are done.
+    turnsBehindSplash() = true;
     QTimer::singleShot(0, qApp, [step] {
         if (step)
             step("graphics");
@@ -234,6 +259,9 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
             if (step)
                 step("web engine");
             ui::HtmlView::startEngine();
+            turnsBehindSplash() = false;
+            if (const QPointer<frmSplash> splash = std::exchange(handOverDue(), nullptr))
+                splash->Timer1_Timer();
         });
     });
 }

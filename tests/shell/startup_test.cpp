@@ -147,8 +147,8 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
 // look-up and the print settings' writes come once it is painted, and then, without
 // waiting for a paint already made, what comes before the data-file window, in order, the
 // web engine's shared graphics context at a turn of the event loop of its own after them
-// and the engine's start at the next, while the splash stands and before its timer hands
-// over to the data-file window.
+// and the engine's start at the next, while the splash stands and before it hands over to
+// the data-file window, however early its timer runs out.
 TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
 {
     const auto onScreen = [](QWidget *w) {
@@ -187,12 +187,16 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
     EXPECT_FALSE(turnedBeforeSteps) << "a paint already made waited for";
     EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format"}));
     EXPECT_TRUE(QFile::exists(homeFile("sample.mdb")));
+    // The splash's 2.5 s run out before those turns, as on a busy machine: its hand-over
+    // waits for them.
+    splash->Timer1_Timer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("web engine")); }, 60000));
     EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format",
                                  "graphics", "web engine"}));
     EXPECT_TRUE(engineAfterATurn);
     EXPECT_TRUE(ui::HtmlView::engineStarted());
     EXPECT_FALSE(dataFileWindow);
+    EXPECT_TRUE(QTest::qWaitFor([] { return openWindow() != nullptr; }, 60000));
 }
 
 // A logout or a shutdown at any step of a start (SIGTERM) ends the program once the open has
