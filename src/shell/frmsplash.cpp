@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -256,12 +257,15 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
             step("graphics");
         ui::MakeSharedContext();
         QTimer::singleShot(0, qApp, [step] {
+            // The hand-over comes however the engine's start ends, a failure told included.
+            const auto handOver = qScopeGuard([] {
+                turnsBehindSplash() = false;
+                if (const QPointer<frmSplash> splash = std::exchange(handOverDue(), nullptr))
+                    splash->Timer1_Timer();
+            });
             if (step)
                 step("web engine");
             ui::HtmlView::startEngine();
-            turnsBehindSplash() = false;
-            if (const QPointer<frmSplash> splash = std::exchange(handOverDue(), nullptr))
-                splash->Timer1_Timer();
         });
     });
 }
