@@ -117,12 +117,20 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
     return count;
 }
 
-// The connection's clock of sightings, in ms.
+// The connection's clock of sightings, in ms: the time between two of its looks counts up to
+// SightingGapMostMs, so that its own stall (its process held off the processor, its machine
+// paused a while) does not make the living waiters' marks, stalled beside it or not yet
+// moved since, look as if they had stood still.
 qint64 sightingTime(Wait *wait)
 {
-    if (!wait->clock.isValid())
+    if (!wait->clock.isValid()) {
         wait->clock.start();
-    return wait->clock.elapsed();
+        wait->lastSighting = 0;
+    }
+    const qint64 now = wait->clock.elapsed();
+    wait->sightings += std::min(now - wait->lastSighting, SightingGapMostMs);
+    wait->lastSighting = now;
+    return wait->sightings;
 }
 
 // The marks of the waiters, living ones counted, over the whole range.

@@ -202,6 +202,11 @@ inline qint64 idleAfterMs(int timeoutMs)
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
 // mark, where and since when (in the connection's own time) it was seen there, by which round
 // of looks (see Wait::round), and whether it was passed over:
+// A look's clock counts at most this much of the time since the connection's look before: a
+// waiter's looks come every few ms, over a slow link a second apart at most (watchHolder); a
+// look after a longer stall of its own needs half of StillMarkMs of looks more to pass a mark
+// over.
+constexpr qint64 SightingGapMostMs = StillMarkMs / 2;
 struct SeenMark
 {
     off_t byte = -1;
@@ -280,6 +285,8 @@ struct Wait
     // marks seen and the clock of their sightings, one for the connection's life: a stopped
     // waiter's mark is passed over once, not again at every write nor at every wait.
     QElapsedTimer clock;
+    qint64 lastSighting = 0; // the clock at the last look
+    qint64 sightings = 0;    // the clock of sightings then (see SightingGapMostMs)
     std::vector<SeenMark> marks;
     // The round of looks under way: one wait's looks (its first as the write begins among
     // them), or a committer's pause. A mark stands still for a round that sees it on its byte

@@ -780,11 +780,20 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
     const int passedBefore = detail::stillMarks().passedOver;
     std::vector<std::unique_ptr<Saver>> savers;
     for (int i = 0; i < 4; ++i) {
+        // The mark of the waiter before (the lowest), or where it was: every mark below it is
+        // this one's. A count of the marks would not tell: a mark shows on two bytes for a
+        // moment as it moves on.
+        const int before = i == 0 ? std::numeric_limits<int>::max() : firstWaitMark(path);
         savers.push_back(std::make_unique<Saver>(path, QStringLiteral("turn %1").arg(i)));
         // The next begins once this one is marked in the line and has waited a while, however
         // late a busy machine lets its thread begin or mark.
-        while (!savers.back()->started || waitMarks(path, i + 1) < i + 1 ||
-               firstWaitMark(path) < int(detail::waitMarkByte(Apart)))
+        for (;;) {
+            const int first = firstWaitMark(path);
+            if (first >= 0 && first < before)
+                break;
+            std::this_thread::yield();
+        }
+        while (firstWaitMark(path) < int(detail::waitMarkByte(Apart)))
             std::this_thread::yield();
     }
     db.rollbackTrans();
@@ -3244,6 +3253,111 @@ TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection
             over.close();
         EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
     }
+}
+
+namespace {
+
+// Another workstation's waiter that lives, stood in for: a mark on a descriptor of the test's
+// own, moved on as the time it has waited (from `waitedMs`) comes to the next level, except
+// while held (its workstation held off the processor). Taken off as the object goes.
+struct LivingWaiter
+{
+    LivingWaiter(const QString &path, qint64 waitedMs)
+        : fd(detail::takeFileDescriptor(path)), thread([this, waitedMs](std::stop_token stop) {
+            QElapsedTimer clock;
+            clock.start();
+            off_t at = -1;
+            while (!stop.stop_requested()) {
+                const off_t next = off_t(detail::waitMarkByte(waitedMs + clock.elapsed()));
+                if (!held && next != at) {
+                    mark(next, F_RDLCK);
+                    if (at >= 0)
+                        mark(at, F_UNLCK);
+                    at = next;
+                    byte = at;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (at >= 0)
+                mark(at, F_UNLCK);
+        })
+    {}
+    ~LivingWaiter()
+    {
+        thread.request_stop();
+        thread.join();
+        detail::giveBackFileDescriptor(fd);
+    }
+    void mark(off_t at, short type)
+    {
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = at;
+        lock.l_len = 1;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+    }
+    int fd;
+    std::atomic<bool> held = false;
+    std::atomic<off_t> byte = -1;
+    std::jthread thread; // last: started once the rest is there
+};
+
+} // namespace
+
+// A waiter's own stall (its workstation held off the processor, or paused) is not taken for a
+// standstill of the others' marks: a living waiter's mark, held as long beside it and not
+// moved yet as the waiter looks again, is not passed over, and the waiter keeps its place
+// behind it. The stall stood in for by one request of the waiter's across its link taking
+// 1.5 s, the living waiter held meanwhile and going on as the waiter's requests come again.
+TEST_F(ConnectionTest, AWaitersOwnStallDoesNotPassOverALivingWaiter)
+{
+    LockWait wait(30'000);
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    std::optional<LivingWaiter> ahead(std::in_place, path, 60'000);
+    while (ahead->byte < 0)
+        std::this_thread::yield();
+    InThread writing([&] {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Age = 10 WHERE StudentID = 1"));
+        over.commitTrans();
+    });
+    while (!writing.done && waitMarks(path) < 2)
+        std::this_thread::yield();
+    // The file let go: the writer waits for the living waiter ahead alone.
+    db.rollbackTrans();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int passedBefore = detail::stillMarks().passedOver;
+    ahead->held = true;
+    const qint64 heldAt = ahead->byte;
+    // Each half of a request waits half of the delay as it was when that half began: the
+    // first half of the request under way lasts beyond the delay's end.
+    link.setDelays({.lock = std::chrono::milliseconds(3000)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    link.setDelays({});
+    link.takeCounts();
+    // The living waiter goes on once the writer's requests come again, a few looks at the line
+    // among them: well before the writer's looks have seen its mark still for a second since.
+    for (int requests = 0; requests < 20;) {
+        requests += link.takeCounts().marks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ahead->held = false;
+    while (!writing.done && ahead->byte == heldAt)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(writing.done) << "the writer went before the living waiter";
+    EXPECT_EQ(detail::stillMarks().passedOver, passedBefore)
+        << "a living waiter's mark was passed over";
+    ahead.reset();
+    writing.join();
+    EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 10);
 }
 
 // A commit that waits for another workstation's read marks the file as a waiter while it
