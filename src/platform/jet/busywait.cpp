@@ -8,7 +8,7 @@
 // let the saves that come within GivesWayMs go first; a long read takes its turn too.
 //
 // Proved by ConnectionTest's ALoopOfTransactionsLetsAWaitingConnectionIn,
-// WaitersTakeTheFileInTheOrderTheyBeganWaiting,
+// WaitersTakeTheFileInTheOrderTheyBeganWaiting, AWaitersOwnStallDoesNotPassOverALivingWaiter,
 // AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn,
 // AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime,
 // ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst,
@@ -239,6 +239,7 @@ void markWriting(Wait *wait, bool writing)
     if (wait->unmarking)
         besideDone(wait);
     wait->writingMarked = writing;
+    wait->writingDown = false;
     setMark(wait->fd, WritingBase + wait->openByte, writing ? F_RDLCK : F_UNLCK);
 }
 
@@ -718,6 +719,14 @@ int busyWait(void *arg, int tries)
             ++wait->round;
             beginWait(wait, toWrite);
         }
+    }
+    // A write whose turn has come, refused the file because another holds it, is no write
+    // under way while it waits: its writing mark goes (its mark in the line stays), and comes
+    // again as it takes the write lock (writeBegan). A waiter behind a workstation stopped in
+    // the middle of its save so finds that workstation's mark alone, and names it.
+    if (tries == 0 && wait->writingMarked && !wait->writing.isValid()) {
+        markWriting(wait, false);
+        wait->writingDown = true;
     }
     return waitInLine(wait);
 }

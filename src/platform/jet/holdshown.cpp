@@ -67,6 +67,8 @@ void beat(Wait *wait, QElapsedTimer held, LinkRequests link)
     const qint64 showAfterMs = wait->timeoutMs / 10;
     const qint64 everyMs = beatMs(wait->timeoutMs);
     const auto stopped = [wait] { return !wait->beatOn; };
+    if (wait->writingAgain)
+        setMark(wait->fd, WritingBase + wait->openByte, F_RDLCK);
     std::unique_lock<std::mutex> lock(wait->beatLock);
     if (!wait->beatWake.wait_for(
             lock, std::chrono::milliseconds(std::max<qint64>(showAfterMs - held.elapsed(), 0)),
@@ -197,7 +199,16 @@ void writeBegan(void *arg)
     // the write, which does not wait for it).
     wait->paceOn = false;
     wait->onItsWay = false;
+    // Its writing mark, taken off while it was refused the file, comes again with the lock.
+    wait->writingAgain =
+        std::exchange(wait->writingDown, false) && wait->fd >= 0 && wait->openByte >= 0;
+    if (wait->writingAgain)
+        wait->writingMarked = true;
     startBeat(wait);
+    if (wait->writingAgain && !wait->beating.joinable()) {
+        OverLink link(wait, false);
+        setMark(wait->fd, WritingBase + wait->openByte, F_RDLCK);
+    }
 }
 
 // Over a slow link, a waiter's mark in the line taken off beside the connection's own

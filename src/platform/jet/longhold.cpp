@@ -15,6 +15,7 @@
 // AHoldThatKeepsComingFurtherIsWaitedOut, AHoldThatStopsAnsweringEndsEveryWaitForItOnce,
 // AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName,
 // ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAndAnswers,
+// ASaveRefusedTheFileIsNotMarkedAsAWriteUnderWayWhileItWaits,
 // ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit,
 // AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
 // AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked,

@@ -70,7 +70,8 @@ constexpr off_t NameBase = OpenBase + OpenBytes;
 constexpr int NameBytes = 32;
 static_assert(OpenBytes == OpenPlaces && OpenBytes == ProgressBytes);
 // Past the names: a write whose turn has come marks its connection's open place here until
-// it lets go of the write lock (or is refused). A waiter whose own wait is over while the
+// it lets go of the write lock (or is refused); not while it waits, refused the file because
+// another write holds it, so that the write that holds it is the one marked. A waiter whose own wait is over while the
 // write lock is held, no hold is shown and such a mark of another workstation's is there,
 // takes that write for one stopped in the middle of its save before it showed its hold
 // (within a tenth of a wait of its start): it waits on, told whose it is, as for a write's
@@ -255,6 +256,10 @@ struct Wait
     QElapsedTimer answered;     // since the program last answered in a wait behind a stop
     bool givenUp = false;       // the user gave that wait up from the answer (forgetGivenUp)
     bool writingMarked = false; // its write's turn has come: marked as under way
+    // That mark taken off while the write was refused the file (busyWait): set again beside the
+    // write as it takes the write lock, first thing on its beat's thread (writeBegan).
+    bool writingDown = false;
+    bool writingAgain = false;
     QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
     int lastHold = 0;           // what that look found (a Hold)
     off_t openByte = -1;        // the connection's open mark, as a place in its range

@@ -4060,6 +4060,95 @@ TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAnd
     EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
 }
 
+namespace {
+
+// The workstations' names of the writes marked as under way on the file, as another
+// workstation's waiter finds them (looked at through a descriptor of the test's own).
+QStringList writesUnderWay(const QString &path)
+{
+    const int fd = detail::takeFileDescriptor(path);
+    QStringList names;
+    for (off_t from = detail::line::WritingBase;
+         from < detail::line::WritingBase + detail::OpenPlaces;) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = from;
+        lock.l_len = detail::line::WritingBase + detail::OpenPlaces - from;
+        if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+            break;
+        // The system answers with any mark of the range: the part before it is asked again.
+        off_t first = lock.l_start;
+        for (off_t end = first; end > from;) {
+            struct flock before = {};
+            before.l_type = F_WRLCK;
+            before.l_whence = SEEK_SET;
+            before.l_start = from;
+            before.l_len = end - from;
+            if (::fcntl(fd, F_OFD_GETLK, &before) != 0 || before.l_type == F_UNLCK)
+                break;
+            first = end = before.l_start;
+        }
+        names << detail::line::nameMarkedAt(fd, first - detail::line::WritingBase);
+        from = first + 1;
+    }
+    detail::giveBackFileDescriptor(fd);
+    return names;
+}
+
+} // namespace
+
+// A save whose turn has come and that is refused the file, because a workstation stopped in
+// the middle of its save holds it, is not marked as a write under way while it waits: a
+// waiter of a third workstation finds the stopped one's mark alone, and names it. Its mark
+// comes again as it takes the file, for as long as it holds it.
+TEST_F(ConnectionTest, ASaveRefusedTheFileIsNotMarkedAsAWriteUnderWayWhileItWaits)
+{
+    LockWait wait(5000);
+    detail::setWorkstationName(QStringLiteral("Front desk"));
+    const auto named = qScopeGuard([] { detail::setWorkstationName(QString()); });
+    ovix::test::StoppedDesk desk(path, QStringLiteral("Pool hall"),
+                                 QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    ASSERT_TRUE(desk.stopped());
+    EXPECT_EQ(writesUnderWay(path), QStringList{QStringLiteral("Pool hall")});
+    Connection waiting;
+    openSecond(waiting);
+    std::atomic<bool> holding = false, commitNow = false;
+    InThread saving([&] {
+        waiting.beginTrans();
+        waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
+        holding = true;
+        while (!commitNow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waiting.commitTrans();
+    });
+    // The save has waited a while behind the stopped workstation.
+    while (!saving.done && !detail::waitedForAtLeast(path, 300))
+        std::this_thread::yield();
+    const QStringList whileWaiting = writesUnderWay(path);
+    desk.wake();
+    while (!saving.done && !holding)
+        std::this_thread::yield();
+    // Its mark comes beside its write: looked for until it is there, or the save has ended.
+    QStringList whileHolding;
+    for (int look = 0; look < 10'000 && !saving.done; ++look) {
+        whileHolding = writesUnderWay(path);
+        if (!whileHolding.isEmpty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    commitNow = true;
+    saving.join();
+    const bool deskSaved = desk.goOn();
+
+    EXPECT_EQ(whileWaiting, QStringList{QStringLiteral("Pool hall")});
+    EXPECT_EQ(whileHolding, QStringList{QStringLiteral("Front desk")});
+    EXPECT_TRUE(writesUnderWay(path).isEmpty());
+    EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
+    EXPECT_TRUE(deskSaved);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+}
+
 // A workstation stopped as its commit writes the file's pages (a laptop closed then): it
 // holds the file whole, the others' reads kept out too. A save of another workstation behind
 // it waits on, told once by that workstation's name, the program answering now and then, and
