@@ -4129,11 +4129,12 @@ TEST_F(ConnectionTest, ASaveRefusedTheFileIsNotMarkedAsAWriteUnderWayWhileItWait
     desk.wake();
     while (!saving.done && !holding)
         std::this_thread::yield();
-    // Its mark comes beside its write: looked for until it is there, or the save has ended.
+    // Its mark comes beside its write, and the stopped one's goes just after that one let go
+    // of the file: looked at until they have, or the save has ended.
     QStringList whileHolding;
     for (int look = 0; look < 10'000 && !saving.done; ++look) {
         whileHolding = writesUnderWay(path);
-        if (!whileHolding.isEmpty())
+        if (whileHolding == QStringList{QStringLiteral("Front desk")})
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
