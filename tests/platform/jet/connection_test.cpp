@@ -954,14 +954,13 @@ bool writeHoldShown(int fd)
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-// The byte of the first waiter's mark (the one that has waited least), -1 when none.
-int firstWaitMark(const QString &path)
+// The first mark of another descriptor in [from, end) on `fd`, -1 when none. The system
+// answers with any mark of the range (the first descriptor's): the part before it is asked
+// again until the first mark is found.
+off_t firstMarkIn(int fd, off_t from, off_t end)
 {
-    const int fd = detail::takeFileDescriptor(path);
     off_t first = -1;
-    for (off_t end = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) + 1,
-               from = off_t(detail::waitMarkByte(0));
-         end > from;) {
+    while (end > from) {
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -971,6 +970,16 @@ int firstWaitMark(const QString &path)
             break;
         first = end = lock.l_start;
     }
+    return first;
+}
+
+// The byte of the first waiter's mark (the one that has waited least), -1 when none.
+int firstWaitMark(const QString &path)
+{
+    const int fd = detail::takeFileDescriptor(path);
+    const off_t first =
+        firstMarkIn(fd, off_t(detail::waitMarkByte(0)),
+                    off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) + 1);
     detail::giveBackFileDescriptor(fd);
     return int(first);
 }
@@ -979,26 +988,10 @@ int firstWaitMark(const QString &path)
 int waitMarks(const QString &path, int most = 2)
 {
     const int fd = detail::takeFileDescriptor(path);
-    // The system answers with any mark of the range (the first descriptor's): the part
-    // before it is asked again until the first mark is found.
-    const auto firstMark = [fd](off_t from, off_t end) {
-        off_t first = -1;
-        while (end > from) {
-            struct flock lock = {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = from;
-            lock.l_len = end - from;
-            if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
-                break;
-            first = end = lock.l_start;
-        }
-        return first;
-    };
     const off_t end = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) + 1;
     int count = 0;
     for (off_t from = off_t(detail::waitMarkByte(0)); count < most && from < end; ++count) {
-        const off_t mark = firstMark(from, end);
+        const off_t mark = firstMarkIn(fd, from, end);
         if (mark < 0)
             break;
         from = mark + 1;
@@ -4068,29 +4061,13 @@ QStringList writesUnderWay(const QString &path)
 {
     const int fd = detail::takeFileDescriptor(path);
     QStringList names;
-    for (off_t from = detail::line::WritingBase;
-         from < detail::line::WritingBase + detail::OpenPlaces;) {
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = from;
-        lock.l_len = detail::line::WritingBase + detail::OpenPlaces - from;
-        if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+    const off_t end = detail::line::WritingBase + detail::OpenPlaces;
+    for (off_t from = detail::line::WritingBase; from < end;) {
+        const off_t mark = firstMarkIn(fd, from, end);
+        if (mark < 0)
             break;
-        // The system answers with any mark of the range: the part before it is asked again.
-        off_t first = lock.l_start;
-        for (off_t end = first; end > from;) {
-            struct flock before = {};
-            before.l_type = F_WRLCK;
-            before.l_whence = SEEK_SET;
-            before.l_start = from;
-            before.l_len = end - from;
-            if (::fcntl(fd, F_OFD_GETLK, &before) != 0 || before.l_type == F_UNLCK)
-                break;
-            first = end = before.l_start;
-        }
-        names << detail::line::nameMarkedAt(fd, first - detail::line::WritingBase);
-        from = first + 1;
+        names << detail::line::nameMarkedAt(fd, mark - detail::line::WritingBase);
+        from = mark + 1;
     }
     detail::giveBackFileDescriptor(fd);
     return names;
