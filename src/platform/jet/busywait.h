@@ -28,10 +28,10 @@ struct sqlite3;
 // included: one whose requests cross a slow link never looks absent while its request is on
 // the way, nor behind a write begun after it (its mark moves on ahead of its time from its
 // turn); one over such a link refused while another holds the write lock tries again as
-// that write lets go, its mark moving on meanwhile. Every write looks for those marks as it begins, the file free or not (takeTurn):
-// one that finds a waiter's mark waits in line behind it. A connection that has just
-// committed and finds a waiter's mark pauses until the waiter has taken the file (or,
-// briefly, until no mark is there) before it goes on.
+// that write lets go, its mark moving on meanwhile. Every write looks for those marks as it
+// begins, the file free or not (takeTurn): one that finds a waiter's mark waits in line
+// behind it. A connection that has just committed and finds a waiter's mark pauses until the
+// waiter has taken the file (or, briefly, until no mark is there) before it goes on.
 namespace jet::detail {
 
 // Sets the busy wait of a connection to the file at `path`: up to `timeoutMs` per lock.

@@ -71,11 +71,11 @@ constexpr int NameBytes = 32;
 static_assert(OpenBytes == OpenPlaces && OpenBytes == ProgressBytes);
 // Past the names: a write whose turn has come marks its connection's open place here until
 // it lets go of the write lock (or is refused); not while it waits, refused the file because
-// another write holds it, so that the write that holds it is the one marked. A waiter whose own wait is over while the
-// write lock is held, no hold is shown and such a mark of another workstation's is there,
-// takes that write for one stopped in the middle of its save before it showed its hold
-// (within a tenth of a wait of its start): it waits on, told whose it is, as for a write's
-// hold that stopped.
+// another write holds it, so that the write that holds it is the one marked. A waiter whose
+// own wait is over while the write lock is held, no hold is shown and such a mark of another
+// workstation's is there, takes that write for one stopped in the middle of its save before
+// it showed its hold (within a tenth of a wait of its start): it waits on, told whose it is,
+// as for a write's hold that stopped.
 constexpr off_t WritingBase = NameBase + off_t(OpenBytes) * NameBytes * 256;
 // Past those: a write that shows its hold marks its connection's open place here too, until
 // it lets go of the write lock, so that a waiter that finds the hold stopped can tell whose
@@ -116,10 +116,11 @@ constexpr qint64 ChangedUnit = 4096;
 // running (a transaction left open, or stuck after its long work, however long its requests
 // came on before), marks IdleHoldByte besides until they come again: a living holder that
 // gets nowhere, whose waiters count their waits as behind any holder and are refused at
-// their end. Only a write whose program stopped stops beating. A write's hold shown without BeatHoldByte (no thread to be had for its beat) moves with its
-// requests, at most every two fifths of a wait, and is taken for stopped when it stood still
-// for a whole wait. A waiter for a write's hold is told why it waits once it has waited two
-// fifths of its wait (2 s of 5).
+// their end. Only a write whose program stopped stops beating. A write's hold shown without
+// BeatHoldByte (no thread to be had for its beat) moves with its requests, at most every two
+// fifths of a wait, and is taken for stopped when it stood still for a whole wait. A waiter
+// for a write's hold is told why it waits once it has waited two fifths of its wait (2 s of
+// 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
 // A read of the connection that has held the file for a tenth of a wait (a long statement,
 // or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
