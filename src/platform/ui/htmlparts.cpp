@@ -401,6 +401,9 @@ struct HtmlPartPlanner::State
     // by its cost alone).
     qint64 partRows = 0;
     qint64 soonRows = 0;
+    // The budget of the part under way, when it was asked to end within less (endPartWithin;
+    // 0: the planner's).
+    qint64 partBudget = 0;
 };
 
 HtmlPartPlanner::HtmlPartPlanner(qint64 budget)
@@ -467,8 +470,10 @@ void HtmlPartPlanner::lineTaken(bool endsRow)
                                                       !context.afterHeading && endsRow);
     if (cuttable &&
         ((st.soonRows > 0 && st.partRows >= st.soonRows) ||
-         std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >= m_budget)) {
+         std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >=
+             (st.partBudget > 0 ? st.partBudget : m_budget))) {
         st.soonRows = 0;
+        st.partBudget = 0;
         st.partRows = 0;
         st.tags = 0;
         st.cells = 0;
@@ -488,6 +493,13 @@ void HtmlPartPlanner::endPartSoon(qint64 rows)
     State &st = *m_state;
     rows = std::max<qint64>(rows, 1);
     st.soonRows = st.soonRows > 0 ? std::min(st.soonRows, rows) : rows;
+}
+
+void HtmlPartPlanner::endPartWithin(qint64 budget)
+{
+    State &st = *m_state;
+    if (budget > 0 && budget < m_budget)
+        st.partBudget = st.partBudget > 0 ? std::min(st.partBudget, budget) : budget;
 }
 
 void HtmlPartPlanner::addCellLine(QByteArrayView line, const Cell &cell)

@@ -72,6 +72,10 @@ public:
     // then (a document whose rows come slowly shows its first ones early); the parts after
     // it go by the budget. Asked again, the fewer rows hold.
     void endPartSoon(qint64 rows = 1);
+    // The part under way ends at the next place a part may once it costs `budget` (when
+    // that is less than the planner's own): a first part that shows while the rest is
+    // written is laid out in a moment. The parts after it go by the planner's budget.
+    void endPartWithin(qint64 budget);
     // The parts finished so far (each but the last of the document), in order.
     const QList<HtmlPart> &finished() const { return m_parts; }
     // The bytes taken so far.

@@ -158,6 +158,10 @@ constexpr qint64 OnTheWayMs = 5000;
 constexpr qint64 FirstPartWithinMs = 200;
 constexpr qint64 ScreenfulOfRows = 40;
 constexpr qint64 FirstRowsWithinMs = 350;
+// The first part of a page shown while it is written ends once it costs this much (the
+// parts after it go by the viewer's budget): the engine lays it out beside the writing in
+// a tenth of a second or so, where a whole part took half a second.
+constexpr qint64 FirstPartBytes = 32 * 1024;
 
 // One turn of the event loop while the viewer is on its way: the engine's steps, which
 // come from its other threads and processes one after another, are taken as they come
@@ -203,6 +207,7 @@ public:
         m_loading->prg->setRange(0, 0);
         m_input.emplace();
         if (!run.tempFile.isEmpty()) {
+            m_smallFirstPart.emplace(run.tempFile, FirstPartBytes);
             QWidget *viewer = mReports::AwaitReport(run.tempFile);
             m_loading->raise();
             paintBefore({viewer, m_loading.data()});
@@ -285,6 +290,7 @@ private:
     bool m_firstShown = false;
     // The rows the first part was asked to end at, 0 before it was.
     qint64 m_soonRows = 0;
+    std::optional<ReportPage::FirstPartWithin> m_smallFirstPart;
     // Since the viewer was asked for, while it is on its way.
     QElapsedTimer m_onTheWay;
     // Since the first part shown has loaded; what hears of it while the page is written.

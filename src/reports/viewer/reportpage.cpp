@@ -21,6 +21,7 @@ namespace {
 thread_local std::function<void(ReportPage &)> progress;
 thread_local qint64 progressEveryMs = 100;
 thread_local ReportPage::ShownAtClose *shownAtClose = nullptr;
+thread_local ReportPage::FirstPartWithin *firstPartWithin = nullptr;
 // The pages written on this thread, the last opened last.
 thread_local std::vector<ReportPage *> pagesWritten;
 // What is gathered before it goes to the file. Each write has a fixed cost in the file
@@ -202,6 +203,17 @@ ReportPage::ShownAtClose::~ShownAtClose()
     ui::HtmlView::dropPreparedPart(m_path);
 }
 
+ReportPage::FirstPartWithin::FirstPartWithin(const QString &path, qint64 bytes)
+    : m_previous(std::exchange(firstPartWithin, this))
+    , m_path(path)
+    , m_bytes(bytes)
+{}
+
+ReportPage::FirstPartWithin::~FirstPartWithin()
+{
+    firstPartWithin = m_previous;
+}
+
 ReportPage::ReportPage(const QString &path)
     : m_file(os::checkedPath(path))
     , m_planner(ui::HtmlView::partLimit())
@@ -217,6 +229,12 @@ ReportPage::ReportPage(const QString &path)
     m_pending = QByteArrayLiteral("\xEF\xBB\xBF");
     std::memcpy(room(m_pending.size()), m_pending.constData(), size_t(m_pending.size()));
     m_used += m_pending.size();
+    for (const FirstPartWithin *within = firstPartWithin; within; within = within->m_previous) {
+        if (within->m_path == path) {
+            m_planner.endPartWithin(within->m_bytes);
+            break;
+        }
+    }
     m_sinceProgress.start();
     pagesWritten.push_back(this);
 }

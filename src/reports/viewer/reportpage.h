@@ -186,6 +186,25 @@ public:
         friend class ReportPage;
     };
 
+    // While a FirstPartWithin lives, a page begun on this thread to its path ends its first
+    // part once that costs `bytes` (ui::HtmlPartPlanner::endPartWithin), the parts after it
+    // going by the viewer's limit: a page shown while it is written gives the viewer a first
+    // part that is laid out in a moment.
+    class FirstPartWithin
+    {
+    public:
+        FirstPartWithin(const QString &path, qint64 bytes);
+        ~FirstPartWithin();
+        FirstPartWithin(const FirstPartWithin &) = delete;
+        FirstPartWithin &operator=(const FirstPartWithin &) = delete;
+
+    private:
+        FirstPartWithin *m_previous;
+        QString m_path;
+        qint64 m_bytes;
+        friend class ReportPage;
+    };
+
 private:
     // Room for `bytes` more after what is gathered to be written (which goes to the file
     // first when they would not fit).

@@ -331,6 +331,37 @@ TEST(HtmlParts, APartAskedToEndSoonEndsAfterItsNextRow)
     EXPECT_TRUE(second.contains("NAME") && second.contains("Row 4<") && second.contains("Row 500<"));
 }
 
+// A part asked to end within less than the budget ends at the first row that reaches
+// that cost (a row that may end it); the parts after it go by the budget again. An ask for
+// more than the budget changes nothing.
+TEST(HtmlParts, APartAskedToEndWithinLessEndsThereAndTheNextGoByTheBudget)
+{
+    const auto plan = [](qint64 within) {
+        ui::HtmlPartPlanner planner(4000);
+        for (const QByteArray &line : Head.split('\n'))
+            if (!line.isEmpty())
+                planner.addLine(line + '\n');
+        planner.endPartWithin(within);
+        planner.addLine("<table>\r\n");
+        for (int i = 1; i <= 200; ++i)
+            planner.addLine("<tr><td>Row " + QByteArray::number(1000 + i) + "</td></tr>\r\n");
+        planner.addLine("</table></body></html>\r\n");
+        QList<qint64> sizes;
+        for (const ui::HtmlPart &part : planner.finish())
+            sizes.append(part.end - part.start);
+        return sizes;
+    };
+    // A row costs 64 (its cell) and takes 28 bytes: 300 is reached at the fifth row of the
+    // part (the table's tag costs 16), 4000 at the 63rd.
+    const QList<qint64> budget = plan(0);
+    const QList<qint64> small = plan(300);
+    ASSERT_GE(small.size(), 3);
+    EXPECT_EQ(small.at(0), 9 + 5 * 28);
+    EXPECT_EQ(budget.at(0), 9 + 63 * 28);
+    EXPECT_EQ(small.at(1), 63 * 28);
+    EXPECT_EQ(plan(8000), budget);
+}
+
 // A print's pieces are three parts each, parts a little over their budget included (as
 // the planner cuts them: after the row that reaches it), as long as a piece's lines stay
 // within the bound; a part over it alone is a piece of its own; each piece holds its

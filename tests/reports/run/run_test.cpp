@@ -792,6 +792,41 @@ TEST_F(ReportRunWindow, APageOfSlowRowsShowsItsFirstRowsWhileItIsWritten)
     w->unload();
 }
 
+// A long page shown while it is written has a small first part, which the viewer lays out
+// at once; the parts after it go by the viewer's limit.
+TEST_F(ReportRunWindow, ALongPagesFirstPartIsSmallAndTheOthersGoByTheLimit)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(256 * 1024);
+    QList<qint64> sizes;
+    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
+        reports::ReportPage page(run.tempFile);
+        page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
+        // Rows alike until two parts have ended.
+        for (int i = 1; page.partsSoFar().size() < 2; ++i) {
+            page.line(QStringLiteral("<tr><td>Row %1</td><td>Smith-O'Neil, Alexandra</td></tr>")
+                          .arg(i, 7, 10, QLatin1Char('0')));
+            ASSERT_LT(i, 100000) << "two parts never ended";
+        }
+        for (const ui::HtmlPart &part : page.partsSoFar())
+            sizes.append(part.end - part.start);
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+        run.handOff();
+    });
+    frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
+    beginRun(w);
+    // The first part an eighth of the second, as 32 KB of the limit's 256 KB (rows alike).
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_GT(sizes.at(0), 0);
+    EXPECT_GE(sizes.at(1), 7 * sizes.at(0));
+    EXPECT_LE(sizes.at(1), 9 * sizes.at(0));
+    if (frmReportViewer *v = viewer())
+        v->unload();
+    w->unload();
+}
+
 // While the viewer is on its way, the engine takes each step of its load as it comes
 // (its steps come from its other threads and processes one after another): the writing
 // shares the program's thread with the event loop, turn and turn about. Once the first
