@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace ui {
 
@@ -404,6 +405,13 @@ struct HtmlPartPlanner::State
     // The budget of the part under way, when it was asked to end within less (endPartWithin;
     // 0: the planner's).
     qint64 partBudget = 0;
+    // A first part that ended within less than the budget: its bytes, tags and cells, so
+    // that the document goes whole when the rest would have gone with it (finish).
+    struct Cost
+    {
+        qint64 bytes = 0, tags = 0, cells = 0;
+    };
+    std::optional<Cost> firstWithin;
 };
 
 HtmlPartPlanner::HtmlPartPlanner(qint64 budget)
@@ -472,6 +480,8 @@ void HtmlPartPlanner::lineTaken(bool endsRow)
         ((st.soonRows > 0 && st.partRows >= st.soonRows) ||
          std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >=
              (st.partBudget > 0 ? st.partBudget : m_budget))) {
+        if (st.partBudget > 0 && m_parts.isEmpty())
+            st.firstWithin = State::Cost{m_size - st.part.start, st.tags, st.cells};
         st.soonRows = 0;
         st.partBudget = 0;
         st.partRows = 0;
@@ -572,6 +582,14 @@ QList<HtmlPart> HtmlPartPlanner::finish()
 {
     const HtmlPart whole{0, 0, m_size, {}, {}};
     if (m_parts.isEmpty() || m_headEnd < 0)
+        return {whole};
+    // A first part that ended early only because it was asked to, and the rest, within the
+    // budget together: one part, as it would have been.
+    if (const std::optional<State::Cost> &first = m_state->firstWithin;
+        first && m_parts.size() == 1 &&
+        std::max<qint64>({first->bytes + m_size - m_state->part.start,
+                          16 * (first->tags + m_state->tags),
+                          64 * (first->cells + m_state->cells)}) < m_budget)
         return {whole};
     QList<HtmlPart> parts = m_parts;
     HtmlPart last = m_state->part;

@@ -81,7 +81,8 @@ public:
     // The bytes taken so far.
     qsizetype size() const { return m_size; }
     // Every part, once the whole document has been given: one part, the whole
-    // document, when nothing was cut.
+    // document, when nothing was cut, or when only a first part asked to end within less
+    // was and the document costs less than the budget.
     QList<HtmlPart> finish();
 
 private:

@@ -574,7 +574,10 @@ void ReportPage::close()
     }
     const qint64 size = m_file.size();
     m_file.close();
-    ui::HtmlView::offerPlan(m_file.fileName(), size, m_partLimit, std::move(parts), m_firstPart);
+    // A page that goes whole offers no first part.
+    QByteArray first = parts.size() > 1 ? m_firstPart : QByteArray();
+    ui::HtmlView::offerPlan(m_file.fileName(), size, m_partLimit, std::move(parts),
+                            std::move(first));
 }
 
 void ReportPage::writeOut()

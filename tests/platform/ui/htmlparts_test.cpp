@@ -333,17 +333,18 @@ TEST(HtmlParts, APartAskedToEndSoonEndsAfterItsNextRow)
 
 // A part asked to end within less than the budget ends at the first row that reaches
 // that cost (a row that may end it); the parts after it go by the budget again. An ask for
-// more than the budget changes nothing.
+// more than the budget changes nothing; a document that costs less than the budget is one
+// part, as it would have been without the ask.
 TEST(HtmlParts, APartAskedToEndWithinLessEndsThereAndTheNextGoByTheBudget)
 {
-    const auto plan = [](qint64 within) {
+    const auto plan = [](qint64 within, int rows = 200) {
         ui::HtmlPartPlanner planner(4000);
         for (const QByteArray &line : Head.split('\n'))
             if (!line.isEmpty())
                 planner.addLine(line + '\n');
         planner.endPartWithin(within);
         planner.addLine("<table>\r\n");
-        for (int i = 1; i <= 200; ++i)
+        for (int i = 1; i <= rows; ++i)
             planner.addLine("<tr><td>Row " + QByteArray::number(1000 + i) + "</td></tr>\r\n");
         planner.addLine("</table></body></html>\r\n");
         QList<qint64> sizes;
@@ -360,6 +361,10 @@ TEST(HtmlParts, APartAskedToEndWithinLessEndsThereAndTheNextGoByTheBudget)
     EXPECT_EQ(budget.at(0), 9 + 63 * 28);
     EXPECT_EQ(small.at(1), 63 * 28);
     EXPECT_EQ(plan(8000), budget);
+    // 40 rows: 2,576 in all.
+    const QList<qint64> whole = plan(300, 40);
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole, plan(0, 40));
 }
 
 // A print's pieces are three parts each, parts a little over their budget included (as

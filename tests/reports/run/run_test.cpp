@@ -792,39 +792,51 @@ TEST_F(ReportRunWindow, APageOfSlowRowsShowsItsFirstRowsWhileItIsWritten)
     w->unload();
 }
 
-// A long page shown while it is written has a small first part, which the viewer lays out
-// at once; the parts after it go by the viewer's limit.
-TEST_F(ReportRunWindow, ALongPagesFirstPartIsSmallAndTheOthersGoByTheLimit)
+// A page shown while it is written has a small first part, which the viewer lays out at
+// once: a long page's parts after it go by the viewer's limit, and a page that costs less
+// than the limit shows whole once written, as it would have without the small part.
+TEST_F(ReportRunWindow, APagesFirstPartIsSmallAndTheOthersGoByTheLimit)
 {
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
     ui::HtmlView::setPartLimit(256 * 1024);
-    QList<qint64> sizes;
-    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
-        reports::ReportPage page(run.tempFile);
-        page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
-        // Rows alike until two parts have ended.
-        for (int i = 1; page.partsSoFar().size() < 2; ++i) {
-            page.line(QStringLiteral("<tr><td>Row %1</td><td>Smith-O'Neil, Alexandra</td></tr>")
-                          .arg(i, 7, 10, QLatin1Char('0')));
-            ASSERT_LT(i, 100000) << "two parts never ended";
+    for (const bool lng : {true, false}) {
+        SCOPED_TRACE(lng ? "a long page" : "a page under the limit");
+        QList<qint64> sizes;
+        reports::RegisterReportGenerator(
+            QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
+                reports::ReportPage page(run.tempFile);
+                page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
+                // Rows alike (two cells: a cost of 128 each) until two parts have ended, or
+                // 1,600 rows: more bytes than a page the viewer shows whole at once, less
+                // cost than the limit.
+                for (int i = 1; lng ? page.partsSoFar().size() < 2 : i <= 1600; ++i) {
+                    page.line(QStringLiteral("<tr><td>Row %1</td><td>O'Neil &amp; Sons</td></tr>")
+                                  .arg(i, 7, 10, QLatin1Char('0')));
+                    ASSERT_LT(i, 100000) << "two parts never ended";
+                }
+                for (const ui::HtmlPart &part : page.partsSoFar())
+                    sizes.append(part.end - part.start);
+                page.line(QStringLiteral("</table></body></html>"));
+                page.close();
+                run.handOff();
+            });
+        frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
+        beginRun(w);
+        ASSERT_NE(viewer(), nullptr);
+        if (lng) {
+            // The first part an eighth of the second, as 32 KB of the limit's 256 KB.
+            ASSERT_EQ(sizes.size(), 2);
+            EXPECT_GT(sizes.at(0), 0);
+            EXPECT_GE(sizes.at(1), 7 * sizes.at(0));
+            EXPECT_LE(sizes.at(1), 9 * sizes.at(0));
+        } else {
+            ASSERT_EQ(sizes.size(), 1);
+            EXPECT_EQ(viewer()->brw->partCount(), 1);
         }
-        for (const ui::HtmlPart &part : page.partsSoFar())
-            sizes.append(part.end - part.start);
-        page.line(QStringLiteral("</table></body></html>"));
-        page.close();
-        run.handOff();
-    });
-    frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
-    beginRun(w);
-    // The first part an eighth of the second, as 32 KB of the limit's 256 KB (rows alike).
-    ASSERT_EQ(sizes.size(), 2);
-    EXPECT_GT(sizes.at(0), 0);
-    EXPECT_GE(sizes.at(1), 7 * sizes.at(0));
-    EXPECT_LE(sizes.at(1), 9 * sizes.at(0));
-    if (frmReportViewer *v = viewer())
-        v->unload();
-    w->unload();
+        viewer()->unload();
+        w->unload();
+    }
 }
 
 // While the viewer is on its way, the engine takes each step of its load as it comes
