@@ -212,6 +212,11 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs);
 // for that write and then for the hold too. False when the bound came first.
 bool waitForFreeFile(sqlite3 *db, qint64 maxMs);
 
+// Whether another connection shows a long hold on the connection's file (a backup's last
+// pass, another workstation's long read or write). A backup's pass that finds the write
+// lock taken under it lets that write go first and reads the file again.
+bool longHoldShown(sqlite3 *db);
+
 // Whether the connection's last wait ended on another's long hold that stopped answering
 // (told once; the error of the failed statement says so).
 bool takeLongHoldStopped(sqlite3 *db);

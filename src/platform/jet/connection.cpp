@@ -322,8 +322,12 @@ void Connection::close()
     // workstation writes stays, and that workstation empties it). Over a slow link not while
     // another connection of the program has the file open (the verification's own, closing
     // beside the program's): that one writes its journal there again and deletes it as it
-    // closes, and the deletion is a lock, its looks and a deletion, a round trip each.
-    if (!detail::readsMayCrossASlowLink(m_db) || detail::connectionsOfProcess(m_db) <= 1)
+    // closes, and the deletion is a lock, its looks and a deletion, a round trip each. Nor
+    // while another shows a long hold: that write lock, taken beside the turns, would make a
+    // backup's last pass let it go first and read the whole file again, every workstation
+    // waiting.
+    if ((!detail::readsMayCrossASlowLink(m_db) || detail::connectionsOfProcess(m_db) <= 1) &&
+        !detail::longHoldShown(m_db))
         sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);

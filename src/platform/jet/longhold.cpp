@@ -395,6 +395,12 @@ bool waitForFreeFile(sqlite3 *db, qint64 maxMs)
     }
 }
 
+bool longHoldShown(sqlite3 *db)
+{
+    const Wait *wait = waitOf(db);
+    return wait && wait->fd >= 0 && longHoldBound(wait->fd) >= 0;
+}
+
 bool takeLongHoldStopped(sqlite3 *db)
 {
     Wait *wait = waitOf(db);

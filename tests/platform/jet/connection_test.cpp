@@ -727,8 +727,10 @@ int waitMarks(const QString &path, int most);
 // takes `savingMs` (a save over a slow link).
 struct Saver
 {
-    Saver(const QString &path, const QString &name, int savingMs = 0)
-        : thread([this, path, name, savingMs] {
+    // With `keepOpen`, its connection stays open after the save until close(), as a
+    // workstation's does while it goes on working.
+    Saver(const QString &path, const QString &name, int savingMs = 0, bool keepOpen = false)
+        : thread([this, path, name, savingMs, keepOpen] {
             Connection own;
             started = true;
             try {
@@ -744,19 +746,27 @@ struct Saver
             }
             waitedMs = clock.elapsed();
             done = true;
+            if (keepOpen)
+                closing.wait(false);
         })
     {}
     ~Saver()
     {
+        close();
         if (thread.joinable())
             thread.join();
+    }
+    void close()
+    {
+        closing = true;
+        closing.notify_one();
     }
     QElapsedTimer clock = [] { // from its beginning to its end
         QElapsedTimer begun;
         begun.start();
         return begun;
     }();
-    std::atomic<bool> started = false, done = false;
+    std::atomic<bool> started = false, done = false, closing = false;
     qint64 waitedMs = 0;
     bool saved = false, locked = false;
     QString failure;
@@ -5137,6 +5147,16 @@ std::function<void(int)> CommitOnce(Connection &db, const QString &sql)
     };
 }
 
+// Whether `db` sees another connection hold SQLite's write lock of its file.
+bool writeLockedBeside(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    int reserved = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    return file && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK &&
+           reserved != 0;
+}
+
 } // namespace
 
 namespace {
@@ -5384,13 +5404,7 @@ TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
     sqlite3 *probe = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &probe), SQLITE_OK);
     sqlite3_busy_timeout(probe, 5000);
-    const auto writeLocked = [probe] {
-        sqlite3_file *file = nullptr;
-        int reserved = 0;
-        sqlite3_file_control(probe, "main", SQLITE_FCNTL_FILE_POINTER, &file);
-        return file && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK &&
-               reserved != 0;
-    };
+    const auto writeLocked = [probe] { return writeLockedBeside(probe); };
     for (const bool tookTheLock : {false, true}) {
         SCOPED_TRACE(tookTheLock ? "a write that took the lock as the pass began"
                                  : "a save that begins during the pass");
@@ -5734,32 +5748,45 @@ TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass
             while (!writing)
                 std::this_thread::yield();
         }
-        // The steps have ended: the save begins while the write holds the file.
+        // The steps have ended: the save begins while the write holds the file. Its
+        // connection stays open until the backup has ended: a close, whose deletion of the
+        // emptied journal takes the write lock, that looked for the pass's hold just before
+        // it was shown may still take that lock under the pass, which lets it go first.
         if (stepped == chunks)
             starter = std::jthread([&] {
-                saver.emplace(path, QStringLiteral("beside the write"));
+                saver.emplace(path, QStringLiteral("beside the write"), 0, true);
                 while (!saver->done && !detail::waitedForAtLeast(path, 20))
                     std::this_thread::yield();
                 release = true;
             });
     };
     int passes = 0;
-    bool savedBeforeThePass = false;
+    // The save as the file holds it under the pass's read lock (the saver's thread tells
+    // its end a moment after its commit has let go of the file).
+    int savedAtThePass = -1;
     steps.underLock = [&] {
-        if (++passes == 1)
-            savedBeforeThePass = saver && saver->done;
+        if (++passes > 1)
+            return;
+        sqlite3_exec(
+            db.openHandle(), "SELECT Count(*) FROM Students WHERE Surname = 'beside the write'",
+            [](void *count, int, char **values, char **) {
+                *static_cast<int *>(count) = std::atoi(values[0]);
+                return 0;
+            },
+            &savedAtThePass, nullptr);
     };
     const QString copy = dir.file(QStringLiteral("copy.mdb"));
     detail::backupDatabase(db.openHandle(), copy, {}, steps);
     ASSERT_TRUE(starter.joinable());
     starter.join();
     raw.join();
+    saver->close();
     saver->thread.join();
 
     EXPECT_EQ(stepped, chunks);
     EXPECT_EQ(rawResult, SQLITE_OK);
     EXPECT_TRUE(saver->saved) << qPrintable(saver->failure);
-    EXPECT_TRUE(savedBeforeThePass);
+    EXPECT_EQ(savedAtThePass, 1);
     EXPECT_EQ(passes, 1);
     Connection copied;
     copied.open(test::connectionString(copy));
@@ -5772,6 +5799,38 @@ TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 2"), &copied)
                   .toInt(),
               2);
+}
+
+// A connection that closes while a backup's last pass reads leaves its emptied journal: its
+// deletion, under the write lock, would make the pass let that lock go first and read the
+// file again. Lock requests cross the closing connection's link slowly, so that a deletion
+// would hold the lock while the pass reads on.
+TEST_F(ConnectionTest, AConnectionClosedDuringABackupsLastPassTakesNoWriteLockUnderIt)
+{
+    SlowLink link;
+    Connection closing;
+    openOver(link, closing);
+    link.setDelays({.lock = std::chrono::milliseconds(20)});
+    detail::CopySteps steps = PageSteps(0);
+    steps.between = CommitOnce(db, QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+    int passes = 0;
+    std::atomic<bool> closed = false;
+    std::jthread closer;
+    steps.underLock = [&] {
+        if (++passes > 1)
+            return;
+        closer = std::jthread([&] {
+            closing.close();
+            closed = true;
+        });
+        while (!closed && !writeLockedBeside(db.openHandle()))
+            std::this_thread::yield();
+    };
+    detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {}, steps);
+    closer.join();
+
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
 // A write past the file-size limit fails as the disk being full does, whether a statement
