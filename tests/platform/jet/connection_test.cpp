@@ -5414,7 +5414,8 @@ TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
         int rawResult = -1;
         int chunksWhileLocked = 0, passes = 0;
         detail::CopySteps steps = PageSteps(0);
-        steps.between = CommitOnce(db, QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+        steps.between =
+        CommitOnce(db, QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
         steps.underLock = [&] {
             if (++passes > 1)
                 return;
@@ -5812,7 +5813,8 @@ TEST_F(ConnectionTest, AConnectionClosedDuringABackupsLastPassTakesNoWriteLockUn
     openOver(link, closing);
     link.setDelays({.lock = std::chrono::milliseconds(20)});
     detail::CopySteps steps = PageSteps(0);
-    steps.between = CommitOnce(db, QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+    steps.between =
+        CommitOnce(db, QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
     int passes = 0;
     std::atomic<bool> closed = false;
     std::jthread closer;
