@@ -117,10 +117,12 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
     return count;
 }
 
+} // namespace
+
 // The connection's clock of sightings, in ms: the time between two of its looks counts up to
 // SightingGapMostMs, so that its own stall (its process held off the processor, its machine
-// paused a while) does not make the living waiters' marks, stalled beside it or not yet
-// moved since, look as if they had stood still.
+// paused a while) does not make the living waiters' marks, or a long hold's progress,
+// stalled beside it or not yet moved since, look as if they had stood still.
 qint64 sightingTime(Wait *wait)
 {
     if (!wait->clock.isValid()) {
@@ -132,6 +134,8 @@ qint64 sightingTime(Wait *wait)
     wait->lastSighting = now;
     return wait->sightings;
 }
+
+namespace {
 
 // The marks of the waiters, living ones counted, over the whole range.
 int livingWaiters(Wait *wait)
@@ -297,7 +301,7 @@ void beginWait(Wait *wait, bool toWrite, bool lookAtCounter)
     wait->fewerSeen.invalidate();
     wait->holdStopped = false;
     wait->progress = -1;
-    wait->progressSeen.invalidate();
+    wait->progressSeen = -1;
     wait->idleLooked.invalidate();
     wait->idleCounted = wait->stillByBeat = wait->beatSlow = false;
     wait->writerStill.invalidate();
@@ -375,6 +379,9 @@ bool watchHolder(Wait *wait, qint64 forMs)
         answerIfDueOver(wait->db);
         sqlite3_sleep(LaterPauseMs);
         held = anotherWrites(file);
+        // A look of the waiter's: its clock of sightings goes on while it watches, so that
+        // a hold looked at a watch apart is judged by the time it stood still.
+        sightingTime(wait);
         if (!held)
             changedHands();
     }

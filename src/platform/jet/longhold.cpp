@@ -170,15 +170,15 @@ void forgetHold(Wait *wait)
 
 namespace {
 
-// Whether the hold whose progress has stood still since it was last seen to move is a
-// beating write's that stood still for StillMarkMs: such a write's hold moves while its
-// program runs (beatMs), so that one that stood still that long is a workstation stopped in
-// the middle of its save. A write's hold that does not beat (BeatHoldByte) moves only with its
-// requests and is waited for its whole bound. Whose the hold is is looked at once, as it has
-// stood still that long.
-bool stillBeat(Wait *wait)
+// Whether the hold whose progress has stood still for `stillMs` since it was last seen to
+// move is a beating write's that stood still for StillMarkMs: such a write's hold moves while
+// its program runs (beatMs), so that one that stood still that long is a workstation stopped
+// in the middle of its save. A write's hold that does not beat (BeatHoldByte) moves only with
+// its requests and is waited for its whole bound. Whose the hold is is looked at once, as it
+// has stood still that long.
+bool stillBeat(Wait *wait, qint64 stillMs)
 {
-    if (wait->progressSeen.elapsed() <= StillMarkMs || wait->beatSlow)
+    if (stillMs <= StillMarkMs || wait->beatSlow)
         return false;
     if (!std::exchange(wait->progressKindLooked, true))
         wait->progressBeats = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0 &&
@@ -208,7 +208,7 @@ Hold lookAtHold(Wait *wait)
     const qint64 bound = longHoldBound(wait->fd);
     if (bound < 0) {
         wait->progress = -1;
-        wait->progressSeen.invalidate();
+        wait->progressSeen = -1;
         wait->idleLooked.invalidate();
         return Hold::None;
     }
@@ -216,17 +216,21 @@ Hold lookAtHold(Wait *wait)
     if (progress >= 0 &&
         markedByAnother(wait->fd, VerdictBase + (progress - ProgressBase), 1) >= 0)
         return Hold::Stopped;
-    if (progress != wait->progress || !wait->progressSeen.isValid()) {
+    // Counted on the clock of sightings, from this look's requests answered: the waiter's own
+    // stall, one of them slow among them, is not taken for the hold standing still.
+    const qint64 now = sightingTime(wait);
+    if (progress != wait->progress || wait->progressSeen < 0) {
         // Taken for stopped by its beat standing still, it moved again: a living program
         // whose beat comes seldom (its thread held off the processor, its moves slowed across
         // its link). For the rest of the wait it is taken for stopped only by its bound.
-        if (std::exchange(wait->stillByBeat, false) && wait->progressSeen.isValid())
+        if (std::exchange(wait->stillByBeat, false) && wait->progressSeen >= 0)
             wait->beatSlow = true;
         wait->progress = progress;
-        wait->progressSeen.start();
+        wait->progressSeen = now;
         wait->progressKindLooked = false;
-    } else if (wait->progressSeen.elapsed() > bound || stillBeat(wait)) {
-        wait->stillByBeat = wait->progressSeen.elapsed() <= bound;
+    } else if (const qint64 stillMs = now - wait->progressSeen;
+               stillMs > bound || stillBeat(wait, stillMs)) {
+        wait->stillByBeat = stillMs <= bound;
         if (progress >= 0)
             markVerdict(wait->path, progress);
         return Hold::Stopped;

@@ -205,9 +205,9 @@ inline qint64 idleAfterMs(int timeoutMs)
 // mark, where and since when (in the connection's own time) it was seen there, by which round
 // of looks (see Wait::round), and whether it was passed over:
 // A look's clock counts at most this much of the time since the connection's look before: a
-// waiter's looks come every few ms, over a slow link a second apart at most (watchHolder); a
-// look after a longer stall of its own needs half of StillMarkMs of looks more to pass a mark
-// over.
+// waiter's looks come every few ms (over a slow link a round trip apart, as it watches the
+// holder too); a look after a longer stall of its own needs half of StillMarkMs of looks more
+// to pass a mark over, or to take a long hold's progress for standing still.
 constexpr qint64 SightingGapMostMs = StillMarkMs / 2;
 struct SeenMark
 {
@@ -229,7 +229,8 @@ struct Wait
     qint64 lastLook = 0;      // waited at the previous look
     qint64 counted = 0;       // the time that counts against the timeout
     QElapsedTimer holdSeen;   // since a long hold of another was first seen; invalid when none
-    QElapsedTimer progressSeen; // since the hold's progress was last seen to move
+    qint64 progressSeen = -1;   // the clock of sightings as the hold's progress was last seen
+                                // to move; -1 when not seen
     off_t progress = -1;        // the hold's progress byte as last seen
     bool holdStopped = false;   // the wait ended on a backup's hold that stopped answering
     HoldKind holdKind = HoldKind::Backup; // whose the hold seen is: a backup's, write's or read's
@@ -289,7 +290,8 @@ struct Wait
     LinkRequests link;        // the link to the file, as last asked
     // Of every look at the waiters' marks (as writes begin, after commits, in the waits), the
     // marks seen and the clock of their sightings, one for the connection's life: a stopped
-    // waiter's mark is passed over once, not again at every write nor at every wait.
+    // waiter's mark is passed over once, not again at every write nor at every wait. The
+    // looks at a long hold's progress, and at the holder watched, go by the same clock.
     QElapsedTimer clock;
     qint64 lastSighting = 0; // the clock at the last look
     qint64 sightings = 0;    // the clock of sightings then (see SightingGapMostMs)
@@ -445,6 +447,7 @@ bool anotherWrites(sqlite3_file *file);
 void clearMarks(int fd, off_t from, off_t count);
 
 // The line of waiters (busywait.cpp).
+qint64 sightingTime(Wait *wait);
 bool writeUnderWay(sqlite3 *db);
 void markLevel(Wait *wait, off_t level);
 void markWaited(Wait *wait);

@@ -3363,6 +3363,73 @@ TEST_F(ConnectionTest, AWaitersOwnStallDoesNotPassOverALivingWaiter)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 10);
 }
 
+// A waiter's own stall is not taken for a living write's hold standing still: the holder and
+// its waiter on one busy workstation, held off together (one request of each across their
+// link taking 1.5 s), the holder's beat not yet moved on as the waiter looks again. The
+// waiter is not told that the holder stopped, no verdict is marked, and both saves go
+// through.
+TEST_F(ConnectionTest, AWaitersOwnStallDoesNotTakeALivingHoldForStopped)
+{
+    LockWait wait(10'000);
+    SlowLink link;
+    Connection holder, waiter;
+    openOver(link, holder);
+    openOver(link, waiter);
+    std::mutex toldLock;
+    QStringList stopped;
+    detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        if (shown)
+            stopped << workstation;
+    });
+    const int probe = detail::takeFileDescriptor(path);
+    const auto giveBack = qScopeGuard([probe] { detail::giveBackFileDescriptor(probe); });
+    const auto progress = [probe] {
+        return firstMarkIn(probe, detail::line::ProgressBase,
+                           detail::line::ProgressBase + detail::line::ProgressBytes);
+    };
+    holder.beginTrans();
+    holder.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    InThread saving([&] {
+        waiter.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
+    });
+    while (!saving.done && !writeHoldShown(probe))
+        std::this_thread::yield();
+    // A move of the beat, and a few requests of the waiter's looks after it.
+    const auto nextMove = [&] {
+        const off_t at = progress();
+        while (!saving.done && progress() == at)
+            std::this_thread::yield();
+        link.takeCounts();
+        for (int requests = 0; !saving.done && requests < 20;) {
+            requests += link.takeCounts().marks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    // The waiter has seen the hold move; the stall begins just after it saw a move, so that
+    // the next one reaches the file after the waiter's slow request.
+    nextMove();
+    nextMove();
+    ASSERT_FALSE(saving.done) << qPrintable(saving.failure);
+    const int verdictsBefore = detail::stillMarks().holdVerdicts;
+    // Each half of a request waits half of the delay as it was when that half began.
+    link.setDelays({.lock = std::chrono::milliseconds(3000)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    link.setDelays({});
+    // The beat moves on again, and the waiter looks at it after.
+    nextMove();
+    const int verdicts = detail::stillMarks().holdVerdicts - verdictsBefore;
+    holder.commitTrans();
+    saving.join();
+    detail::setStoppedSaveNotice({});
+
+    EXPECT_EQ(verdicts, 0) << "a living hold was taken for stopped";
+    EXPECT_TRUE(stopped.isEmpty()) << "told stopped: " << qPrintable(stopped.join(u','));
+    EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+}
+
 // A commit that waits for another workstation's read marks the file as a waiter while it
 // holds the write lock; the mark goes with its write. One left behind would stand in the
 // line for nobody: the next writes of the others would let it go first, and this
