@@ -5,10 +5,11 @@
 // Keeps: a hold that stops answering ends every wait for it, of any workstation, once, and is
 // not waited for again; a save behind a workstation that stopped in its write is told once
 // by that workstation's name, within a StillMarkMs or so of its hold standing still (never
-// for one that goes on, and at most once in a wait for one whose hold moves seldom), keeps
-// the program answering, and may be given up there, refused as locked; a save behind a
-// living write that gets nowhere ends refused as locked, its wait counted as behind any
-// holder; a backup's last pass begins as the file is free, so that it refuses no save.
+// for one that goes on, nor for one the waiter's own stall kept it from seeing move, and at
+// most once in a wait for one whose hold moves seldom), keeps the program answering, and may
+// be given up there, refused as locked; a save behind a living write that gets nowhere ends
+// refused as locked, its wait counted as behind any holder; a backup's last pass begins as
+// the file is free, so that it refuses no save.
 //
 // Proved by ConnectionTest's WhenALongHoldEndsEveryWaiterGoesThrough,
 // AWaitBehindALivingWriteThatGetsNowhereEndsRefused,
@@ -18,6 +19,7 @@
 // ASaveRefusedTheFileIsNotMarkedAsAWriteUnderWayWhileItWaits,
 // ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit,
 // AStoppedWorkstationIsToldBeforeAWaitRunsOutAndASlowOneGoingOnNever,
+// AWaitersOwnStallDoesNotTakeALivingHoldForStopped,
 // AWaitBehindAStoppedWorkstationGivenUpIsRefusedAsLocked,
 // AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused,
 // ABackupWhileAnotherWorkstationSavesRefusesNoSave,
