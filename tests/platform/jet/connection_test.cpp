@@ -3393,12 +3393,15 @@ TEST_F(ConnectionTest, AWaitersOwnStallDoesNotTakeALivingHoldForStopped)
     InThread saving([&] {
         waiter.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
     });
-    while (!saving.done && !writeHoldShown(probe))
+    // A guard far past the waits ends the test with what was seen rather than leave it
+    // waiting for ever behind a beat that never moved.
+    QDeadlineTimer guard(60'000);
+    while (!saving.done && !writeHoldShown(probe) && !guard.hasExpired())
         std::this_thread::yield();
     // A move of the beat, and a few requests of the waiter's looks after it.
     const auto nextMove = [&] {
         const off_t at = progress();
-        while (!saving.done && progress() == at)
+        while (!saving.done && progress() == at && !guard.hasExpired())
             std::this_thread::yield();
         link.takeCounts();
         for (int requests = 0; !saving.done && requests < 20;) {
