@@ -103,15 +103,21 @@ double processCpu(int who)
 }
 
 // The X server the program shows its windows on: an Xvfb of the benchmark's own, started
-// before the application and ended after it, unless OVIXIAN_BENCH_DISPLAY names one.
+// before the application and ended after it, unless OVIXIAN_BENCH_DISPLAY names one. One
+// made for another process (ForAnother) leaves this process's environment as it is and
+// tells its display.
 class XServer
 {
 public:
-    XServer()
+    enum Use { ForThisProcess, ForAnother };
+    explicit XServer(Use use = ForThisProcess)
     {
         if (const QByteArray display = qgetenv("OVIXIAN_BENCH_DISPLAY"); !display.isEmpty()) {
-            qputenv("DISPLAY", display);
-            qputenv("QT_QPA_PLATFORM", "xcb");
+            m_display = display;
+            if (use == ForThisProcess) {
+                qputenv("DISPLAY", display);
+                qputenv("QT_QPA_PLATFORM", "xcb");
+            }
             return;
         }
         int ready[2];
@@ -136,10 +142,15 @@ public:
             std::fprintf(stderr, "Xvfb did not start (is the package xvfb installed?)\n");
             return;
         }
-        qputenv("DISPLAY", QByteArray(":") + number.c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        m_display = QByteArray(":") + number.c_str();
+        if (use == ForThisProcess) {
+            qputenv("DISPLAY", m_display);
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        }
     }
     ~XServer() { end(); }
+    // Its display (":N"); empty when it did not start.
+    QByteArray display() const { return m_display; }
     void end() const
     {
         if (m_pid > 0) {
@@ -150,6 +161,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    QByteArray m_display;
 };
 
 // Grabs the viewer's page from the screen every 40 ms, on a thread and an X connection of
@@ -816,8 +828,8 @@ void afterStartRound(benchmark::State &state)
 }
 
 // The program's start as a user sees it, each round a process of its own started as the
-// program is (this benchmark again, on an X server of its own, the start of the program's
-// main() in place of the benchmark's): the splash, the data-file window's load of a copy of
+// program is (this benchmark again, on an X server started for the round before its clock,
+// the start of the program's main() in place of the benchmark's): the splash, the data-file window's load of a copy of
 // the big file remembered in DataPath.txt, the main window, and 4 s after it (the web
 // engine's warm-up comes a second after the main window). The clock's zero is the moment
 // this process asked for the round's process. "splash s" is until the splash's first
@@ -984,7 +996,7 @@ int runStartRound(int argc, char **argv, const XServer &screen)
                QByteArray::number(started.cpu) + ' ' + QByteArray::number(started.made) + '\n');
     file.close();
     // The windows and the engine go with the process: what the program's end does is not
-    // what is measured. Its X server goes first.
+    // what is measured. Its X server (when it started one) goes first.
     std::fflush(stderr);
     screen.end();
     _exit(0);
@@ -1013,8 +1025,13 @@ void timeStart(benchmark::State &state)
         environment.insert(QStringLiteral("OVIXIAN_HOME"), home);
         environment.insert(QStringLiteral("TMPDIR"), temp);
         environment.insert(QString::fromLatin1(AfterStartResult), result);
-        if (qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_DISPLAY"))
-            environment.remove(QStringLiteral("DISPLAY"));
+        // The round's screen is up before its clock starts, as a user's is before they
+        // start the program: its server's own start is not the program's.
+        const XServer roundScreen(XServer::ForAnother);
+        if (roundScreen.display().isEmpty())
+            return false;
+        environment.insert(QStringLiteral("OVIXIAN_BENCH_DISPLAY"),
+                           QString::fromLatin1(roundScreen.display()));
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.setStandardOutputFile(QProcess::nullDevice());
         const Clock::time_point zero = Clock::now();
