@@ -1,10 +1,7 @@
 #include "alertsreport.h"
 
-#include "platform/os/datafileguard.h"
-#include "platform/vb/error.h"
 #include "platform/vb/format.h"
-
-#include <QFile>
+#include "reports/viewer/frmreportviewer.h"
 
 namespace alerts {
 
@@ -50,12 +47,7 @@ QString BuildReport(const ReportInput &input)
 
 void WriteReport(const QString &path, const ReportInput &input)
 {
-    QFile file(os::checkedPath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::Error(75);
-    const QByteArray bytes = BuildReport(input).toUtf8();
-    if (file.write(bytes) != bytes.size())
-        throw vb::Error(75);
+    mReports::WriteReportFile(path, BuildReport(input).toUtf8());
 }
 
 } // namespace alerts

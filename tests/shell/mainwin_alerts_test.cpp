@@ -13,8 +13,10 @@
 #include "shell/frmloading.h"
 #include "shell/frmparent.h"
 #include "platform/ui/windowregistry.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -269,6 +271,29 @@ TEST_F(AlertsWindowTest, ReportOpensInTheViewerAndGoesWithIt)
     viewer->unload();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A report the disk has no room for is told as not created; no viewer opens and no part of
+// the report is left in the data folder.
+TEST_F(AlertsWindowTest, AReportThatCannotBeWrittenIsToldAndNotShown)
+{
+    showMain();
+    auto *alertsWindow = Forms::shared<frmAlerts>();
+    const QStringList pages = {QStringLiteral("temp*.htm")};
+    const QStringList before = QDir(dir.path()).entryList(pages, QDir::Files);
+    script->answer(ui::vbOK);
+    {
+        ovix::test::FileSizeLimit full(100);
+        alertsWindow->Command1->click();
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Error creating report"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("An error occurred when exporting birthdays and alerts to a report.\r\n"
+                             "Err#75 - Path/File access error.\r\nThe report could not be "
+                             "created."));
+    EXPECT_EQ(Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList(pages, QDir::Files), before);
 }
 
 // Continue leaves the window and shows the class search; nothing is due, so the

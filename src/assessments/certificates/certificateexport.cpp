@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/error.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
 
@@ -137,6 +138,13 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
         rs->moveNext();
     }
     rs.reset();
+    // What the buffer still holds fails only as it goes to the file (a full disk, say): a
+    // data file cut short is told before anything is merged from it.
+    if (!exportStep([&] {
+            if (!file.flush())
+                throw vb::Error(75, QStringLiteral("Path/File access error"));
+        }))
+        return;
     file.close();
 
     halted = stopped && stopped();

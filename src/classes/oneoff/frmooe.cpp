@@ -4,10 +4,10 @@
 #include "classes/view/frmviewclass.h"
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
+#include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
 #include "frmoinst.h"
-#include "platform/os/datafileguard.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/callbyname.h"
@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <algorithm>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
@@ -397,7 +396,7 @@ void frmOOE::cmdCancel_Click()
 void frmOOE::cmdPrint_Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    centreStep([this] {
+    try {
         QList<QStringList> rows;
         for (int r = 0; r < grd->rows(); ++r) {
             QStringList cells;
@@ -409,18 +408,21 @@ void frmOOE::cmdPrint_Click()
             m_shownDate, rows, Global::CentreSettings().ApplicationName(),
             vb::Format(QDateTime::currentDateTime()));
         const QString path = Global::TempReportFile();
-        QFile file(os::checkedPath(path));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        file.write(html.toUtf8());
-        file.close();
+        mReports::WriteReportFile(path, html.toUtf8());
         m_scheduleFile = path;
         // Not the viewer's temporary file: the backup's cleanup removes it.
         auto *viewer = ui::Forms::shared<frmReportViewer>();
         viewer->load();
         viewer->brw->navigate(path);
         viewer->showForm();
-    });
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("The day schedule could not be shown.\r\nErr#") +
+                                QString::number(e.number) + QStringLiteral(" - ") + e.description,
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
     QApplication::restoreOverrideCursor();
 }
 

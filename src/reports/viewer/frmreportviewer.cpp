@@ -396,6 +396,20 @@ QString GetTempReportFileName(bool withExtension)
     return name;
 }
 
+void WriteReportFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(os::checkedPath(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw vb::Error(75);
+    // What the buffer still holds fails only at its flush (a full disk, say).
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        // Closed first: a file whose close fails to flush is never removed by its own remove.
+        file.close();
+        QFile::remove(os::checkedPath(path));
+        throw vb::Error(75);
+    }
+}
+
 void ShowReportFile(const QString &path)
 {
     auto *viewer = ui::Forms::shared<frmReportViewer>();

@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
 #include "sampledata/sampledata.h"
+#include "support/filesizelimit.h"
 
 #include <QRegularExpression>
 
@@ -161,6 +162,26 @@ TEST_F(Export, AFailingStepAsksWhetherToGoOn)
     EXPECT_EQ(linesOf(merges[0].data),
               QStringList({QStringLiteral("Name,Cert,Comment,Instructor"),
                            QStringLiteral("Cat Fox,%1,O,O,O,,Al Cy").arg(cert)}));
+}
+
+// A data file the disk had no room for is told as the failing step it is, never merged as if
+// whole.
+TEST_F(Export, ADataFileCutShortIsToldBeforeAnyMerge)
+{
+    script->answer(ui::vbNo);
+    {
+        ovix::test::FileSizeLimit full(40);
+        ExportCertificateData(term1, stream, 0, QStringLiteral("(All)"), QStringLiteral("t.dotx"),
+                              cert);
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Unknown error"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("An error occurred when creating the Certificate data.\r\nErr#75 - "
+                             "Path/File access error.\r\n\r\nOvix can attempt to continue if you "
+                             "wish. Would you like to continue?"));
+    EXPECT_TRUE(merges.isEmpty());
+    EXPECT_FALSE(ui::Hourglass::isShown());
 }
 
 TEST_F(Export, AStreamAndACertificateNamedWithQuotesAreFound)

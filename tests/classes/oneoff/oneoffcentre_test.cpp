@@ -20,10 +20,13 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/currency.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +314,31 @@ TEST_F(OneOffCentreTest, ScheduleEscapesTheDatabaseText)
     EXPECT_EQ(viewer->TempFile(), QString()) << "the viewer does not delete the schedule";
     viewer->unload();
     EXPECT_TRUE(QFile::exists(w->scheduleFile()));
+}
+
+// A schedule the disk has no room for is told, and no part of it is shown or left behind.
+TEST_F(OneOffCentreTest, AScheduleThatCannotBeWrittenIsToldAndNotShown)
+{
+    lesson(kim, QStringLiteral("Squad"), 6, 0, QStringLiteral("30"), tuesday, tuesday);
+    frmOOE *w = centre(tuesday);
+    const QString folder = Global::CentreSettings().DataFilesDirectory();
+    const QStringList pages = {QStringLiteral("temp*.htm")};
+    const QStringList before = QDir(folder).entryList(pages, QDir::Files);
+    script->answer(ui::vbOK);
+    {
+        ovix::test::FileSizeLimit full(100);
+        w->cmdPrint_Click();
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("The day schedule could not be shown.\r\nErr#75 - Path/File access "
+                             "error"));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->scheduleFile(), QString());
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+    EXPECT_EQ(QDir(folder).entryList(pages, QDir::Files), before);
 }
 
 TEST_F(OneOffCentreTest, InstructorListSavesByIdAndRebuildsTheCentre)

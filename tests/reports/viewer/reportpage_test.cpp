@@ -7,6 +7,7 @@
 #include "platform/vb/error.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
+#include "support/filesizelimit.h"
 #include "support/restore.h"
 #include "support/tempdir.h"
 #include "support/webwait.h"
@@ -27,6 +28,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -448,6 +450,42 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(failed, 75);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A report file written in one piece is whole or it is not there: a page small enough to wait
+// in the file's buffer fails only at its flush, and fails the write all the same.
+TEST_F(ReportFiles, AReportFileIsWrittenWholeOrRefusedAndRemoved)
+{
+    const QByteArray page = "<html><body>" + QByteArray(2000, 'x') + "</body></html>\r\n";
+    const struct
+    {
+        const char *what;
+        rlim_t limit;
+        bool written;
+    } cases[] = {
+        {"room for the page", rlim_t(RLIM_INFINITY), true},
+        {"the disk full before its last bytes", 100, false},
+        {"the disk full at its first byte", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Global::TempReportFile();
+        long failed = 0;
+        {
+            std::optional<ovix::test::FileSizeLimit> limit;
+            if (c.limit != RLIM_INFINITY)
+                limit.emplace(c.limit);
+            try {
+                mReports::WriteReportFile(path, page);
+            } catch (const vb::Error &e) {
+                failed = e.number();
+            }
+        }
+        EXPECT_EQ(failed, c.written ? 0 : 75);
+        EXPECT_EQ(read(path), c.written ? page : QByteArray());
+        EXPECT_EQ(QFile::exists(path), c.written);
+        QFile::remove(path);
+    }
 }
 
 // Names are the data folder, "temp-", this copy's mark in the folder and "-", four
