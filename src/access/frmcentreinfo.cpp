@@ -646,8 +646,8 @@ bool frmCentreInfo::SaveLogoFiles()
     const QString newLogo = LogoPath + QStringLiteral(".new");
     const QString newBar = BarLogoPath + QStringLiteral(".new");
     QString error;
-    if (!m_logo.save(os::checkedPath(newLogo), "BMP") ||
-        !m_barLogo.save(os::checkedPath(newBar), "BMP")) {
+    if (!ImageProcessor::WriteBitmap(m_logo, newLogo) ||
+        !ImageProcessor::WriteBitmap(m_barLogo, newBar)) {
         error = QStringLiteral("The picture files could not be written to ") +
                 QDir::toNativeSeparators(Global::CentreSettings().DataFilesDirectory());
     } else {

@@ -8,6 +8,7 @@
 #include "platform/os/wholefile.h"
 
 #include <FreeImage.h>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -238,4 +239,14 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
                                            "could not be synced")
                                 .arg(target));
     }
+}
+
+bool ImageProcessor::WriteBitmap(const QImage &image, const QString &path, os::AtTheName existing)
+{
+    if (existing == os::AtTheName::Keep && QFile::exists(path))
+        return true;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "BMP") &&
+           os::writeWholeFile(path, bytes, nullptr, existing);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/os/wholefile.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
 
+class QImage;
 class QLabel;
 class QWidget;
 struct FIBITMAP;
@@ -52,6 +55,12 @@ public:
     // JPEG raises vb::Error 481; a failed write raises vb::Error 75; the open data file
     // (os::refuseOpenDataFile) raises vb::Error 70 before anything is opened.
     static void WritePhotoJpeg(const QString &source, const QString &target, int maxWidth = 140);
+
+    // Writes the picture as the bitmap file at `path` the way os::writeWholeFile writes its
+    // bytes (whole, or the file left as it was; `existing` as it takes it): the picture is
+    // made in memory first, so that a failure of its last bytes fails the write too.
+    static bool WriteBitmap(const QImage &image, const QString &path,
+                            os::AtTheName existing = os::AtTheName::Replace);
 
 private:
     void freeBitmap();

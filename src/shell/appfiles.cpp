@@ -1,5 +1,6 @@
 #include "appfiles.h"
 
+#include "core/imageprocessor.h"
 #include "core/imodlanguage.h"
 #include "core/imodvista.h"
 #include "core/structure.h"
@@ -46,14 +47,7 @@ QImage logo(const QSize &size, bool colour, const QString &text)
 
 bool installPicture(const QString &path, const QImage &image)
 {
-    if (QFile::exists(path))
-        return true;
-    const QString partial = os::partialNameFor(path);
-    if (!image.save(os::checkedPath(partial), "BMP")) {
-        QFile::remove(partial);
-        return false;
-    }
-    return os::placeWholeFile(partial, path);
+    return ImageProcessor::WriteBitmap(image, path, os::AtTheName::Keep);
 }
 
 // The sample letter templates: the name in the "Letters" folder and the resource

@@ -11,6 +11,7 @@
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
 #include "support/desktop.h"
+#include "support/filesizelimit.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 
@@ -237,6 +238,43 @@ TEST_F(CentreInfoTest, TransparentPartsOfALogoTakeTheBoxsBackground)
     const QImage bar(dir.file(QStringLiteral("barlogo.bmp")));
     EXPECT_EQ(bar.pixelColor(20, 47), QColor(Qt::red));
     EXPECT_EQ(bar.pixelColor(75, 47), box);
+}
+
+// Pictures the disk has room for only in part are told, and the files there stay as they
+// were: the bar logo's last bytes fail only as its file is closed.
+TEST_F(CentreInfoTest, LogosTheDiskHasNoRoomForAreToldAndTheOldOnesStay)
+{
+    const QString png = dir.file(QStringLiteral("small.png"));
+    QImage small(40, 40, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(png, "PNG"));
+    const QString logo = dir.file(QStringLiteral("bwlogo.bmp"));
+    const QString bar = dir.file(QStringLiteral("barlogo.bmp"));
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    frmCentreInfo *w = open();
+    w->btnDelPic_Click();
+    const QByteArray logoBefore = bytes(logo), barBefore = bytes(bar);
+    ASSERT_FALSE(barBefore.isEmpty());
+
+    script->openFile(png).answer(ui::vbYes).answer(ui::vbOK);
+    {
+        // Room for the small logo, not for the whole bar logo.
+        ovix::test::FileSizeLimit full(20000);
+        w->btnLoadPic_Click();
+    }
+    EXPECT_EQ(script->pending(), 0);
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The following error occurred when processing the picture - The "
+                             "picture files could not be written to ") +
+                  QDir::toNativeSeparators(Global::CentreSettings().DataFilesDirectory()) +
+                  QStringLiteral(" (Err #75)"));
+    EXPECT_EQ(bytes(logo), logoBefore);
+    EXPECT_EQ(bytes(bar), barBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList());
 }
 
 TEST_F(CentreInfoTest, DeclarationIsEditedInItsFile)

@@ -1,5 +1,6 @@
 #include "core/imageprocessor.h"
 #include "platform/vb/error.h"
+#include "support/filesizelimit.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -104,6 +106,47 @@ TEST(ImageProcessor, FailuresReachTheCaller)
     EXPECT_THROW(processor.Resize(10, 10), vb::Error); // nothing loaded
     QLabel empty;
     EXPECT_THROW(processor.LoadImage(&empty), vb::Error);
+}
+
+// A bitmap is at its name whole or not at all: one whose last bytes the disk has no room for
+// fails and leaves the file there as it was; with Keep a file there already stays.
+TEST(ImageProcessor, ABitmapIsWrittenWholeOrNotAtAll)
+{
+    ovix::test::TempDir dir;
+    const QString path = dir.file("bar.bmp");
+    QImage old(10, 10, QImage::Format_RGB32);
+    old.fill(Qt::blue);
+    // Over one buffer of a file (16 KB) and less than two: its last bytes go at the close.
+    QImage bar(95, 95, QImage::Format_RGB32);
+    bar.fill(Qt::red);
+    const struct
+    {
+        const char *what;
+        rlim_t room;
+        os::AtTheName existing;
+        bool written;
+        QColor after;
+    } cases[] = {
+        {"room for it", RLIM_INFINITY, os::AtTheName::Replace, true, Qt::red},
+        {"room for its first bytes only", 20000, os::AtTheName::Replace, false, Qt::blue},
+        {"a file there kept", RLIM_INFINITY, os::AtTheName::Keep, true, Qt::blue},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(old.save(path, "BMP"));
+        bool written = false;
+        {
+            std::optional<ovix::test::FileSizeLimit> limit;
+            if (c.room != RLIM_INFINITY)
+                limit.emplace(c.room);
+            written = ImageProcessor::WriteBitmap(bar, path, c.existing);
+        }
+        EXPECT_EQ(written, c.written);
+        const QImage after(path);
+        EXPECT_EQ(after.size(), c.after == Qt::red ? bar.size() : old.size());
+        EXPECT_EQ(after.pixelColor(5, 5), c.after);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bar.bmp")});
+    }
 }
 
 TEST(ImageProcessor, ResizePictureKeepsProportions)
