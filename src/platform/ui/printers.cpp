@@ -6,6 +6,7 @@
 #include "platform/vb/error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -188,6 +189,23 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
     painter.drawPicture(0, 0, recording);
     if (!painter.end())
         throw vb::Error(vb::err::PrinterError);
+    // The PDF writer does not tell a failure of its last bytes (a full disk): a whole PDF
+    // file ends with its end-of-file marker. One cut short goes, and the print has failed.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QString path = printer.outputFileName();
+        QFile file(os::checkedPath(path));
+        const qint64 size = file.size();
+        const QByteArray end = "%%EOF\n";
+        const bool whole = file.open(QIODevice::ReadOnly) && size >= end.size() &&
+                           file.seek(size - end.size()) && file.read(end.size()) == end;
+        file.close();
+        if (!whole) {
+            QFile::remove(os::checkedPath(path));
+            throw vb::Error(75, QStringLiteral("The PDF file \"%1\" could not be written whole "
+                                               "(the disk may be full); nothing was printed")
+                                    .arg(QDir::toNativeSeparators(path)));
+        }
+    }
 }
 
 } // namespace ui

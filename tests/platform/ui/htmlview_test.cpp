@@ -5,6 +5,7 @@
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/error.h"
+#include "support/filesizelimit.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
@@ -384,6 +385,28 @@ TEST(Printers, PrintsAWindowAsItStands)
     EXPECT_EQ(doc.pageCount(), 1);
     // Drawn onto the page, not pasted as a picture: its text stays text.
     EXPECT_EQ(doc.getAllText(0).text(), "Print me");
+}
+
+// A PDF file the disk has room for only in part is a failed print, and it does not stay.
+TEST(Printers, APdfFileCutShortFailsThePrint)
+{
+    ovix::test::TempDir dir;
+    QLabel label("Print me");
+    label.resize(200, 50);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file("cut.pdf"));
+    long failed = 0;
+    {
+        ovix::test::FileSizeLimit full(1000);
+        try {
+            ui::Printers::printWidget(&label, printer);
+        } catch (const vb::Error &e) {
+            failed = e.number();
+        }
+    }
+    EXPECT_EQ(failed, 75);
+    EXPECT_FALSE(QFile::exists(dir.file("cut.pdf")));
 }
 
 // One print of a view at a time: a second asked for while the first is under way is
