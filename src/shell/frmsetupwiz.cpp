@@ -258,13 +258,14 @@ void frmSetupWiz::cmdNext_Click()
     try {
         saved = savePage(false);
     } catch (...) {
-        // The wizard goes on.
+        showError();
+        saved = false;
     }
+    // A page that could not be saved has been told of: the wizard stays on it, for another
+    // try or for Cancel, and never goes on to claim a setup whose details were not written.
+    if (!saved)
+        return;
     if (cmdNext->text() == QLatin1String("Finish")) {
-        // A declaration that could not be saved has been told of: the wizard stays on its
-        // page, for another try or for Cancel, and claims no success.
-        if (!saved)
-            return;
         const QString shortName = Global::CentreSettings().ShortAppName();
         ui::Dialogs::msgBox(QStringLiteral("Setup complete and your data file is ready to use. ") +
                                 shortName +

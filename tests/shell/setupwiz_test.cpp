@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <sqlite3.h>
 
 class SetupWizTest : public MaintenanceTest
 {
@@ -175,6 +176,38 @@ TEST_F(SetupWizTest, FinishAfterAFailedSaveClaimsNoSuccess)
     EXPECT_EQ(readBytes(declarationFile()), QByteArray("I agree."));
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmSetupWiz")), nullptr);
     EXPECT_NE(ui::Forms::find(QStringLiteral("frmOpen")), nullptr);
+}
+
+// Centre details the file refuses: the file's words, the wizard stays on the page with what
+// was typed, and Next once the file takes them goes on with them written.
+TEST_F(SetupWizTest, APageTheFileRefusesIsToldAndKept)
+{
+    frmSetupWiz *w = showWizard();
+    w->cmdNext->click();
+    w->txtCentreInfo[0]->setText(QStringLiteral("Splash Swim School"));
+    // The file's own refusal, as SQLite gives it.
+    const auto sqlite = [this](const char *sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile()).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    sqlite("CREATE TRIGGER NoCentre BEFORE UPDATE ON CentreInfo BEGIN SELECT RAISE(ABORT, "
+           "'refused'); END;");
+    script->answer(ui::vbOK);
+    w->cmdNext->click();
+    EXPECT_EQ(boxTitles(), QStringList{QStringLiteral("Oops!")});
+    EXPECT_TRUE(script->shown().first().text.startsWith(QStringLiteral("refused (Err#")))
+        << script->shown().first().text.toStdString();
+    EXPECT_EQ(w->page(), 1);
+    EXPECT_EQ(w->txtCentreInfo[0]->text(), QStringLiteral("Splash Swim School"));
+    EXPECT_EQ(column(QStringLiteral("CentreName")), QStringLiteral("New Ovix User"));
+
+    sqlite("DROP TRIGGER NoCentre;");
+    w->cmdNext->click();
+    EXPECT_EQ(w->page(), 2);
+    EXPECT_EQ(column(QStringLiteral("CentreName")), QStringLiteral("Splash Swim School"));
+    EXPECT_EQ(script->shown().size(), 1);
 }
 
 TEST_F(SetupWizTest, CancelKeepsThePagesLeftButNotThePageOnScreen)
