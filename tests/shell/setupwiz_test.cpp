@@ -196,7 +196,7 @@ TEST_F(SetupWizTest, APageTheFileRefusesIsToldAndKept)
            "'refused'); END;");
     script->answer(ui::vbOK);
     w->cmdNext->click();
-    EXPECT_EQ(boxTitles(), QStringList{QStringLiteral("Oops!")});
+    ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("Oops!")});
     EXPECT_TRUE(script->shown().first().text.startsWith(QStringLiteral("refused (Err#")))
         << script->shown().first().text.toStdString();
     EXPECT_EQ(w->page(), 1);
