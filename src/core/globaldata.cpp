@@ -9,6 +9,7 @@
 #include "platform/os/computer.h"
 #include "platform/os/datafileguard.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/events.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 
@@ -65,6 +66,8 @@ jet::Connection &DbConnection()
         instance = std::make_unique<jet::Connection>();
         // Scripted boxes (tests) refuse to show while a transaction holds the file.
         ui::DialogScript::setTransactionProbe(&openTransactionLevel);
+        // Nor does the event queue run inside a write (a caption's repaint between its rows).
+        ui::setTransactionProbe(&openTransactionLevel);
         // What opens, writes or attaches a file the user named refuses this one.
         os::setOpenDataFileProbe(&openDataFilePath);
         // A wait for another workstation's backup is told to the user.

@@ -12,6 +12,7 @@
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/jet/sql/error.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/events.h"
 #include "platform/ui/msgbox.h"
 #include "support/countedstatements.h"
 
@@ -278,6 +279,40 @@ TEST_F(Verify, BringsAnOldFileToTheCurrentStructure)
     EXPECT_TRUE(captions.contains("Creating Family Groupings (2 of 2)..."));
     EXPECT_EQ(captions.last(), "Verifying Database Structure - Class/Instructor Links...");
     EXPECT_EQ(programEnd, 0);
+}
+
+// The load-up window shows each caption and lets the queue run (paints, timers); the
+// upgrade's steps write inside transactions, where nothing queued may run: a call queued at
+// every caption runs only once no write holds the file.
+TEST_F(Verify, NothingQueuedRunsInsideTheUpgradesWrites)
+{
+    makeOldFile();
+    ui::DialogScript script;
+    script.answer(ui::vbOK); // "Older File"
+    struct Ran
+    {
+        QString caption;
+        int level;
+    };
+    QList<Ran> ran;
+    int queued = 0;
+    QObject queue; // what is still queued goes with the test
+    imodData::SetVerifyCaption([&](const QString &caption) {
+        captions << caption;
+        ++queued;
+        QTimer::singleShot(0, &queue, [&ran, caption] {
+            ran.append({caption, Global::DbConnection().transactionLevel()});
+        });
+        ui::answerWhileWorking();
+        ui::doEvents();
+    });
+
+    EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    ui::doEvents();
+    EXPECT_TRUE(captions.contains("Creating Family Groupings (2 of 2)..."));
+    EXPECT_EQ(ran.size(), queued);
+    for (const Ran &r : ran)
+        EXPECT_EQ(r.level, 0) << qPrintable(r.caption);
 }
 
 TEST_F(Verify, ASecondVerificationChangesNothing)

@@ -30,6 +30,14 @@ std::vector<std::function<void()>> &waiting()
     return calls;
 }
 
+int (*writeProbe)() = nullptr;
+
+// Whether a write holds the data file just now: the queue does not run inside it.
+bool insideWrite()
+{
+    return writeProbe && writeProbe() > 0;
+}
+
 bool retryPosted = false;
 
 void retryWaiting(int afterMs)
@@ -61,6 +69,13 @@ public:
     Inside &operator=(const Inside &) = delete;
 };
 
+// Lets what is queued run but for the user's input.
+void runWithoutInput()
+{
+    Inside inside;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 bool focusLeftWindow(const QFocusEvent *event)
@@ -69,14 +84,23 @@ bool focusLeftWindow(const QFocusEvent *event)
            event->reason() == Qt::PopupFocusReason;
 }
 
+void setTransactionProbe(int (*probe)())
+{
+    writeProbe = probe;
+}
+
 void doEvents()
 {
+    if (insideWrite())
+        return;
     Inside inside;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void doEvents(int mostMs)
 {
+    if (insideWrite())
+        return;
     Inside inside;
     QCoreApplication::processEvents(QEventLoop::AllEvents, mostMs);
 }
@@ -89,8 +113,8 @@ void waitForEvents()
 
 void answerWhileWorking()
 {
-    Inside inside;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!insideWrite())
+        runWithoutInput();
 }
 
 namespace {
@@ -101,7 +125,7 @@ void answerInsideEngineWork()
 {
     ++engineAnswers;
     const auto done = qScopeGuard([] { --engineAnswers; });
-    answerWhileWorking();
+    runWithoutInput();
 }
 
 void answerInsideEngineWorkWithInput()
@@ -137,6 +161,8 @@ QWidget *windowInWork()
 
 void answerUntilOnScreen(QWidget *window, int mostMs)
 {
+    if (insideWrite())
+        return;
     QElapsedTimer waited;
     waited.start();
     QWindow *handle = window && window->isVisible() ? window->window()->windowHandle() : nullptr;

@@ -8,11 +8,19 @@ class QWidget;
 namespace ui {
 
 // Lets the event queue run (repaints, timers, input) inside a long loop; the second for at
-// most `mostMs`.
+// most `mostMs`. While the data file's write is open on the program's connection (see
+// setTransactionProbe) these, answerWhileWorking and answerUntilOnScreen let nothing run:
+// the write holds the file's lock, and nothing else (a timer, another window, a close of
+// the window whose code is running) may run inside it. The data engine's own answering
+// (answerInsideEngineWork) is not held back.
 void doEvents();
 void doEvents(int mostMs);
 // Waits until events come and runs them (the caller's timer makes sure one comes).
 void waitForEvents();
+
+// The depth of the transactions open on the program's connection to the data file; set by
+// the owner of that connection. Without a probe no step counts as inside a write.
+void setTransactionProbe(int (*probe)());
 
 // Inside long work the user waits for without a window to work in meanwhile (the open of
 // the data file): the program answers between the work's pieces. Paints, timers and the
