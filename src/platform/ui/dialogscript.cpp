@@ -154,6 +154,9 @@ bool DialogScript::takeReal(const ShownDialog &box)
 {
     if (m_queue.isEmpty() || !m_queue.first().real || m_queue.first().kind != box.kind)
         return false;
+    // Inside a transaction no box shows for real either: take() records the failure.
+    if (int (*probe)() = transactionProbe(); probe && probe() > 0)
+        return false;
     m_queue.removeFirst();
     m_shown.append(box);
     return true;

@@ -94,7 +94,8 @@ public:
     // in Record mode, gives the cancelling answer.
     QVariant take(ShownDialog box);
     // When the next answer queued is realDialog of the box's kind: records the box, takes
-    // that answer and gives true, and the box is shown.
+    // that answer and gives true, and the box is shown. Inside a transaction false: the box
+    // is taken (and fails) as any other.
     bool takeReal(const ShownDialog &box);
 
 private:

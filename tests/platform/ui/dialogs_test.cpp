@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -159,6 +160,34 @@ TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
     const ShownDialog &box = script.shown().first();
     EXPECT_EQ(box.text, prompt);
     EXPECT_EQ(box.textFormat, Qt::PlainText);
+}
+
+namespace {
+int oneWriteOpen()
+{
+    return 1;
+}
+} // namespace
+
+// While a transaction holds the data file, a box the script would let show for real is
+// refused as any other box: nothing waits on the user inside the write.
+TEST(DialogScript, NoBoxShowsForRealInsideATransaction)
+{
+    DialogScript::setTransactionProbe(&oneWriteOpen);
+    const auto restore = qScopeGuard([] { DialogScript::setTransactionProbe(nullptr); });
+    DialogScript script;
+    script.realDialog(DialogKind::MessageBox);
+    // Were it shown, it is closed again so that the test ends.
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    close.start(1);
+    EXPECT_THROW(Dialogs::msgBox("Saved", vbOKOnly, "Pools"), UnexpectedDialog);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].transactionLevel, 1);
+    EXPECT_EQ(script.failures().size(), 1);
 }
 
 // An input box's prompt quotes the data file as a message box's does: shown as written, the
