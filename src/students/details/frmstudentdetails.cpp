@@ -137,15 +137,6 @@ void warn(const QString &text, const QString &title = QStringLiteral("Oops!"))
     ui::Dialogs::msgBox(text, ui::vbExclamation, title);
 }
 
-// A change the file refused (another workstation's lock, say), with the engine's words:
-// "The booking could not be deleted. Nothing was changed. (Err#...)". Call in a catch block.
-void warnRefused(const QString &what)
-{
-    const core::ErrorInfo e = core::currentError();
-    warn(what + QStringLiteral(" Nothing was changed. (Err#") + QString::number(e.number) +
-         QStringLiteral(" - ") + e.description + QStringLiteral(")"));
-}
-
 void setBackground(QWidget *w, bool editing)
 {
     QPalette p = w->palette();
@@ -205,6 +196,13 @@ QLineEdit *totalBox(const QString &name, QWidget *parent)
 }
 
 } // namespace
+
+void frmStudentDetails::warnRefused(const QString &what)
+{
+    const core::ErrorInfo e = core::currentError();
+    warn(what + QStringLiteral(" Nothing was changed. (Err#") + QString::number(e.number) +
+         QStringLiteral(" - ") + e.description + QStringLiteral(")"));
+}
 
 frmStudentDetails::frmStudentDetails()
 {

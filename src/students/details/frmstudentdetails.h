@@ -178,6 +178,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A change the file refused (another workstation's lock, say), with the engine's words:
+    // "The booking could not be deleted. Nothing was changed. (Err#...)". Call in a catch
+    // block.
+    static void warnRefused(const QString &what);
     // The words refusing the birth date box's text (no date, or after today); empty: it may
     // be saved.
     QString birthDateRefusal() const;

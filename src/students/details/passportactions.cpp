@@ -48,8 +48,9 @@ void frmStudentDetails::cboPassport_Click()
                 // (a Yes charges all the same), never charged twice unasked.
                 core::ShownRecord passport = m_shown.comparing({QStringLiteral("Issued")});
                 bool charged = false;
-                const core::ShownWrite written =
-                    core::writeShown(passport, core::ShownAction::Change, [&] {
+                core::ShownWrite written = core::ShownWrite::Refused;
+                try {
+                    written = core::writeShown(passport, core::ShownAction::Change, [&] {
                         charged = imodMoney::AddCharge(
                             imodMoney::PaymentRowType::Charge, fee, tax,
                             vb::CStr(
@@ -58,6 +59,10 @@ void frmStudentDetails::cboPassport_Click()
                             ledgerRow::For::PassportFee, ledgerRow::By::Passport);
                         return charged;
                     });
+                } catch (...) {
+                    // Refused by the file (another workstation's lock), rolled back: told.
+                    warnRefused(QStringLiteral("The passport fee could not be charged."));
+                }
                 // The charge reaches this window's charges and balance through its notice.
                 if (written == core::ShownWrite::Written && charged)
                     core::BookingChanges::tell(0, studentId);

@@ -4,6 +4,7 @@
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
+#include "datafile/templatedatafile.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/flexgrid.h"
@@ -15,6 +16,7 @@
 #include "students/passports.h"
 #include "students/utilities/frmpassports.h"
 #include "students/utilities/register.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -131,6 +133,29 @@ TEST_F(PassportFeeTest, NoFeeAsksNothing)
         w->unload();
     }
     EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(fees(), 0);
+}
+
+// Another workstation holding the file past the wait refuses the fee the user chose to
+// charge: told in the engine's words, nothing charged.
+TEST_F(PassportFeeTest, AFeeRefusedByAnotherWorkstationsLockIsTold)
+{
+    ovix::test::Restore restore;
+    ovix::test::ShortenLockWait(restore, dataFile);
+    frmStudentDetails *w = open();
+    jet::Connection other(jet::connectionStringFor(dataFile));
+    other.open();
+    other.beginTrans();
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cboPassport->setCurrentIndex(1);
+    other.rollbackTrans();
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The passport fee could not be charged. Nothing was changed. "
+                             "(Err#-2147467259 - Could not update; currently locked by another "
+                             "user.)"));
+    EXPECT_EQ(script->shown().last().transactionLevel, 0);
     EXPECT_EQ(fees(), 0);
 }
 
