@@ -23,6 +23,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/wholefile.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
@@ -575,8 +576,13 @@ QString frmParent::UserGuidePath()
 {
     const QString path = Global::StripTrailingSlash(imodVista::GetAppDataFolder()) +
                          QStringLiteral("/Ovix_Manual.pdf");
-    if (!QFileInfo::exists(path))
-        QFile::copy(QStringLiteral(":/shell/Ovix_Manual.pdf"), os::checkedPath(path));
+    // Written whole or not at all: a guide cut short by a full disk would stay at the name
+    // and be shown broken from then on; missing, it is installed again next time.
+    if (!QFileInfo::exists(path)) {
+        QFile guide(QStringLiteral(":/shell/Ovix_Manual.pdf"));
+        if (guide.open(QIODevice::ReadOnly))
+            os::writeWholeFile(path, guide.readAll(), nullptr, os::AtTheName::Keep);
+    }
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     return path;
 }

@@ -25,6 +25,7 @@
 #include "shell/appfiles.h"
 #include "shell/backup.h"
 #include "shell/datapathfile.h"
+#include "shell/frmparent.h"
 #include "support/tempdir.h"
 #include "timetable/classes.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -885,6 +886,42 @@ TEST(PowerCutFiles, AFileReplacedInPlaceIsTheOldOrTheNewWhole)
             ASSERT_TRUE(file.has_value()) << "no file at its name";
             EXPECT_TRUE(*file == after || (disk.told == 0 && *file == before))
                 << "neither the old nor the new file whole";
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// A file the program installs when missing (the Help menu's guide), cut at any moment: no
+// guide, or the whole guide; never one cut short, which would be shown broken from then on.
+TEST(PowerCutFiles, AnInstalledGuideIsWholeOrAbsentAfterACut)
+{
+    QFile resource(QStringLiteral(":/shell/Ovix_Manual.pdf"));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QByteArray guide = resource.readAll();
+    for (int run = 0; run < 8; ++run) {
+        ovix::test::TempDir dir;
+        const QString home = dir.file(QStringLiteral("home"));
+        QDir().mkpath(home);
+        EnvGuard homeGuard("OVIXIAN_HOME", home.toUtf8());
+        PowerCut model(home + QStringLiteral("/Ovix_Manual.pdf"), seedOfRun() + quint64(run), 200);
+        {
+            ovix::test::UnderPowerCut over(model);
+            model.begin(QStringLiteral("install"));
+            frmParent::UserGuidePath();
+            model.done();
+            model.cutNow();
+        }
+        ASSERT_GE(model.disks().size(), 3u);
+        for (const PowerCut::Disk &disk : model.disks()) {
+            SCOPED_TRACE(cutAt(model, disk));
+            const std::optional<QByteArray> file = onDisk(disk, QStringLiteral("Ovix_Manual.pdf"));
+            if (disk.told > 0) {
+                ASSERT_TRUE(file.has_value()) << "no guide once it was installed";
+            }
+            if (file) {
+                EXPECT_TRUE(*file == guide) << "a guide cut short, " << file->size() << " bytes";
+            }
             if (::testing::Test::HasFailure())
                 return;
         }
