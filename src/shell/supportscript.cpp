@@ -8,6 +8,7 @@
 #include "core/textdecode.h"
 #include "platform/jet/recordset.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/wholefile.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -19,25 +20,23 @@ namespace {
 
 constexpr int MaxErrors = 5000;
 
-// Writes the rows of one SELECT statement to the export file, made afresh.
+// Writes the rows of one SELECT statement as the whole export file: the export of before stays
+// until the new one is whole at its name.
 void exportRows(const QString &statement, const QString &exportFile)
 {
     jet::Recordset rs(Global::DbConnection(), statement);
-    QFile::remove(exportFile);
-    QFile file(os::checkedPath(exportFile));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::Error(vb::err::PermissionDenied, file.errorString());
+    QByteArray rows;
     while (!rs.eof()) {
         QVariantList values;
         for (int i = 0; i < rs.fieldCount(); ++i)
             values << rs.value(i);
-        if (file.write((ExportLine(values) + QStringLiteral("\r\n")).toUtf8()) < 0)
-            throw vb::Error(vb::err::PermissionDenied, file.errorString());
+        rows += (ExportLine(values) + QStringLiteral("\r\n")).toUtf8();
         rs.moveNext();
     }
     rs.close();
-    if (!file.flush())
-        throw vb::Error(vb::err::PermissionDenied, file.errorString());
+    QString why;
+    if (!os::writeWholeFile(exportFile, rows, &why))
+        throw vb::Error(vb::err::PermissionDenied, why);
 }
 
 } // namespace

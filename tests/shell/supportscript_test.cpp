@@ -6,6 +6,7 @@
 #include "shell/frmsql.h"
 #include "shell/supportscript.h"
 #include "support/desktop.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 
 #include <QDate>
@@ -176,6 +177,26 @@ TEST_F(SupportScriptTest, FailuresAreCountedAndReported)
               QStringLiteral("There were 2 errors. Some rows may not have been imported."));
     EXPECT_TRUE(desktop.given.isEmpty());
     EXPECT_FALSE(QFile::exists(exportFile()));
+}
+
+// A SELECT whose rows the disk has no room for is counted as an error and leaves the export
+// of before as it was, not removed and not a part of the new one.
+TEST_F(SupportScriptTest, AnExportTheDiskHasNoRoomForLeavesTheOneBefore)
+{
+    const QStringList small{QStringLiteral("SELECT 'before' FROM CentreInfo")};
+    ASSERT_EQ(shell::RunSupportScript(small, exportFile()).errors, 0);
+    const QByteArray before = readBytes(exportFile());
+    ASSERT_EQ(before, QByteArray("before\r\n"));
+    const QStringList large{QStringLiteral("SELECT Space(20000) & 'after' FROM CentreInfo")};
+    {
+        ovix::test::FileSizeLimit full(8000);
+        const shell::SupportScriptResult result = shell::RunSupportScript(large, exportFile());
+        EXPECT_EQ(result.errors, 1);
+        EXPECT_FALSE(result.selectOutput);
+    }
+    EXPECT_EQ(readBytes(exportFile()), before);
+    ASSERT_EQ(shell::RunSupportScript(large, exportFile()).errors, 0);
+    EXPECT_EQ(readBytes(exportFile()).size(), 20000 + 5 + 2);
 }
 
 // A script saved in the Western 8-bit code page keeps its accented letters, and one statement
