@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Global {
 
@@ -129,13 +131,27 @@ void WriteSqlLog(const QString &sql, const QDateTime &now)
             return;
         QFile file(
             os::checkedPath(folder + QLatin1Char('/') + SqlLogFileName(CurrentDataFile, now)));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        // Unbuffered: the line is written here, in one piece after whatever other
+        // workstations have added, and its failure is seen here.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return;
-        const QString line = vb::Format(now, QStringLiteral("Short Date")) + QLatin1Char(' ') +
-                             vb::Format(now, QStringLiteral("Long Time")) + QLatin1Char('\t') +
-                             CurrentUserId + QLatin1Char('\t') + oneLine(sql) +
-                             QStringLiteral("\r\n");
-        file.write(line.toUtf8());
+        const QByteArray line =
+            (vb::Format(now, QStringLiteral("Short Date")) + QLatin1Char(' ') +
+             vb::Format(now, QStringLiteral("Long Time")) + QLatin1Char('\t') + CurrentUserId +
+             QLatin1Char('\t') + oneLine(sql) + QStringLiteral("\r\n"))
+                .toUtf8();
+        const qint64 written = file.write(line);
+        if (written > 0 && written < line.size()) {
+            // Lost whole (a full disk): the part of it that reached the file goes, so that the
+            // next line starts a line of its own; left when another workstation's line has
+            // come after it meanwhile.
+            const int fd = file.handle();
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            struct stat st;
+            if (end >= written && ::fstat(fd, &st) == 0 && st.st_size == end) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, end - off_t(written));
+            }
+        }
     } catch (...) {
         // The log never stops the work: the line is lost.
     }

@@ -37,7 +37,8 @@ QString AdaptSql(const QString &sql);
 // one file a month named after CurrentDataFile with its dots turned into dashes:
 // "default-mdb-2009-07.txt". A line: date and time, TAB, user ID, TAB, statement.
 // Line breaks and backslashes in the statement are written as \r, \n and \\, so
-// that every statement stays one line. Every failure only loses the line; so
+// that every statement stays one line. Every failure only loses the line, leaving
+// nothing of it in the file (a line cut short by a full disk is taken out again); so
 // does a statement before the data folder is known.
 void WriteSqlLog(const QString &sql);
 // The same at a given moment of the local clock.

@@ -93,9 +93,11 @@ bool WriteBackupMarker()
         QFile marker(os::checkedPath(BackupMarkerFile()));
         if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        return marker.write("This is an automatically generated file that indicates that a backup "
-                            "is in progress. It should be deleted automatically once the backup "
-                            "is completed.\r\n") > 0;
+        const QByteArray text("This is an automatically generated file that indicates that a "
+                              "backup is in progress. It should be deleted automatically once "
+                              "the backup is completed.\r\n");
+        // Written only once the buffer has reached the file (a full disk fails there).
+        return marker.write(text) == text.size() && marker.flush();
     } catch (...) {
         return false;
     }

@@ -20,7 +20,9 @@ QString BackupFolder();
 // folder + "/ibackup" + the moment as yyyyMMddhhmmss + ".mdb".
 QString BackupFileName(const QString &folder, const QDateTime &at);
 
-// Writes the marker file afresh; gives false when it could not (nothing is reported).
+// Writes the marker file afresh; gives false when it could not, or could not write its
+// text whole (nothing is reported; a marker cut short is still there for others to see,
+// and DeleteBackupMarker removes it).
 bool WriteBackupMarker();
 // Removes the marker file when it is there; failures are ignored.
 void DeleteBackupMarker();

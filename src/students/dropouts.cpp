@@ -9,8 +9,9 @@
 #include "listdocument.h"
 #include "platform/office/csv.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/wholefile.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace imodStudents {
@@ -134,19 +135,17 @@ QString DropoutCsvLine(qint32 studentId, const QString &program1, const QString 
 void WriteDropoutDataFile(const QString &path, const QList<qint32> &students,
                           const QString &program1, const QString &program2)
 {
-    QFile file(os::checkedPath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::Error(file.error() == QFileDevice::PermissionsError ? 70 : 75);
-    auto writeLine = [&file](const QString &line) {
-        const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
-        if (file.write(bytes) != bytes.size())
-            throw vb::Error(75);
-    };
-    writeLine(DropoutCsvHeader());
+    os::refuseOpenDataFile(path);
+    // A file the user may not write keeps its content: it is not replaced from beside it.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isWritable())
+        throw vb::Error(70);
+    QByteArray bytes = (DropoutCsvHeader() + QStringLiteral("\r\n")).toUtf8();
     for (const qint32 student : students)
-        writeLine(DropoutCsvLine(student, program1, program2));
-    if (!file.flush())
-        throw vb::Error(75);
+        bytes += (DropoutCsvLine(student, program1, program2) + QStringLiteral("\r\n")).toUtf8();
+    // Whole or not at all: a failure leaves the file there as it was.
+    if (!os::writeWholeFile(path, bytes))
+        throw vb::Error(QFileInfo(target.absolutePath()).isWritable() ? 75 : 70);
 }
 
 } // namespace imodStudents

@@ -39,9 +39,10 @@ QString DropoutCsvHeader();
 // empty when the student (by key) is gone.
 QString DropoutCsvLine(qint32 studentId, const QString &program1, const QString &program2);
 // Writes the header and a line per student into the file (replaced when there), UTF-8,
-// each line ended by CR LF. A file that cannot be opened for writing raises
-// vb::Error 70 (permission denied: open elsewhere, read-only) or 75; what was
-// written before a failure stays.
+// each line ended by CR LF, whole (os::writeWholeFile). A file that cannot be written
+// raises vb::Error 70 (permission denied: the data file in use, a read-only file or
+// folder) or 75 (any other failure, a full disk among them); a file that was there stays
+// as it was.
 void WriteDropoutDataFile(const QString &path, const QList<qint32> &students,
                           const QString &program1, const QString &program2);
 

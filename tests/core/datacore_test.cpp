@@ -15,6 +15,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,24 @@ TEST_F(DataCore, LogFailuresOnlyLoseTheLine)
     EXPECT_NO_THROW(Global::AdaptSql("UPDATE Classes SET Size = 1"));
     EXPECT_EQ(QDir("/Logs").exists(), rootLogsBefore); // no data folder: no log anywhere
     EXPECT_EQ(imodData::ExecSQL("CREATE TABLE T (ID INT)", false), 0);
+}
+
+// A line the disk has no room for is lost as a whole: nothing of it is left for the next
+// line to run on from.
+TEST_F(DataCore, ALineTheDiskHasNoRoomForLeavesNothingOfIt)
+{
+    const QDateTime at = vb::makeDateTime(2010, 1, 2, 9, 5, 3);
+    Global::WriteSqlLog("DELETE FROM Attend WHERE ID = 1", at);
+    const QString kept = logText("2010-01");
+    ASSERT_FALSE(kept.isEmpty());
+    {
+        // Room for a part of the line.
+        ovix::test::FileSizeLimit full(kept.toUtf8().size() + 20);
+        EXPECT_NO_THROW(Global::WriteSqlLog("DELETE FROM Attend WHERE ID = 2", at));
+    }
+    Global::WriteSqlLog("DELETE FROM Attend WHERE ID = 3", at);
+    EXPECT_EQ(logText("2010-01"),
+              kept + "2/01/2010 9:05:03 AM\ti\tDELETE FROM Attend WHERE ID = 3\r\n");
 }
 
 TEST_F(DataCore, DbConnectionIsMadeOnFirstUse)

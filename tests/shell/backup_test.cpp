@@ -12,6 +12,7 @@
 #include "shell/backup.h"
 #include "shell/frmbackup.h"
 #include "shell/frmloadup.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 
 #include <QDir>
@@ -362,6 +363,22 @@ TEST_F(BackupTest, DontBackupAndDontRunDeleteNothing)
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmBackup")), nullptr);
     EXPECT_NE(ui::Forms::find(QStringLiteral("frmOpen")), nullptr);
     EXPECT_EQ(endProgramCalls, 1);
+}
+
+// The marker is said written only once its whole text is in the file: a disk with no room
+// for it gives false, as a marker that cannot be opened does.
+TEST_F(BackupTest, TheMarkerIsSaidWrittenOnlyWhenItsTextIsInTheFile)
+{
+    {
+        ovix::test::FileSizeLimit full(20);
+        EXPECT_FALSE(shell::WriteBackupMarker());
+    }
+    EXPECT_TRUE(shell::WriteBackupMarker());
+    const QByteArray text = readBytes(markerFile());
+    EXPECT_TRUE(text.startsWith("This is an automatically generated file")) << text.constData();
+    EXPECT_TRUE(text.endsWith("once the backup is completed.\r\n")) << text.constData();
+    shell::DeleteBackupMarker();
+    EXPECT_FALSE(QFile::exists(markerFile()));
 }
 
 TEST_F(BackupTest, OtherWorkstationsAreNamedBeforeTheRun)

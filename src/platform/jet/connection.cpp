@@ -714,7 +714,15 @@ void Connection::rollbackTrans()
     if (m_transactionLevel == 1) {
         m_catalog.setWriteLocked(false);
         m_lastTransactionMs = m_transactionHeld.elapsed();
-        runSql(db, QStringLiteral("ROLLBACK"));
+        try {
+            runSql(db, QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The transaction ends all the same, as a refused commit's does: what SQLite still
+            // holds of it is rolled back, and the connection is out of it.
+            detail::undoWrite(db, {}, true);
+            forgetTransaction();
+            throw;
+        }
     } else {
         runSql(db, QStringLiteral("ROLLBACK TO jet_level_%1").arg(m_transactionLevel));
         runSql(db, QStringLiteral("RELEASE jet_level_%1").arg(m_transactionLevel));

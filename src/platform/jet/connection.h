@@ -192,7 +192,8 @@ public:
     // is gone either way. When SQLite itself abandons the transaction (a lock, a full
     // disk or an I/O failure inside it), the connection refuses every statement until
     // the transaction is ended: nothing run after the failure is written on its own,
-    // and the commit fails as well.
+    // and the commit fails as well. A first-level rollback that fails ends the
+    // transaction all the same before the failure is thrown.
     int beginTrans();
     void commitTrans();
     void rollbackTrans();

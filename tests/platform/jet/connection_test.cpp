@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <initializer_list>
@@ -462,6 +463,46 @@ TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
                   QStringLiteral("Kept"));
         db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Tue 10:00' WHERE ClassID = 2"));
     }
+}
+
+// A rollback whose ROLLBACK fails (refused here as SQLite prepares it, the transaction still
+// open in SQLite) ends the transaction all the same: the failure is thrown, nothing of the
+// transaction is written, the connection holds no lock that keeps others out, and the next
+// transaction begins and writes.
+TEST_F(ConnectionTest, ARollbackThatFailsLeavesNoTransactionOpen)
+{
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Lost' WHERE ClassID = 1"));
+    int rollbacks = 0;
+    const auto refuseTheFirstRollback = [](void *counted, int action, const char *what,
+                                           const char *, const char *, const char *) {
+        const bool rollback = action == SQLITE_TRANSACTION && std::strcmp(what, "ROLLBACK") == 0;
+        return rollback && (*static_cast<int *>(counted))++ == 0 ? SQLITE_DENY : SQLITE_OK;
+    };
+    ASSERT_EQ(sqlite3_set_authorizer(db.handle(), refuseTheFirstRollback, &rollbacks), SQLITE_OK);
+    {
+        const auto allowed =
+            qScopeGuard([&] { sqlite3_set_authorizer(db.handle(), nullptr, nullptr); });
+        EXPECT_NE(errorNumber([&] { db.rollbackTrans(); }), 0);
+    }
+    ASSERT_GE(rollbacks, 1) << "the ROLLBACK was not refused";
+    EXPECT_EQ(db.transactionLevel(), 0);
+    EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0);
+
+    Connection other;
+    openSecond(other);
+    EXPECT_EQ(
+        other.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1")), 1);
+    EXPECT_EQ(db.beginTrans(), 1);
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Kept' WHERE ClassID = 2"));
+    db.commitTrans();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Count(*) FROM Classes WHERE ClassName = 'Lost'"), &other)
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2"), &other)
+                  .toString(),
+              QStringLiteral("Kept"));
 }
 
 // Every way a write ends (a transaction's commit, a recordset's row, a statement, a statement

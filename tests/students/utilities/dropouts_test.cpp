@@ -24,17 +24,20 @@
 #include "students/utilities/register.h"
 #include "support/desktop.h"
 #include "support/filelocks.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 
@@ -329,6 +332,52 @@ TEST_F(DropoutsTest, TheExportSaysWhatWentWrong)
     w->Command1_Click();
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
     EXPECT_EQ(script->shown().last().text, QStringLiteral("This file is currently in use."));
+}
+
+// A data file the disk has no room for is told, and the file the user had at the name stays
+// as it was, nothing of the new one left beside it; a folder the user may not write to is
+// told as a file in use, and gets nothing.
+TEST_F(DropoutsTest, AnExportNotWrittenWholeLeavesTheFileAtTheNameAsItWas)
+{
+    frmDropouts *w = open();
+    w->cboProgram1->setCurrentText(QStringLiteral("Term, 1"));
+    w->cboProgram2->setCurrentText(QStringLiteral("Term 2"));
+    w->cmdCalculate_Click();
+    const QString folder = dir.path() + "/exports";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString kept = folder + "/dropouts.csv";
+    const QByteArray before("FirstName,LastName\r\nAnn,Earlier\r\n");
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(before), before.size());
+    }
+    // The folder's files, this copy's hidden mark file aside.
+    const auto files = [&folder] { return QDir(folder).entryList(QDir::Files); };
+
+    script->saveFile(kept).answer(ui::vbOK);
+    {
+        ovix::test::FileSizeLimit full(before.size() + 100);
+        w->Command1_Click();
+    }
+    ASSERT_EQ(script->shown().size(), 2); // the file's dialog and the box: no template asked for
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown().last().text, QStringLiteral("Path/File access error(Err#75)"));
+    EXPECT_EQ(read(kept), before);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("dropouts.csv")});
+
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const auto writable = qScopeGuard([&folder] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    // Not so for a user who may write any file.
+    if (QFileInfo(folder).isWritable())
+        return;
+    script->saveFile(folder + "/new.csv").answer(ui::vbOK);
+    w->Command1_Click();
+    EXPECT_EQ(script->shown().last().text, QStringLiteral("This file is currently in use."));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("dropouts.csv")});
+    EXPECT_EQ(script->pending(), 0);
 }
 
 // The data file in use, as the export's file or as the letter template, is refused in its
