@@ -1602,7 +1602,10 @@ TEST_F(ConnectionTest, ASlowSaveFetchesItsNewPagesBesideTheWayDownATreeItRead)
 // A write over a slow link whose turn has come keeps its place in the line on its way to the
 // write lock, its requests (SQLite's locks, the look at the counter, its pages) taking a
 // while: a write of another workstation that began after it waits behind it, and takes the
-// file once the slow one has saved.
+// file once the slow one has saved. Unless the slow write's mark stood still for StillMarkMs
+// meanwhile (the thread that moves it held off the processor that long on a busy machine) and
+// the other's wait passed it over, as the line passes over a workstation that stopped: told
+// by the pass-over counts, not by the time.
 TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
 {
     SlowLink link;
@@ -1635,12 +1638,16 @@ TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
         while (!saved && !detail::waitedForAtLeast(path, 0))
             std::this_thread::yield();
         EXPECT_FALSE(saved) << "the slow write ended before the other began";
+        const int passedBefore = detail::stillMarks().passedOver;
         db.execute(QStringLiteral("UPDATE Students SET Surname = 'Local %1' WHERE StudentID = 1").arg(round));
+        const int passed = detail::stillMarks().passedOver - passedBefore;
         slow.join();
         EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
-        // The later one wrote last.
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 1")).toString(),
-                  QStringLiteral("Local %1").arg(round));
+        // The later one wrote last; or else it went first over a mark passed over.
+        const QString last = scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 1")).toString();
+        EXPECT_TRUE(last == QStringLiteral("Local %1").arg(round) ||
+                    (last == QStringLiteral("Slow %1").arg(round) && passed > 0))
+            << qPrintable(last) << " wrote last, marks passed over: " << passed;
     }
     link.setDelays({});
     over.close();
