@@ -1643,7 +1643,10 @@ TEST_F(ConnectionTest, ASlowSaveFetchesItsNewPagesBesideTheWayDownATreeItRead)
 // A write over a slow link whose turn has come keeps its place in the line on its way to the
 // write lock, its requests (SQLite's locks, the look at the counter, its pages) taking a
 // while: a write of another workstation that began after it waits behind it, and takes the
-// file once the slow one has saved.
+// file once the slow one has saved. Unless the slow write's mark stood still for StillMarkMs
+// meanwhile (the thread that moves it held off the processor that long on a busy machine) and
+// the other's wait passed it over, as the line passes over a workstation that stopped: told
+// by the pass-over counts, not by the time.
 TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
 {
     SlowLink link;
@@ -1676,12 +1679,16 @@ TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
         while (!saved && !detail::waitedForAtLeast(path, 0))
             std::this_thread::yield();
         EXPECT_FALSE(saved) << "the slow write ended before the other began";
+        const int passedBefore = detail::stillMarks().passedOver;
         db.execute(QStringLiteral("UPDATE Students SET Surname = 'Local %1' WHERE StudentID = 1").arg(round));
+        const int passed = detail::stillMarks().passedOver - passedBefore;
         slow.join();
         EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
-        // The later one wrote last.
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 1")).toString(),
-                  QStringLiteral("Local %1").arg(round));
+        // The later one wrote last; or else it went first over a mark passed over.
+        const QString last = scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 1")).toString();
+        EXPECT_TRUE(last == QStringLiteral("Local %1").arg(round) ||
+                    (last == QStringLiteral("Slow %1").arg(round) && passed > 0))
+            << qPrintable(last) << " wrote last, marks passed over: " << passed;
     }
     link.setDelays({});
     over.close();
@@ -3402,6 +3409,35 @@ TEST_F(ConnectionTest, AWaitersOwnStallDoesNotPassOverALivingWaiter)
     EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
     over.close();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 10);
+}
+
+// A longer waiter's mark that stands still a moment (its move late: the thread that moves it
+// not yet run on a busy machine) stays a longer waiter's while the waiter behind it looks on,
+// however far its own mark rises past it meanwhile: the waiter goes once that mark has gone,
+// not as soon as its own mark has passed it. Told apart from a mark passed over as stopped,
+// which a busy machine may reach first, by the pass-over counts.
+TEST_F(ConnectionTest, ALongerWaitersMarkStandingStillAMomentKeepsItsPlace)
+{
+    LockWait wait(30'000);
+    std::optional<LivingWaiter> ahead(std::in_place, path, 300);
+    while (ahead->byte < 0)
+        std::this_thread::yield();
+    InThread writing([&] { db.execute(QStringLiteral("UPDATE Students SET Age = 7 WHERE StudentID = 1")); });
+    while (!writing.done && waitMarks(path) < 2)
+        std::this_thread::yield();
+    ahead->held = true;
+    const qint64 heldAt = ahead->byte;
+    const int passedBefore = detail::stillMarks().passedOver;
+    const qint64 heldMs = (heldAt - detail::waitMarkByte(0)) * detail::line::LevelMs;
+    // The writer's own mark has risen well past the one held still.
+    while (!writing.done && !detail::waitedForAtLeast(path, heldMs + 100))
+        std::this_thread::yield();
+    EXPECT_TRUE(!writing.done || detail::stillMarks().passedOver > passedBefore)
+        << "the writer went as its own mark passed a longer waiter's standing still";
+    ahead.reset();
+    writing.join();
+    EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 7);
 }
 
 // A waiter's own stall is not taken for a living write's hold standing still: the holder and
