@@ -111,6 +111,8 @@ const Allowed allowed[] = {
     {"src/shell/appfiles.cpp", "QFile xml(resource)", "a resource built into the program"},
     {"src/core/imodlanguage.cpp", "QFile resource(QStringLiteral(\":/core/Language.ini\"))",
      "a resource built into the program"},
+    {"src/shell/frmparent.cpp", "QFile guide(QStringLiteral(\":/shell/Ovix_Manual.pdf\"))",
+     "a resource built into the program"},
     {"src/reports/run/frmreports.cpp", "QIcon group(GroupIcon)",
      "a resource built into the program"},
     {"src/reports/run/frmreports.cpp", "QIcon report(ReportIcon)",
