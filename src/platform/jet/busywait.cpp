@@ -3,14 +3,12 @@
 //
 // Keeps: writes take the file in the order they began waiting, whatever their workstation;
 // a wait's timeout counts afresh each time the file changes hands; a waiter's mark that
-// stands still for StillMarkMs is passed over, once for the connection's life (and until then
-// stays a longer waiter's, whatever this waiter's own mark has come to); a connection
+// stands still for StillMarkMs is passed over, once for the connection's life; a connection
 // that has just committed gives the turn to a waiter of before it; a long action's groups
 // let the saves that come within GivesWayMs go first; a long read takes its turn too.
 //
 // Proved by ConnectionTest's ALoopOfTransactionsLetsAWaitingConnectionIn,
 // WaitersTakeTheFileInTheOrderTheyBeganWaiting, AWaitersOwnStallDoesNotPassOverALivingWaiter,
-// ALongerWaitersMarkStandingStillAMomentKeepsItsPlace,
 // AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn,
 // AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime,
 // ALongActionsGroupLetsTheSavesThatComeWithinABoundGoFirst,
@@ -63,28 +61,11 @@ namespace {
 // were, so that looks at parts of the range (a waiter's at the marks above its own) and
 // looks at the whole keep one account. A mark is on its byte since the look of the round
 // under way (`round`) that first saw it there, or, passed over once, since it was first seen.
-//
-// `aboveOwn`: [from, end) lies above the waiter's own mark (longerWaiters). A mark seen there
-// by the round is a longer waiter's, and stays one while it stands on its byte, even once
-// the waiter's own mark has risen past it: a living waiter's mark that stands still a while
-// (its move late, the thread that moves it not yet run on a busy machine) is the same longer
-// waiter's until it moves on, goes, or has stood still for StillMarkMs and is passed over.
-// Otherwise the waiter would go first as soon as its own mark passed that one, well within
-// StillMarkMs.
-int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vector<SeenMark> &marks,
-                bool aboveOwn = false)
+int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vector<SeenMark> &marks)
 {
-    // The look begins at the lowest of those marks of a longer waiter, when below `from`.
-    off_t lookFrom = from;
-    if (aboveOwn) {
-        for (const SeenMark &mark : marks) {
-            if (mark.longer && mark.round == round && !mark.passed && mark.byte < lookFrom)
-                lookFrom = mark.byte;
-        }
-    }
     std::vector<SeenMark> seen;
     for (const SeenMark &mark : marks) {
-        if (mark.byte < lookFrom || mark.byte >= end)
+        if (mark.byte < from || mark.byte >= end)
             seen.push_back(mark);
     }
     int count = 0;
@@ -93,10 +74,9 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
     off_t lastLiving = -1;
     qint64 lastLivingAt = 0;
     for (;;) {
-        const off_t byte = markedByAnother(fd, lookFrom, end - lookFrom);
+        const off_t byte = markedByAnother(fd, from, end - from);
         if (byte < 0)
             break;
-        lookFrom = byte + 1;
         // Over a slow link a living waiter's mark moves on while the look's requests cross
         // it: a mark found no further above the last living one than that one may have moved
         // since is taken for it, and the look ends there, rather than follow it up the line
@@ -114,34 +94,24 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
         }
         qint64 since = now;
         bool passed = false;
-        bool longer = aboveOwn && byte >= from;
         for (const SeenMark &mark : marks) {
             if (mark.byte == byte && (mark.round == round || mark.passed)) {
                 since = mark.since;
                 passed = mark.passed;
-                longer = longer || (mark.round == round && mark.longer);
             }
-        }
-        // Below the waiter's own mark and never a longer waiter's: not looked at, as a mark
-        // outside the range.
-        if (byte < from && !longer) {
-            for (const SeenMark &mark : marks) {
-                if (mark.byte == byte)
-                    seen.push_back(mark);
-            }
-            continue;
         }
         if (!passed && now - since >= StillMarkMs) {
             passed = true;
             const std::lock_guard<std::mutex> guard(stillCounts().lock);
             ++stillCounts().passedOver[byte];
         }
-        seen.push_back({byte, since, round, passed, longer});
+        seen.push_back({byte, since, round, passed});
         if (!passed) {
             ++count;
             lastLiving = byte;
             lastLivingAt = at;
         }
+        from = byte + 1;
     }
     marks = std::move(seen);
     return count;
@@ -201,7 +171,7 @@ int longerWaiters(Wait *wait)
     if (wait->level < 0)
         return 0;
     return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, WaitLevelBase + WaitLevels,
-                       sightingTime(wait), wait->round, wait->marks, true);
+                       sightingTime(wait), wait->round, wait->marks);
 }
 
 } // namespace

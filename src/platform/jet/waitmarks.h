@@ -215,8 +215,6 @@ struct SeenMark
     qint64 since = 0;
     int round = 0;
     bool passed = false;
-    // Seen above the waiter's own mark by the round: a longer waiter's (see livingMarks).
-    bool longer = false;
 };
 
 struct Wait

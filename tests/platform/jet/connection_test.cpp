@@ -3411,35 +3411,6 @@ TEST_F(ConnectionTest, AWaitersOwnStallDoesNotPassOverALivingWaiter)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 10);
 }
 
-// A longer waiter's mark that stands still a moment (its move late: the thread that moves it
-// not yet run on a busy machine) stays a longer waiter's while the waiter behind it looks on,
-// however far its own mark rises past it meanwhile: the waiter goes once that mark has gone,
-// not as soon as its own mark has passed it. Told apart from a mark passed over as stopped,
-// which a busy machine may reach first, by the pass-over counts.
-TEST_F(ConnectionTest, ALongerWaitersMarkStandingStillAMomentKeepsItsPlace)
-{
-    LockWait wait(30'000);
-    std::optional<LivingWaiter> ahead(std::in_place, path, 300);
-    while (ahead->byte < 0)
-        std::this_thread::yield();
-    InThread writing([&] { db.execute(QStringLiteral("UPDATE Students SET Age = 7 WHERE StudentID = 1")); });
-    while (!writing.done && waitMarks(path) < 2)
-        std::this_thread::yield();
-    ahead->held = true;
-    const qint64 heldAt = ahead->byte;
-    const int passedBefore = detail::stillMarks().passedOver;
-    const qint64 heldMs = (heldAt - detail::waitMarkByte(0)) * detail::line::LevelMs;
-    // The writer's own mark has risen well past the one held still.
-    while (!writing.done && !detail::waitedForAtLeast(path, heldMs + 100))
-        std::this_thread::yield();
-    EXPECT_TRUE(!writing.done || detail::stillMarks().passedOver > passedBefore)
-        << "the writer went as its own mark passed a longer waiter's standing still";
-    ahead.reset();
-    writing.join();
-    EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 7);
-}
-
 // A waiter's own stall is not taken for a living write's hold standing still: the holder and
 // its waiter on one busy workstation, held off together (one request of each across their
 // link taking 1.5 s), the holder's beat not yet moved on as the waiter looks again. The
