@@ -572,7 +572,7 @@ void frmParent::mnuFileExit_Click()
     showBackup(1);
 }
 
-QString frmParent::UserGuidePath()
+QString frmParent::UserGuidePath(QString *why)
 {
     const QString path = Global::StripTrailingSlash(imodVista::GetAppDataFolder()) +
                          QStringLiteral("/Ovix_Manual.pdf");
@@ -580,8 +580,17 @@ QString frmParent::UserGuidePath()
     // and be shown broken from then on; missing, it is installed again next time.
     if (!QFileInfo::exists(path)) {
         QFile guide(QStringLiteral(":/shell/Ovix_Manual.pdf"));
-        if (guide.open(QIODevice::ReadOnly))
-            os::writeWholeFile(path, guide.readAll(), nullptr, os::AtTheName::Keep);
+        QString failure;
+        if (!guide.open(QIODevice::ReadOnly))
+            failure = guide.errorString();
+        else
+            os::writeWholeFile(path, guide.readAll(), &failure, os::AtTheName::Keep);
+        if (!QFileInfo::exists(path)) {
+            if (why)
+                *why = failure.isEmpty() ? QStringLiteral("The file could not be written.")
+                                         : failure;
+            return path;
+        }
     }
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     return path;
@@ -589,8 +598,18 @@ QString frmParent::UserGuidePath()
 
 void frmParent::mnuHelpOVIXUserGuide_Click()
 {
+    QString why;
+    const QString path = UserGuidePath(&why);
+    // A guide the disk had no room for is told, not shown as a page that is not there.
+    if (!why.isEmpty()) {
+        ui::Dialogs::msgBox(QStringLiteral("The user guide could not be placed at ") +
+                                path + QStringLiteral(".\r\n\r\n") + why,
+                            ui::vbExclamation,
+                            Global::CentreSettings().ShortAppName() + QStringLiteral(" User Guide"));
+        return;
+    }
     auto *browser = ui::Forms::shared<frmBrowser>();
-    browser->Navigate(UserGuidePath());
+    browser->Navigate(path);
 }
 
 void frmParent::makersPage(const QString &caption, const QString &address)

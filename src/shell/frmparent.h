@@ -48,8 +48,9 @@ public:
     // matches without regard to case); nothing when there is none.
     static void ClearInUseMark();
     // Where the Help menu's user guide lives: "Ovix_Manual.pdf" in the application
-    // data folder, installed from the program when missing.
-    static QString UserGuidePath();
+    // data folder, installed from the program when missing. When it is still not there
+    // (a full disk, a folder that cannot be written), `why` gets what stopped its install.
+    static QString UserGuidePath(QString *why = nullptr);
 
     void mnuFileSwitchDataFiles_Click();
     void mnuFileWebBrowser_Click();

@@ -10,10 +10,12 @@
 #include "shell/frmbrowser.h"
 #include "shell/frmparent.h"
 #include "shell/makerpages.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 #include "support/webwait.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -168,6 +170,36 @@ TEST_F(MainWindowTest, UserGuideIsInstalledAndShown)
     browser->frame()->resize(700, 560);
     QTest::qWait(200);
     ovix::test::saveScreenshot(browser->frame(), QStringLiteral("frmBrowser-guide"));
+}
+
+// A guide the disk has no room for is told, and no browser is opened on a file that is not
+// there; with room again it is installed and shown.
+TEST_F(MainWindowTest, AGuideThatCannotBeInstalledIsTold)
+{
+    frmParent *main = showMain();
+    const QString guide = dir.path() + QStringLiteral("/home/Ovix_Manual.pdf");
+    const QDir home(dir.path() + QStringLiteral("/home"));
+    const QStringList before = home.entryList(QDir::Files | QDir::Hidden);
+    {
+        ovix::test::FileSizeLimit full(1024);
+        script->answer(ui::vbOK);
+        main->menuAction(QStringLiteral("mnuHelpOVIXUserGuide"))->trigger();
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Ovix User Guide"));
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
+        QStringLiteral("The user guide could not be placed at ") + guide + QStringLiteral(".\r\n\r\n")))
+        << qPrintable(script->shown()[0].text);
+    EXPECT_GT(script->shown()[0].text.size(),
+              (QStringLiteral("The user guide could not be placed at ") + guide).size() + 5);
+    EXPECT_FALSE(QFile::exists(guide));
+    EXPECT_EQ(home.entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(Forms::find(QStringLiteral("frmBrowser")), nullptr);
+
+    main->menuAction(QStringLiteral("mnuHelpOVIXUserGuide"))->trigger();
+    EXPECT_EQ(script->shown().size(), 1);
+    EXPECT_TRUE(QFile::exists(guide));
+    EXPECT_NE(Forms::find(QStringLiteral("frmBrowser")), nullptr);
 }
 
 TEST_F(MainWindowTest, AboutShowsNameAndVersion)
