@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -420,11 +421,23 @@ void frmPreEnrol::Form_Resize()
     if (height > 2475)
         grd->resize(grd->width(), twipsToPixels(height - 2875));
     if (height > 1005) {
-        // The five buttons share the width right of the bar.
+        // The five buttons share the width right of the bar: equally, or, where an equal
+        // share would cut a caption, each the width of its caption and a fifth of the rest.
         const int gap = 60;
         int left = 240;
-        const int buttonWidth = (width - left - 180 - 4 * gap) / 5;
-        for (QPushButton *b : {cmdAdd, cmdEdit, cmdDelete, cmdView, cmdMove}) {
+        QPushButton *const row[] = {cmdAdd, cmdEdit, cmdDelete, cmdView, cmdMove};
+        const int room = width - left - 180 - 4 * gap;
+        int widest = 0;
+        int captions = 0;
+        for (const QPushButton *b : row) {
+            const int need = pixelsToTwips(b->sizeHint().width());
+            widest = std::max(widest, need);
+            captions += need;
+        }
+        const int spare = std::max(0, room - captions) / 5;
+        for (QPushButton *b : row) {
+            const int buttonWidth =
+                room / 5 >= widest ? room / 5 : pixelsToTwips(b->sizeHint().width()) + spare;
             preEnrolPlace(b, left, height - 1005, buttonWidth, preEnrolButtonHeight);
             left += buttonWidth + gap;
         }
