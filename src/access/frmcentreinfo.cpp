@@ -195,6 +195,8 @@ frmCentreInfo::frmCentreInfo()
     auto *heading = ui::headingLabel(QStringLiteral("Global Settings"), this);
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
+    // Every tab shows whole: the window takes the width of its tabs, never a scrolled bar.
+    tabs->setUsesScrollButtons(false);
     cmdOK = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdOK"), this);
 
     const char *tabNames[] = {"Centre Details", "Reports", "Financial", "Attendance",

@@ -66,6 +66,8 @@ frmUsers::frmUsers()
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
+    // Every tab shows whole: the window takes the width of its tabs, never a scrolled bar.
+    tabs->setUsesScrollButtons(false);
     auto *account = new QWidget;
     auto *accountForm = new QFormLayout(account);
     const int limits[] = {5, 50, 50};

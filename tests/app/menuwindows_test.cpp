@@ -10,19 +10,26 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "shell/frmparent.h"
 #include "shell/menus.h"
 #include "shell/startupservices.h"
+#include "support/screenshot.h"
 #include "support/textfit.h"
 #include "support/tips.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -308,4 +315,84 @@ TEST_F(MenuWindowsTest, NoBoxTakesMoreThanItsColumn)
         EXPECT_LE(c.ownLimit, size);
         EXPECT_EQ(limits.value(QLatin1String(c.box)), c.ownLimit > 0 ? c.ownLimit : size);
     }
+}
+
+// Every caption of every window the menus open, and of the records they lead to, shows
+// whole in the font the program has: no label's, button's, check box's, option button's,
+// frame's or tab's text is cut by its control's edge or by a control beside it.
+TEST_F(MenuWindowsTest, EveryCaptionShowsWhole)
+{
+    // The check sees a cut caption of each kind, and none where each has its room.
+    {
+        QWidget window;
+        window.resize(400, 400);
+        const QString text = QStringLiteral("Receipt Number Overdue");
+        const QList<QWidget *> controls = {
+            new QLabel(text, &window),
+            ui::wrappedLabel(text + QLatin1Char(' ') + text, &window),
+            new QPushButton(text, &window),
+            new QCheckBox(text, &window),
+            new QRadioButton(text, &window),
+            new QGroupBox(text, &window),
+            new QTabWidget(&window),
+            new QLabel(text, &window)};
+        auto *tabs = static_cast<QTabWidget *>(controls[6]);
+        tabs->addTab(new QWidget, text);
+        tabs->addTab(new QWidget, text);
+        auto *beside = new QLineEdit(&window);
+        for (int i = 0; i < controls.size(); ++i) {
+            controls[i]->setObjectName(QStringLiteral("c%1").arg(i));
+            controls[i]->setGeometry(0, i * 40, 380, 38);
+        }
+        beside->setGeometry(390, 0, 10, 20);
+        window.show();
+        EXPECT_EQ(ovix::test::ClippedCaptions(&window).join(QLatin1Char('\n')).toStdString(), "");
+        // Each narrowed but the last, which a box beside it covers.
+        for (QWidget *w : controls.first(7))
+            w->resize(60, w == controls[1] ? 20 : 38);
+        beside->move(30, 7 * 40);
+        QStringList cut; // the names; a tab bar's once for each tab
+        for (const QString &caption : ovix::test::ClippedCaptions(&window))
+            cut << caption.section(QLatin1Char(':'), 0, 0);
+        cut.sort();
+        const QStringList expected = {
+            "c0", "c1", "c2", "c3", "c4", "c5", "c7", "qt_tabwidget_tabbar", "qt_tabwidget_tabbar"};
+        EXPECT_EQ(cut, expected);
+    }
+
+    QStringList clipped;
+    walkEveryWindow([&](const QString &where, ui::Form *f) {
+        // Laid out again as the program's event loop lays it out after a caption changed.
+        const auto laidOut = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        laidOut();
+        // Each page of each tab of the window, as the user turns to it, and back.
+        QStringList cut = ovix::test::ClippedCaptions(f);
+        for (QTabWidget *tabs : f->findChildren<QTabWidget *>()) {
+            if (!tabs->isVisibleTo(f))
+                continue;
+            const int shown = tabs->currentIndex();
+            for (int page = 0; page < tabs->count(); ++page) {
+                if (!tabs->isTabVisible(page) || page == shown)
+                    continue;
+                tabs->setCurrentIndex(page);
+                flush();
+                laidOut();
+                cut << ovix::test::ClippedCaptions(f);
+            }
+            tabs->setCurrentIndex(shown);
+            flush();
+        }
+        cut.removeDuplicates();
+        for (const QString &caption : cut)
+            clipped << where + QStringLiteral(": ") + caption;
+        if (!cut.isEmpty()) // a picture of the window as the user sees it, when asked for
+            ovix::test::saveScreenshot(
+                f, QString(where).replace(QStringLiteral(" > "), QStringLiteral("-")));
+    });
+    EXPECT_EQ(clipped.join(QLatin1Char('\n')).toStdString(), "");
+    for (const char *window :
+         {"frmStudentDetails", "frmViewClass", "frmFindStudent", "frmPayments", "frmAddBooking"})
+        EXPECT_TRUE(seen.contains(QLatin1String(window))) << window;
 }

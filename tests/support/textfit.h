@@ -52,4 +52,12 @@ QStringList CaptionsLosingAmpersands(QWidget *window);
 // The text a label shows, as a screen reader reads it (a buddy's shortcut "&" left out).
 QString ShownText(QLabel *label);
 
+// The captions of the window's shown controls that a user sees cut: a label's text wider
+// than the room within its margins and indent (or, word-wrapped, taller than the label), a
+// button's, check box's or option button's text wider than the room the style paints it in,
+// a frame's title past its frame, a tab's text squeezed or its tab off its bar; or a
+// caption whose text runs past the edge of a control it stands in, or into a shown
+// control beside it. Each as "name: text".
+QStringList ClippedCaptions(QWidget *window);
+
 } // namespace ovix::test

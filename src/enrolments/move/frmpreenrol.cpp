@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,10 @@ void preEnrolPlace(QWidget *w, int left, int top, int width, int height)
 
 constexpr int preEnrolMinWidth = 9270;
 constexpr int preEnrolButtonHeight = 375;
+// Where the captions and the boxes beside them begin, in twips: the boxes right of the
+// longer caption, "Search Last Name:", shown whole.
+constexpr int captionsLeft = 1620;
+constexpr int boxesLeft = 3390;
 
 } // namespace
 
@@ -108,11 +113,11 @@ frmPreEnrol::frmPreEnrol()
     // Design places, in twips; the resize rules move the rest.
     preEnrolPlace(Image1, 180, 120, 1425, 1425);
     preEnrolPlace(Label2, 1800, 200, 6000, 450);
-    preEnrolPlace(lblField[0], 1620, 760, 1605, 300);
-    preEnrolPlace(lblField[1], 1620, 1160, 1605, 300);
+    preEnrolPlace(lblField[0], captionsLeft, 760, boxesLeft - captionsLeft, 300);
+    preEnrolPlace(lblField[1], captionsLeft, 1160, boxesLeft - captionsLeft, 300);
     preEnrolPlace(lblField[2], 1800, 1520, 7000, 260);
-    preEnrolPlace(cboProgram, 3225, 720, 5685, 330);
-    preEnrolPlace(txtSearch, 3225, 1120, 3765, 330);
+    preEnrolPlace(cboProgram, boxesLeft, 720, 8910 - boxesLeft, 330);
+    preEnrolPlace(txtSearch, boxesLeft, 1120, 6990 - boxesLeft, 330);
     preEnrolPlace(cmdSearch, 7110, 1110, 900, 350);
     preEnrolPlace(cmdReset, 8070, 1110, 900, 350);
     preEnrolPlace(grd, 1800, 1800, 7195, 3000);
@@ -408,19 +413,31 @@ void frmPreEnrol::Form_Resize()
         const int searchWidth = programWidth - 1920;
         if (searchWidth > 0)
             txtSearch->resize(twipsToPixels(searchWidth), txtSearch->height());
-        cmdSearch->move(twipsToPixels(searchWidth + 3345), cmdSearch->y());
-        cmdReset->move(twipsToPixels(searchWidth + 3345 + 960), cmdReset->y());
+        cmdSearch->move(twipsToPixels(boxesLeft + searchWidth + 120), cmdSearch->y());
+        cmdReset->move(twipsToPixels(boxesLeft + searchWidth + 120 + 960), cmdReset->y());
     }
     if (width > 1875)
         grd->resize(twipsToPixels(width - 2075), grd->height());
     if (height > 2475)
         grd->resize(grd->width(), twipsToPixels(height - 2875));
     if (height > 1005) {
-        // The five buttons share the width right of the bar.
+        // The five buttons share the width right of the bar: equally, or, where an equal
+        // share would cut a caption, each the width of its caption and a fifth of the rest.
         const int gap = 60;
         int left = 240;
-        const int buttonWidth = (width - left - 180 - 4 * gap) / 5;
-        for (QPushButton *b : {cmdAdd, cmdEdit, cmdDelete, cmdView, cmdMove}) {
+        QPushButton *const row[] = {cmdAdd, cmdEdit, cmdDelete, cmdView, cmdMove};
+        const int room = width - left - 180 - 4 * gap;
+        int widest = 0;
+        int captions = 0;
+        for (const QPushButton *b : row) {
+            const int need = pixelsToTwips(b->sizeHint().width());
+            widest = std::max(widest, need);
+            captions += need;
+        }
+        const int spare = std::max(0, room - captions) / 5;
+        for (QPushButton *b : row) {
+            const int buttonWidth =
+                room / 5 >= widest ? room / 5 : pixelsToTwips(b->sizeHint().width()) + spare;
             preEnrolPlace(b, left, height - 1005, buttonWidth, preEnrolButtonHeight);
             left += buttonWidth + gap;
         }

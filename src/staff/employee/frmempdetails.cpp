@@ -145,6 +145,8 @@ frmEmpDetails::frmEmpDetails()
     cmdDelete = ui::namedButton(QStringLiteral("Delete"), QStringLiteral("cmdDelete"), this);
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    // Every tab shows whole: the window takes the width of its tabs, never a scrolled bar.
+    SSTab1->setUsesScrollButtons(false);
 
     // The two hidden holders of the record's IDs.
     for (int index : {0, 21}) {

@@ -19,6 +19,7 @@
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -560,6 +561,9 @@ TEST_F(PreEnrolWindow, NarrowingSnapsBackAndOnlyTheNameColumnNarrows)
     EXPECT_EQ(ui::pixelsToTwips(w->width()), 9270);
     EXPECT_EQ(w->grd->colWidth(2), ui::pixelsToTwips(ui::twipsToPixels(1825)));
     EXPECT_EQ(w->grd->colWidth(3), before);
+    // At its narrowest every caption shows whole: the buttons take the widths their
+    // captions need.
+    EXPECT_EQ(ovix::test::ClippedCaptions(w).join(QLatin1Char('\n')).toStdString(), "");
     ovix::test::saveScreenshot(w, QStringLiteral("preenrol-window"));
 }
 
