@@ -77,9 +77,8 @@ void frmLogin::onLoad()
 {
     const QString logo = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
                                            QStringLiteral("barlogo.bmp"));
-    if (QFile::exists(logo))
-        Image1->setPixmap(QPixmap(os::checkedPath(logo)));
-    Image1->setVisible(!Image1->pixmap().isNull());
+    // The bar logo is wider than its space: it shows whole, scaled down.
+    core::ShowLogo(Image1, QFile::exists(logo) ? QPixmap(os::checkedPath(logo)) : QPixmap());
     onActivate();
 }
 

@@ -82,11 +82,8 @@ QLabel *NewLogoLabel(QWidget *parent)
     return image;
 }
 
-void ShowClassSearchLogo(QLabel *image)
+void ShowLogo(QLabel *image, const QPixmap &picture)
 {
-    const ui::Form *main = ui::Forms::find(QStringLiteral("Main"));
-    const auto *logo = main ? main->findChild<QLabel *>(QStringLiteral("Image1")) : nullptr;
-    const QPixmap picture = logo ? logo->pixmap() : QPixmap();
     if (!picture.isNull()) {
         image->setPixmap(
             picture.width() > image->width() || picture.height() > image->height()
@@ -95,6 +92,13 @@ void ShowClassSearchLogo(QLabel *image)
     }
     // A logo space without a logo would only push the window's heading aside.
     image->setVisible(!image->pixmap().isNull());
+}
+
+void ShowClassSearchLogo(QLabel *image)
+{
+    const ui::Form *main = ui::Forms::find(QStringLiteral("Main"));
+    const auto *logo = main ? main->findChild<QLabel *>(QStringLiteral("Image1")) : nullptr;
+    ShowLogo(image, logo ? logo->pixmap() : QPixmap());
 }
 
 } // namespace core

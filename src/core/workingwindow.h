@@ -1,6 +1,7 @@
 #pragma once
 
 class QLabel;
+class QPixmap;
 class QWidget;
 
 namespace ui {
@@ -21,6 +22,10 @@ void PlaceOnMainWindow(ui::Form *form, int raiseTwips = 0);
 // The label in which a working window shows the centre's logo: named "Image1",
 // 95 x 95 pixels, the picture in its middle.
 QLabel *NewLogoLabel(QWidget *parent);
+
+// Shows the picture in a logo label: one larger than the label scaled down to fit it
+// whole, its proportions kept. A label left without a picture is hidden.
+void ShowLogo(QLabel *image, const QPixmap &picture);
 
 // Copies the picture of the class search window's logo ("Image1" of the loaded
 // window "Main") into the label, scaled to fit it; the label keeps what it had

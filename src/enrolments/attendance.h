@@ -42,7 +42,8 @@ inline const QColor NotASessionColor = QColor(224, 224, 224);
 // Puts the header row of a grid of N sessions in place: with reset -1 the grid is
 // emptied and the header is row 0, otherwise it is appended below what the grid
 // holds (the grid then keeps its width when it is wider, so that blocks above
-// keep all their columns). The grid stays hidden. Gives 0, or the number of the
+// keep all their columns, and no column is left narrower than a text of the blocks
+// above). The grid stays hidden. Gives 0, or the number of the
 // error that stopped it, which it has shown ("Set Up Error").
 int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions);
 

@@ -56,6 +56,25 @@ void headerCell(ui::FlexGrid *grid, int row, int col, const QString &text)
     grid->setCellBackColor(row, col, grid->backColorFixed());
 }
 
+// A block appended below others shares their columns: a column its own widths made
+// narrower than before (an amount owing widened above, a passport code or an amount under
+// one of its session columns) is widened again to the texts above it, so that nothing an
+// earlier block shows is cut. The name column keeps its own rule; captions span the row.
+void keepBlocksAboveWhole(ui::FlexGrid *grid, int headerRow, const std::vector<int> &above)
+{
+    for (int col = 1; col < int(above.size()); ++col) {
+        if (grid->colWidth(col) >= above[col])
+            continue;
+        QStringList texts;
+        for (int r = 0; r < headerRow; ++r) {
+            if (!grid->mergeRow(r))
+                texts << grid->textMatrix(r, col);
+        }
+        texts.removeDuplicates();
+        grid->widenColToFit(col, texts);
+    }
+}
+
 void centred(ui::FlexGrid *grid, int row, int col, const QString &text)
 {
     grid->setTextMatrix(row, col, text);
@@ -298,6 +317,12 @@ int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions)
             grid->setGridRow(grid->rows() - 1);
         }
         const int row = grid->gridRow();
+        // The widths the blocks above were shown with (none with reset -1).
+        std::vector<int> above;
+        if (reset != -1) {
+            for (int col = 0; col < grid->cols(); ++col)
+                above.push_back(grid->colWidth(col));
+        }
         headerCell(grid, row, 0, QStringLiteral("Name"));
         headerCell(grid, row, 1, QStringLiteral("BKID"));
         grid->setColWidth(1, 600);
@@ -320,6 +345,7 @@ int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions)
             grid->setScrollBars(1);
         }
         grid->setColWidth(0, nameWidth);
+        keepBlocksAboveWhole(grid, row, above);
         return 0;
     } catch (...) {
         ui::Hourglass::reset();

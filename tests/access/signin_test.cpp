@@ -13,8 +13,13 @@
 #include "platform/ui/forms.h"
 #include "support/screenshot.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScopeGuard>
 #include <stdexcept>
 
 using useraccess::LoginUser;
@@ -213,6 +218,27 @@ TEST_F(SignInTest, LogInWindowButtons)
     login->CoolButton1_Click();
     EXPECT_EQ(Global::CurrentUserId, "i");
     EXPECT_TRUE(loaded(QStringLiteral("frmParent"))->isVisible());
+}
+
+// The centre's bar logo is far wider than the log-in window's logo space: it shows whole,
+// scaled down with its proportions, never cut to its middle.
+TEST_F(SignInTest, TheBarLogoShowsWholeInTheLogInWindow)
+{
+    const QString file = QDir(Global::CentreSettings().DataFilesDirectory())
+                             .filePath(QStringLiteral("barlogo.bmp"));
+    ASSERT_FALSE(QFile::exists(file));
+    QImage bar(600, 80, QImage::Format_RGB32);
+    bar.fill(Qt::white);
+    ASSERT_TRUE(bar.save(file));
+    const auto removed = qScopeGuard([&] { QFile::remove(file); });
+
+    auto *login = ui::Forms::shared<frmLogin>();
+    login->showForm();
+    const QPixmap shown = login->Image1->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(login->Image1->isVisible());
+    EXPECT_EQ(shown.width(), login->Image1->width());
+    EXPECT_NEAR(shown.height(), login->Image1->width() * 80 / 600, 1);
 }
 
 TEST_F(SignInTest, ExitReleasesTheWorkstationAndEndsThroughTheBackup)

@@ -706,8 +706,10 @@ void frmViewClass::SetupStudentGrid(ui::FlexGrid *grid, bool weekColumn)
             grid->setColWidth(c, columns[c].width);
             grid->widenColToFit(c, {header});
         }
-        // The amount owing is never cut.
+        // The amount owing is never cut, nor an age: months below three, a half year up to 17.
         grid->widenColToFit(8, {classview::OwingText(QVariant::fromValue(vb::Currency(-99999.99)))});
+        if (!weekColumn)
+            grid->widenColToFit(2, {QStringLiteral("35m"), QStringLiteral("17\u00bd")});
         for (int c = 0; c < 10; ++c)
             grid->setCellAlignment(0, c, ui::flexAlignCenterCenter);
     } catch (...) {

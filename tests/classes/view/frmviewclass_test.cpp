@@ -191,6 +191,44 @@ TEST_F(ViewClassWindowTest, PhonesShowOnOneLineInTheStudentLists)
     }
 }
 
+// An age shows whole in the student lists; the widest are the months below three and a
+// half year from ten.
+TEST_F(ViewClassWindowTest, AgesShowWholeInTheStudentLists)
+{
+    const qint32 c = fullClass();
+    const QDate today = vb::Date().date();
+    const struct
+    {
+        const char *first;
+        QDate born;
+        const char *status;
+        QString age;
+    } students[] = {
+        {"Amy", today.addYears(-10).addMonths(-8), "Confirmed", QStringLiteral("10\u00bd")},
+        {"Bo", today.addMonths(-35), "Confirmed", QStringLiteral("35m")},
+        {"Cy", today.addYears(-17).addMonths(-9), "Waiting", QStringLiteral("17\u00bd")},
+    };
+    for (const auto &s : students) {
+        const qint32 id = addStudent(QString::fromLatin1(s.first), QStringLiteral("Ng"));
+        setStudent(id, QStringLiteral("[Date of Birth] = #%1#").arg(s.born.toString(Qt::ISODate)));
+        addBookingRow(c, id, QString::fromLatin1(s.status));
+    }
+    frmViewClass *v = open(c);
+    for (const auto &s : students) {
+        ui::FlexGrid *g = QLatin1String(s.status) == QLatin1String("Waiting") ? v->wgrd : v->grd;
+        int found = 0;
+        for (int r = 1; r < g->rows(); ++r) {
+            if (!g->textMatrix(r, 3).startsWith(QLatin1String(s.first)))
+                continue;
+            ++found;
+            EXPECT_EQ(g->textMatrix(r, 2), s.age);
+            EXPECT_TRUE(ovix::test::FitsColumn(g, 2, s.age))
+                << qPrintable(g->objectName()) << " " << qPrintable(s.age);
+        }
+        EXPECT_EQ(found, 1) << s.first;
+    }
+}
+
 TEST_F(ViewClassWindowTest, AScreenReaderNamesEveryBoxButtonAndKey)
 {
     frmViewClass *v = open(addClass(program)); // its bookings' status panel shown

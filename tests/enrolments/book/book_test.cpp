@@ -14,6 +14,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -186,6 +187,42 @@ TEST_F(AttendanceBook, BlocksOfDifferentWidthsAreMarkedEachOnItsOwn)
     show(book, QStringLiteral("Term 1"), QStringLiteral("(All)"), QStringLiteral("Ann Lee"));
     EXPECT_EQ(g->rows(), 9);
     EXPECT_TRUE(g->mergeRow(5));
+}
+
+// Blocks share the grid's columns: a block below never cuts what one above shows, be it
+// an amount owing its own Owing column is narrower for, or a passport code and an amount
+// under its session columns.
+TEST_F(AttendanceBook, EveryTextOfEveryBlockShowsWhole)
+{
+    const qint32 p = addProgram(QStringLiteral("Term 1"), QStringLiteral("Enrolment"));
+    const qint32 ann = addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    // Friday (10 sessions), then Monday (10), then Tue/Thu (20), each with a booking.
+    const qint32 friday = addClass(p, QStringLiteral("Level 3"), QStringLiteral("Friday"), 10, 0);
+    const qint32 monday = addClass(p, QStringLiteral("Level 1"), QStringLiteral("Monday"), 16, 30);
+    const qint32 wide = addClass(p, QStringLiteral("Level 2"), QStringLiteral("Tue/Thu"), 9, 0);
+    for (qint32 c : {friday, monday, wide})
+        linkInstructor(c, ann);
+    const qint32 owes = addBooking(friday, addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")));
+    exec(QStringLiteral("INSERT INTO Payments (BookingID, ChargeAmount, Amount, DiscountAmount, "
+                        "DiscountGST, Type) VALUES (%1, 2000, 0, 0, 0, 'C')")
+             .arg(owes));
+    addBooking(monday, addStudent(QStringLiteral("Bo"), QStringLiteral("Li")));
+    addBooking(wide, addStudent(QStringLiteral("Cy"), QStringLiteral("Oz")));
+
+    frmAttendanceBook *book = openBook();
+    show(book, QStringLiteral("Term 1"));
+    ui::FlexGrid *g = book->agrd;
+    ASSERT_EQ(g->rows(), 3 * 4);
+    EXPECT_EQ(g->textMatrix(bookRow(book, owes), 13), QStringLiteral("$2,000.00"));
+    // Every cell but the names (their column takes what the sessions leave) and the
+    // captions (they span the row).
+    for (int row = 0; row < g->rows(); ++row) {
+        if (g->mergeRow(row))
+            continue;
+        for (int col = 1; col < g->cols(); ++col)
+            EXPECT_TRUE(ovix::test::FitsColumn(g, col, g->textMatrix(row, col)))
+                << "row " << row << " column " << col << " " << qPrintable(g->textMatrix(row, col));
+    }
 }
 
 TEST_F(AttendanceBook, TheChosenOfTwoProgramsOfOneNameIsShown)
