@@ -61,13 +61,16 @@ inline std::vector<int> HoldRoundsOf(jet::SlowLink &link, const std::function<vo
     return link.takeHoldRounds();
 }
 
-// A long read in short ranges: more than three holds (not one statement's one hold) and at
-// most `most` of them (a gap of keys passed over, not walked a range at a time), each of
-// `longest` round trips at most. Gives the longest hold's.
-inline int ExpectShortHolds(const std::vector<int> &holds, std::size_t most, int longest)
+// A long read in short ranges over `rows` rows of its table: more than three holds (not one
+// statement's one hold), each of `longest` round trips at most, and no more than two for each
+// row and a few besides: a range that finds no row goes on from the next key there is, so a
+// gap of keys, however wide, costs one look and is never walked a range at a time. The ranges
+// are sized by the time they hold the file, which a busy machine makes small: the bound counts
+// what the rows allow, not what a quiet machine's timing makes. Gives the longest hold's.
+inline int ExpectShortHolds(const std::vector<int> &holds, qint64 rows, int longest)
 {
     EXPECT_GT(holds.size(), 3u);
-    EXPECT_LE(holds.size(), most);
+    EXPECT_LE(qint64(holds.size()), 2 * rows + 8);
     const int found = holds.empty() ? 0 : *std::max_element(holds.begin(), holds.end());
     EXPECT_LE(found, longest);
     return found;

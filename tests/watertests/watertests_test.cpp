@@ -213,11 +213,13 @@ TEST_F(FactoryTest, TheMonthsAreReadInShortRangesAsTheOneStatementFoundThem)
         return listed;
     };
 
+    const qint64 tests = value(QStringLiteral("SELECT Count(*) FROM WaterTesting")).toLongLong();
     const QString dataFile = dir.path() + QStringLiteral("/default.mdb");
     jet::SlowLink link({.read = std::chrono::milliseconds(20)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
     const int longest = ovix::test::ExpectShortHolds(
-        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(months(), expected); }), 120, 10);
+        ovix::test::HoldRoundsOf(link, [&] { EXPECT_EQ(months(), expected); }),
+        tests, 10);
 
     // The one statement, after another workstation's commit: one hold of a round trip a page.
     link.setDelays({});

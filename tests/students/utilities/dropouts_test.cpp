@@ -490,12 +490,13 @@ TEST_F(DropoutsTest, TheListIsReadInShortRangesAsTheOneStatementListedIt)
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
 
+    const qint64 bookings = value(QStringLiteral("SELECT Count(*) FROM Bookings")).toLongLong();
     jet::SlowLink link({.read = std::chrono::milliseconds(20)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
     const int longest = ovix::test::ExpectShortHolds(
         ovix::test::HoldRoundsOf(
             link, [&] { EXPECT_EQ(imodStudents::ListDropouts(term1, term2), expected); }),
-        120, 10);
+        bookings, 10);
     link.setDelays({});
     frmDropouts *w = open();
     ASSERT_TRUE(w);

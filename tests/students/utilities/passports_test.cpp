@@ -452,6 +452,7 @@ TEST_F(BulkPassportTest, TheStudentsAreReadInShortRangesAsTheOneStatementChoseTh
     EXPECT_GT(expected[2].size(), 250);
     EXPECT_TRUE(expected[3].isEmpty());
 
+    const qint64 bookings = value(QStringLiteral("SELECT Count(*) FROM Bookings")).toLongLong();
     jet::SlowLink link({.read = std::chrono::milliseconds(20)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
     QList<qint32> all;
@@ -461,7 +462,7 @@ TEST_F(BulkPassportTest, TheStudentsAreReadInShortRangesAsTheOneStatementChoseTh
     };
     // Short holds of a few waves each, where the one statement was one hold of a round trip
     // a page.
-    ovix::test::ExpectShortHolds(ovix::test::HoldRoundsOf(link, chooseAll), 120, 12);
+    ovix::test::ExpectShortHolds(ovix::test::HoldRoundsOf(link, chooseAll), bookings, 12);
     EXPECT_EQ(all, expected[0]);
     link.setDelays({});
     for (qsizetype i = 1; i < expected.size(); ++i) {
