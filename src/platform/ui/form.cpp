@@ -96,9 +96,11 @@ void Form::showForm()
         if (!m_subWindow) {
             // A window placed without a layout has no size of its own to offer its frame
             // (which would open as a bare title bar): the frame takes the size the window
-            // gave itself before it was attached.
-            const bool sized = testAttribute(Qt::WA_Resized) && !sizeHint().isValid();
-            const QSize own = size();
+            // gave itself before it was attached. So does one laid out that gave itself a
+            // size, at least what its layout needs: its frame would otherwise open at the
+            // layout's least size, its lists and grids cut to that.
+            const bool sized = testAttribute(Qt::WA_Resized);
+            const QSize own = sizeHint().isValid() ? size().expandedTo(sizeHint()) : size();
             m_subWindow = MdiHost::attach(this);
             if (sized)
                 frameAround(own);

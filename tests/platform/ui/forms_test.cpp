@@ -370,6 +370,46 @@ TEST_F(FormsTest, MdiChildrenShowInTheAreaOthersOnTheirOwn)
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
+// A window laid out that gave itself a size opens at that size in the area, never smaller
+// than its layout needs; one that gave itself none opens at what its layout asks.
+TEST_F(FormsTest, ALaidOutWindowOpensAtTheSizeItGaveItselfInTheArea)
+{
+    QMdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    const struct
+    {
+        QSize given; // none: not resized by its code
+        QSize opens; // at least this
+    } cases[] = {{QSize(640, 420), QSize(640, 420)},
+                 {QSize(), QSize()},
+                 {QSize(60, 30), QSize()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given.width());
+        auto *f = ui::Forms::create<frmOther>();
+        auto *layout = new QVBoxLayout(f);
+        auto *list = new QPlainTextEdit(f);
+        list->setMinimumSize(200, 150);
+        layout->addWidget(list);
+        if (c.given.isValid())
+            f->resize(c.given);
+        const QSize needs = f->sizeHint();
+        f->showForm();
+        auto *frame = qobject_cast<QMdiSubWindow *>(f->frame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->widget(), f);
+        const QSize opens = c.opens.isValid() ? c.opens.expandedTo(needs) : needs;
+        EXPECT_GE(f->width(), opens.width());
+        EXPECT_GE(f->height(), opens.height());
+        if (c.given == QSize(640, 420)) {
+            EXPECT_EQ(f->size(), QSize(640, 420));
+        }
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        flushDeletes();
+    }
+}
+
 TEST_F(FormsTest, CallsMembersByNameWithConvertedArguments)
 {
     auto *f = openRecord("1");
