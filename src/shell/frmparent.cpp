@@ -95,6 +95,10 @@ frmParent::frmParent()
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
     m_area->setBackground(designBackground());
+    // A window taller or wider than the area (a small screen, a window sized for a larger one)
+    // is scrolled to, never left with a part no one can reach.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

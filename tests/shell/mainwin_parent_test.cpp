@@ -33,9 +33,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -757,4 +759,29 @@ TEST_F(MainWindowTest, BackgroundPictureFromTheDataFolder)
     main = showMain();
     EXPECT_EQ(script->shown().size(), 1);
     EXPECT_EQ(main->mdiArea()->background().textureImage().size(), QSize(32, 16));
+}
+
+// A window taller and wider than the main window's area can be scrolled to: every part of it
+// is reached.
+TEST_F(MainWindowTest, AWindowLargerThanTheAreaIsScrolledTo)
+{
+    frmParent *main = showMain();
+    QMdiArea *area = main->mdiArea();
+    auto *big = new QWidget;
+    auto *frame = area->addSubWindow(big);
+    frame->resize(area->viewport()->size() + QSize(150, 200));
+    frame->move(0, 0);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->maximum() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->horizontalScrollBar()->maximum() > 0; }));
+    // The user sees the bars to scroll with.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->horizontalScrollBar()->isVisible(); }));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frame->geometry().bottom() < area->viewport()->height() + 2; }));
+    EXPECT_LE(frame->geometry().right(), area->viewport()->width() + 1);
+    frame->close();
+    delete frame;
 }
