@@ -107,7 +107,8 @@ TEST_F(MainWindowTest, BrowserAddressListAndTitle)
         };
         ASSERT_TRUE(loaded.count() > before || loaded.wait(ovix::test::WebEngineWaitMs))
             << qPrintable(state());
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), ovix::test::WebEngineWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->timTimer->isActive(); },
+                                    ovix::test::WebEngineWaitMs));
         EXPECT_EQ(loaded.count(), before + 1) << qPrintable(path);
     };
     visit(b);
@@ -144,7 +145,8 @@ TEST_F(MainWindowTest, TypedAddressIsNotFilledInFromTheList)
         QTest::keyClick(line, Qt::Key_Return);
         ASSERT_TRUE(loaded.count() > before || loaded.wait(ovix::test::WebEngineWaitMs))
             << qPrintable(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), ovix::test::WebEngineWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->timTimer->isActive(); },
+                                    ovix::test::WebEngineWaitMs));
         EXPECT_EQ(browser->brwWebBrowser->url().toLocalFile(), path);
     };
     type(visited);
@@ -166,7 +168,8 @@ TEST_F(MainWindowTest, UserGuideIsInstalledAndShown)
     auto *browser = qobject_cast<frmBrowser *>(Forms::find(QStringLiteral("frmBrowser")));
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(browser->brwWebBrowser->isShowingPdf(), ovix::test::WebEngineWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->brwWebBrowser->isShowingPdf(); },
+                                ovix::test::WebEngineWaitMs));
     browser->frame()->resize(700, 560);
     QTest::qWait(200);
     ovix::test::saveScreenshot(browser->frame(), QStringLiteral("frmBrowser-guide"));

@@ -194,7 +194,7 @@ TEST_F(PayPlan, EditShowsTheAmountAndSaveInsideTheWindow)
         frmPayPlan *w = open(program);
         pick(w, 1);
         w->cmdEdit->click();
-        QTRY_VERIFY(w->cmdSave->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->cmdSave->isVisible(); }));
         QWidget *frame = w->frame();
         ASSERT_NE(frame, w);
         for (QWidget *part : {static_cast<QWidget *>(w->txtField[3]),

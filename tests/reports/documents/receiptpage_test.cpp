@@ -248,7 +248,7 @@ TEST_F(ReceiptPage, TheLogoShowsFromAnyDataFolder)
         v->brw->webView()->page()->runJavaScript(
             QStringLiteral("document.images[0].naturalWidth"), QWebEngineScript::ApplicationWorld,
             [&width](const QVariant &w) { width = w.toInt(); });
-        QTRY_VERIFY_WITH_TIMEOUT(width >= 0, ovix::test::WebEngineWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return width >= 0; }, ovix::test::WebEngineWaitMs));
         EXPECT_EQ(width, 30);
         ASSERT_TRUE(v->unload());
     }

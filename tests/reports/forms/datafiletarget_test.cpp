@@ -127,7 +127,8 @@ protected:
                                 .toUtf8());
         script.answer(ui::vbOK);
         frmBrowser *browser = browserAt(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), ovix::test::WebEngineWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !script.shown().isEmpty(); },
+                                    ovix::test::WebEngineWaitMs));
         EXPECT_EQ(lastText(), refusal());
         browser->unload();
     }

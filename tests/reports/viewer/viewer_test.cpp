@@ -583,7 +583,7 @@ TEST_F(Viewer, ClosedWhilePrintingEndsWithAWholePdfOrSaysTheStop)
             EXPECT_TRUE(viewer);
             EXPECT_TRUE(v->isVisible());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!viewer, ovix::test::WebEngineWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer; }, ovix::test::WebEngineWaitMs));
         EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
         EXPECT_TRUE(row.failures().isEmpty()) << qPrintable(row.failures().join('\n'));
         EXPECT_EQ(row.pending(), 0);
