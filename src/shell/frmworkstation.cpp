@@ -137,6 +137,14 @@ void frmWorkstation::optSingle_Click()
     const bool single = optSingle->isChecked();
     cmdFind->setVisible(single);
     txtPath->setVisible(single);
+    // Shown, the window grows to take the path's row: its boxes would otherwise be squeezed
+    // past use into the height it had without it.
+    if (isVisible()) {
+        if (QLayout *l = layout())
+            l->activate();
+        if (sizeHint().height() > height())
+            resizeClient(QSize(width(), sizeHint().height()));
+    }
 }
 
 void frmWorkstation::cmdFind_Click()

@@ -5,8 +5,10 @@
 #include "core/globaldata.h"
 #include "core/modregistryapis.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
+#include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
 #include "shell/datapathfile.h"
 #include "shell/frmloading.h"
@@ -16,19 +18,20 @@
 #include "shell/pagesetup.h"
 #include "shell/startupservices.h"
 #include "shell/startupstate.h"
-#include "platform/ui/windowregistry.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
-#include <QFileInfo>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -237,6 +240,31 @@ TEST_F(WorkstationTest, LoadShowsTheChoice)
         f->unload();
     }
     EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// Choosing one data file on the open window shows the path's row: the window grows to take
+// it, no box squeezed below its height.
+TEST_F(WorkstationTest, ThePathsRowShownGrowsTheWindow)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    QMdiArea *before = ui::MdiHost::area();
+    ui::MdiHost::setArea(&area);
+    const auto restore = qScopeGuard([before] { ui::MdiHost::setArea(before); });
+    shell::WriteDataPath("%", "default.mdb", "Y");
+    frmWorkstation *f = Forms::shared<frmWorkstation>();
+    f->showForm();
+    ASSERT_TRUE(f->txtPath->isHidden());
+    f->optSingle->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QLineEdit *box : {f->txtPath, f->txtUserID, f->txtPassword}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_GE(box->height(), box->minimumSizeHint().height());
+    }
+    EXPECT_GE(f->height(), f->minimumSizeHint().height());
+    f->unload();
 }
 
 // Saving: one file mode writes its folder ("%" for the application data folder),
