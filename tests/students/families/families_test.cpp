@@ -915,6 +915,30 @@ TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
     EXPECT_EQ(script->shown().size(), before) << "nothing chosen: nothing happens";
 }
 
+// A record window open while its student is added to a family from the family window is
+// not read again; its later save keeps the student in the family and then shows it.
+TEST_F(FamiliesTest, ARecordOpenWhileItsStudentJoinsAFamilyKeepsTheFamilyWhenSaved)
+{
+    const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+    const qint32 pupil = addPupil(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    frmStudentDetails *record = openStudent(pupil);
+    frmFamDetails *family = openFamily(fam);
+    family->cmdAdd->click();
+    auto *add = static_cast<frmAddToFamily *>(ui::Forms::find(QStringLiteral("frmAddToFamily")));
+    ASSERT_NE(add, nullptr);
+    add->optLF->click();
+    add->cbo->setText(QStringLiteral("Lee, Tom (SID#%1)").arg(pupil));
+    add->cmdNext->click();
+    ASSERT_EQ(column(QStringLiteral("Family"), pupil), QString::number(fam));
+    record->cmdEdit->click();
+    record->setFieldText(9, QStringLiteral("777"));
+    ASSERT_TRUE(record->cmdSave_Click());
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(column(QStringLiteral("Family"), pupil), QString::number(fam));
+    EXPECT_EQ(column(QStringLiteral("Home Phone"), pupil), QStringLiteral("777"));
+    EXPECT_EQ(record->lblFamily->text(), QStringLiteral("Brown, Amy (ID#%1)").arg(fam));
+}
+
 TEST_F(FamiliesTest, AddToFamilyOpensTheChosenStudentInEitherOrder)
 {
     const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
