@@ -1,11 +1,16 @@
 #include "boxtext.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVariant>
+
+#include <utility>
 
 namespace ui {
 
@@ -101,6 +106,56 @@ void setMaxLength(QPlainTextEdit *box, int length)
         }
         cut.removeSelectedText();
     });
+}
+
+namespace {
+
+// Watches a box that offers a suggestion: the left press of the click that gave it the
+// focus is not passed on while the box's whole text is selected (the suggestion just put
+// in), so the selection stays for the typing. Any other press, key or loss of focus ends
+// the watch until the box gets the focus by a click again.
+class SuggestionClick : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            m_focusClick = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+            break;
+        case QEvent::MouseButtonPress: {
+            const bool focusClick = std::exchange(m_focusClick, false);
+            auto *box = static_cast<QLineEdit *>(watched);
+            if (focusClick && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+                !box->text().isEmpty() && box->selectedText() == box->text())
+                return true;
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::FocusOut: m_focusClick = false; break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    bool m_focusClick = false;
+};
+
+} // namespace
+
+void offersSuggestion(QLineEdit *box)
+{
+    box->installEventFilter(new SuggestionClick(box));
+}
+
+void suggestText(QLineEdit *box, const QString &text)
+{
+    box->setText(text);
+    box->selectAll();
 }
 
 void markNotSavedAsText(std::initializer_list<QWidget *> boxes)

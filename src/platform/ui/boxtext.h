@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
@@ -30,6 +31,15 @@ void showStoredText(QWidget *box, const QString &text);
 // the entry stopped; a longer text put in by code keeps its first length characters.
 // The limit is the box's own (its "maxLength" property).
 void setMaxLength(QPlainTextEdit *box, int length);
+
+// A line box that is given a suggested text as it takes the focus while empty (a name
+// made of other boxes): suggestText() puts the text in wholly selected, so that what the
+// user types replaces it instead of following it, however the focus came. The click that
+// gives such a box the focus would put the cursor where it fell, after the suggestion; a
+// box made ready once with offersSuggestion() leaves the suggestion selected on that one
+// click. Later clicks place the cursor as in any box.
+void offersSuggestion(QLineEdit *box);
+void suggestText(QLineEdit *box, const QString &text);
 
 // Marks boxes whose text is not saved as text into a column of the data file: a search, a
 // file's path, a password, a date, number or amount read into its own type, a value shown

@@ -98,12 +98,15 @@ void frmExportCsv::Command1_Click()
     if (!action.started())
         return;
     QString path = txtSaveLocation->text();
-    if (path.isEmpty())
-        return;
     const auto refuse = [](const QString &why) {
         ui::Dialogs::msgBox(why + QStringLiteral(" Please type the name of the file to export to."),
                             ui::vbExclamation, QStringLiteral("Save File To"));
     };
+    // An OK with no file to write says so: nothing is written and the window stays.
+    if (path.isEmpty()) {
+        refuse(QStringLiteral("No location is given."));
+        return;
+    }
     if (path.trimmed().isEmpty()) {
         refuse(QStringLiteral("The location holds only blanks."));
         return;

@@ -269,8 +269,10 @@ frmFamDetails::frmFamDetails()
     for (auto it = txtField.begin(); it != txtField.end(); ++it) {
         const int index = it.key();
         connect(it.value(), &QLineEdit::textChanged, this, [this, index] { txtField_Change(index); });
-        if (index == 4)
+        if (index == 4) {
             it.value()->installEventFilter(this);
+            ui::offersSuggestion(it.value());
+        }
     }
     connect(cmdEdit, &QPushButton::clicked, this, &frmFamDetails::cmdEdit_Click);
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
@@ -477,7 +479,7 @@ bool frmFamDetails::eventFilter(QObject *watched, QEvent *event)
 void frmFamDetails::txtField_GotFocus(int index)
 {
     if (index == 4 && fieldText(4).isEmpty())
-        txtField[4]->setText(fieldText(1) + QLatin1Char(' ') + fieldText(2)); // a suggestion
+        ui::suggestText(txtField[4], fieldText(1) + QLatin1Char(' ') + fieldText(2));
 }
 
 void frmFamDetails::setLook(bool editing)

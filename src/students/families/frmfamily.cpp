@@ -2,6 +2,7 @@
 
 #include "core/errorinfo.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
@@ -37,6 +38,8 @@ frmFamily::frmFamily()
         box->setMaxLength(50);
         txtField.add(i, box);
         box->installEventFilter(this);
+        if (i == 3)
+            ui::offersSuggestion(box);
         auto *label = new QLabel(QString::fromLatin1(captions[i - 1]), this);
         label->setBuddy(box);
         grid->addWidget(label, i - 1, 0);
@@ -78,7 +81,7 @@ void frmFamily::txtField_GotFocus(int index)
 {
     if (index == 3 && txtField[3]->text().isEmpty() && !txtField[1]->text().isEmpty() &&
         !txtField[2]->text().isEmpty())
-        txtField[3]->setText(txtField[1]->text() + QLatin1Char(' ') + txtField[2]->text());
+        ui::suggestText(txtField[3], txtField[1]->text() + QLatin1Char(' ') + txtField[2]->text());
 }
 
 bool frmFamily::cmdSave_Click()

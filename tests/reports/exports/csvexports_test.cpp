@@ -195,9 +195,13 @@ TEST_F(CsvExportsTest, RenewalsWindowStartsInTheDataFolderAndACancelEmptiesIt)
     EXPECT_EQ(script->shown().last().filter,
               QStringLiteral("Comma-separated Text File (*.TXT)|*.txt"));
     EXPECT_EQ(w->txtSaveLocation->text(), QString());
-    // An empty path: OK does nothing, the window stays.
+    // An empty path: OK says so; the window stays.
+    script->answer(ui::vbOK);
     w->Command1->click();
-    EXPECT_EQ(script->shown().size(), 1);
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(
+        script->shown().last().text,
+        QStringLiteral("No location is given. Please type the name of the file to export to."));
     EXPECT_TRUE(w->isVisible() || ui::Forms::find(QStringLiteral("frmExportRenewals")));
     // A chosen name gets the extension; a later cancel keeps it.
     script->saveFile(dir.file(QStringLiteral("mine")));
@@ -243,7 +247,7 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
     EXPECT_EQ(readFile(existing), QByteArray("old"));
 }
 
-// A location that names a folder, or holds only blanks, is refused with a word before
+// A location that names a folder, holds only blanks or is empty is refused with a word before
 // anything is asked or written; the window stays for a file name.
 TEST_F(CsvExportsTest, ALocationThatIsNoFileIsRefused)
 {
@@ -260,6 +264,7 @@ TEST_F(CsvExportsTest, ALocationThatIsNoFileIsRefused)
         {dir.path() + "/", "\"" + dir.path() + "\" is a folder."},
         {"new/", "\"" + documents + "/new\" is a folder."},
         {"   ", "The location holds only blanks."},
+        {"", "No location is given."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

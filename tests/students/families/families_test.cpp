@@ -667,6 +667,63 @@ TEST_F(FamiliesTest, NewFamilyWindowChecksSuggestsCancelsAndNeverDuplicatesARow)
               families + 1);
 }
 
+// A contact name suggested in its empty box as the box takes the focus is replaced by
+// what the user types, however the focus came; the typing never follows the suggestion.
+TEST_F(FamiliesTest, TypingIntoASuggestedContactNameReplacesTheSuggestion)
+{
+    const qint32 fam = addFamily(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    exec(QStringLiteral("UPDATE Students SET [Parents Name] = Null WHERE StudentID = %1").arg(fam));
+    enum class Focus { Click, Tab, Program };
+    const struct
+    {
+        bool familyWindow; // else the new-family window
+        Focus focus;
+    } cases[] = {{true, Focus::Click},  {true, Focus::Tab},  {true, Focus::Program},
+                 {false, Focus::Click}, {false, Focus::Tab}, {false, Focus::Program}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.familyWindow << " " << int(c.focus));
+        ui::Form *w = nullptr;
+        QLineEdit *contact = nullptr;
+        if (c.familyWindow) {
+            frmFamDetails *family = openFamily(fam);
+            family->cmdEdit->click();
+            w = family;
+            contact = box(family, 4);
+        } else {
+            auto *family = ui::Forms::shared<frmFamily>();
+            family->txtField[1]->setText(QStringLiteral("Ann"));
+            family->txtField[2]->setText(QStringLiteral("Lee"));
+            w = family;
+            contact = family->txtField[3];
+        }
+        ASSERT_NE(contact, nullptr);
+        ASSERT_TRUE(contact->text().isEmpty());
+        w->showForm();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        box(w, 1)->setFocus();
+        switch (c.focus) {
+        case Focus::Click: QTest::mouseClick(contact, Qt::LeftButton); break;
+        case Focus::Tab: contact->setFocus(Qt::TabFocusReason); break;
+        case Focus::Program: contact->setFocus(); break;
+        }
+        ASSERT_TRUE(contact->hasFocus());
+        EXPECT_EQ(contact->text(), QStringLiteral("Ann Lee")) << "suggested";
+        QTest::keyClicks(contact, QStringLiteral("Mrs Lee"));
+        EXPECT_EQ(contact->text(), QStringLiteral("Mrs Lee"));
+        if (c.focus == Focus::Click) {
+            // Only the click that gave the focus keeps a selection: the next places the cursor.
+            contact->selectAll();
+            QTest::mouseClick(contact, Qt::LeftButton);
+            EXPECT_FALSE(contact->hasSelectedText());
+        }
+        if (auto *save = w->findChild<QPushButton *>(QStringLiteral("cmdSave")))
+            save->setEnabled(false); // closes without asking
+        w->unload();
+        flush();
+    }
+}
+
 TEST_F(FamiliesTest, ChangeFamilyWindowListsFamiliesAndPassesTheText)
 {
     const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
@@ -856,6 +913,30 @@ TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
     const auto before = script->shown().size();
     add->cmdNext->click();
     EXPECT_EQ(script->shown().size(), before) << "nothing chosen: nothing happens";
+}
+
+// A record window open while its student is added to a family from the family window is
+// not read again; its later save keeps the student in the family and then shows it.
+TEST_F(FamiliesTest, ARecordOpenWhileItsStudentJoinsAFamilyKeepsTheFamilyWhenSaved)
+{
+    const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+    const qint32 pupil = addPupil(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    frmStudentDetails *record = openStudent(pupil);
+    frmFamDetails *family = openFamily(fam);
+    family->cmdAdd->click();
+    auto *add = static_cast<frmAddToFamily *>(ui::Forms::find(QStringLiteral("frmAddToFamily")));
+    ASSERT_NE(add, nullptr);
+    add->optLF->click();
+    add->cbo->setText(QStringLiteral("Lee, Tom (SID#%1)").arg(pupil));
+    add->cmdNext->click();
+    ASSERT_EQ(column(QStringLiteral("Family"), pupil), QString::number(fam));
+    record->cmdEdit->click();
+    record->setFieldText(9, QStringLiteral("777"));
+    ASSERT_TRUE(record->cmdSave_Click());
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(column(QStringLiteral("Family"), pupil), QString::number(fam));
+    EXPECT_EQ(column(QStringLiteral("Home Phone"), pupil), QStringLiteral("777"));
+    EXPECT_EQ(record->lblFamily->text(), QStringLiteral("Brown, Amy (ID#%1)").arg(fam));
 }
 
 TEST_F(FamiliesTest, AddToFamilyOpensTheChosenStudentInEitherOrder)
