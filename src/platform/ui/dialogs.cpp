@@ -6,13 +6,18 @@
 #include "printers.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <vector>
 
 namespace ui {
 
@@ -43,6 +48,50 @@ QWidget *dialogParent()
 {
     return QApplication::activeWindow();
 }
+
+// A box lives on the stack of the code that asked, a child of the window that was active.
+// That window may be unloaded while the box waits for its answer (its own timer, another
+// window's step run meanwhile): deleted then, it would take the box with it, and the stack
+// would delete it again. The deletion of the window, or of a window holding it, waits
+// until the box has returned.
+class ParentKeptWhileAsking : public QObject
+{
+public:
+    explicit ParentKeptWhileAsking(QWidget *parent)
+    {
+        for (QObject *o = parent; o; o = o->parent()) {
+            m_kept.emplace_back(o);
+            o->installEventFilter(this);
+        }
+    }
+    ~ParentKeptWhileAsking() override
+    {
+        for (const QPointer<QObject> &o : m_kept) {
+            if (!o)
+                continue;
+            o->removeEventFilter(this);
+            // Posted as deleteLater() posts it (which a later Qt posts once only).
+            if (m_held.contains(o.data()))
+                QCoreApplication::postEvent(o.data(), new QDeferredDeleteEvent());
+        }
+    }
+    ParentKeptWhileAsking(const ParentKeptWhileAsking &) = delete;
+    ParentKeptWhileAsking &operator=(const ParentKeptWhileAsking &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::DeferredDelete)
+            return false;
+        if (!m_held.contains(watched))
+            m_held.push_back(watched);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QObject>> m_kept;
+    QList<QObject *> m_held;
+};
 
 QMessageBox::StandardButton standardButton(int result)
 {
@@ -110,7 +159,9 @@ QString fileDialog(DialogKind kind, const QString &title, const QString &filter,
         !extensionOf(filters.first()).isEmpty())
         proposed += QLatin1Char('.') + extensionOf(filters.first());
 
-    QFileDialog dialog(dialogParent(), title, proposed);
+    QWidget *parent = dialogParent();
+    ParentKeptWhileAsking kept(parent);
+    QFileDialog dialog(parent, title, proposed);
     dialog.setAcceptMode(kind == DialogKind::SaveFile ? QFileDialog::AcceptSave
                                                       : QFileDialog::AcceptOpen);
     dialog.setFileMode(kind == DialogKind::SaveFile ? QFileDialog::AnyFile
@@ -146,8 +197,10 @@ int Dialogs::msgBox(const QString &prompt, int style, const QString &title)
     box.buttons = msgBoxButtons(style);
     box.icon = msgBoxIcon(style);
     box.defaultButton = msgBoxDefaultButton(style);
+    QWidget *parent = dialogParent();
+    ParentKeptWhileAsking kept(parent);
     QMessageBox mb(messageIcon(box.icon), titleAsWritten(box.title), prompt, QMessageBox::NoButton,
-                   dialogParent());
+                   parent);
     // Prompts quote names and other text from the data file: shown as written, never
     // as markup. The script records the box as it would be shown.
     mb.setTextFormat(Qt::PlainText);
@@ -181,7 +234,9 @@ QString Dialogs::inputBox(const QString &prompt, const QString &title, const QSt
     box.title = titleOrAppName(title);
     box.text = prompt;
     box.initial = defaultText;
-    QInputDialog dialog(dialogParent());
+    QWidget *parent = dialogParent();
+    ParentKeptWhileAsking kept(parent);
+    QInputDialog dialog(parent);
     dialog.setWindowTitle(titleAsWritten(box.title));
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
@@ -211,7 +266,9 @@ QStringList Dialogs::openFiles(const QString &title, const QString &filter,
     if (auto answer = scripted(box))
         return answer->toStringList();
 
-    QFileDialog dialog(dialogParent(), title, initial);
+    QWidget *parent = dialogParent();
+    ParentKeptWhileAsking kept(parent);
+    QFileDialog dialog(parent, title, initial);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -238,7 +295,9 @@ QString Dialogs::chooseFolder(const QString &title, const QString &initial)
     box.initial = initial;
     if (auto answer = scripted(box))
         return answer->toString();
-    return QFileDialog::getExistingDirectory(dialogParent(), title, initial);
+    QWidget *parent = dialogParent();
+    ParentKeptWhileAsking kept(parent);
+    return QFileDialog::getExistingDirectory(parent, title, initial);
 }
 
 QString Dialogs::choosePrinter(const QString &title)
@@ -252,10 +311,11 @@ QString Dialogs::choosePrinter(const QString &title)
     // The printers by name, "Save as PDF…" among them, starting on the current one.
     const QStringList names = Printers::names();
     bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(dialogParent(), title.isEmpty() ? QStringLiteral("Print") : title,
-                              QStringLiteral("Printer:"), names,
-                              std::max(0, int(names.indexOf(box.initial))), false, &ok);
+    QWidget *parent = dialogParent();
+    ParentKeptWhileAsking kept(parent);
+    const QString chosen = QInputDialog::getItem(
+        parent, title.isEmpty() ? QStringLiteral("Print") : title, QStringLiteral("Printer:"),
+        names, std::max(0, int(names.indexOf(box.initial))), false, &ok);
     return ok ? chosen : QString();
 }
 

@@ -8,11 +8,14 @@
 #include "support/tempdir.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -291,6 +294,94 @@ TEST(FileDialog, TheRealSaveDialogProposesAndGivesTheRealExtension)
         ASSERT_EQ(script.shown().size(), 1);
         EXPECT_EQ(script.shown().first().initial, dir.file(QString::fromUtf8(c.given)));
         EXPECT_EQ(script.pending(), 0);
+    }
+}
+
+// A box asks on behalf of the window that was active. That window may be unloaded while the
+// box waits (its own timer, or another window's step, run by the box's events): the box stays
+// and gives its answer, and the window goes once the box has returned. Deleted under the box,
+// it took the box with it and the box's caller deleted it again: the program ended.
+TEST(Dialogs, AWindowUnloadedWhileItsBoxAsksGoesOnceTheBoxHasReturned)
+{
+    ovix::test::TempDir dir;
+    const QString existing = dir.file(QStringLiteral("Dolphins Swim.mdb"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const DialogKind kinds[] = {DialogKind::MessageBox, DialogKind::InputBox, DialogKind::OpenFile};
+    for (const DialogKind kind : kinds) {
+        // The box's own window unloaded, or the window holding it.
+        for (const bool holderUnloaded : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << int(kind) << ", holder unloaded " << holderUnloaded);
+            auto *holder = new QWidget;
+            holder->resize(300, 200);
+            QWidget *window = holder;
+            if (holderUnloaded) {
+                window = new QWidget(holder, Qt::Window);
+                window->resize(200, 100);
+            }
+            holder->show();
+            window->show();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            const QPointer<QWidget> unloaded(holderUnloaded ? holder : window);
+            const QPointer<QWidget> kept(window);
+
+            DialogScript script;
+            script.realDialog(kind);
+            int ticksSinceUnload = -1;
+            bool answered = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget *box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                if (ticksSinceUnload < 0) {
+                    // As a window's unload does: hidden, deleted at a later turn.
+                    unloaded->hide();
+                    unloaded->deleteLater();
+                    ticksSinceUnload = 0;
+                    return;
+                }
+                // The deletion has had its turns of the box's events.
+                if (++ticksSinceUnload < 5)
+                    return;
+                poll.stop();
+                answered = true;
+                if (auto *mb = qobject_cast<QMessageBox *>(box)) {
+                    mb->button(QMessageBox::No)->click();
+                } else if (auto *input = qobject_cast<QInputDialog *>(box)) {
+                    input->setTextValue(QStringLiteral("Anne"));
+                    QMetaObject::invokeMethod(input, "accept");
+                } else if (auto *files = qobject_cast<QFileDialog *>(box)) {
+                    if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                        name->setText(existing);
+                    QMetaObject::invokeMethod(files, "accept");
+                }
+            });
+            poll.start(1);
+            switch (kind) {
+            case DialogKind::MessageBox:
+                EXPECT_EQ(Dialogs::msgBox(QStringLiteral("Keep the class?"), vbYesNo), vbNo);
+                break;
+            case DialogKind::InputBox:
+                EXPECT_EQ(Dialogs::inputBox(QStringLiteral("New name:")), QStringLiteral("Anne"));
+                break;
+            default:
+                EXPECT_EQ(Dialogs::openFile(QStringLiteral("Open"),
+                                            QStringLiteral("Ovix Data Files (*.mdb)|*.mdb")),
+                          existing);
+                break;
+            }
+            EXPECT_TRUE(answered) << "the box went before it was answered";
+            EXPECT_FALSE(unloaded.isNull()) << "the window went while its box asked";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return unloaded.isNull(); }))
+                << "the window stayed once its box had returned";
+            EXPECT_TRUE(kept.isNull());
+            EXPECT_EQ(script.pending(), 0);
+        }
     }
 }
 
