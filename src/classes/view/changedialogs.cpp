@@ -228,8 +228,9 @@ void frmChangeInst::addRow()
     connect(list, &QComboBox::activated, this, [this, n] { cboField_Click(n); });
     label->show();
     list->show();
+    // The frame in the main window grows with the window, or the rows would squeeze the rest.
     if (n > 0)
-        resize(width(), height() + ui::twipsToPixels(360));
+        resizeClient(QSize(width(), height() + ui::twipsToPixels(360)));
 }
 
 void frmChangeInst::chooseInstructor(QComboBox *list, qint32 instructorId)

@@ -58,6 +58,7 @@ constexpr int AddEditEmployees = 7;
 constexpr int DeleteEmployees = 8;
 constexpr int ViewFamilies = 12;
 constexpr int UserAccounts = 20;
+constexpr QSize OpeningSize(720, 540);
 
 const QString empNone = QStringLiteral("(none)");
 const QString empWarningText =
@@ -357,7 +358,7 @@ frmEmpDetails::frmEmpDetails()
     all->addLayout(header);
     all->addWidget(SSTab1, 1);
     all->addLayout(buttons);
-    resize(720, 540);
+    resize(OpeningSize);
 
     for (auto it = txtField.begin(); it != txtField.end(); ++it) {
         const int index = it.key();
@@ -393,6 +394,11 @@ frmEmpDetails::frmEmpDetails()
 
     students::ShowFamilyButtons(this);
     setViewState();
+}
+
+QSize frmEmpDetails::sizeHint() const
+{
+    return OpeningSize.expandedTo(minimumSizeHint());
 }
 
 QWidget *frmEmpDetails::buildUserAccountTab()

@@ -116,6 +116,10 @@ public:
     QPushButton *cmdSave;
     QPushButton *cmdDelete;
 
+    // The size the window opens at, never less than its layout needs: the three notes boxes
+    // would otherwise ask for more height than the main window's working area has.
+    QSize sizeHint() const override;
+
 protected:
     void onLoad() override;
     void onQueryUnload(ui::CloseReason reason, bool &cancel) override;

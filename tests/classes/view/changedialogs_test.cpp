@@ -15,16 +15,20 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "timetable/classes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -196,6 +200,47 @@ TEST_F(ChangeDialogTest, InstructorRowsGrowAndCarryTheirOwnIds)
     EXPECT_EQ(fresh->lblCurrent->text(), QStringLiteral("Instructor TBA"));
     EXPECT_EQ(fresh->rowCount(), 1);
     fresh->unload();
+}
+
+// In the main window the dialog's frame grows with each row, so the rows keep their height
+// and the heading, the current instructors and the buttons keep theirs.
+TEST_F(ChangeDialogTest, InstructorDialogGrowsInTheMainWindow)
+{
+    QMdiArea area;
+    area.resize(1024, 690);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    ovix::test::Restore detach;
+    detach.undo([] { ui::MdiHost::setArea(nullptr); });
+    frmViewClass *v = editing(addClass(program));
+    detach.undo([v] {
+        v->cmdSave->setEnabled(false); // closes without asking
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+    });
+    v->cmdInstChange_Click();
+    frmChangeInst *d = nullptr;
+    for (ui::Form *f : ui::Forms::all())
+        if (auto *i = qobject_cast<frmChangeInst *>(f))
+            d = i;
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    ASSERT_NE(d->frame(), d) << "a child of the main window";
+    const int frame = d->frame()->height();
+    const int heading = d->lblTop->height();
+    for (int row = 0; row < 4; ++row) {
+        QComboBox *last = d->cboField[d->cboField.ubound()];
+        last->setCurrentIndex(last->findText(QStringLiteral("Kim Ray")));
+        d->cboField_Click(d->cboField.ubound());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(d->rowCount(), 5);
+    EXPECT_EQ(d->frame()->height(), frame + 4 * ui::twipsToPixels(360));
+    EXPECT_GE(d->lblTop->height(), heading) << "the heading keeps its room";
+    for (int row = 0; row < d->rowCount(); ++row)
+        EXPECT_EQ(d->cboField[row]->height(), ui::twipsToPixels(360)) << row;
+    const QRect inside = d->rect();
+    for (QWidget *b : {static_cast<QWidget *>(d->cmdOK), static_cast<QWidget *>(d->cmdClose)})
+        EXPECT_TRUE(inside.contains(QRect(b->mapTo(d, QPoint(0, 0)), b->size())));
 }
 
 TEST_F(ChangeDialogTest, LocationAndActivityDialogKeepsToItsMode)

@@ -6,6 +6,7 @@
 #include "platform/jet/connection.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/tag.h"
@@ -24,12 +25,14 @@
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -261,6 +264,37 @@ TEST_F(EmpDetailsTest, ShowsItsTabsCaptionsAndGrids)
     ovix::test::saveScreenshot(w, QStringLiteral("frmEmpDetails"));
     w->SSTab1->setCurrentIndex(4);
     ovix::test::saveScreenshot(w, QStringLiteral("frmEmpDetails-account"));
+}
+
+// The main window opens at 1024 by 720: its working area below the menu bar takes the
+// employee window whole, the Edit, Save and Delete buttons in sight without scrolling.
+TEST_F(EmpDetailsTest, OpensWholeInTheWorkingAreaOfTheMainWindow)
+{
+    QMdiArea area;
+    area.resize(1024, 690);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    ovix::test::Restore detach;
+    detach.undo([] { ui::MdiHost::setArea(nullptr); });
+    frmEmpDetails *w = open(ivy);
+    detach.undo([w] { w->unload(ui::CloseReason::Code); });
+    w->showForm();
+    QApplication::processEvents();
+    QWidget *frame = w->frame();
+    ASSERT_NE(frame, w) << "a child of the main window";
+    const QRect room = area.viewport()->rect();
+    EXPECT_TRUE(room.contains(frame->geometry()))
+        << "a frame of " << frame->width() << " by " << frame->height() << " at "
+        << frame->y();
+    for (QPushButton *b : {w->cmdEdit, w->cmdSave, w->cmdDelete}) {
+        const QRect shown(b->mapTo(area.viewport(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(room.contains(shown)) << qPrintable(b->text()) << " at " << shown.y();
+    }
+    for (int page = 0; page < w->SSTab1->count(); ++page) {
+        w->SSTab1->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(frame->geometry())) << qPrintable(w->SSTab1->tabText(page));
+    }
 }
 
 TEST_F(EmpDetailsTest, LoadsTheEmployeeInTheViewState)
