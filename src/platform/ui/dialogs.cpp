@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,7 +17,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace ui {
@@ -54,6 +57,11 @@ QWidget *dialogParent()
 // window's step run meanwhile): deleted then, it would take the box with it, and the stack
 // would delete it again. The deletion of the window, or of a window holding it, waits
 // until the box has returned.
+//
+// While it waits, the box stays in front of the program's windows: one shown, raised or
+// made anew on the screen meanwhile (the main window at the sign-in) would cover it, and
+// the program, held by the box, would seem to answer nothing. The box's own windows and
+// other dialogs are left as they are.
 class ParentKeptWhileAsking : public QObject
 {
 public:
@@ -66,6 +74,8 @@ public:
     }
     ~ParentKeptWhileAsking() override
     {
+        if (m_asked)
+            qApp->removeEventFilter(this);
         for (const QPointer<QObject> &o : m_kept) {
             if (!o)
                 continue;
@@ -78,19 +88,70 @@ public:
     ParentKeptWhileAsking(const ParentKeptWhileAsking &) = delete;
     ParentKeptWhileAsking &operator=(const ParentKeptWhileAsking &) = delete;
 
+    // The box about to be shown, kept in front while it waits.
+    void asks(QWidget *box)
+    {
+        m_box = box;
+        m_asked = true;
+        qApp->installEventFilter(this);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::DeferredDelete)
+        switch (event->type()) {
+        case QEvent::DeferredDelete: {
+            const bool kept =
+                std::any_of(m_kept.begin(), m_kept.end(),
+                            [watched](const QPointer<QObject> &o) { return o == watched; });
+            if (!kept)
+                return false;
+            if (!m_held.contains(watched))
+                m_held.push_back(watched);
+            return true;
+        }
+        case QEvent::Show:
+        case QEvent::ZOrderChange:
+        case QEvent::WinIdChange: // its window made anew on the screen, in front
+            if (coversTheBox(watched) && !m_frontDue) {
+                m_frontDue = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_frontDue = false;
+                    if (m_box && m_box->isVisible())
+                        m_box->raise();
+                });
+            }
             return false;
-        if (!m_held.contains(watched))
-            m_held.push_back(watched);
-        return true;
+        default: return false;
+        }
     }
 
 private:
+    bool coversTheBox(QObject *watched) const
+    {
+        if (!m_box || !m_box->isVisible() || !watched->isWidgetType())
+            return false;
+        const auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow() || !window->isVisible())
+            return false;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::ToolTip || type == Qt::Popup || type == Qt::Desktop)
+            return false;
+        // Another box or dialog asks on its own: neither is put over the other.
+        if (qobject_cast<const QDialog *>(window))
+            return false;
+        for (const QObject *o = window; o; o = o->parent()) {
+            if (o == m_box)
+                return false; // the box itself, or a window it opened
+        }
+        return true;
+    }
+
     std::vector<QPointer<QObject>> m_kept;
     QList<QObject *> m_held;
+    QPointer<QWidget> m_box;
+    bool m_asked = false;
+    bool m_frontDue = false;
 };
 
 QMessageBox::StandardButton standardButton(int result)
@@ -162,6 +223,7 @@ QString fileDialog(DialogKind kind, const QString &title, const QString &filter,
     QWidget *parent = dialogParent();
     ParentKeptWhileAsking kept(parent);
     QFileDialog dialog(parent, title, proposed);
+    kept.asks(&dialog);
     dialog.setAcceptMode(kind == DialogKind::SaveFile ? QFileDialog::AcceptSave
                                                       : QFileDialog::AcceptOpen);
     dialog.setFileMode(kind == DialogKind::SaveFile ? QFileDialog::AnyFile
@@ -201,6 +263,7 @@ int Dialogs::msgBox(const QString &prompt, int style, const QString &title)
     ParentKeptWhileAsking kept(parent);
     QMessageBox mb(messageIcon(box.icon), titleAsWritten(box.title), prompt, QMessageBox::NoButton,
                    parent);
+    kept.asks(&mb);
     // Prompts quote names and other text from the data file: shown as written, never
     // as markup. The script records the box as it would be shown.
     mb.setTextFormat(Qt::PlainText);
@@ -237,6 +300,7 @@ QString Dialogs::inputBox(const QString &prompt, const QString &title, const QSt
     QWidget *parent = dialogParent();
     ParentKeptWhileAsking kept(parent);
     QInputDialog dialog(parent);
+    kept.asks(&dialog);
     dialog.setWindowTitle(titleAsWritten(box.title));
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
@@ -269,6 +333,7 @@ QStringList Dialogs::openFiles(const QString &title, const QString &filter,
     QWidget *parent = dialogParent();
     ParentKeptWhileAsking kept(parent);
     QFileDialog dialog(parent, title, initial);
+    kept.asks(&dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

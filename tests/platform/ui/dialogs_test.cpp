@@ -385,6 +385,79 @@ TEST(Dialogs, AWindowUnloadedWhileItsBoxAsksGoesOnceTheBoxHasReturned)
     }
 }
 
+// A box waits in front of the program's windows: one shown or raised while it asks (the main
+// window at the sign-in) would cover it, and the program, held by the box, would seem to
+// answer nothing. A window the box opens itself, and another dialog, are left in front.
+TEST(Dialogs, ABoxStaysInFrontOfTheWindowsShownWhileItAsks)
+{
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+
+    struct Raises : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ZOrderChange)
+                ++count;
+            return false;
+        }
+    } raises;
+    enum Step { Waiting, ShownOther, ShownOwn, Done } step = Waiting;
+    int raisedAfterOther = -1, raisedAfterOwn = -1;
+    QWidget *other = nullptr;
+    QWidget *own = nullptr;
+    int ticks = 0;
+
+    DialogScript script;
+    script.realDialog(DialogKind::MessageBox);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        switch (step) {
+        case Waiting:
+            box->installEventFilter(&raises);
+            other = new QWidget;
+            other->resize(500, 400);
+            other->show();
+            other->raise();
+            step = ShownOther;
+            ticks = 0;
+            return;
+        case ShownOther:
+            if (++ticks < 5)
+                return;
+            raisedAfterOther = raises.count;
+            raises.count = 0;
+            own = new QWidget(box, Qt::Window);
+            own->show();
+            own->raise();
+            step = ShownOwn;
+            ticks = 0;
+            return;
+        case ShownOwn:
+            if (++ticks < 5)
+                return;
+            raisedAfterOwn = raises.count;
+            step = Done;
+            poll.stop();
+            box->button(QMessageBox::Ok)->click();
+            return;
+        case Done: return;
+        }
+    });
+    poll.start(1);
+    EXPECT_EQ(Dialogs::msgBox(QStringLiteral("The list of programs may not display correctly.")),
+              vbOK);
+    EXPECT_GE(raisedAfterOther, 1) << "a window shown while the box asked covered it";
+    EXPECT_EQ(raisedAfterOwn, 0) << "the box was put over a window of its own";
+    delete other;
+}
+
 // A file the program wrote opens on the desktop; when the desktop has no program for
 // it, "Oops!" says so and names the file, with the pointer back to normal.
 TEST(OpenSavedFile, TellsWhereAFileTheDesktopCannotOpenIs)
