@@ -308,8 +308,11 @@ void frmReportViewer::printed(bool ok)
 void frmReportViewer::cmdSave_Click()
 {
     try {
-        const QString target =
-            ui::Dialogs::saveFile(QStringLiteral("Save Report As"), HtmlFilter, lblTitle->text());
+        // The title is proposed as one file's name: a "/" in it (Invoice / Statement)
+        // would make the dialog take what precedes it for a folder.
+        const QString target = ui::Dialogs::saveFile(
+            QStringLiteral("Save Report As"), HtmlFilter,
+            QString(lblTitle->text()).replace(QLatin1Char('/'), QLatin1Char('-')));
         if (target.isEmpty())
             return;
         if (os::isOpenDataFile(target)) {

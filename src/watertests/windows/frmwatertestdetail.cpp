@@ -59,6 +59,8 @@ frmWaterTestDetail::frmWaterTestDetail()
             auto *line = new QLineEdit(this);
             if (b.index != 1 && b.index != 2)
                 line->setMaxLength(MaxEntry);
+            if (b.index == 6)
+                ui::offersSuggestion(line);
             box = line;
         }
         box->setObjectName(QStringLiteral("txtField(%1)").arg(b.index));
@@ -190,7 +192,9 @@ void frmWaterTestDetail::txtField_GotFocus(int index)
 {
     if (index != 6 || !fieldText(6).isEmpty())
         return;
-    setFieldText(6, watertests::OfferedDifference(fieldText(4), fieldText(5)));
+    // The difference is offered selected: what the user types replaces it.
+    ui::suggestText(static_cast<QLineEdit *>(m_boxes[6]),
+                    watertests::OfferedDifference(fieldText(4), fieldText(5)));
 }
 
 bool frmWaterTestDetail::eventFilter(QObject *watched, QEvent *event)

@@ -195,6 +195,21 @@ TEST_F(Viewer, OpeningAndSavingReports)
     EXPECT_EQ(script->pending(), 0);
 }
 
+// A title with a "/" is proposed whole as one file's name: the save dialog would take
+// what precedes the "/" for a folder and propose only the rest ("Statement").
+TEST_F(Viewer, SaveProposesATitleWithASlashAsOneName)
+{
+    frmReportViewer *v = show(
+        QStringLiteral("tempd4d4d4d4.htm"),
+        "<html><head><title>Invoice / Statement</title></head><body>Rows</body></html>");
+    ASSERT_EQ(v->lblTitle->text(), QStringLiteral("Invoice / Statement"));
+    script->saveFile(QString());
+    v->cmdSave->click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].initial, QStringLiteral("Invoice - Statement"));
+    EXPECT_EQ(v->lblTitle->text(), QStringLiteral("Invoice / Statement"));
+}
+
 // Printing: the printer is chosen in the dialog service; a PDF printer writes the pages,
 // whose text reads back; "Save as PDF…" asks for the file; a printer that is not there
 // is reported.

@@ -322,6 +322,41 @@ TEST_F(WaterTestWindowsTest, ChlorineDifferenceOfferedOnce)
     EXPECT_EQ(d->fieldText(6), "");
 }
 
+TEST_F(WaterTestWindowsTest, TypingIntoTheOfferedDifferenceReplacesIt)
+{
+    auto *list = openList();
+    enum class Focus { Click, Tab, Program };
+    for (Focus focus : {Focus::Click, Focus::Tab, Focus::Program}) {
+        SCOPED_TRACE(int(focus));
+        auto *d = newTest(list);
+        ASSERT_TRUE(d);
+        d->setFieldText(4, QStringLiteral("1.2"));
+        d->setFieldText(5, QStringLiteral("1.5"));
+        auto *difference = static_cast<QLineEdit *>(d->txtField(6));
+        d->showForm();
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        d->txtField(5)->setFocus();
+        switch (focus) {
+        case Focus::Click: QTest::mouseClick(difference, Qt::LeftButton); break;
+        case Focus::Tab: QTest::keyClick(d->txtField(5), Qt::Key_Tab); break;
+        case Focus::Program: difference->setFocus(); break;
+        }
+        ASSERT_TRUE(difference->hasFocus());
+        EXPECT_EQ(d->fieldText(6), "0.3") << "offered";
+        QTest::keyClicks(difference, QStringLiteral("0.4"));
+        EXPECT_EQ(d->fieldText(6), "0.4");
+        if (focus == Focus::Click) {
+            // Only the click that gave the focus keeps the offer selected.
+            difference->selectAll();
+            QTest::mouseClick(difference, Qt::LeftButton);
+            EXPECT_FALSE(difference->hasSelectedText());
+        }
+        d->unload(ui::CloseReason::Code);
+        flush();
+    }
+}
+
 TEST_F(WaterTestWindowsTest, EachRefusedBoxInOrder)
 {
     const struct
