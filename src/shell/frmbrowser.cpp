@@ -152,13 +152,14 @@ void frmBrowser::onLoad()
                     QStringLiteral(" is loading the page... Please Wait..."));
     showForm();
     try {
-        if (QMdiArea *area = ui::MdiHost::area()) {
+        QMdiArea *area = ui::MdiHost::area();
+        if (area && !placedByArea()) {
             const QSize inner = area->viewport()->size();
             frame()->resize(std::max(inner.width() - ui::twipsToPixels(700), 200),
                             std::max(inner.height() - ui::twipsToPixels(900), 150));
         }
-        frame()->move(ui::twipsToPixels(Global::NextBrowserLeft),
-                      ui::twipsToPixels(Global::NextBrowserTop));
+        moveFrame(QPoint(ui::twipsToPixels(Global::NextBrowserLeft),
+                         ui::twipsToPixels(Global::NextBrowserTop)));
         Global::NextBrowserLeft = stepped(Global::NextBrowserLeft, 150);
         Global::NextBrowserTop = stepped(Global::NextBrowserTop, 350);
     } catch (const std::exception &) {

@@ -20,7 +20,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +67,30 @@ TEST_F(MainWindowTest, BrowserWindowsCascade)
     Global::NextBrowserLeft = 32700;
     Forms::create<frmBrowser>();
     EXPECT_EQ(Global::NextBrowserLeft, 32700);
+}
+
+// A browser opened while another window fills the main window's area fills it too, where the
+// area keeps it: moved to its place in the cascade, it set the area's scroll bars coming and
+// going without end and the program answered no more.
+TEST_F(MainWindowTest, ABrowserOverAWindowFillingTheAreaFillsItToo)
+{
+    frmParent *main = showMain();
+    main->resize(1000, 700);
+    QMdiArea *area = main->mdiArea();
+    area->addSubWindow(new QWidget)->showMaximized();
+    QCoreApplication::processEvents();
+    // The eleventh of a cascade, whose place reaches past the area's edges.
+    Global::NextBrowserLeft = 1500;
+    Global::NextBrowserTop = 3500;
+    auto *browser = Forms::create<frmBrowser>();
+    // A few rounds of the area's own work, each one bounded.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << round;
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << round;
+    }
+    EXPECT_TRUE(browser->frame()->isMaximized());
+    EXPECT_EQ(browser->frame()->geometry(), area->viewport()->rect());
 }
 
 // Pages typed into the address box arrive, the caption follows the page title, and

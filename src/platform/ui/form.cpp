@@ -215,6 +215,22 @@ void Form::resizeClient(const QSize &client)
     resize(client);
 }
 
+bool Form::placedByArea()
+{
+    QWidget *f = frame();
+    if (f == this)
+        return false;
+    const QMdiArea *area = m_subWindow->mdiArea();
+    const QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
+    return f->isMaximized() || f->isMinimized() || (active && active->isMaximized());
+}
+
+void Form::moveFrame(const QPoint &to)
+{
+    if (!placedByArea())
+        frame()->move(to);
+}
+
 void Form::fitFrame()
 {
     if (!m_subWindow)

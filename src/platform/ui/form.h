@@ -68,6 +68,13 @@ public:
     // Gives the window that size, its MDI frame growing or shrinking with it, as a window on
     // its own does when resized.
     void resizeClient(const QSize &client);
+    // Whether the main window's area places the window's frame itself: it shows it maximized
+    // or minimized, or it comes up while the area's window in front is maximized (the area
+    // shows it maximized in its turn). Such a frame is to be left where the area keeps it:
+    // moved from there, a maximized one set the area's scroll bars coming and going without end.
+    bool placedByArea();
+    // Moves the window's frame to that place, unless the area places it (placedByArea).
+    void moveFrame(const QPoint &to);
 
     // The window's default and cancel buttons. Enter anywhere in the window presses the
     // default button, unless the focus is on another push button (which Enter presses)

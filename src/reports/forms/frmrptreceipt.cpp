@@ -181,7 +181,7 @@ void frmRptReceipt::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    frame()->move(ui::twipsToPixels(90), ui::twipsToPixels(20));
+    moveFrame(QPoint(ui::twipsToPixels(90), ui::twipsToPixels(20)));
 }
 
 void frmRptReceipt::LoadLogo()

@@ -18,8 +18,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -282,6 +284,35 @@ TEST_F(ReceiptWindow, StandsNearTheMainWindowsCornerShownWhole)
     ovix::test::saveScreenshot(&area, QStringLiteral("frmRptReceipt-main-window"));
     r->unload();
     ui::MdiHost::setArea(nullptr);
+}
+
+// Taken while another window fills the main window's area, the receipt fills it too, where
+// the area keeps it: moved to its own place from there, it set the area's scroll bars coming
+// and going without end and the program answered no more.
+TEST_F(ReceiptWindow, OverAWindowFillingTheAreaItFillsItTooAndTheAreaSettles)
+{
+    QMdiArea area;
+    // As the main window's area: scroll bars for a window larger than it.
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area.resize(1000, 700);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    ovix::test::Restore restore;
+    restore.undo([] { ui::MdiHost::setArea(nullptr); });
+    area.addSubWindow(new QWidget)->showMaximized();
+    QCoreApplication::processEvents();
+    frmRptReceipt *r = receipt();
+    ASSERT_NE(r->frame(), r);
+    // A few rounds of the area's own work, each one bounded.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << round;
+        EXPECT_FALSE(area.verticalScrollBar()->isVisible()) << round;
+    }
+    EXPECT_TRUE(r->frame()->isMaximized());
+    EXPECT_EQ(r->frame()->geometry(), area.viewport()->rect());
+    r->unload();
 }
 
 } // namespace
