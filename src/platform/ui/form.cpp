@@ -97,10 +97,13 @@ void Form::showForm()
             // A window placed without a layout has no size of its own to offer its frame
             // (which would open as a bare title bar): the frame takes the size the window
             // gave itself before it was attached. So does one laid out that gave itself a
-            // size, at least what its layout needs: its frame would otherwise open at the
-            // layout's least size, its lists and grids cut to that.
+            // size, at least the least its layout needs: its frame would otherwise open at
+            // the layout's least size, its lists and grids cut to that. The size its
+            // layout would like (boxes of several lines ask for room) is not taken over
+            // the code's: it made the employee and user windows taller than the area.
             const bool sized = testAttribute(Qt::WA_Resized);
-            const QSize own = sizeHint().isValid() ? size().expandedTo(sizeHint()) : size();
+            const QSize least = minimumSizeHint();
+            const QSize own = least.isValid() ? size().expandedTo(least) : size();
             m_subWindow = MdiHost::attach(this);
             if (sized)
                 frameAround(own);

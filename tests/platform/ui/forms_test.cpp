@@ -384,7 +384,9 @@ TEST_F(FormsTest, ALaidOutWindowOpensAtTheSizeItGaveItselfInTheArea)
         QSize opens; // at least this
     } cases[] = {{QSize(640, 420), QSize(640, 420)},
                  {QSize(), QSize()},
-                 {QSize(60, 30), QSize()}};
+                 {QSize(60, 30), QSize()},
+                 // Less than its box of lines would like, more than it needs: as given.
+                 {QSize(240, 185), QSize(240, 185)}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given.width());
         auto *f = ui::Forms::create<frmOther>();
@@ -394,7 +396,7 @@ TEST_F(FormsTest, ALaidOutWindowOpensAtTheSizeItGaveItselfInTheArea)
         layout->addWidget(list);
         if (c.given.isValid())
             f->resize(c.given);
-        const QSize needs = f->sizeHint();
+        const QSize needs = c.given.isValid() ? f->minimumSizeHint() : f->sizeHint();
         f->showForm();
         auto *frame = qobject_cast<QMdiSubWindow *>(f->frame());
         ASSERT_NE(frame, nullptr);
@@ -402,8 +404,8 @@ TEST_F(FormsTest, ALaidOutWindowOpensAtTheSizeItGaveItselfInTheArea)
         const QSize opens = c.opens.isValid() ? c.opens.expandedTo(needs) : needs;
         EXPECT_GE(f->width(), opens.width());
         EXPECT_GE(f->height(), opens.height());
-        if (c.given == QSize(640, 420)) {
-            EXPECT_EQ(f->size(), QSize(640, 420));
+        if (c.given == QSize(640, 420) || c.given == QSize(240, 185)) {
+            EXPECT_EQ(f->size(), c.given);
         }
         ui::Forms::unloadAll(ui::CloseReason::Code);
         flushDeletes();
