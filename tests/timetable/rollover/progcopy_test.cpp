@@ -777,6 +777,7 @@ TEST_F(ProgCopyTest, ACopiedStudentsCreditIsOfferedOnItsCopiesInBookingOrder)
             EXPECT_EQ(box.title, QStringLiteral("Use credit this term?"));
             EXPECT_EQ(box.buttons, ui::vbYesNo);
             EXPECT_EQ(box.icon, ui::vbQuestion);
+            EXPECT_EQ(box.transactionLevel, 0);
             shown << box.text;
         }
         EXPECT_EQ(shown, asked);
