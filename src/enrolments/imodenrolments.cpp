@@ -24,6 +24,7 @@
 #include "timetable/programs.h"
 
 #include <QMap>
+#include <QSet>
 
 namespace imodEnrolments {
 
@@ -307,14 +308,16 @@ qint64 ChargeBookings(qint32 programId, const QString &where)
         QStringLiteral("B.BookingID"), ledgerRow::For::Enrolment, ledgerRow::By::Booking);
 }
 
-int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId)
+int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId,
+                       std::optional<vb::Currency> newCharges)
 {
     try {
         const UpFrontCharge c = upFrontChargeOf(classId, programId);
         if (!c.due)
             return 1;
-        // The balance holds the new charge: without it, below zero is a credit.
-        const vb::Currency before = imodStudents::GetStudentBalance(studentId) - c.price;
+        // The balance holds the new charges: without them, below zero is a credit.
+        const vb::Currency charges = newCharges.value_or(c.price);
+        const vb::Currency before = imodStudents::GetStudentBalance(studentId) - charges;
         if (before >= vb::Currency())
             return 1;
         const QString text =
@@ -332,7 +335,7 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
             // balance is read again first: the question offered this credit, which
             // another workstation may have used or changed since.
             Global::DbTransaction transaction;
-            changed = imodStudents::GetStudentBalance(studentId) - c.price != before;
+            changed = imodStudents::GetStudentBalance(studentId) - charges != before;
             if (!changed) {
                 if (!imodMoney::CollectStudentCredit(studentId))
                     return 0;
@@ -355,6 +358,70 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
     } catch (...) {
         showChargeStudentError();
         return 0;
+    }
+}
+
+void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo)
+{
+    try {
+        struct Charged
+        {
+            qint32 bookingId;
+            qint32 studentId;
+            qint32 classId;
+            vb::Currency charge;
+        };
+        QList<Charged> charged;
+        QHash<qint32, vb::Currency> notOffered; // by student: the charges still to offer on
+        {
+            auto rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT B.BookingID, B.StudentID, B.ClassID, Sum(P.ChargeAmount) "
+                               "FROM Payments AS P INNER JOIN Bookings AS B ON P.BookingID = "
+                               "B.BookingID WHERE P.PaymentID > %1 AND P.PaymentID <= %2 GROUP BY "
+                               "B.BookingID, B.StudentID, B.ClassID ORDER BY B.BookingID;")
+                    .arg(paymentsAfter)
+                    .arg(paymentsUpTo));
+            for (; !rs->eof(); rs->moveNext()) {
+                const Charged c{vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0)),
+                                vb::CLng(rs->value(2)), vb::CCur(vb::Nz(rs->value(3), 0))};
+                charged << c;
+                notOffered[c.studentId] += c.charge;
+            }
+        }
+        if (charged.isEmpty())
+            return;
+        // The students' balances as imodStudents::GetStudentBalance reads one, all in one
+        // statement (not one a student): one whose credit before the booking is none is not
+        // asked, as OfferStudentCredit would find. Once a student has been offered, the
+        // rest of the student's bookings go to it, which reads the balance again.
+        QHash<qint32, vb::Currency> balances;
+        {
+            auto rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT P.SID, Sum(P.ChargeAmount), Sum(P.Amount), "
+                               "Sum(P.DiscountAmount), Sum(P.DiscountGST) FROM Payments AS P "
+                               "WHERE P.SID IN (SELECT B.StudentID FROM Payments AS N INNER JOIN "
+                               "Bookings AS B ON N.BookingID = B.BookingID WHERE N.PaymentID > %1 "
+                               "AND N.PaymentID <= %2) GROUP BY P.SID;")
+                    .arg(paymentsAfter)
+                    .arg(paymentsUpTo));
+            const auto money = [&rs](int i) { return vb::CCur(vb::Nz(rs->value(i), 0)); };
+            for (; !rs->eof(); rs->moveNext())
+                balances.insert(vb::CLng(rs->value(0)),
+                                imodMoney::NetOwing(money(1), money(2), money(3), money(4)));
+        }
+        QSet<qint32> offered;
+        for (const Charged &c : charged) {
+            const vb::Currency charges = notOffered.value(c.studentId);
+            notOffered[c.studentId] -= c.charge;
+            if (!offered.contains(c.studentId)) {
+                if (balances.value(c.studentId) - charges >= vb::Currency())
+                    continue;
+                offered.insert(c.studentId);
+            }
+            OfferStudentCredit(c.bookingId, c.studentId, c.classId, programId, charges);
+        }
+    } catch (...) {
+        showChargeStudentError();
     }
 }
 

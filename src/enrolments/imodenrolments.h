@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -184,6 +185,22 @@ bool RefreshStudentWindow(qint32 studentId);
 // since the question (another workstation) is not applied, and the user is told.
 // Nothing for a class charged by attendance or payment plan. Gives 1 when done (No
 // and such a refusal included) and 0 after an error it has shown.
-int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId);
+// `newCharges`: the new charges the balance holds that the credit before this booking
+// leaves out, when more than this booking's own were written together (its own and the
+// student's other new bookings' not offered yet, as their rows charge them); by default
+// the class's price, this booking's charge the only new one.
+int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId,
+                       std::optional<vb::Currency> newCharges = std::nullopt);
+
+// After the charges of new bookings written together (the ledger rows with keys in
+// (paymentsAfter, paymentsUpTo], bookings of the program's classes) were committed:
+// offers each student's credit as charging the bookings one at a time would, in the order
+// of the bookings' keys, through OfferStudentCredit: the credit before a booking is the
+// student's balance less those rows' charges of the student not offered yet (that
+// booking's and the later ones'), so that a credit used on one booking is not offered
+// again on the next, and what a Yes leaves is offered on the next. The students' balances
+// are read in one statement: a student not in credit before any of those bookings is not
+// asked. A failure is shown ("Charge Student Error") and ends the offers.
+void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo);
 
 } // namespace imodEnrolments

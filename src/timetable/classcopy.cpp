@@ -122,10 +122,15 @@ void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
     Global::DbTransaction transaction;
     // The copies are the bookings of the class above the last key before them: the
     // transaction holds the write lock, so no other workstation adds one meanwhile.
-    const QString last = Global::SqlNumber(vb::CLng(vb::Nz(
-        jet::Recordset(db, Global::AdaptSql(QStringLiteral("SELECT Max(BookingID) FROM Bookings;")))
-            .value(0),
-        0)));
+    const auto highestKey = [&db](const QString &key, const QString &table) {
+        return vb::CLng(vb::Nz(
+            jet::Recordset(db, Global::AdaptSql(QStringLiteral("SELECT Max(%1) FROM %2;")
+                                                    .arg(key, table)))
+                .value(0),
+            0));
+    };
+    const QString last = Global::SqlNumber(
+        highestKey(QStringLiteral("BookingID"), QStringLiteral("Bookings")));
     db.execute(Global::AdaptSql(
         QStringLiteral("INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo) "
                        "SELECT Nz(StudentID, 0), [Status], %4, %2, 0 FROM Bookings WHERE ClassID "
@@ -137,10 +142,16 @@ void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
             .arg(Global::SqlNumber(vb::Currency()))));
     const QString copies =
         QStringLiteral("B.ClassID = %1 AND B.BookingID > %2").arg(toClassId).arg(last);
-    imodMoney::WritingAction by(ledgerRow::By::ClassCopy);
-    imodEnrolments::ChargeBookings(programId,
-                                   copies + QStringLiteral(" AND (B.Status = 'Confirmed' OR "
-                                                           "B.Status = 'Tentative')"));
+    // The charges are the ledger rows (after, upTo]: no other workstation writes meanwhile.
+    std::pair<qint32, qint32> charges;
+    charges.first = highestKey(QStringLiteral("PaymentID"), QStringLiteral("Payments"));
+    {
+        imodMoney::WritingAction by(ledgerRow::By::ClassCopy);
+        imodEnrolments::ChargeBookings(programId,
+                                       copies + QStringLiteral(" AND (B.Status = 'Confirmed' OR "
+                                                               "B.Status = 'Tentative')"));
+    }
+    charges.second = highestKey(QStringLiteral("PaymentID"), QStringLiteral("Payments"));
     QList<qint32> students; // told once the copy is committed
     {
         jet::Recordset rs(db, Global::AdaptSql(QStringLiteral("SELECT B.StudentID FROM Bookings "
@@ -152,6 +163,8 @@ void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
     transaction.commit();
     for (const qint32 studentId : students)
         core::BookingChanges::tell(toClassId, studentId);
+    // Committed: each student's credit is offered on the copies, as on a booking made alone.
+    imodEnrolments::OfferCreditOnNewCharges(programId, charges.first, charges.second);
 }
 
 } // namespace imodClasses

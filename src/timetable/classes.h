@@ -282,8 +282,9 @@ void CopyClassInstructors(qint32 fromClassId, qint32 toClassId);
 // list) into the new class, in one transaction of a few statements (not one per
 // booking), in the order of the source's keys, and charges each enrolled copy
 // (a waiting-list copy is charged when it later takes a place, as any waiting
-// booking is), each told once committed. Raises when a booking or its charge
-// cannot be written; then none of the copies stays.
+// booking is), each told once committed; then each student who holds a credit is asked
+// whether to apply it, as on a booking made alone (imodEnrolments::OfferCreditOnNewCharges).
+// Raises when a booking or its charge cannot be written; then none of the copies stays.
 void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting);
 
 } // namespace imodClasses

@@ -532,14 +532,16 @@ TEST_F(Enrolling, ARowOrChargeThatCannotBeWrittenLeavesNothing)
     }
 }
 
-TEST_F(Enrolling, ProgramCopyChargesCopiedBookingsWithoutAskingAboutCredit)
+TEST_F(Enrolling, ClassCopyChargesCopiedBookingsAndAsksAboutCreditAfterwards)
 {
     const qint32 target = addClass(program, QStringLiteral("Level 2"));
     addBooking(klass, student);
     const qint32 old = addBooking(klass, student, QStringLiteral("Cancelled"));
     paid(old, vb::Currency(30));
+    script->answer(ui::vbNo);
     imodClasses::CopyClassBookings(klass, target, false);
-    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Use credit this term?")});
+    EXPECT_EQ(script->shown()[0].transactionLevel, 0);
     EXPECT_EQ(ledger(newestBooking()), QStringList{QStringLiteral("100/10")});
     EXPECT_EQ(GetBookingOwing(old), vb::Currency(-30));
 }

@@ -1,6 +1,8 @@
 #include "fixture/timetablefixture.h"
 
 #include "core/frmconfirmdelete.h"
+#include "enrolments/imodenrolments.h"
+#include "students/imodstudents.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -272,6 +274,44 @@ TEST_F(ClassCopy, AChargeThatFailsUndoesTheWholeCopy)
     script->answer(ui::vbOK);
     EXPECT_THROW(CopyClassBookings(source, target, false), std::exception);
     EXPECT_EQ(copiedStatuses(), QStringList());
+}
+
+// The copies committed, a student holding a credit is asked about it once, and a Yes puts
+// the credit on the copy: it owes its price less the credit, the booking that held the
+// credit nothing, and the student's balance is as the charge left it.
+TEST_F(ClassCopy, AStudentsCreditIsOfferedOnceTheCopiesAreCommitted)
+{
+    const qint32 held = value(QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = %1 "
+                                             "AND Status = 'Tentative'")
+                                  .arg(source))
+                            .toInt();
+    const qint32 kid =
+        value(QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = %1").arg(held))
+            .toInt();
+    exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, ChargeGST, "
+                        "Amount, DiscountAmount, DiscountGST) VALUES (%1, %2, 'P', 0, 0, 37, 0, "
+                        "0)")
+             .arg(held)
+             .arg(kid));
+    script->answer(ui::vbYes);
+    CopyClassBookings(source, target, false);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Use credit this term?"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Tentative Kid has a credit balance of $37.00. Do you want to apply "
+                             "this credit to this booking?"));
+    EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+    QList<vb::Currency> owing;
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = %1 ORDER BY "
+                                     "BookingID")
+                          .arg(target));
+    for (; !rs.eof(); rs.moveNext())
+        owing << imodEnrolments::GetBookingOwing(rs.value(0).toInt());
+    const vb::Currency price(120);
+    EXPECT_EQ(owing, (QList<vb::Currency>{price, price - vb::Currency(37), price}));
+    EXPECT_EQ(imodEnrolments::GetBookingOwing(held), vb::Currency());
+    EXPECT_EQ(imodStudents::GetStudentBalance(kid), price - vb::Currency(37));
 }
 
 TEST_F(ClassCopy, CopiesEveryInstructorLink)

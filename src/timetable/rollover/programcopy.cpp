@@ -443,11 +443,12 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
 {
     jet::Connection &db = Global::DbConnection();
     jet::GroupSizes sizes(db, classesPerTransaction);
-    for (qsizetype first = std::max<qsizetype>(from, 0), step = sizes.next();
-         first < classes.sources.size(); first += step, step = sizes.next()) {
+    for (qsizetype first = std::max<qsizetype>(from, 0), step = sizes.next(), nextStep = step;
+         first < classes.sources.size(); first += step, step = nextStep) {
         const qsizetype last = std::min(first + step, classes.sources.size()) - 1;
         const bool lastGroup = last == classes.sources.size() - 1;
         QList<std::pair<qint32, qint32>> told;
+        std::pair<qint32, qint32> bookings{0, 0}, payments{0, 0};
         {
             Global::DbTransaction transaction;
             // The write lock taken first (a key read below counts only under it), then the
@@ -479,7 +480,6 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                     .arg(sourceProgramId)
                     .arg(classes.sources[first])
                     .arg(classes.sources[last])));
-            std::pair<qint32, qint32> bookings{0, 0}, payments{0, 0};
             if (copyStudents) {
                 bookings.first = highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
                 payments.first = highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
@@ -557,8 +557,16 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                         .arg(Global::SqlDate(vb::Now()))));
             transaction.commit();
         }
+        // The next group is sized by this one's hold of the file, before the credit offers
+        // write in transactions of their own.
+        nextStep = sizes.next();
         for (const auto &[cls, student] : told)
             core::BookingChanges::tell(cls, student);
+        // The group's charges committed, each student's credit is offered on them, as on a
+        // booking made alone (no question waits inside the group's write).
+        if (copyStudents)
+            imodEnrolments::OfferCreditOnNewCharges(program.programId, payments.first,
+                                                    payments.second);
         if (groupHook())
             groupHook()(last + 1);
     }

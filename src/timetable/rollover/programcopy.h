@@ -84,9 +84,10 @@ NewProgram CreateProgram(qint32 sourceProgramId, const Entries &entries);
 // program's), the cost (the cost per session for a class charged by
 // "Attendance", in any letter case; else the full cost) and the notes (none);
 // then its instructors and, with copyStudents, its enrolled students (with
-// copyWaiting its waiting list too), charged as new bookings. Gives the number of
-// classes copied; raises the first error. Within the caller's transaction, all of
-// it is one.
+// copyWaiting its waiting list too), charged as new bookings (each student's credit
+// offered, as CopyClassContents does). Gives the number of classes copied; raises the
+// first error. Within the caller's transaction, all of it is one: the credit offers come
+// inside it, so such a caller copies no student who holds a credit.
 int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStudents,
                 bool copyWaiting);
 
@@ -116,7 +117,9 @@ void MarkUnfinished(const NewProgram &program, qint32 sourceProgramId, bool copy
 // copied (else it raises) and that the copy is still at the class before its group (else
 // it raises CopyTakenOver: another workstation finished or removed it). Other
 // workstations save in between. The groups are sized by the time they hold the file
-// (jet::GroupSizes) unless classesPerTransaction gives their size.
+// (jet::GroupSizes) unless classesPerTransaction gives their size. Once a group is
+// committed, each student who holds a credit is asked whether to apply it to the group's
+// charged copies, as on a booking made alone (imodEnrolments::OfferCreditOnNewCharges).
 constexpr int ClassesCopiedPerTransaction = jet::GroupSizes::ByTime;
 void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,

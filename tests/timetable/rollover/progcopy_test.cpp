@@ -18,6 +18,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "shell/startupwindows.h"
+#include "students/imodstudents.h"
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "timetable/rollover/frmprogcopy.h"
@@ -691,6 +692,123 @@ TEST_F(ProgCopyTest, AStudentMovedBetweenTheGroupsIsCopiedOnce)
                                          "IN (SELECT BookingID ") +
                           copied + QLatin1Char(')'))),
               vb::Currency(450));
+}
+
+// Each copied student holding a credit is asked once the group's charges are committed, as
+// booking the copies one at a time would ask: the credit before a copy leaves out the
+// student's copies not offered yet, so a credit used on the first copy is not offered on
+// the second, and what a Yes leaves over is. Groups of two classes and of one ask the same.
+TEST_F(ProgCopyTest, ACopiedStudentsCreditIsOfferedOnItsCopiesInBookingOrder)
+{
+    const vb::Currency price(150); // the new program's full cost
+    struct Copied
+    {
+        int cls;          // the source class booked: 0 or 1
+        const char *told; // the credit the question tells, none when not asked
+        int answer;
+        vb::Currency owing; // the copy's, after the copy
+    };
+    const struct
+    {
+        const char *name;
+        vb::Currency credit;
+        QList<Copied> copies;
+    } cases[] = {
+        {"no credit", vb::Currency(), {{0, nullptr, 0, price}}},
+        {"credit 37", vb::Currency(37), {{0, "$37.00", ui::vbYes, price - vb::Currency(37)}}},
+        {"credit 37, two copies",
+         vb::Currency(37),
+         {{0, "$37.00", ui::vbYes, price - vb::Currency(37)}, {1, nullptr, 0, price}}},
+        // 250 on the first copy leaves it 100 in credit, which the second copy is offered.
+        {"credit 250, two copies",
+         vb::Currency(250),
+         {{0, "$250.00", ui::vbYes, vb::Currency()},
+          {1, "$100.00", ui::vbYes, price + price - vb::Currency(250)}}},
+        {"credit 37, no", vb::Currency(37), {{0, "$37.00", ui::vbNo, price}}},
+    };
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    for (const int perGroup : {2, 1}) {
+        SCOPED_TRACE(perGroup);
+        const qint32 from = addProgram(QStringLiteral("Term %1").arg(perGroup));
+        const QList<qint32> classes{addClass(from, QStringLiteral("Level 1")),
+                                    addClass(from, QStringLiteral("Level 2"))};
+        QList<qint32> students, old;
+        for (const auto &k : cases) {
+            students << addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
+            // The credit: a cancelled booking paid beyond its charge.
+            old << addBooking(classes[0], students.last(), QStringLiteral("Cancelled"));
+            exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, "
+                                "ChargeGST, Amount, DiscountAmount, DiscountGST) VALUES (%1, %2, "
+                                "'P', 0, 0, %3, 0, 0)")
+                     .arg(old.last())
+                     .arg(students.last())
+                     .arg(Global::SqlNumber(k.credit)));
+        }
+        // The copies come class by class, in the order of the source bookings: so do the
+        // questions.
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        QStringList asked;
+        for (int cls : {0, 1}) {
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                for (const auto &c : cases[i].copies) {
+                    if (c.cls != cls)
+                        continue;
+                    addBooking(classes[cls], students[i]);
+                    if (!c.told)
+                        continue;
+                    script->answer(c.answer);
+                    asked << QStringLiteral("Kid %1 has a credit balance of %2. Do you want to "
+                                            "apply this credit to this booking?")
+                                 .arg(QLatin1String(cases[i].name), QLatin1String(c.told));
+                }
+            }
+        }
+        programcopy::Entries named = entries;
+        named.name += QString::number(perGroup);
+        const programcopy::CopyOutcome outcome =
+            programcopy::CopyProgram(from, named, true, false, {}, perGroup);
+        ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+            << qPrintable(outcome.error.description);
+        QStringList shown;
+        for (const ui::ShownDialog &box : script->shown()) {
+            EXPECT_EQ(box.title, QStringLiteral("Use credit this term?"));
+            EXPECT_EQ(box.buttons, ui::vbYesNo);
+            EXPECT_EQ(box.icon, ui::vbQuestion);
+            EXPECT_EQ(box.transactionLevel, 0);
+            shown << box.text;
+        }
+        EXPECT_EQ(shown, asked);
+        EXPECT_EQ(script->pending(), 0);
+
+        const qint32 copy = programNamed(named.name);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto &k = cases[i];
+            SCOPED_TRACE(k.name);
+            QList<vb::Currency> owing, expected;
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = %1 "
+                                             "AND ClassID IN (SELECT ClassID FROM Classes WHERE "
+                                             "ProgramID = %2) ORDER BY BookingID")
+                                  .arg(students[i])
+                                  .arg(copy));
+            for (; !rs.eof(); rs.moveNext())
+                owing << imodEnrolments::GetBookingOwing(rs.value(0).toInt());
+            bool yes = false;
+            for (const auto &c : k.copies) {
+                expected << c.owing;
+                yes = yes || c.answer == ui::vbYes;
+            }
+            EXPECT_EQ(owing, expected);
+            // A credit applied leaves the booking that held it square; the student's
+            // balance is the copies' charges less the credit whatever was answered.
+            EXPECT_EQ(imodEnrolments::GetBookingOwing(old[i]), yes ? vb::Currency() : -k.credit);
+            EXPECT_EQ(imodStudents::GetStudentBalance(students[i]),
+                      price * vb::Currency(k.copies.size()) - k.credit);
+        }
+    }
 }
 
 // A copy stopped after each of its groups (as a kill there leaves it) is told when the
