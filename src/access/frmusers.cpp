@@ -321,9 +321,18 @@ void frmUsers::showWarning(const QString &text)
 {
     lblWarning->setText(text);
     shpWarning->setVisible(!text.isEmpty());
-    // The window grows by the strip while it shows.
+    // The window grows by the strip while it shows, its frame in the main window along: by
+    // the strip's height at the window's width (its text wraps) and the room above it.
     layout()->activate();
-    resize(width(), baseHeight + (text.isEmpty() ? 0 : warningHeight));
+    int strip = 0;
+    if (!text.isEmpty()) {
+        const QMargins margins = layout()->contentsMargins();
+        const int across = width() - margins.left() - margins.right();
+        strip = layout()->spacing() + (shpWarning->hasHeightForWidth()
+                                           ? shpWarning->heightForWidth(across)
+                                           : shpWarning->sizeHint().height());
+    }
+    resizeClient(QSize(width(), baseHeight + strip));
 }
 
 bool frmUsers::isEmployeeWarning() const

@@ -69,7 +69,6 @@ private:
     void clearAccount();
 
     static constexpr int baseHeight = 740;
-    static constexpr int warningHeight = 17; // the strip's share of the height
 
     QHash<int, QCheckBox *> m_boxes;
     QHash<int, QList<int>> m_groups; // heading label -> flags

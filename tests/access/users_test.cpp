@@ -10,6 +10,7 @@
 #include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -77,6 +79,37 @@ TEST_F(UsersTest, ShowsAccountsAndTheirRights)
     ovix::test::saveScreenshot(w, QStringLiteral("frmUsers"));
     w->tabs->setCurrentIndex(1);
     ovix::test::saveScreenshot(w, QStringLiteral("frmUsers-rights"));
+}
+
+// In the main window, the account's warning strip makes the window taller by its height
+// while it shows, the frame along: the strip no longer takes its room from the list of users.
+TEST_F(UsersTest, TheWarningStripGrowsTheWindowInTheMainWindow)
+{
+    exec(QStringLiteral("UPDATE Users SET [Name] = 'Default' WHERE UserID = 'i'"));
+    QMdiArea area;
+    area.resize(1100, 1000);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    ovix::test::Restore restore;
+    restore.undo([] { ui::MdiHost::setArea(nullptr); });
+    frmUsers *w = open();
+    ASSERT_NE(w->frame(), w);
+    select(w, QStringLiteral("Ann Lee"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->shpWarning->isHidden());
+    const int frameHeight = w->frame()->height();
+    const int listHeight = w->lstUsers->height();
+
+    select(w, QStringLiteral("Default"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w->shpWarning->isHidden());
+    EXPECT_GT(w->frame()->height(), frameHeight);
+    EXPECT_GE(w->lstUsers->height(), listHeight) << "the strip took its room from the list";
+
+    select(w, QStringLiteral("Ann Lee"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->frame()->height(), frameHeight);
+    EXPECT_EQ(w->lstUsers->height(), listHeight);
 }
 
 // A new account starts with no rights, whatever the account shown before had.
