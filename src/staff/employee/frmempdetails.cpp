@@ -1253,6 +1253,13 @@ void frmEmpDetails::Load_Qualifications()
     } catch (...) {
         // The rows read so far stay.
     }
+    // The numbers and expiry dates show whole, whatever the widths given for them.
+    for (int col : {2, 3}) {
+        QStringList texts;
+        for (int r = 1; r < grd3->rows(); ++r)
+            texts << grd3->textMatrix(r, col);
+        grd3->widenColToFit(col, texts);
+    }
     empStep([this] {
         grd3->setGridCol(0);
         grd3->setColSel(5);

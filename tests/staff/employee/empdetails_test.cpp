@@ -23,6 +23,7 @@
 #include "students/utilities/register.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QApplication>
@@ -988,6 +989,9 @@ TEST_F(EmpDetailsTest, QualificationsAreAddedEditedAndDeletedForEveryOpenWindow)
     EXPECT_EQ(value(QStringLiteral("SELECT Expires FROM QualRec")).toDateTime().date(),
               QDate(2027, 12, 31));
     EXPECT_EQ(w->grd3->textMatrix(1, 3).isEmpty(), false);
+    // The expiry date shows whole in its column.
+    EXPECT_TRUE(ovix::test::FitsColumn(w->grd3, 3, w->grd3->textMatrix(1, 3)))
+        << qPrintable(w->grd3->textMatrix(1, 3));
 
     // Delete: nothing for a new one; No keeps the row, Yes deletes it; lists reload.
     w->cmdNewQualification_Click();
