@@ -1360,8 +1360,11 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
             // holds the file, as many as the wait lasts).
             if (c.readerMs == 0)
                 EXPECT_LE(under.locks, 3);
+            // A move due as the hold ends counts: the beat keeps its own time, which a busy
+            // machine sets a little apart from the hold's end as the link saw it.
+            const qint64 every = 2 * c.waitMs / 5;
             const qint64 progressMoves =
-                std::max<qint64>(0, held - c.waitMs / 10) / (2 * c.waitMs / 5);
+                (std::max<qint64>(0, held - c.waitMs / 10) + every - 1) / every;
             const qint64 idleMarks =
                 held >= detail::line::idleAfterMs(c.waitMs) ? 1 + progressMoves : 0;
             EXPECT_LE(under.marks, c.mostMarks + 2 + 2 * progressMoves + idleMarks)
