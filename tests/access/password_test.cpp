@@ -14,9 +14,13 @@
 #include "platform/ui/forms.h"
 #include "support/screenshot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 // A window that asks for approval; records the call-backs it receives.
 class AccessRequester : public ui::Form
@@ -275,4 +279,58 @@ TEST_F(PasswordTest, ApprovesWithHashedPasswords)
     approve(QStringLiteral("Test Edit"), QStringLiteral("ann"), QStringLiteral("secret"));
     EXPECT_EQ(performed.size(), 2);
     EXPECT_EQ(script->shown().last().title, "Bad Luck!");
+}
+
+// The authorisation window comes to the front whenever another window takes the focus from
+// it, its own "Bad Luck!" box too: the box, asking on the window's behalf, is put in front
+// of it again, where it was hidden and the window seemed to answer nothing.
+TEST_F(PasswordTest, TheRefusalsBoxStaysInFrontOfTheWindow)
+{
+    frmPassword *w = request(QStringLiteral("Test Edit"));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->txtUserID->setText(QStringLiteral("ann"));
+    w->txtPassword->setText(QStringLiteral("wrong"));
+
+    struct Order : QObject
+    {
+        QStringList raised;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::ZOrderChange)
+                raised << QString::fromLatin1(watched->metaObject()->className());
+            return false;
+        }
+    } order;
+    w->installEventFilter(&order);
+    bool seen = false;
+    QStringList shown;
+    int ticks = 0;
+    script->realDialog(ui::DialogKind::MessageBox);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!seen) {
+            seen = true;
+            box->installEventFilter(&order);
+            return;
+        }
+        // The window's raise (at its deactivation) and the box's answer to it have had
+        // their turns.
+        if (++ticks < 10)
+            return;
+        poll.stop();
+        shown = order.raised;
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(1);
+    w->cmdOK_Click();
+    flush();
+    EXPECT_EQ(script->shown().last().title, "Bad Luck!");
+    ASSERT_TRUE(shown.contains(QStringLiteral("frmPassword")))
+        << "the window did not come to the front: nothing to show";
+    EXPECT_EQ(shown.last(), QStringLiteral("QMessageBox")) << qPrintable(shown.join(u' '));
+    w->removeEventFilter(&order);
 }
