@@ -116,6 +116,7 @@ void frmRecurring::LoadCancellations()
         grdCancel->setTextMatrix(row, 3, imodEnrolments::MoneyText(due.owing));
         grdCancel->setTextMatrix(row, 4, listDate(due.cancelDate));
     }
+    enrolments::WidenColsToTexts(grdCancel);
     enrolments::SelectFirstRow(grdCancel);
 }
 
@@ -135,6 +136,7 @@ void frmRecurring::LoadCharges()
         grdCharge->setTextMatrix(row, 3, listDate(due.date));
         m_listed << due;
     }
+    enrolments::WidenColsToTexts(grdCharge);
     enrolments::SelectFirstRow(grdCharge);
 }
 

@@ -14,6 +14,7 @@
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "support/statementspertransaction.h"
+#include "support/textfit.h"
 #include "timetable/classes.h"
 
 #include <QCheckBox>
@@ -32,6 +33,21 @@
 using imodEnrolments::GetBookingOwing;
 
 namespace {
+
+// The hidden key column stays hidden; every shown column keeps at least its given width
+// (twips) and widens, where our font needs it, so that each of its texts shows whole on
+// one line: a date of 1200 twips broke across two lines.
+template <int N> void expectWidthsShowingTexts(const ui::FlexGrid *grid, const int (&widths)[N])
+{
+    ASSERT_EQ(grid->cols(), N);
+    EXPECT_EQ(grid->colWidth(0), 0);
+    for (int c = 1; c < N; ++c) {
+        EXPECT_GE(grid->colWidth(c), widths[c] - 15) << c;
+        for (int r = 0; r < grid->rows(); ++r)
+            EXPECT_TRUE(ovix::test::FitsColumn(grid, c, grid->textMatrix(r, c)))
+                << qPrintable(grid->textMatrix(r, c));
+    }
+}
 
 class DueWork : public DueWorkTest
 {
@@ -111,8 +127,7 @@ TEST_F(DueWork, ListsBothKindsWithTheirHeadingsWidthsAndForms)
     EXPECT_EQ(w->grdCancel->textMatrix(1, 4), day);
     EXPECT_EQ(w->grdCancel->textMatrix(2, 4), today().toString(QStringLiteral("dd-MMM-yyyy")));
     const int cancelWidths[] = {0, 1800, 2500, 1000, 1200};
-    for (int c = 0; c < 5; ++c)
-        EXPECT_NEAR(w->grdCancel->colWidth(c), cancelWidths[c], 15) << c;
+    expectWidthsShowingTexts(w->grdCancel, cancelWidths);
     EXPECT_EQ(column(w->grdCancel, 0).first(), QString());
     EXPECT_EQ(w->grdCancel->cellAlignment(0, 2), ui::flexAlignCenterCenter);
     EXPECT_EQ(w->grdCancel->gridRow(), 1);
@@ -129,8 +144,7 @@ TEST_F(DueWork, ListsBothKindsWithTheirHeadingsWidthsAndForms)
               (QStringList{today().addDays(-2).toString(QStringLiteral("dd-MMM-yyyy")),
                            today().toString(QStringLiteral("dd-MMM-yyyy"))}));
     const int chargeWidths[] = {0, 2500, 1000, 1200};
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(w->grdCharge->colWidth(c), chargeWidths[c], 15) << c;
+    expectWidthsShowingTexts(w->grdCharge, chargeWidths);
     ovix::test::saveScreenshot(w, QStringLiteral("frmRecurring"));
 }
 
