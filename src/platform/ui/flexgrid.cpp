@@ -11,8 +11,10 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -753,6 +755,38 @@ void FlexGrid::setTopRow(int row)
 {
     checkCell(row, 0);
     verticalScrollBar()->setValue(std::max(row - headerRows(), 0));
+}
+
+void FlexGrid::showRow(int row)
+{
+    checkCell(row, 0);
+    m_rowToShow = row;
+    if (isVisible())
+        scrollToRowToShow();
+}
+
+void FlexGrid::showEvent(QShowEvent *event)
+{
+    QTableWidget::showEvent(event);
+    // The view's size is known once its window is laid out, at a later turn.
+    if (m_rowToShow >= 0)
+        QTimer::singleShot(0, this, [this] { scrollToRowToShow(); });
+}
+
+void FlexGrid::scrollToRowToShow()
+{
+    const int row = std::exchange(m_rowToShow, -1);
+    if (row < headerRows() || row >= rows())
+        return;
+    // The scroll bars' range as the rows now give it (its update is otherwise posted), then
+    // by a column shown: the view scrolls to no cell of a hidden one.
+    updateGeometries();
+    for (int tc = 0; tc < columnCount(); ++tc) {
+        if (!isColumnHidden(tc)) {
+            scrollTo(model()->index(row - headerRows(), tc), QAbstractItemView::EnsureVisible);
+            return;
+        }
+    }
 }
 
 void FlexGrid::sort(int order)

@@ -133,6 +133,9 @@ public:
     // The first non-fixed row in view.
     int topRow() const;
     void setTopRow(int row);
+    // Scrolls the least that brings a row below the fixed rows into view: at once, or, for a
+    // grid not shown yet, once it is shown and laid out.
+    void showRow(int row);
 
     // Sorts the rows below the fixed rows by the columns from the current column
     // to the selected one, in one of the FlexSort orders.
@@ -153,6 +156,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     int headerRows() const { return m_fixedRows > 0 ? 1 : 0; }
@@ -168,6 +172,9 @@ private:
     void applyMerges();
     Qt::Alignment alignmentOf(int row, int col, const QString &text) const;
 
+    void scrollToRowToShow();
+
+    int m_rowToShow = -1; // showRow's, until the grid is shown
     int m_fixedRows = 1;
     int m_fixedCols = 1;
     int m_row = 1;

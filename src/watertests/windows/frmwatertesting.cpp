@@ -198,6 +198,8 @@ void frmWaterTesting::LoadList()
     if (grd->rows() > 1) {
         grd->setGridCol(0);
         grd->setColSel(10);
+        // The test selected (the month's last) is in sight: Edit and Delete act on it.
+        grd->showRow(grd->gridRow());
     }
     if (!unreadable.isEmpty())
         ui::Dialogs::msgBox(

@@ -199,6 +199,39 @@ TEST_F(WaterTestWindowsTest, AreaAndMonthChooseTheTests)
     EXPECT_EQ(printed, (QStringList{"Water Testing", "Main Pool, May 2010", "Date"}));
 }
 
+// The month's last test, selected for Edit and Delete, is in sight however many tests the
+// month holds: as the list opens, and as it is read again while shown. It was left below the
+// rows in view, and a Delete took a test the user could not see.
+TEST_F(WaterTestWindowsTest, TheSelectedTestIsInSight)
+{
+    Row r;
+    r.area = babyPool;
+    for (int d = 1; d <= 30; ++d) {
+        r.date = day(2010, 6, d, 8, 0);
+        addTest(r);
+    }
+    r.area = mainPool;
+    addTest(r);
+    auto *w = openList();
+    // The pool listed first as the window opens: its tests were read before it was shown.
+    ASSERT_EQ(w->cboPoolArea->currentText(), QStringLiteral("Baby Pool"));
+    const auto selectedInSight = [w] {
+        const QRect cell =
+            w->grd->visualRect(w->grd->model()->index(w->grd->gridRow() - 1, 1)); // its date
+        return w->grd->isVisible() && !cell.isEmpty() && w->grd->viewport()->rect().contains(cell);
+    };
+    ASSERT_EQ(w->grd->rows(), 31);
+    ASSERT_EQ(w->grd->gridRow(), 30);
+    ASSERT_TRUE(QTest::qWaitFor(selectedInSight)) << "as the list opens";
+    EXPECT_GT(w->grd->topRow(), 1) << "the list was scrolled to the test";
+
+    w->grd->setTopRow(1);
+    choose(w->cboPoolArea, QStringLiteral("Main Pool"));
+    choose(w->cboPoolArea, QStringLiteral("Baby Pool"));
+    ASSERT_EQ(w->grd->gridRow(), 30);
+    EXPECT_TRUE(selectedInSight()) << "as the list is read again";
+}
+
 // A date another program stored as text (in any form) belongs to no month: the months of the
 // other tests are listed and their tests shown, and nothing is reported.
 TEST_F(WaterTestWindowsTest, ATextDateLeavesTheOtherMonthsListed)
