@@ -22,12 +22,8 @@ void SetUpListGrid(ui::FlexGrid *grid, const QStringList &headings,
 
 void WidenColsToTexts(ui::FlexGrid *grid)
 {
-    for (int col = 0; col < grid->cols(); ++col) {
-        QStringList texts;
-        for (int row = 0; row < grid->rows(); ++row)
-            texts << grid->textMatrix(row, col);
-        grid->widenColToFit(col, texts);
-    }
+    for (int col = 0; col < grid->cols(); ++col)
+        grid->widenColToItsTexts(col);
 }
 
 void SelectFirstRow(ui::FlexGrid *grid)

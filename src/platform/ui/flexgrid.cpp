@@ -458,6 +458,14 @@ void FlexGrid::setColWidth(int col, int twips)
         setColumnWidth(tc, pixels);
 }
 
+void FlexGrid::widenColToItsTexts(int col)
+{
+    QStringList texts;
+    for (int row = 0; row < rows(); ++row)
+        texts << textMatrix(row, col);
+    widenColToFit(col, texts);
+}
+
 void FlexGrid::widenColToFit(int col, const QStringList &texts)
 {
     if (col < headerCols() || col >= cols() || isColumnHidden(col - headerCols()))

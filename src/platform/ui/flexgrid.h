@@ -85,6 +85,8 @@ public:
     // font, in a cell or as the column's heading (widths given in twips may cut money,
     // dates or names in our fonts). A hidden column stays hidden.
     void widenColToFit(int col, const QStringList &texts);
+    // Widens a shown column to hold its own texts whole, its heading and every cell.
+    void widenColToItsTexts(int col);
     int colAlignment(int col) const;
     void setColAlignment(int col, int alignment);
 

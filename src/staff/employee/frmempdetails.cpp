@@ -1254,12 +1254,8 @@ void frmEmpDetails::Load_Qualifications()
         // The rows read so far stay.
     }
     // The numbers and expiry dates show whole, whatever the widths given for them.
-    for (int col : {2, 3}) {
-        QStringList texts;
-        for (int r = 1; r < grd3->rows(); ++r)
-            texts << grd3->textMatrix(r, col);
-        grd3->widenColToFit(col, texts);
-    }
+    for (int col : {2, 3})
+        grd3->widenColToItsTexts(col);
     empStep([this] {
         grd3->setGridCol(0);
         grd3->setColSel(5);
