@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -62,6 +63,9 @@ QWidget *dialogParent()
 // made anew on the screen meanwhile (the main window at the sign-in) would cover it, and
 // the program, held by the box, would seem to answer nothing. The box's own windows and
 // other dialogs are left as they are.
+//
+// A box asked in the middle of a long action (a copy's credit offers) shows the normal
+// pointer, not the action's hourglass, which comes back as the box returns.
 class ParentKeptWhileAsking : public QObject
 {
 public:
@@ -71,9 +75,17 @@ public:
             m_kept.emplace_back(o);
             o->installEventFilter(this);
         }
+        if (QApplication::overrideCursor()) {
+            QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+            m_pointer = true;
+        }
     }
     ~ParentKeptWhileAsking() override
     {
+        // Unless the code run while the box asked took the pointers away, or put its own.
+        if (m_pointer && QApplication::overrideCursor() &&
+            QApplication::overrideCursor()->shape() == Qt::ArrowCursor)
+            QApplication::restoreOverrideCursor();
         if (m_asked)
             qApp->removeEventFilter(this);
         for (const QPointer<QObject> &o : m_kept) {
@@ -152,6 +164,7 @@ private:
     QPointer<QWidget> m_box;
     bool m_asked = false;
     bool m_frontDue = false;
+    bool m_pointer = false;
 };
 
 QMessageBox::StandardButton standardButton(int result)

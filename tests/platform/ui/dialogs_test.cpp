@@ -458,6 +458,55 @@ TEST(Dialogs, ABoxStaysInFrontOfTheWindowsShownWhileItAsks)
     delete other;
 }
 
+// A box asked in the middle of a long action (a copy's credit offers under its hourglass)
+// shows the normal pointer while it asks; the hourglass is back once it has returned.
+TEST(Dialogs, ABoxAskedUnderTheHourglassShowsTheNormalPointer)
+{
+    const auto noPointers = qScopeGuard([] { Hourglass::reset(); });
+    for (const DialogKind kind : {DialogKind::MessageBox, DialogKind::InputBox}) {
+        SCOPED_TRACE(int(kind));
+        Hourglass::show();
+        DialogScript script;
+        script.realDialog(kind);
+        int shapeWhileAsking = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            poll.stop();
+            shapeWhileAsking = QApplication::overrideCursor()
+                                   ? int(QApplication::overrideCursor()->shape())
+                                   : int(Qt::ArrowCursor);
+            if (auto *mb = qobject_cast<QMessageBox *>(box))
+                mb->button(QMessageBox::Yes)->click();
+            else if (auto *input = qobject_cast<QInputDialog *>(box))
+                QMetaObject::invokeMethod(input, "accept");
+        });
+        poll.start(1);
+        if (kind == DialogKind::MessageBox)
+            EXPECT_EQ(Dialogs::msgBox(QStringLiteral("Use credit this term?"), vbYesNo), vbYes);
+        else
+            Dialogs::inputBox(QStringLiteral("New name:"));
+        EXPECT_EQ(shapeWhileAsking, int(Qt::ArrowCursor));
+        EXPECT_TRUE(Hourglass::isShown()) << "the hourglass did not come back";
+        Hourglass::reset();
+    }
+    // Without an hourglass no pointer is put or left.
+    DialogScript script;
+    script.realDialog(DialogKind::MessageBox);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            mb->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(1);
+    Dialogs::msgBox(QStringLiteral("Done."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 // A file the program wrote opens on the desktop; when the desktop has no program for
 // it, "Oops!" says so and names the file, with the pointer back to normal.
 TEST(OpenSavedFile, TellsWhereAFileTheDesktopCannotOpenIs)
