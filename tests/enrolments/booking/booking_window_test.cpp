@@ -7,7 +7,9 @@
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/deletions.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -202,6 +204,43 @@ TEST_F(BookingWindow, RelatedEnrolmentsListTheFamilysPlacesInTheProgram)
              .arg(benTentative));
     w->cmdRefresh_Click();
     EXPECT_EQ(w->grdE->rows(), 3);
+}
+
+TEST_F(BookingWindow, RelatedEnrolmentsFollowACreditGivenElsewhere)
+{
+    ovix::test::HeardChanges heard(ovix::test::HeardChanges::Delivery::OnTurns);
+    auto *w = open(shown);
+    auto owingOf = [&](const QString &student, const QString &classText) {
+        for (const QString &row : rows(w->grdE)) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            if (cells.value(1) == student && cells.value(2).endsWith(classText))
+                return cells.value(5);
+        }
+        return QStringLiteral("no row");
+    };
+    // A credit written on another window and told as its write does: the list follows
+    // for the booking's student and a sibling, and is left alone for another family.
+    const struct
+    {
+        qint32 booking;
+        const char *student, *classText;
+        bool reread;
+    } cases[] = {{shown, "Anna Lee", "Level 1", true},
+                 {benTentative, "Ben Lee", "Level 2", true},
+                 {calBooking, "Cal Ng", "Level 1", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.student);
+        addPayment(c.booking, QStringLiteral("C"), QStringLiteral("0"), QStringLiteral("-50"));
+        w->grdE->setTextMatrix(1, 1, QStringLiteral("stale"));
+        imodEnrolments::TellBookingChanged(c.booking);
+        ovix::test::NextTurn();
+        EXPECT_EQ(w->grdE->textMatrix(1, 1) != QLatin1String("stale"), c.reread);
+        if (c.reread) {
+            EXPECT_EQ(owingOf(QString::fromLatin1(c.student), QString::fromLatin1(c.classText)),
+                      "-$50.00");
+        }
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
 }
 
 TEST_F(BookingWindow, PaymentHistoryListsTheBookingsPaymentRows)
