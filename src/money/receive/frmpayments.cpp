@@ -277,7 +277,8 @@ void frmPayments::SetUpGrid()
 
 void frmPayments::fitGridWidth()
 {
-    // Every column shows, Pay Now last of all: the grid, and so the window, is as wide.
+    // Every column as set up shows, Pay Now last of all: the grid, and so the window, is as
+    // wide. Only here: a column widened later for its texts scrolls inside the grid.
     grid->setMinimumWidth(grid->horizontalHeader()->length() + 2 * grid->frameWidth() +
                           grid->verticalScrollBar()->sizeHint().width());
 }
@@ -447,7 +448,9 @@ void frmPayments::AddToList2(qint32 intStudentID, bool boolSilent)
         SetCell(ColName, InfoCellColour, row.name);
         SetCell(ColProgram, InfoCellColour, row.program);
         SetCell(ColCaption, InfoCellColour, row.caption);
-        grid->widenColToFit(ColCaption, {row.caption}); // a long class caption shows whole
+        // A long class caption shows whole: its column widens inside the grid, which
+        // scrolls to Pay Now; the window keeps the size it has.
+        grid->widenColToFit(ColCaption, {row.caption});
         SetCell(ColOwing, InfoCellColour, imodMoney::FormatBalance(row.owing));
         SetCell(ColDiscount, EditCellColour, QStringLiteral("$0.00"));
         SetCell(ColPayNow, row.balanceDifference ? InfoCellColour : EditCellColour,
@@ -462,10 +465,6 @@ void frmPayments::AddToList2(qint32 intStudentID, bool boolSilent)
                                 ui::vbInformation, QStringLiteral("Nothing to Display"));
     }
     txtOwing->setText((before + payer.balance).toString());
-    const int narrower = grid->minimumWidth();
-    fitGridWidth();
-    if (grid->minimumWidth() > narrower)
-        fitFrame();
     ui::Hourglass::reset();
 }
 

@@ -87,7 +87,8 @@ protected:
 private:
     void Form_Load();
     void SetUpGrid();
-    // The grid, and so the window, as wide as its columns: Pay Now shows last of all.
+    // The grid, and so the window, as wide as its columns as set up: Pay Now shows last of
+    // all.
     void fitGridWidth();
     void LoadEmployees();
     void LoadPaymentMethods();

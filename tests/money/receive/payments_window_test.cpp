@@ -13,6 +13,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/tag.h"
@@ -34,8 +35,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 using vb::Currency;
@@ -248,8 +253,8 @@ TEST_F(PaymentsWindow, HeadingsAndAmountsShowWholeInTheGrid)
     EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
 }
 
-// A long class caption shows whole, and the grid, with the window, widens for it so that
-// Pay Now still shows.
+// A long class caption shows whole: its column widens inside the grid, which scrolls
+// sideways to Pay Now.
 TEST_F(PaymentsWindow, ALongClassCaptionShowsWhole)
 {
     const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
@@ -266,8 +271,61 @@ TEST_F(PaymentsWindow, ALongClassCaptionShowsWhole)
         << qPrintable(cell(w, 1, 4));
     EXPECT_TRUE(ovix::test::FitsColumn(w->grid, 4, cell(w, 1, 4))) << qPrintable(cell(w, 1, 4));
     QCoreApplication::processEvents();
-    EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
+    QScrollBar *sideways = w->grid->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    EXPECT_LE(w->grid->columnViewportPosition(7) + w->grid->columnWidth(7),
+              w->grid->viewport()->width());
+    EXPECT_GE(w->grid->columnViewportPosition(7), 0);
     ovix::test::saveScreenshot(w, QStringLiteral("frmPayments-longcaption"));
+}
+
+// Inside the main window's area, as the program shows it: payers chosen one after another,
+// their class captions ever longer, widen the caption's column inside the grid, never the
+// window; the grid scrolls to Pay Now.
+TEST_F(PaymentsWindow, ChoosingPayersInTurnKeepsTheWindowsSize)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    const auto detach = qScopeGuard([] { ui::MdiHost::setArea(nullptr); });
+    const char *const levels[] = {"Starfish", "Stroke Development",
+                                  "Adult Stroke Correction and Fitness Squad",
+                                  "Adult Squad: Stroke Correction, Fitness, Endurance"};
+    QList<qint32> payers;
+    for (const char *level : levels) {
+        const qint32 student =
+            addStudent(QString::fromLatin1(level).left(8), QStringLiteral("Lee"));
+        const qint32 booking = owing(student, Currency(10));
+        exec(QStringLiteral("UPDATE Classes SET Description = %1 WHERE ClassID = %2")
+                 .arg(Global::SqlText(QString::fromLatin1(level)))
+                 .arg(value(QStringLiteral("SELECT ClassID FROM Bookings WHERE BookingID = %1")
+                                .arg(booking))
+                          .toInt()));
+        payers << student;
+    }
+    frmPayments *w = openOn(payers.first());
+    ASSERT_NE(w, nullptr);
+    // Closed before the area goes.
+    const auto close = qScopeGuard([w = QPointer<frmPayments>(w)] {
+        if (w)
+            w->unload();
+    });
+    QCoreApplication::processEvents();
+    const QSize size = w->frame()->size();
+    for (int i = 1; i < payers.size(); ++i) {
+        SCOPED_TRACE(levels[i]);
+        w->cbo->setText(imodStudents::GetStudentListName(payers[i]));
+        w->cmdAdd->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->grid->rows(), i + 2);
+        EXPECT_TRUE(ovix::test::FitsColumn(w->grid, 4, cell(w, i + 1, 4)))
+            << qPrintable(cell(w, i + 1, 4));
+        EXPECT_EQ(w->frame()->width(), size.width());
+        EXPECT_EQ(w->frame()->height(), size.height());
+    }
+    EXPECT_GT(w->grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(script->shown().isEmpty());
 }
 
 TEST_F(PaymentsWindow, AScreenReaderNamesEveryBox)
