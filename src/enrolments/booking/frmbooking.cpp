@@ -417,9 +417,16 @@ void frmBooking::studentChanged(qint32 studentId)
     if (studentId == 0 || m_bookingId == 0)
         return;
     guardedAction([this, studentId] {
+        const bool own = studentId == m_studentId;
+        if (own) {
+            // A payment or credit on the student's bookings may be on this one.
+            setFieldText(3, vb::Format(QVariant::fromValue(
+                                           imodEnrolments::GetBookingOwing(m_bookingId)),
+                                       bookingOwingFormat));
+            Load_Payment_History();
+        }
         // The list is the family's: a sibling's change shows too, another family's never.
-        if (studentId == m_studentId ||
-            (m_familyId != 0 && imodStudents::GetFamilyID(studentId) == m_familyId))
+        if (own || (m_familyId != 0 && imodStudents::GetFamilyID(studentId) == m_familyId))
             Load_Related_Enrolments();
     });
 }

@@ -243,6 +243,31 @@ TEST_F(BookingWindow, RelatedEnrolmentsFollowACreditGivenElsewhere)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// A payment taken on another window: the booking's owing and payment history follow it;
+// a sibling's payment leaves them as they are.
+TEST_F(BookingWindow, APaymentTakenElsewhereShowsInTheOwingAndTheHistory)
+{
+    ovix::test::HeardChanges heard(ovix::test::HeardChanges::Delivery::OnTurns);
+    addPayment(shown, QStringLiteral("C"), QStringLiteral("0"), QStringLiteral("185"));
+    auto *w = open(shown);
+    ASSERT_EQ(w->fieldText(3), "$185.00");
+    const struct
+    {
+        qint32 booking;
+        const char *owing;
+        int historyRows; // the heading included
+    } cases[] = {{benTentative, "$185.00", 1}, {shown, "$135.00", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.booking);
+        addPayment(c.booking, QStringLiteral("P"), QStringLiteral("50"), QStringLiteral("0"));
+        imodEnrolments::TellBookingChanged(c.booking);
+        ovix::test::NextTurn();
+        EXPECT_EQ(w->fieldText(3), c.owing);
+        EXPECT_EQ(w->grd2->rows(), c.historyRows);
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
 TEST_F(BookingWindow, PaymentHistoryListsTheBookingsPaymentRows)
 {
     // The class names an instructor that is not listed: its payments still show.
