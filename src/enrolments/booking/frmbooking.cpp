@@ -419,10 +419,14 @@ void frmBooking::studentChanged(qint32 studentId)
     guardedAction([this, studentId] {
         const bool own = studentId == m_studentId;
         if (own) {
-            // A payment or credit on the student's bookings may be on this one.
+            // A payment, credit or change of status of the student's may be this booking's.
+            // A booking deleted meanwhile keeps the status shown: its save is refused.
             setFieldText(3, vb::Format(QVariant::fromValue(
                                            imodEnrolments::GetBookingOwing(m_bookingId)),
                                        bookingOwingFormat));
+            const QString status = imodEnrolments::GetBookingStatus(m_bookingId);
+            if (!status.isEmpty())
+                setFieldText(4, status);
             Load_Payment_History();
         }
         // The list is the family's: a sibling's change shows too, another family's never.

@@ -83,7 +83,7 @@ private:
     void finishGrid(ui::FlexGrid *grid);
     // A student's bookings, charges, payments or attendance changed: the related
     // enrolments are read again when the student is this booking's or of its family;
-    // the owing and the payment history when the student is this booking's.
+    // the owing, the status and the payment history when the student is this booking's.
     void studentChanged(qint32 studentId);
 
     qint32 m_bookingId = 0;

@@ -243,9 +243,9 @@ TEST_F(BookingWindow, RelatedEnrolmentsFollowACreditGivenElsewhere)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
-// A payment taken on another window: the booking's owing and payment history follow it;
-// a sibling's payment leaves them as they are.
-TEST_F(BookingWindow, APaymentTakenElsewhereShowsInTheOwingAndTheHistory)
+// A payment or a change of status made on another window: the booking's owing, status
+// and payment history follow it; a sibling's leaves them as they are.
+TEST_F(BookingWindow, AChangeMadeElsewhereShowsInTheOwingStatusAndHistory)
 {
     ovix::test::HeardChanges heard(ovix::test::HeardChanges::Delivery::OnTurns);
     addPayment(shown, QStringLiteral("C"), QStringLiteral("0"), QStringLiteral("185"));
@@ -254,15 +254,23 @@ TEST_F(BookingWindow, APaymentTakenElsewhereShowsInTheOwingAndTheHistory)
     const struct
     {
         qint32 booking;
-        const char *owing;
+        bool pays; // else its status turns Tentative
+        const char *owing, *status;
         int historyRows; // the heading included
-    } cases[] = {{benTentative, "$185.00", 1}, {shown, "$135.00", 2}};
+    } cases[] = {{benTentative, true, "$185.00", "Confirmed", 1},
+                 {shown, true, "$135.00", "Confirmed", 2},
+                 {shown, false, "$135.00", "Tentative", 2}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.booking);
-        addPayment(c.booking, QStringLiteral("P"), QStringLiteral("50"), QStringLiteral("0"));
+        if (c.pays)
+            addPayment(c.booking, QStringLiteral("P"), QStringLiteral("50"), QStringLiteral("0"));
+        else
+            exec(QStringLiteral("UPDATE Bookings SET Status = 'Tentative' WHERE BookingID = %1")
+                     .arg(c.booking));
         imodEnrolments::TellBookingChanged(c.booking);
         ovix::test::NextTurn();
         EXPECT_EQ(w->fieldText(3), c.owing);
+        EXPECT_EQ(w->fieldText(4), c.status);
         EXPECT_EQ(w->grd2->rows(), c.historyRows);
     }
     EXPECT_TRUE(script->shown().isEmpty());
