@@ -253,8 +253,8 @@ TEST_F(PaymentsWindow, HeadingsAndAmountsShowWholeInTheGrid)
     EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
 }
 
-// A long class caption shows whole: its column widens inside the grid, which scrolls
-// sideways to Pay Now.
+// A long class caption shows whole, and the grid, with the window, widens for it so that
+// Pay Now still shows.
 TEST_F(PaymentsWindow, ALongClassCaptionShowsWhole)
 {
     const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
@@ -271,18 +271,15 @@ TEST_F(PaymentsWindow, ALongClassCaptionShowsWhole)
         << qPrintable(cell(w, 1, 4));
     EXPECT_TRUE(ovix::test::FitsColumn(w->grid, 4, cell(w, 1, 4))) << qPrintable(cell(w, 1, 4));
     QCoreApplication::processEvents();
-    QScrollBar *sideways = w->grid->horizontalScrollBar();
-    sideways->setValue(sideways->maximum());
-    EXPECT_LE(w->grid->columnViewportPosition(7) + w->grid->columnWidth(7),
-              w->grid->viewport()->width());
-    EXPECT_GE(w->grid->columnViewportPosition(7), 0);
+    EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
     ovix::test::saveScreenshot(w, QStringLiteral("frmPayments-longcaption"));
 }
 
 // Inside the main window's area, as the program shows it: payers chosen one after another,
-// their class captions ever longer, widen the caption's column inside the grid, never the
-// window; the grid scrolls to Pay Now.
-TEST_F(PaymentsWindow, ChoosingPayersInTurnKeepsTheWindowsSize)
+// their class captions ever longer, widen the window so that Pay Now shows, as far as the
+// area leaves room; past it the window stays inside the area and the grid scrolls sideways
+// to Pay Now.
+TEST_F(PaymentsWindow, ChoosingPayersInTurnWidensTheWindowNoFurtherThanTheArea)
 {
     QMdiArea area;
     area.resize(1000, 700);
@@ -312,19 +309,41 @@ TEST_F(PaymentsWindow, ChoosingPayersInTurnKeepsTheWindowsSize)
             w->unload();
     });
     QCoreApplication::processEvents();
-    const QSize size = w->frame()->size();
-    for (int i = 1; i < payers.size(); ++i) {
+    const int height = w->frame()->height();
+    QScrollBar *sideways = w->grid->horizontalScrollBar();
+    // Pay Now's right edge in the grid's view, scrolled as far as it goes.
+    const auto payNowShows = [&] {
+        sideways->setValue(sideways->maximum());
+        const int left = w->grid->columnViewportPosition(7);
+        const bool shows =
+            left >= 0 && left + w->grid->columnWidth(7) <= w->grid->viewport()->width();
+        sideways->setValue(0);
+        return shows;
+    };
+    bool scrolled = false;
+    for (int i = 0; i < payers.size(); ++i) {
         SCOPED_TRACE(levels[i]);
-        w->cbo->setText(imodStudents::GetStudentListName(payers[i]));
-        w->cmdAdd->click();
-        QCoreApplication::processEvents();
+        if (i > 0) {
+            w->cbo->setText(imodStudents::GetStudentListName(payers[i]));
+            w->cmdAdd->click();
+            QCoreApplication::processEvents();
+        }
         ASSERT_EQ(w->grid->rows(), i + 2);
         EXPECT_TRUE(ovix::test::FitsColumn(w->grid, 4, cell(w, i + 1, 4)))
             << qPrintable(cell(w, i + 1, 4));
-        EXPECT_EQ(w->frame()->width(), size.width());
-        EXPECT_EQ(w->frame()->height(), size.height());
+        EXPECT_LE(w->frame()->geometry().right(), area.viewport()->width() - 1)
+            << "the window grew past the area";
+        EXPECT_EQ(w->frame()->height(), height);
+        EXPECT_TRUE(payNowShows());
+        // Until the area's edge, every column shows without scrolling.
+        if (sideways->maximum() == 0)
+            EXPECT_FALSE(scrolled) << "a narrower grid scrolled where a wider one did not";
+        else
+            scrolled = true;
+        if (i == 0)
+            EXPECT_EQ(sideways->maximum(), 0) << "an ordinary caption left Pay Now out of view";
     }
-    EXPECT_GT(w->grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(scrolled) << "the longest captions fitted the area: the test shows nothing";
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
