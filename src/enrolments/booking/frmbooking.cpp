@@ -1,6 +1,7 @@
 #include "frmbooking.h"
 
 #include "access/permissions.h"
+#include "core/bookingchanges.h"
 #include "core/errorinfo.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
@@ -277,6 +278,9 @@ void frmBooking::onLoad()
     cmdPrintConfirmation->setEnabled(ui::IsWindowRegistered(QStringLiteral("frmRptConfSlip")));
     cmdReceivePayment->setEnabled(ui::IsWindowRegistered(QStringLiteral("frmPayments")));
     cmdDetailsForm->setEnabled(ui::IsWindowRegistered(Global::DetailsFormName));
+    // A credit, payment or booking of the family made anywhere shows in the related list.
+    connect(&core::BookingChanges::instance(), &core::BookingChanges::studentChanged, this,
+            &frmBooking::studentChanged, Qt::UniqueConnection);
 }
 
 QString frmBooking::fieldText(int index) const
@@ -391,6 +395,7 @@ void frmBooking::Load_Related_Enrolments()
     grdE->setRows(1);
     const qint32 programId = imodClasses::GetClassProgramId(vb::CLng(vb::Val(fieldText(2))));
     const qint32 familyId = imodStudents::GetFamilyID(vb::CLng(vb::Val(fieldText(1))));
+    m_familyId = familyId;
     for (const imodEnrolments::RelatedEnrolment &e :
          imodEnrolments::ReadRelatedEnrolments(programId, familyId)) {
         const int row = grdE->rows();
@@ -405,6 +410,29 @@ void frmBooking::Load_Related_Enrolments()
         grdE->setCellAlignment(row, 5, ui::flexAlignCenterCenter);
     }
     finishGrid(grdE);
+}
+
+void frmBooking::studentChanged(qint32 studentId)
+{
+    if (studentId == 0 || m_bookingId == 0)
+        return;
+    guardedAction([this, studentId] {
+        const bool own = studentId == m_studentId;
+        if (own) {
+            // A payment, credit or change of status of the student's may be this booking's.
+            // A booking deleted meanwhile keeps the status shown: its save is refused.
+            setFieldText(3, vb::Format(QVariant::fromValue(
+                                           imodEnrolments::GetBookingOwing(m_bookingId)),
+                                       bookingOwingFormat));
+            const QString status = imodEnrolments::GetBookingStatus(m_bookingId);
+            if (!status.isEmpty())
+                setFieldText(4, status);
+            Load_Payment_History();
+        }
+        // The list is the family's: a sibling's change shows too, another family's never.
+        if (own || (m_familyId != 0 && imodStudents::GetFamilyID(studentId) == m_familyId))
+            Load_Related_Enrolments();
+    });
 }
 
 void frmBooking::Load_Payment_History()

@@ -81,9 +81,14 @@ private:
     // Runs an action; an error that escapes it is shown in an "Oops!" box.
     void guardedAction(const std::function<void()> &action);
     void finishGrid(ui::FlexGrid *grid);
+    // A student's bookings, charges, payments or attendance changed: the related
+    // enrolments are read again when the student is this booking's or of its family;
+    // the owing, the status and the payment history when the student is this booking's.
+    void studentChanged(qint32 studentId);
 
     qint32 m_bookingId = 0;
     core::ShownRecord m_shown; // the booking's notes as shown: a save reads them again
     qint32 m_studentId = 0;
+    qint32 m_familyId = 0; // the family the related enrolments were read for
     QGridLayout *m_notesLayout = nullptr;
 };

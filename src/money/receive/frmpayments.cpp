@@ -3,8 +3,8 @@
 #include "access/signin.h"
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
-#include "core/globalsettings.h"
 #include "core/globaldata.h"
+#include "core/globalsettings.h"
 #include "core/imodvista.h"
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -275,11 +277,25 @@ void frmPayments::SetUpGrid()
     fitGridWidth();
 }
 
-void frmPayments::fitGridWidth()
+void frmPayments::fitGridWidth(int most)
 {
-    // Every column shows, Pay Now last of all: the grid, and so the window, is as wide.
-    grid->setMinimumWidth(grid->horizontalHeader()->length() + 2 * grid->frameWidth() +
-                          grid->verticalScrollBar()->sizeHint().width());
+    // Every column shows, Pay Now last of all: the grid, and so the window, is as wide, up to
+    // `most`; past it the grid scrolls sideways. It never narrows.
+    const int whole = grid->horizontalHeader()->length() + 2 * grid->frameWidth() +
+                      grid->verticalScrollBar()->sizeHint().width();
+    grid->setMinimumWidth(std::max(grid->minimumWidth(), std::min(whole, most)));
+}
+
+int frmPayments::widestGridInArea()
+{
+    // The room right of the window's frame in the main window's area: a window grown past the
+    // area's edge would be reached only by the area's scroll bars.
+    QWidget *shown = frame();
+    const QMdiArea *area = ui::MdiHost::area();
+    if (shown == this || !area)
+        return std::numeric_limits<int>::max();
+    const int room = area->viewport()->width() - shown->geometry().right() - 1;
+    return grid->width() + std::max(room, 0);
 }
 
 void frmPayments::Load_Students()
@@ -462,8 +478,10 @@ void frmPayments::AddToList2(qint32 intStudentID, bool boolSilent)
                                 ui::vbInformation, QStringLiteral("Nothing to Display"));
     }
     txtOwing->setText((before + payer.balance).toString());
+    // The window widens with its grid so that Pay Now still shows, as far as the main window's
+    // area leaves it room; past that the grid scrolls sideways to it.
     const int narrower = grid->minimumWidth();
-    fitGridWidth();
+    fitGridWidth(widestGridInArea());
     if (grid->minimumWidth() > narrower)
         fitFrame();
     ui::Hourglass::reset();

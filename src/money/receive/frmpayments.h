@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <limits>
 
 class QCheckBox;
 class QComboBox;
@@ -87,8 +88,11 @@ protected:
 private:
     void Form_Load();
     void SetUpGrid();
-    // The grid, and so the window, as wide as its columns: Pay Now shows last of all.
-    void fitGridWidth();
+    // The grid, and so the window, as wide as its columns (Pay Now shows last of all), at
+    // most `most` wide.
+    void fitGridWidth(int most = std::numeric_limits<int>::max());
+    // The grid's width that keeps the window inside the main window's area.
+    int widestGridInArea();
     void LoadEmployees();
     void LoadPaymentMethods();
     void SetCell(int col, const QColor &colour, const QString &text);

@@ -7,7 +7,9 @@
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/deletions.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -202,6 +204,76 @@ TEST_F(BookingWindow, RelatedEnrolmentsListTheFamilysPlacesInTheProgram)
              .arg(benTentative));
     w->cmdRefresh_Click();
     EXPECT_EQ(w->grdE->rows(), 3);
+}
+
+TEST_F(BookingWindow, RelatedEnrolmentsFollowACreditGivenElsewhere)
+{
+    ovix::test::HeardChanges heard(ovix::test::HeardChanges::Delivery::OnTurns);
+    auto *w = open(shown);
+    auto owingOf = [&](const QString &student, const QString &classText) {
+        for (const QString &row : rows(w->grdE)) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            if (cells.value(1) == student && cells.value(2).endsWith(classText))
+                return cells.value(5);
+        }
+        return QStringLiteral("no row");
+    };
+    // A credit written on another window and told as its write does: the list follows
+    // for the booking's student and a sibling, and is left alone for another family.
+    const struct
+    {
+        qint32 booking;
+        const char *student, *classText;
+        bool reread;
+    } cases[] = {{shown, "Anna Lee", "Level 1", true},
+                 {benTentative, "Ben Lee", "Level 2", true},
+                 {calBooking, "Cal Ng", "Level 1", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.student);
+        addPayment(c.booking, QStringLiteral("C"), QStringLiteral("0"), QStringLiteral("-50"));
+        w->grdE->setTextMatrix(1, 1, QStringLiteral("stale"));
+        imodEnrolments::TellBookingChanged(c.booking);
+        ovix::test::NextTurn();
+        EXPECT_EQ(w->grdE->textMatrix(1, 1) != QLatin1String("stale"), c.reread);
+        if (c.reread) {
+            EXPECT_EQ(owingOf(QString::fromLatin1(c.student), QString::fromLatin1(c.classText)),
+                      "-$50.00");
+        }
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A payment or a change of status made on another window: the booking's owing, status
+// and payment history follow it; a sibling's leaves them as they are.
+TEST_F(BookingWindow, AChangeMadeElsewhereShowsInTheOwingStatusAndHistory)
+{
+    ovix::test::HeardChanges heard(ovix::test::HeardChanges::Delivery::OnTurns);
+    addPayment(shown, QStringLiteral("C"), QStringLiteral("0"), QStringLiteral("185"));
+    auto *w = open(shown);
+    ASSERT_EQ(w->fieldText(3), "$185.00");
+    const struct
+    {
+        qint32 booking;
+        bool pays; // else its status turns Tentative
+        const char *owing, *status;
+        int historyRows; // the heading included
+    } cases[] = {{benTentative, true, "$185.00", "Confirmed", 1},
+                 {shown, true, "$135.00", "Confirmed", 2},
+                 {shown, false, "$135.00", "Tentative", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.booking);
+        if (c.pays)
+            addPayment(c.booking, QStringLiteral("P"), QStringLiteral("50"), QStringLiteral("0"));
+        else
+            exec(QStringLiteral("UPDATE Bookings SET Status = 'Tentative' WHERE BookingID = %1")
+                     .arg(c.booking));
+        imodEnrolments::TellBookingChanged(c.booking);
+        ovix::test::NextTurn();
+        EXPECT_EQ(w->fieldText(3), c.owing);
+        EXPECT_EQ(w->fieldText(4), c.status);
+        EXPECT_EQ(w->grd2->rows(), c.historyRows);
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
 }
 
 TEST_F(BookingWindow, PaymentHistoryListsTheBookingsPaymentRows)

@@ -13,6 +13,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/tag.h"
@@ -34,8 +35,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 using vb::Currency;
@@ -268,6 +273,78 @@ TEST_F(PaymentsWindow, ALongClassCaptionShowsWhole)
     QCoreApplication::processEvents();
     EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
     ovix::test::saveScreenshot(w, QStringLiteral("frmPayments-longcaption"));
+}
+
+// Inside the main window's area, as the program shows it: payers chosen one after another,
+// their class captions ever longer, widen the window so that Pay Now shows, as far as the
+// area leaves room; past it the window stays inside the area and the grid scrolls sideways
+// to Pay Now.
+TEST_F(PaymentsWindow, ChoosingPayersInTurnWidensTheWindowNoFurtherThanTheArea)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    const auto detach = qScopeGuard([] { ui::MdiHost::setArea(nullptr); });
+    const char *const levels[] = {"Starfish", "Stroke Development",
+                                  "Adult Stroke Correction and Fitness Squad",
+                                  "Adult Squad: Stroke Correction, Fitness, Endurance"};
+    QList<qint32> payers;
+    for (const char *level : levels) {
+        const qint32 student =
+            addStudent(QString::fromLatin1(level).left(8), QStringLiteral("Lee"));
+        const qint32 booking = owing(student, Currency(10));
+        exec(QStringLiteral("UPDATE Classes SET Description = %1 WHERE ClassID = %2")
+                 .arg(Global::SqlText(QString::fromLatin1(level)))
+                 .arg(value(QStringLiteral("SELECT ClassID FROM Bookings WHERE BookingID = %1")
+                                .arg(booking))
+                          .toInt()));
+        payers << student;
+    }
+    frmPayments *w = openOn(payers.first());
+    ASSERT_NE(w, nullptr);
+    // Closed before the area goes.
+    const auto close = qScopeGuard([w = QPointer<frmPayments>(w)] {
+        if (w)
+            w->unload();
+    });
+    QCoreApplication::processEvents();
+    const int height = w->frame()->height();
+    QScrollBar *sideways = w->grid->horizontalScrollBar();
+    // Pay Now's right edge in the grid's view, scrolled as far as it goes.
+    const auto payNowShows = [&] {
+        sideways->setValue(sideways->maximum());
+        const int left = w->grid->columnViewportPosition(7);
+        const bool shows =
+            left >= 0 && left + w->grid->columnWidth(7) <= w->grid->viewport()->width();
+        sideways->setValue(0);
+        return shows;
+    };
+    bool scrolled = false;
+    for (int i = 0; i < payers.size(); ++i) {
+        SCOPED_TRACE(levels[i]);
+        if (i > 0) {
+            w->cbo->setText(imodStudents::GetStudentListName(payers[i]));
+            w->cmdAdd->click();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(w->grid->rows(), i + 2);
+        EXPECT_TRUE(ovix::test::FitsColumn(w->grid, 4, cell(w, i + 1, 4)))
+            << qPrintable(cell(w, i + 1, 4));
+        EXPECT_LE(w->frame()->geometry().right(), area.viewport()->width() - 1)
+            << "the window grew past the area";
+        EXPECT_EQ(w->frame()->height(), height);
+        EXPECT_TRUE(payNowShows());
+        // Until the area's edge, every column shows without scrolling.
+        if (sideways->maximum() == 0)
+            EXPECT_FALSE(scrolled) << "a narrower grid scrolled where a wider one did not";
+        else
+            scrolled = true;
+        if (i == 0)
+            EXPECT_EQ(sideways->maximum(), 0) << "an ordinary caption left Pay Now out of view";
+    }
+    EXPECT_TRUE(scrolled) << "the longest captions fitted the area: the test shows nothing";
+    EXPECT_TRUE(script->shown().isEmpty());
 }
 
 TEST_F(PaymentsWindow, AScreenReaderNamesEveryBox)
