@@ -340,7 +340,21 @@ HtmlView::HtmlView(QWidget *parent)
         emit printFinished(ok);
     });
     connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString &, bool ok) { emit printFinished(ok); });
+            [this](const QString &written, bool ok) {
+                // The engine makes its file readable by its owner alone: the user's copy is
+                // made as any new file is, or keeps the permissions of the file it replaces.
+                const QString target = std::exchange(m_pdfPath, QString());
+                if (ok && m_pdfFolder) {
+                    try {
+                        ok = os::copyWholeFile(written, target);
+                    } catch (...) {
+                        // A name refused on the way (os::checkedPath) fails the print.
+                        ok = false;
+                    }
+                }
+                m_pdfFolder.reset();
+                emit printFinished(ok);
+            });
 }
 
 namespace {
@@ -999,10 +1013,22 @@ bool HtmlView::startPrint(std::unique_ptr<QPrinter> printer)
             return true;
         }
         m_printer.reset();
-        if (m_parts.isEmpty())
-            m_page->printToPdf(path, layout);
-        else
+        if (!m_parts.isEmpty()) {
             printWhole(path, layout);
+        } else {
+            // Named for this running copy (os::ownedFileTemplate): a copy ended during a
+            // print leaves it to the next start to delete.
+            m_pdfFolder = std::make_unique<QTemporaryDir>(
+                os::ownedFileTemplate(QDir::tempPath(), QStringLiteral("ovixian-print"), QString()));
+            if (!m_pdfFolder->isValid()) {
+                m_pdfFolder.reset();
+                unfinished.dismiss();
+                emit printFinished(false);
+                return true;
+            }
+            m_pdfPath = path;
+            m_page->printToPdf(m_pdfFolder->filePath(QStringLiteral("whole.pdf")), layout);
+        }
         unfinished.dismiss();
         return true;
     }

@@ -18,6 +18,7 @@ class QPushButton;
 class QPrinter;
 class QLineEdit;
 class QStackedWidget;
+class QTemporaryDir;
 class QTemporaryFile;
 class QThread;
 class QWebEnginePage;
@@ -217,6 +218,10 @@ private:
     QUrl m_pdfUrl;
     QString m_printTarget;
     bool m_printing = false;
+    // A page printed whole to a PDF file: the engine writes it into a folder of this copy's
+    // own, and the file is put at the name the user chose once whole (os::copyWholeFile).
+    std::unique_ptr<QTemporaryDir> m_pdfFolder;
+    QString m_pdfPath;
     // While a print is under way, the memory freed on the engine's threads and the joins'
     // goes back to the system (os::GiveFreedMemoryBack).
     std::unique_ptr<os::GiveFreedMemoryBack> m_givingBack;

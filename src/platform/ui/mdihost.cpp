@@ -30,6 +30,11 @@ void MdiHost::setArea(QMdiArea *area)
     QObject::disconnect(activation());
     c = area;
     if (area) {
+        // A window that goes (a chooser that has handed its choice back, a message window)
+        // gives the front back to the window in front before it, as the windows of the
+        // area have always taken turns; by the order they were made the first window
+        // opened came forward, over the window that had asked.
+        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
         activation() =
             QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow *w) {
                 if (auto *form = w ? qobject_cast<Form *>(w->widget()) : nullptr)

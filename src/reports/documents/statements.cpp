@@ -189,12 +189,17 @@ std::pair<QString, QString> programLedgerSql(const QString &holderIds, const QSt
                                "Payments.PaymentID;")};
 }
 
+// The table's cells have no padding of their own (cellpadding 0): each text keeps a few
+// pixels from the lines beside it, and a date stays on one line, so that where long
+// descriptions and names leave a column only what its texts need, a date does not run on
+// into the description after it.
 const QString DateCell = QStringLiteral(
     "<td align='center' height='18' style='border-left-style:solid;border-left-width:1px;"
-    "border-right-style:solid;border-right-width:1px;'>");
-const QString TextCell = QStringLiteral("<td style='border-right-style:solid;border-right-width:1px;'>");
-const QString CentredCell =
-    QStringLiteral("<td align='center' style='border-right-style:solid;border-right-width:1px;'>");
+    "border-right-style:solid;border-right-width:1px;padding:0 4px;white-space:nowrap;'>");
+const QString TextCell =
+    QStringLiteral("<td style='border-right-style:solid;border-right-width:1px;padding:0 4px;'>");
+const QString CentredCell = QStringLiteral(
+    "<td align='center' style='border-right-style:solid;border-right-width:1px;padding:0 4px;'>");
 
 // The table rows of one ledger row; the running balance follows them. The student's name
 // is the row's own (its columns 2 and 3).

@@ -640,4 +640,31 @@ TEST_F(FormsTest, EachWindowInTheAreaAnswersItsOwnKeys)
     flushDeletes();
 }
 
+// A window that goes gives the front back to the window that was in front before it (a
+// chooser opened over a window hands its choice back to that window, which stays in
+// front), not to the window opened first.
+TEST_F(FormsTest, AWindowThatGoesGivesTheFrontBackToTheOneBeforeIt)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    QList<ui::Form *> opened;
+    for (int i = 0; i < 3; ++i) {
+        auto *f = ui::Forms::create<frmOther>();
+        f->resize(400, 300);
+        f->showForm();
+        opened.append(f);
+    }
+    // The second is brought to the front again, then a chooser opens over it and goes.
+    opened[1]->showForm();
+    auto *chooser = ui::Forms::create<frmOther>();
+    chooser->showForm();
+    ASSERT_EQ(area.activeSubWindow(), chooser->frame());
+    chooser->hideForm();
+    chooser->unload(ui::CloseReason::Code);
+    flushDeletes();
+    EXPECT_EQ(area.activeSubWindow(), opened[1]->frame());
+}
+
 #include "forms_test.moc"

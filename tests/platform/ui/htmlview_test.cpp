@@ -34,6 +34,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -887,4 +888,50 @@ TEST(HtmlView, APrintInPiecesReadsTextAndLinksAsTheDocumentDoes)
     const QString text = pdfText(pdf);
     ASSERT_FALSE(text.isEmpty());
     ASSERT_GE(rowsInOrder(text, QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m %1 (paid)"), rows), 0);
+}
+
+// A PDF file printed from a page, shown whole or in parts, is the user's own: a new one
+// gets what any new file gets under the process's umask, and one printed over keeps its
+// own permissions.
+TEST(HtmlView, APrintedPdfFileTakesTheModeOfANewFileOrOfTheFileItReplaces)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    usePartLimit(restore, 1000);
+    const mode_t was = ::umask(022);
+    restore.undo([was] { ::umask(was); });
+    const QByteArray rows = numberedLines("<tr><td>Swimmer ", "</td></tr>", 200);
+    const struct
+    {
+        const char *what;
+        QByteArray body;
+        bool inParts;
+        bool replacing;
+    } cases[] = {
+        {"whole, new", "<p>Row</p>", false, false},
+        {"whole, replacing", "<p>Row</p>", false, true},
+        {"in parts, new", "<table>" + rows + "</table>", true, false},
+        {"in parts, replacing", "<table>" + rows + "</table>", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::HtmlView view;
+        ASSERT_TRUE(
+            loadAndWait(view, dir.write("page.htm", "<html><body>" + c.body + "</body></html>")));
+        EXPECT_EQ(view.partCount() > 2, c.inParts);
+        const QString pdf = dir.file("page.pdf");
+        QFile::remove(pdf);
+        if (c.replacing) {
+            dir.write("page.pdf", "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(pdf).constData(), 0660), 0);
+        }
+        QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+        ASSERT_TRUE(view.printToFile(pdf));
+        ASSERT_TRUE(waitFor(printed));
+        EXPECT_TRUE(printed.first().first().toBool());
+        EXPECT_FALSE(pdfText(pdf).isEmpty());
+        struct stat made;
+        ASSERT_EQ(::stat(QFile::encodeName(pdf).constData(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, c.replacing ? 0660u : 0644u);
+    }
 }

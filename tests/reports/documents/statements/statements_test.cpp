@@ -10,9 +10,13 @@
 #include "platform/vb/format.h"
 #include "reports/documents/statements.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/celllook.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace {
 
@@ -82,14 +86,15 @@ TEST_F(StatementPages, TransactionTablesAddUpToTheFixture)
     EXPECT_TRUE(html.contains(">-$1.00</td>"));
     EXPECT_TRUE(html.contains(">-$4.55</td>"));
     EXPECT_LT(html.indexOf(">Charge </td><td align='center' style='border-right-style:solid;"
-                           "border-right-width:1px;'>Zoe Lee</td><td align='center' style='border"
-                           "-right-style:solid;border-right-width:1px;'>$0.00</td><td align='center"
-                           "' style='border-right-style:solid;border-right-width:1px;'>$15.00"),
+                           "border-right-width:1px;padding:0 4px;'>Zoe Lee</td><td align='center' "
+                           "style='border-right-style:solid;border-right-width:1px;padding:0 4px;'>"
+                           "$0.00</td><td align='center' style='border-right-style:solid;"
+                           "border-right-width:1px;padding:0 4px;'>$15.00"),
               html.indexOf(">Payment. Thank You. </td><td align='center' style='border-right-style:"
-                           "solid;border-right-width:1px;'>Zoe Lee</td><td align='center' style="
-                           "'border-right-style:solid;border-right-width:1px;'>$0.00</td><td "
-                           "align='center' style='border-right-style:solid;border-right-width:1px;"
-                           "'>-$15.00"));
+                           "solid;border-right-width:1px;padding:0 4px;'>Zoe Lee</td><td align="
+                           "'center' style='border-right-style:solid;border-right-width:1px;"
+                           "padding:0 4px;'>$0.00</td><td align='center' style='border-right-style:"
+                           "solid;border-right-width:1px;padding:0 4px;'>-$15.00"));
 }
 
 // An individual's rows of one day as written, in both modes: in the order they were
@@ -114,9 +119,11 @@ TEST_F(StatementPages, RowsOfOneDayInTheOrderWrittenWithTextsEscaped)
     addRow({.booking = first, .student = jo, .discount = vb::Currency(5), .date = day});
 
     const QString D = "<td align='center' height='18' style='border-left-style:solid;"
-                      "border-left-width:1px;border-right-style:solid;border-right-width:1px;'>";
-    const QString T = "<td style='border-right-style:solid;border-right-width:1px;'>";
-    const QString C = "<td align='center' style='border-right-style:solid;border-right-width:1px;'>";
+                      "border-left-width:1px;border-right-style:solid;border-right-width:1px;"
+                      "padding:0 4px;white-space:nowrap;'>";
+    const QString T = "<td style='border-right-style:solid;border-right-width:1px;padding:0 4px;'>";
+    const QString C = "<td align='center' style='border-right-style:solid;border-right-width:1px;"
+                      "padding:0 4px;'>";
     const auto row = [&](const QString &description, const QString &tax, const QString &amount) {
         return "<tr>" + D + vb::CStr(QVariant(day)) + "</td>" + T + description + "</td>" + C +
                "Jo &quot;JJ&quot; O'Neil #1; &lt;b&gt;&amp;</td>" + C + tax + "</td>" + C + amount +
@@ -290,4 +297,58 @@ TEST_F(StatementPages, AStudentWithoutARowLeavesNoPage)
         qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(readPage(viewer->TempFile()).contains("<title>Invoice / Statement</title>"));
+}
+
+// Laid out by the web engine, each date of the transaction table stays within its column
+// with room to spare, and the description beside it starts clear of the date's border:
+// long descriptions and names take the table's width and leave the dates only what they
+// need.
+TEST_F(StatementPages, EachDateStaysClearOfTheDescriptionBesideIt)
+{
+    const qint32 ravi = person(QStringLiteral("Ravindra"), QStringLiteral("Papadopoulos-Whitfield"),
+                               QStringLiteral("Ravi's Mum"), QStringLiteral("9 Long Rd"));
+    const qint32 booking = addBooking(classMonday, ravi);
+    const QDate day(2026, 3, 4);
+    addRow({.booking = booking, .student = ravi, .type = "C", .charge = vb::Currency(185),
+            .date = day, .notes = "Credit for lessons not taken in the term"});
+    addRow({.booking = booking, .student = ravi, .amount = vb::Currency(185), .date = day,
+            .notes = "Paid over the counter by card"});
+    const QString path = dir.file("statement.htm");
+    mReports::WriteInvoiceStatement(ravi, periodStart, periodEnd, path, 0);
+    const QString html = readPage(path);
+    const QJsonArray places =
+        QJsonDocument::fromJson(ovix::test::CellPlaces(html, dir.file("look.htm")).toUtf8()).array();
+    ASSERT_FALSE(places.isEmpty());
+    // The cells in the order the engine lists them: the page's own, one for each tag.
+    static const QRegularExpression cellTag(QStringLiteral("<td[\\s>]"));
+    QList<qsizetype> cellStarts;
+    for (auto it = cellTag.globalMatch(html); it.hasNext();)
+        cellStarts.append(it.next().capturedStart());
+    ASSERT_EQ(cellStarts.size(), places.size());
+    // Each cell's box and its text's: left, width (in pixels).
+    const auto box = [&](qsizetype cell) {
+        const QJsonArray p = places.at(cell).toArray();
+        return std::array<double, 4>{p.at(0).toDouble(), p.at(2).toDouble(), p.at(4).toDouble(),
+                                     p.at(6).toDouble()};
+    };
+    const QStringList dates = {vb::Format(QVariant(day), QStringLiteral("Short Date")),
+                               vb::Format(periodStart, Global::DateFormat)};
+    constexpr double Room = 3;
+    int checked = 0;
+    for (qsizetype cell = 0; cell + 1 < cellStarts.size(); ++cell) {
+        const qsizetype textAt = html.indexOf(QLatin1Char('>'), cellStarts[cell]) + 1;
+        if (!std::any_of(dates.cbegin(), dates.cend(), [&](const QString &d) {
+                return html.mid(textAt, d.size() + 5) == d + QStringLiteral("</td>");
+            }))
+            continue;
+        ++checked;
+        const auto [left, width, textLeft, textWidth] = box(cell);
+        SCOPED_TRACE(html.mid(textAt, 20).toStdString());
+        EXPECT_GE(textLeft - left, Room);
+        EXPECT_GE(left + width - (textLeft + textWidth), Room);
+        const double nextTextLeft = box(cell + 1)[2];
+        EXPECT_GE(nextTextLeft - (left + width), Room);
+    }
+    // The opening row's date and the two rows'.
+    EXPECT_EQ(checked, 3);
 }
