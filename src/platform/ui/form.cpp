@@ -108,8 +108,11 @@ void Form::showForm()
             if (sized)
                 frameAround(own);
         }
+        const bool first = !m_subWindow->isVisible();
         m_subWindow->show();
         show();
+        if (first)
+            keepInArea(area);
         area->setActiveSubWindow(m_subWindow);
     } else {
         show();
@@ -226,6 +229,24 @@ bool Form::placedByArea()
     const QMdiArea *area = m_subWindow->mdiArea();
     const QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
     return f->isMaximized() || f->isMinimized() || (active && active->isMaximized());
+}
+
+void Form::keepInArea(const QMdiArea *area)
+{
+    // The area places a new window where it overlaps the others least, which may run past
+    // its edges (its Cancel button out of sight, reached by the area's scroll bars): one that
+    // fits is moved in as little as it takes; a larger one shows its top left corner.
+    if (placedByArea())
+        return;
+    const QRect room = area->viewport()->rect();
+    QRect placed = m_subWindow->geometry();
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    placed.moveTopLeft(QPoint(std::max(placed.left(), 0), std::max(placed.top(), 0)));
+    if (placed.topLeft() != m_subWindow->pos())
+        m_subWindow->move(placed.topLeft());
 }
 
 void Form::moveFrame(const QPoint &to)

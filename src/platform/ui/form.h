@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class QMdiArea;
 class QMdiSubWindow;
 class QPushButton;
 
@@ -115,6 +116,8 @@ private:
     // What Escape presses: the cancel button, else a "Cancel" of the window's own.
     QAbstractButton *escapeButton();
     // Sizes the MDI frame so that the window inside it is client large.
+    // A window the area has just shown, moved inside its visible part where it fits.
+    void keepInArea(const QMdiArea *area);
     void frameAround(const QSize &client);
     // Whether it is, or holds, the window whose own code waits inside the data engine's work
     // (windowInWork, events.h).

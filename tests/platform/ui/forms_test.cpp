@@ -667,4 +667,43 @@ TEST_F(FormsTest, AWindowThatGoesGivesTheFrontBackToTheOneBeforeIt)
     EXPECT_EQ(area.activeSubWindow(), opened[1]->frame());
 }
 
+// The area places a new window where it overlaps the others least, which ran past its edges
+// (a chooser's Cancel out of sight, reached by the area's scroll bars): a window that fits
+// opens inside the area's visible part, one larger shows its top left corner. A window the
+// user moves later is left where it is put.
+TEST_F(FormsTest, AWindowOpensInsideTheArea)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    const QSize sizes[] = {{600, 500}, {700, 450},  {500, 400}, {650, 500},
+                           {450, 300}, {1200, 300}, {300, 900}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        auto *f = ui::Forms::create<frmOther>();
+        f->resize(size);
+        f->showForm();
+        const QRect placed = f->frame()->geometry();
+        const QRect room = area.viewport()->rect();
+        EXPECT_GE(placed.left(), 0);
+        EXPECT_GE(placed.top(), 0);
+        if (placed.width() <= room.width())
+            EXPECT_LE(placed.right(), room.right());
+        else
+            EXPECT_EQ(placed.left(), 0);
+        if (placed.height() <= room.height())
+            EXPECT_LE(placed.bottom(), room.bottom());
+        else
+            EXPECT_EQ(placed.top(), 0);
+    }
+    ui::Form *moved = ui::Forms::all().isEmpty() ? nullptr : ui::Forms::all().first();
+    ASSERT_NE(moved, nullptr);
+    moved->frame()->move(900, 600);
+    moved->showForm();
+    EXPECT_EQ(moved->frame()->pos(), QPoint(900, 600));
+}
+
 #include "forms_test.moc"
