@@ -511,6 +511,9 @@ void frmParent::openWindow(const MenuItem &item)
             }
             break;
         case MenuStep::ZOrder:
+            // A window the user had closed is loaded afresh: it comes up, as it did at first.
+            if (!f->frame()->isVisible())
+                f->showForm();
             f->frame()->raise();
             if (auto *sub = qobject_cast<QMdiSubWindow *>(f->frame()))
                 m_area->setActiveSubWindow(sub);

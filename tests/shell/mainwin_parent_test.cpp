@@ -369,6 +369,26 @@ TEST_F(MainWindowTest, AddClassOpensANewClassViewOrAsksForAuthorisation)
     EXPECT_NE(Forms::find(QStringLiteral("Main")), nullptr);
 }
 
+// "Show Class Search Screen" brings the one class search forward; one the user has closed
+// comes up again, shown, as the office's home screen.
+TEST_F(MainWindowTest, ShowClassSearchScreenBringsBackAClosedSearch)
+{
+    registerFake(QStringLiteral("Main"));
+    frmParent *main = showMain();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        main->menuAction(QStringLiteral("mnuClassesSearch"))->trigger();
+        main->menuAction(QStringLiteral("mnuClassesSearch"))->trigger();
+        EXPECT_EQ(loadedCount(QStringLiteral("Main")), 1);
+        ui::Form *search = Forms::find(QStringLiteral("Main"));
+        ASSERT_NE(search, nullptr);
+        EXPECT_TRUE(search->frame()->isVisible());
+        search->unload();
+        flush();
+        EXPECT_EQ(Forms::find(QStringLiteral("Main")), nullptr);
+    }
+}
+
 TEST_F(MainWindowTest, WebBrowserNeedsItsRightAndOpensTheCentresSite)
 {
     registerFake(QStringLiteral("frmPassword"));

@@ -172,6 +172,16 @@ Main::Main()
     Label10->hide();
     cboActivity = newCombo("cboActivity", true, this);
     cboActivity->hide();
+    // Each caption names the filter beside it for a screen reader; the search modes move the
+    // two captions whose filter changes with them.
+    Label1->setBuddy(cboProgram);
+    Label3->setBuddy(cboDay);
+    Label5->setBuddy(cboLevel);
+    Label6->setBuddy(cboInstructor);
+    Label9->setBuddy(cboPoolArea);
+    Label8->setBuddy(cboAMPM);
+    Label11->setBuddy(cboPoolArea);
+    Label10->setBuddy(cboActivity);
 
     chkSpots = new QCheckBox(QStringLiteral("Only show classes with vacancies"), this);
     chkSpots->setObjectName(QStringLiteral("chkSpots"));
@@ -731,8 +741,10 @@ void Main::lblSimpleSrch_Click()
     Label9->hide();
     Label3->setText(QStringLiteral("Select Day:"));
     Label6->setText(QStringLiteral("Select Instructor:"));
+    Label6->setBuddy(cboInstructor);
     Label8->setText(QStringLiteral("Show Classes:"));
     Label9->setText(QStringLiteral("Select Location:"));
+    Label9->setBuddy(cboPoolArea);
     cboDay->show();
     cboInstructor->show();
     for (QWidget *w : std::initializer_list<QWidget *>{cboLevel2, cboLevel3, cboPoolArea, cboActivity,
@@ -749,10 +761,12 @@ void Main::lblAdvancedSrch_Click()
         Label3->setText(QStringLiteral("Select Day:"));
         Label3->show();
         Label6->setText(QStringLiteral("Select Instructor:"));
+        Label6->setBuddy(cboInstructor);
         Label6->show();
         Label8->setText(QStringLiteral("Show Classes:"));
         Label8->show();
         Label9->setText(QStringLiteral("Select Location:"));
+        Label9->setBuddy(cboPoolArea);
         Label9->show();
         for (QWidget *w :
              std::initializer_list<QWidget *>{Label10, Label11, cboActivity, cboLevel2, cboLevel3})
@@ -783,10 +797,12 @@ void Main::lblClassGroupSrch_Click()
         Label3->setText(QStringLiteral("Select Day:"));
         Label3->show();
         Label6->setText(QStringLiteral("Select Class Group:"));
+        Label6->setBuddy(cboLevel2);
         Label6->show();
         Label8->setText(QStringLiteral("Show Classes:"));
         Label8->show();
         Label9->setText(QStringLiteral("Select Class Group:"));
+        Label9->setBuddy(cboLevel3);
         Label9->show();
         cboDay->show();
         cboInstructor->hide();

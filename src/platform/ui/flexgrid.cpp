@@ -382,6 +382,10 @@ void FlexGrid::applySelection()
         setRangeSelected(QTableWidgetSelectionRange(std::min(tr, sr), std::min(tc, sc),
                                                     std::max(tr, sr), std::max(tc, sc)),
                          true);
+    } else {
+        // A fixed cell is current: no body cell may stay current behind it, or a click on
+        // that cell would be no move and the grid would keep the fixed one.
+        selectionModel()->clearCurrentIndex();
     }
     m_syncing = false;
 }

@@ -128,8 +128,10 @@ void frmPassports::onLoad()
 void frmPassports::Load_Inst_List()
 {
     cboInstructor->clear();
-    cboInstructor->addItem(QStringLiteral("(All)"));
-    passportsQuietStep([this] { cboInstructor->addItems(imodStudents::PassportInstructorItems()); });
+    // The instructors read in name order; "(All)" heads them whatever a name sorts before.
+    passportsQuietStep(
+        [this] { core::listAddItems(cboInstructor, imodStudents::PassportInstructorItems()); });
+    cboInstructor->insertItem(0, QStringLiteral("(All)"));
     imodGlobalSubs::SetComboIndex(cboInstructor, 0);
 }
 

@@ -512,6 +512,51 @@ INSTANTIATE_TEST_SUITE_P(
                    {"cboInstructor", "cboPoolArea", "cboAMPM"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// In every layout each filter shown is named, for a screen reader, by the caption shown
+// beside it: the captions that change with the layout name the filter that took the place.
+TEST_F(ClassSearchWindowTest, EachFilterShownIsNamedByTheCaptionBesideIt)
+{
+    addProgram(QStringLiteral("Summer"));
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Learners Pool')"));
+    CountingMain *main = loadMain();
+    main->showForm();
+    settle();
+    using Names = QList<std::pair<const char *, const char *>>;
+    const Names always{{"cboProgram", "Select Program:"},
+                       {"cboDay", "Select Day:"},
+                       {"cboLevel", "Select Class Group:"}};
+    struct Case
+    {
+        void (Main::*apply)();
+        Names names;
+    };
+    for (const Case &c :
+         {Case{&Main::lblSimpleSrch_Click, {{"cboInstructor", "Select Instructor:"}}},
+          Case{&Main::lblClassGroupSrch_Click,
+               {{"cboLevel2", "Select Class Group:"},
+                {"cboLevel3", "Select Class Group:"},
+                {"cboAMPM", "Show Classes:"},
+                {"cboPoolArea", "Select Location:"},
+                {"cboActivity", "Select Activity:"}}},
+          Case{&Main::lblAdvancedSrch_Click,
+               {{"cboInstructor", "Select Instructor:"},
+                {"cboPoolArea", "Select Location:"},
+                {"cboAMPM", "Show Classes:"}}}}) {
+        (main->*c.apply)();
+        settle();
+        SCOPED_TRACE(main->Label7->text().toStdString());
+        for (const auto &[combo, caption] : always + c.names) {
+            auto *box = main->findChild<QComboBox *>(QString::fromLatin1(combo));
+            ASSERT_TRUE(box && box->isVisibleTo(main)) << combo;
+            QStringList captions;
+            for (QLabel *l : main->findChildren<QLabel *>())
+                if (l->buddy() == box && l->isVisibleTo(main))
+                    captions << l->text();
+            EXPECT_EQ(captions, QStringList{QString::fromLatin1(caption)}) << combo;
+        }
+    }
+}
+
 TEST_F(ClassSearchWindowTest, LayoutFollowsTheSimpleSearchSetting)
 {
     addProgram(QStringLiteral("Summer"));

@@ -421,6 +421,30 @@ TEST_F(ViewClassBookingsTest, MoveDiscountAndCancelOpenTheirWindowsOnTheSelected
     EXPECT_EQ(answers.shown()[0].text, QStringLiteral("You cannot move one-off enrolments."));
 }
 
+// The list's fill leaves its last row's name cell as the table's own current cell; a user's
+// click on it selects that booking as a click on any other row does.
+TEST_F(ViewClassBookingsTest, AClickOnTheOnlyRowsNameActsOnItsStudent)
+{
+    const qint32 cls = mondayClass();
+    const qint32 annId = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    addBooking(cls, annId);
+    auto windows = standIns();
+    auto *record = new BookingOpsRecordStandIn;
+    record->load();
+    ui::RegisterWindow(QStringLiteral("frmStudentDetails"), [record]() -> ui::Form * { return record; });
+    frmViewClass *v = open(cls);
+    ASSERT_EQ(v->grd->rows(), 2);
+    QTableWidgetItem *name = v->grd->item(0, 3 - v->grd->fixedCols());
+    ASSERT_TRUE(name);
+    ASSERT_EQ(name->text(), QStringLiteral("Ann Lee"));
+    QTest::mouseClick(v->grd->viewport(), Qt::LeftButton, {}, v->grd->visualItemRect(name).center());
+    v->cmdReceivePayment->click();
+    v->Command2->click();
+    EXPECT_EQ(windows[QStringLiteral("frmPayments")]->calls,
+              QStringList{QStringLiteral("pay Lee, Ann (SID#%1)").arg(annId)});
+    EXPECT_EQ(record->calls, QStringList{QStringLiteral("student %1 from caller").arg(annId)});
+}
+
 TEST_F(ViewClassBookingsTest, NoShowClearsTheBalanceOfTheBookingsOwnStudentOnYes)
 {
     const qint32 cls = mondayClass();

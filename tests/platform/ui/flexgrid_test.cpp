@@ -300,6 +300,33 @@ TEST(FlexGrid, CurrentCellSelectionAndItsSignals)
     EXPECT_EQ(keys.first().first().toInt(), int('a'));
 }
 
+TEST(FlexGrid, AClickOnTheCellLastCurrentBeforeTheCodeMovedToAFixedOneMakesItCurrent)
+{
+    // A list that ends its fill on the header row (or fixed column) leaves no body cell
+    // current: the user's click on the cell that was current before is a move like any other.
+    struct Case
+    {
+        const char *name;
+        int row, col;
+    };
+    for (const Case &c : {Case{"header row", 0, 2}, Case{"fixed column", 3, 0}}) {
+        SCOPED_TRACE(c.name);
+        FlexGrid g;
+        fill(g, 5, 4);
+        g.resize(400, 300);
+        g.show();
+        g.setGridRow(3);
+        g.setGridCol(2);
+        g.setGridRow(c.row);
+        g.setGridCol(c.col);
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualItemRect(g.item(2, 1)).center());
+        EXPECT_EQ(g.gridRow(), 3);
+        EXPECT_EQ(g.gridCol(), 2);
+        EXPECT_EQ(g.rowSel(), 3);
+        EXPECT_EQ(g.text(), "3,2");
+    }
+}
+
 TEST(FlexGrid, CellColoursBoldAndClear)
 {
     FlexGrid g;

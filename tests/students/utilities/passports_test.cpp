@@ -367,6 +367,26 @@ TEST_F(BulkPassportTest, TheWindowChangesAllAndCloses)
     EXPECT_EQ(issued(twice), 2);
 }
 
+// The instructors are offered in name order, whatever order they were added in, under "(All)".
+TEST_F(BulkPassportTest, TheInstructorsReadInNameOrderUnderAll)
+{
+    const qint32 aaron = addInstructor(QStringLiteral("Aaron"), QStringLiteral("Young"));
+    const qint32 quoted = addInstructor(QStringLiteral("'Ari"), QStringLiteral("Day"));
+    students::RegisterStudentUtilityWindows();
+    auto *w = qobject_cast<frmPassports *>(ui::LoadWindowByName(QStringLiteral("frmPassports")));
+    ASSERT_TRUE(w);
+    QStringList items;
+    for (int i = 0; i < w->cboInstructor->count(); ++i)
+        items << w->cboInstructor->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("(All)"),
+                                  QStringLiteral("'Ari Day (EID#%1)").arg(quoted),
+                                  QStringLiteral("Aaron Young (EID#%1)").arg(aaron),
+                                  QStringLiteral("Ann O'Neil (EID#%1)").arg(ann),
+                                  QStringLiteral("Bob Ray (EID#%1)").arg(bob)}));
+    EXPECT_EQ(w->cboInstructor->currentText(), QStringLiteral("(All)"));
+    w->close();
+}
+
 // Thousands of others' bookings, the program's far apart in their keys, an instructor's name
 // holding quotes and marks: the students are read in short ranges of booking keys, each a
 // read of its own, over a slow link a few round trips a hold where the one statement held
