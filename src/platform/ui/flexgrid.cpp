@@ -382,6 +382,12 @@ void FlexGrid::applySelection()
         setRangeSelected(QTableWidgetSelectionRange(std::min(tr, sr), std::min(tc, sc),
                                                     std::max(tr, sr), std::max(tc, sc)),
                          true);
+    } else if (tr < 0 && rowCount() > 0) {
+        // The fixed row is current, none of the rows below it: the view's own current cell
+        // goes to its first cell, unselected. Left where it was (the last row of a list
+        // filled while the grid was hidden), the view would scroll to it as the grid
+        // shows, the list's first rows out of sight.
+        setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
     }
     m_syncing = false;
 }
