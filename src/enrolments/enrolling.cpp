@@ -256,6 +256,18 @@ void BookNow(const EnrolmentRequest &r)
                     ui::vbExclamation, QStringLiteral("Oops!"));
                 return;
             }
+            // A place taken on another workstation since the window offered it: the user
+            // was never asked to over-fill the class, so it is not over-filled.
+            if (r.placeFree && r.waitList == 0 && r.session == 0 &&
+                imodClasses::GetClassSpots(r.classId, imodClasses::GetClassMax(r.classId)) < 1) {
+                Global::TellAfterTransaction(
+                    QStringLiteral("The last place in this class was taken on another "
+                                   "workstation, so ") +
+                        r.studentName +
+                        QStringLiteral(" was not booked into it. The class is now full."),
+                    ui::vbExclamation, QStringLiteral("Full Class"));
+                return;
+            }
             // A booking of the student made on another workstation since the clashes were
             // read is refused as it would have been then: the refusal rolls this write back
             // before it is told (the same window or box, below).

@@ -36,6 +36,8 @@ struct EnrolmentRequest
     int override = 0;           // nonzero: no questions and no double-enrolment checks
     int session = 0;            // nonzero: a catch-up booking for that session
     QString userId;             // EnrolledByUserID; empty: the signed-in user
+    bool placeFree = false;     // decided on a free place in the class (no over-fill asked):
+                                // a class filled since, on another workstation, refuses it
 };
 
 // Makes the booking of the request. The no-show question (not for a catch-up) and
@@ -44,7 +46,9 @@ struct EnrolmentRequest
 // with the override flag. The student and the class are read again inside the write:
 // one deleted on another workstation is told and nothing is written; so are the clashes
 // refused on: a booking of the student made on another workstation since they were read
-// rolls the write back and is refused as it would have been before. The row and its
+// rolls the write back and is refused as it would have been before; a request made on a
+// free place that finds the class full (its last place taken elsewhere) is refused by
+// "Full Class" and nothing is written. The row and its
 // charge are written in one transaction
 // (a plain enrolment only; "Attendance" and "Payment Plan" classes are not
 // charged); after the commit the booking told, the credit offer, the late-starter

@@ -180,6 +180,16 @@ void frmAddBooking::LoadUp(int intMode, qint32 intClassID, qint32 intProgramID,
     }
     m_mode = intMode;
     m_preEnrol = PreEnrolmentForm;
+    // A class opened full was asked about over-filling by the caller; one with a place
+    // free is booked on it.
+    m_placeFree = false;
+    if (intMode == 1 && m_classId != 0) {
+        try {
+            m_placeFree =
+                imodClasses::GetClassSpots(m_classId, imodClasses::GetClassMax(m_classId)) > 0;
+        } catch (...) {
+        }
+    }
     if (intMode == 2) {
         Label2->setText(QStringLiteral("Add Student for Catch-Up"));
         Label5->setText(QStringLiteral("Session for Catch Up"));
@@ -292,6 +302,7 @@ void frmAddBooking::finish()
     request.override = 0;
     request.session = session;
     request.userId = m_userId;
+    request.placeFree = m_mode == 1 && m_placeFree;
     imodEnrolments::BookNow(request);
 }
 

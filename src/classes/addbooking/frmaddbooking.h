@@ -22,6 +22,10 @@ class SimpleCombo;
 class frmAddBooking : public ui::Form
 {
     Q_OBJECT
+    // Whether the class had a free place when the window was given it (mode 1): the
+    // booking is then made on that place, and refused when another workstation has
+    // taken it since. Read by the double-booking window, which books in its stead.
+    Q_PROPERTY(bool placeFree READ placeFree)
 public:
     frmAddBooking();
 
@@ -43,6 +47,7 @@ public:
     qint32 classId() const { return m_classId; }
     qint32 programId() const { return m_programId; }
     QString bookingUser() const { return m_userId; }
+    bool placeFree() const { return m_placeFree; }
 
     QLabel *Image1, *Label2, *Label1, *Label9, *lblStatus;
     QRadioButton *optLF, *optFL;
@@ -64,5 +69,6 @@ private:
     qint32 m_classId = 0;
     qint32 m_programId = 0;
     QString m_userId;
+    bool m_placeFree = false;
     QPointer<QObject> m_preEnrol;
 };

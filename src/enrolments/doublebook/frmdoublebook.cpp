@@ -184,6 +184,8 @@ void frmDoubleBook::cmdOK_Click()
             request.override = -1;
             request.session = m_session;
             request.userId = QStringLiteral("I");
+            // Booked on the place the add-booking window offered, as that window would.
+            request.placeFree = request.caller && request.caller->property("placeFree").toBool();
             imodEnrolments::BookNow(request);
             unload();
             bringAddBookingForward();

@@ -384,7 +384,9 @@ void FlexGrid::applySelection()
                          true);
     } else {
         // A fixed cell is current: no body cell may stay current behind it, or a click on
-        // that cell would be no move and the grid would keep the fixed one.
+        // that cell would be no move and the grid would keep the fixed one; nor would the
+        // view scroll to it as the grid shows (the last row of a list filled while the grid
+        // was hidden), the list's first rows out of sight.
         selectionModel()->clearCurrentIndex();
     }
     m_syncing = false;

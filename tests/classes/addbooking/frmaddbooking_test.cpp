@@ -219,6 +219,44 @@ TEST_F(AddBookingTest, FinishBooksForTheBookingUserAndClosesTheWindow)
               QStringLiteral("Waiting"));
 }
 
+// The last place of a class, offered when the window opened, is taken on another
+// workstation before Finish: the booking is refused by name and the class is not
+// over-filled. A class already full when the window opened (the caller asked about
+// over-filling it) is booked as asked.
+TEST_F(AddBookingTest, ALastPlaceTakenElsewhereIsRefusedAndTheClassNotOverFilled)
+{
+    exec(QStringLiteral("UPDATE Classes SET [Max] = 1 WHERE ClassID = %1").arg(cls));
+    const QString bobEntry = entry(QStringLiteral("Adams, Bob"), bob);
+    const QString bobBookings =
+        QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(bob);
+
+    frmAddBooking *w = show(1, cls);
+    w->cbo->setText(bobEntry);
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
+                                 "SessionNo) VALUES (%1, %2, 0, 'Confirmed', 0)")
+                      .arg(ann)
+                      .arg(cls));
+    script->answer(ui::vbOK);
+    w->cmdNext->click();
+    flush();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Full Class"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("The last place in this class was taken on another workstation, so ") +
+                  bobEntry + QStringLiteral(" was not booked into it. The class is now full."));
+    EXPECT_EQ(count(bobBookings), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
+    EXPECT_TRUE(w->isLoaded());
+
+    // Opened again on the full class, as after the over-fill question: booked.
+    w = show(1, cls);
+    w->cbo->setText(bobEntry);
+    w->cmdNext->click();
+    flush();
+    EXPECT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(count(bobBookings + QStringLiteral(" AND Status = 'Confirmed'")), 1);
+}
+
 TEST_F(AddBookingTest, ATypedNameTheListMarksIsBookedByFinishOrEnter)
 {
     const struct

@@ -149,6 +149,28 @@ TEST_F(DoubleBook, ContinueUntouchedEnrolsAnywayWithoutQuestions)
     EXPECT_TRUE(adder.isNull()); // the enrolment closed its caller
 }
 
+// Continue books on the place the add-booking window offered: that place taken on another
+// workstation meanwhile refuses the booking, as the add-booking window would.
+TEST_F(DoubleBook, ContinueUntouchedOnAPlaceTakenElsewhereIsRefused)
+{
+    adder->setProperty("placeFree", true);
+    exec(QStringLiteral("UPDATE Classes SET [Max] = 2 WHERE ClassID = %1").arg(klass));
+    const qint32 bo = addStudent(QStringLiteral("Bo"), QStringLiteral("Li"));
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
+                                 "SessionNo) VALUES (%1, %2, 0, 'Tentative', 0)")
+                      .arg(bo)
+                      .arg(klass));
+    const qint32 before = bookings();
+    frmDoubleBook *w = refused(614);
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    flush();
+    EXPECT_EQ(bookings(), before);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Full Class"));
+    EXPECT_FALSE(adder.isNull()); // the add-booking window stays for another choice
+}
+
 TEST_F(DoubleBook, ContinueUntouchedAfterARefusedUpgradeUpgradesWithoutChecks)
 {
     auto *view = new ClassViewStandIn(klass);

@@ -408,6 +408,37 @@ TEST(FlexGrid, TopRowScrollsTheRowsBelowTheFixedOnes)
     EXPECT_EQ(g.topRow(), 20);
 }
 
+// A list filled while the grid is hidden, each row made current as it is added, then the
+// row chosen before the fill made current again: the grid shows from the top when that is
+// the fixed row (none chosen), and shows the chosen row otherwise.
+TEST(FlexGrid, AListFilledWhileHiddenShowsFromTheTopUnlessARowWasChosen)
+{
+    const struct
+    {
+        int chosen;
+        bool fromTop;
+    } cases[] = {{0, true}, {50, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        FlexGrid g;
+        g.setCols(2);
+        g.resize(200, 200);
+        g.setRows(1);
+        for (int r = 1; r < 60; ++r) {
+            g.setRows(r + 1);
+            g.setGridRow(r);
+            g.setTextMatrix(r, 0, QString::number(r));
+        }
+        g.setGridRow(c.chosen);
+        g.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.topRow() == 1, c.fromTop) << g.topRow();
+        EXPECT_EQ(g.gridRow(), c.chosen);
+        if (!c.fromTop)
+            EXPECT_TRUE(g.topRow() <= c.chosen && c.chosen < g.topRow() + 10) << g.topRow();
+    }
+}
+
 TEST(FlexGrid, WritesItselfAsAnHtmlTable)
 {
     FlexGrid g;
