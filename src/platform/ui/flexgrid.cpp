@@ -382,11 +382,14 @@ void FlexGrid::applySelection()
         setRangeSelected(QTableWidgetSelectionRange(std::min(tr, sr), std::min(tc, sc),
                                                     std::max(tr, sr), std::max(tc, sc)),
                          true);
+    } else if (rowCount() > 0 && columnCount() > 0) {
+        // A fixed cell is current: the view's own current cell goes to the first cell of the
+        // row (the first row when the fixed row is current), unselected. Left where it was
+        // (the last row of a list filled while the grid was hidden), the view would scroll
+        // to it as the grid shows, the list's first rows out of sight. A click on it is
+        // taken by the press (mousePressEvent).
+        setCurrentCell(std::max(tr, 0), 0, QItemSelectionModel::NoUpdate);
     } else {
-        // A fixed cell is current: no body cell may stay current behind it, or a click on
-        // that cell would be no move and the grid would keep the fixed one; nor would the
-        // view scroll to it as the grid shows (the last row of a list filled while the grid
-        // was hidden), the list's first rows out of sight.
         selectionModel()->clearCurrentIndex();
     }
     m_syncing = false;
@@ -901,6 +904,16 @@ void FlexGrid::mousePressEvent(QMouseEvent *event)
     m_mouseRow = tr < 0 ? -1 : tr + headerRows();
     m_mouseCol = tc < 0 ? -1 : tc + headerCols();
     QTableWidget::mousePressEvent(event);
+    // A press on the view's own current cell while the grid is at a fixed cell is no move
+    // to the view, but is one to the grid: the cell is made current, or the grid would keep
+    // the fixed one (a click on a list's only row would choose nothing).
+    const QModelIndex current = currentIndex();
+    if (tr >= 0 && tc >= 0 && current.row() == tr && current.column() == tc &&
+        (m_row < headerRows() || m_col < headerCols())) {
+        m_row = m_rowSel = m_mouseRow;
+        m_col = m_colSel = m_mouseCol;
+        emit rowColChange();
+    }
 }
 
 } // namespace ui
