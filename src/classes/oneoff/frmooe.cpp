@@ -242,6 +242,15 @@ void frmOOE::ClearTimeslotDetails()
     cmdNew->show();
 }
 
+void frmOOE::ClassDeleted(qint32 classId, bool deleted)
+{
+    // The panel no longer offers Open on the class that has gone (which opened an empty
+    // class window): its slot is free for New.
+    if (deleted && m_selectedClass == classId)
+        ClearTimeslotDetails();
+    Load_Instructors();
+}
+
 void frmOOE::ShowTimeslotDetails()
 {
     const int row = grd->gridRow(), col = grd->gridCol();
@@ -384,10 +393,11 @@ void frmOOE::cmdCancel_Click()
         return;
     }
     if (Global::CurrentUserRights().Permissions(DeleteOOE) == 1) {
-        imodClasses::DeleteClassRecord(classId, m_shownClass.key() == QVariant(classId)
-                                                    ? m_shownClass
-                                                    : core::ShownRecord());
-        Load_Instructors();
+        const bool deleted =
+            imodClasses::DeleteClassRecord(classId, m_shownClass.key() == QVariant(classId)
+                                                        ? m_shownClass
+                                                        : core::ShownRecord());
+        ClassDeleted(classId, deleted);
     } else {
         requestAuthorisation(QStringLiteral("Delete OO Class"), QString::number(classId));
     }

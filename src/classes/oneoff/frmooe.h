@@ -27,6 +27,9 @@ public:
 
     Q_INVOKABLE void Load_Grid();
     Q_INVOKABLE void Load_Instructors();
+    // After a deletion of the class (done when `deleted`): the panel showing it is emptied,
+    // the day read again.
+    void ClassDeleted(qint32 classId, bool deleted);
     Q_INVOKABLE void CreateOOClass();
     Q_INVOKABLE void OpenOOClass();
 

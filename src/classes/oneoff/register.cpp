@@ -30,11 +30,11 @@ void RegisterOneOffCentre()
              const qint32 classId = request.strExtraInfo.toInt(&ok);
              if (!ok || classId == 0)
                  return;
-             imodClasses::DeleteClassRecord(
+             const bool deleted = imodClasses::DeleteClassRecord(
                  classId, core::ShownByWindow(QStringLiteral("frmOOE"), classId));
              if (ui::Form *centre = ui::Forms::find(QStringLiteral("frmOOE")))
                  if (auto *ooe = qobject_cast<frmOOE *>(centre))
-                     ooe->Load_Instructors();
+                     ooe->ClassDeleted(classId, deleted);
          }});
 }
 

@@ -279,6 +279,11 @@ TEST_F(OneOffCentreTest, NewNeedsTheWeekdayAndDeleteNeedsNoActiveBookings)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(c)), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1").arg(c)), 2);
     EXPECT_EQ(w->grd->textMatrix(3, 2), QString());
+    // The panel offers the free slot for New, not Open on the class that has gone.
+    EXPECT_EQ(w->selectedClass(), 0);
+    EXPECT_TRUE(w->cmdOpen->isHidden());
+    EXPECT_TRUE(w->cmdCancel->isHidden());
+    EXPECT_FALSE(w->cmdNew->isHidden());
 
     // A recurring class cannot be deleted here.
     const qint32 weekly = lesson(kim, QStringLiteral("Weekly"), 7, 0, QStringLiteral("30"),
@@ -493,6 +498,16 @@ TEST_F(OneOffCentreTest, AnApprovedDeleteOfAClassThatGainedAStudentIsRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(c)), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(c)), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), 0);
+    // Refused, the class stays shown.
+    EXPECT_EQ(w->selectedClass(), c);
+    EXPECT_FALSE(w->cmdOpen->isHidden());
+
+    // Approved once the booking has gone: the panel no longer shows the class.
+    exec(QStringLiteral("DELETE FROM Bookings WHERE ClassID = %1").arg(c));
+    EXPECT_TRUE(useraccess::RunAuthorisedOperation(r));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(c)), 0);
+    EXPECT_EQ(w->selectedClass(), 0);
+    EXPECT_TRUE(w->cmdOpen->isHidden());
 }
 
 TEST_F(OneOffCentreTest, DoubleClickAndResize)
