@@ -111,7 +111,20 @@ bool enrolRowThere(const char *table, const char *keyColumn, qint32 key)
     return there;
 }
 
-enum class Upgrade { Done, NotWaiting, ChargeFailed };
+enum class Upgrade { Done, NotWaiting, ChargeFailed, ClassFull };
+
+// A booking decided on a free place of the class (no over-fill asked) that finds the class
+// full inside its write: the place was taken on another workstation meanwhile.
+bool lastPlaceTaken(qint32 classId)
+{
+    return imodClasses::GetClassSpots(classId, imodClasses::GetClassMax(classId)) < 1;
+}
+
+QString lastPlaceTakenText(const QString &studentName)
+{
+    return QStringLiteral("The last place in this class was taken on another workstation, so ") +
+           studentName + QStringLiteral(" was not booked into it. The class is now full.");
+}
 
 // Raises 614 for a booking of the student in the class, 615 for one in the program.
 void upgradeRefuseClashes(qint32 studentId, qint32 classId, qint32 programId)
@@ -130,7 +143,7 @@ void upgradeRefuseClashes(qint32 studentId, qint32 classId, qint32 programId)
 // and in the program are read again too: one made since the check before is refused as
 // that check refuses it (614, 615), the write rolled back.
 Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 programId,
-                    const QString &userId, bool checkClashes)
+                    const QString &userId, bool checkClashes, bool onFreePlace)
 {
     Global::DbTransaction transaction;
     auto rs =
@@ -140,6 +153,8 @@ Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 p
         throw vb::Error(3021, QStringLiteral("No current record."));
     if (vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) != BookingStatus::Waiting)
         return Upgrade::NotWaiting;
+    if (onFreePlace && lastPlaceTaken(classId))
+        return Upgrade::ClassFull;
     if (checkClashes)
         upgradeRefuseClashes(studentId, classId, programId);
     // Charged what the class, read again here, makes an enrolment owe up front.
@@ -258,14 +273,9 @@ void BookNow(const EnrolmentRequest &r)
             }
             // A place taken on another workstation since the window offered it: the user
             // was never asked to over-fill the class, so it is not over-filled.
-            if (r.placeFree && r.waitList == 0 && r.session == 0 &&
-                imodClasses::GetClassSpots(r.classId, imodClasses::GetClassMax(r.classId)) < 1) {
-                Global::TellAfterTransaction(
-                    QStringLiteral("The last place in this class was taken on another "
-                                   "workstation, so ") +
-                        r.studentName +
-                        QStringLiteral(" was not booked into it. The class is now full."),
-                    ui::vbExclamation, QStringLiteral("Full Class"));
+            if (r.placeFree && r.waitList == 0 && r.session == 0 && lastPlaceTaken(r.classId)) {
+                Global::TellAfterTransaction(lastPlaceTakenText(r.studentName), ui::vbExclamation,
+                                             QStringLiteral("Full Class"));
                 return;
             }
             // A booking of the student made on another workstation since the clashes were
@@ -378,7 +388,7 @@ int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &prefere
 }
 
 void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
-                         const QString &userId)
+                         const QString &userId, bool onFreePlace)
 {
     qint32 studentId = 0;
     qint32 programId = 0;
@@ -388,9 +398,19 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
         programId = imodClasses::GetClassProgramId(classId);
         if (skipChecks == 0)
             upgradeRefuseClashes(studentId, classId, programId);
-        switch (upgradeRows(bookingId, classId, studentId, programId, userId, skipChecks == 0)) {
+        switch (upgradeRows(bookingId, classId, studentId, programId, userId, skipChecks == 0,
+                            onFreePlace)) {
         case Upgrade::Done: break;
         case Upgrade::ChargeFailed: return; // shown by AddCharge, the booking still waiting
+        case Upgrade::ClassFull:
+            ui::Dialogs::msgBox(lastPlaceTakenText(imodStudents::GetStudentName(studentId)),
+                                ui::vbExclamation, QStringLiteral("Full Class"));
+            for (const QPointer<ui::Form> &view :
+                 enrolOpenRecordWindows(QStringLiteral("frmViewClass"), classId)) {
+                if (view)
+                    ui::callByName(view, QStringLiteral("Load_Students"));
+            }
+            return;
         case Upgrade::NotWaiting:
             ui::Dialogs::msgBox(QStringLiteral("This booking is no longer on the waiting list "
                                                "(it may have been changed on another computer). "

@@ -110,15 +110,18 @@ int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &prefere
 
 // Takes a waiting-list booking into its class: unless skipChecks, refuses 614 and
 // 615 (a new double-booking window opens), read before the write and again inside it
-// (a booking made on another workstation meanwhile is refused, nothing written); charges what the class, read again with the
-// write, makes an enrolment owe up front (imodClasses::UpFrontCharge; `price` only goes on
-// to the double-booking window) and sets the centre's DefaultStatus together, recording the
-// user in EnrolledByUserID when one is given, and tells it; offers the late-starter
+// (a booking made on another workstation meanwhile is refused, nothing written); charges what the
+// class, read again with the write, makes an enrolment owe up front (imodClasses::UpFrontCharge;
+// `price` only goes on to the double-booking window) and sets the centre's DefaultStatus together,
+// recording the user in EnrolledByUserID when one is given, and tells it; offers the late-starter
 // window when the class started on an earlier day. A booking no longer waiting is
-// left as it is, and the class views reload their waiting lists. Other errors show
-// "Error"; a failed charge leaves the booking waiting.
+// left as it is, and the class views reload their waiting lists. Decided on a free place
+// (onFreePlace: no over-fill asked), a class found full inside the write (its last place
+// taken on another workstation) is told by "Full Class", nothing written, and the class
+// views reload their students. Other errors show "Error"; a failed charge leaves the
+// booking waiting.
 void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
-                         const QString &userId);
+                         const QString &userId, bool onFreePlace = false);
 // Writes the "Overfill Class" audit row for the user, then upgrades the booking at
 // its class's price for the enrolling user. A failure of the audit row reaches the
 // caller and nothing is upgraded.

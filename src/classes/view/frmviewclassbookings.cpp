@@ -511,7 +511,7 @@ void frmViewClass::cmdWLBook_Click()
     const int spots = freePlaces();
     if (spots >= 1) {
         bookingStep([&] {
-            imodEnrolments::UpgradeFromWaitList(booking, 0, price, QStringLiteral("I"));
+            imodEnrolments::UpgradeFromWaitList(booking, 0, price, QStringLiteral("I"), true);
         });
         return;
     }

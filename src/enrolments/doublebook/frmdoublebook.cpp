@@ -128,6 +128,14 @@ void frmDoubleBook::LoadMeUWL(int ErrNum, qint32 BookingID, qint32 StudentID, qi
     m_session = intSession;
     m_classId = imodEnrolments::GetBookingClassID(BookingID);
     m_fromWaitList = true;
+    // Whether the booking was taken into a free place (a full class was asked about
+    // over-filling before): one taken on another workstation since refuses it.
+    m_placeFree = false;
+    try {
+        m_placeFree =
+            imodClasses::GetClassSpots(m_classId, imodClasses::GetClassMax(m_classId)) > 0;
+    } catch (...) {
+    }
     fill(ErrNum);
 }
 
@@ -168,7 +176,7 @@ void frmDoubleBook::cmdOK_Click()
         if (m_fromWaitList) {
             const qint32 classId = m_classId;
             imodEnrolments::UpgradeFromWaitList(m_waitingBookingId, -1, m_price,
-                                                QStringLiteral("I"));
+                                                QStringLiteral("I"), m_placeFree);
             unload();
             if (ui::Form *view = doubleBookOpenWindow(QStringLiteral("frmViewClass"), classId))
                 view->showForm();

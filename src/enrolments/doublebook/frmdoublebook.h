@@ -57,5 +57,6 @@ private:
     int m_session = 0;
     vb::Currency m_price;
     qint32 m_waitingBookingId = 0;
+    bool m_placeFree = false; // a waiting booking taken into a free place
     bool m_fromWaitList = false;
 };

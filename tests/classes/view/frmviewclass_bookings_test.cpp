@@ -2,17 +2,18 @@
 
 #include "access/permissions.h"
 #include "classes/view/bookingops.h"
-#include "timetable/classes.h"
 #include "classes/view/frmviewclass.h"
 #include "classes/view/register.h"
 #include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "core/globalsettings.h"
 #include "datafile/heardchanges.h"
 #include "datafile/programoverlink.h"
 #include "enrolments/cancellation.h"
-#include "core/globalsettings.h"
+#include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
@@ -20,7 +21,7 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
-#include "platform/jet/connection.h"
+#include "timetable/classes.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -879,6 +880,46 @@ TEST_F(ViewClassBookingsTest, WaitingListOfferEnrolAndRemove)
     ovix::test::NextTurn();
     EXPECT_EQ(f->wgrd->rows(), 1);
     EXPECT_EQ(status(second), QString());
+}
+
+// A waiting student is taken into the place Enrol found free; another workstation took it
+// before the write: the class is not over-filled without the question, the student stays
+// waiting, and the view shows the class as it now is.
+TEST_F(ViewClassBookingsTest, AWaitingStudentTakenIntoAPlaceTakenElsewhereIsRefused)
+{
+    const qint32 cls = mondayClass(1);
+    const qint32 waiting = addBooking(cls, addStudent(QStringLiteral("Di"), QStringLiteral("Xu")),
+                                      QStringLiteral("Waiting"));
+    frmViewClass *v = open(cls);
+    ASSERT_EQ(v->grd->rows(), 1);
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
+                                 "SessionNo) VALUES (%1, %2, 0, 'Confirmed', 0)")
+                      .arg(addStudent(QStringLiteral("In"), QStringLiteral("First")))
+                      .arg(cls));
+    {
+        ui::DialogScript answers;
+        answers.answer(ui::vbOK);
+        // As Enrol goes on once it has found a place free.
+        imodEnrolments::UpgradeFromWaitList(waiting, 0, vb::Currency(100), QStringLiteral("I"),
+                                            true);
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].title, QStringLiteral("Full Class"));
+        EXPECT_EQ(answers.shown()[0].text,
+                  QStringLiteral("The last place in this class was taken on another "
+                                 "workstation, so Di Xu was not booked into it. The class is "
+                                 "now full."));
+    }
+    EXPECT_EQ(status(waiting), QStringLiteral("Waiting"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(waiting)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1 AND Status = "
+                                   "'Confirmed'")
+                        .arg(cls)),
+              1);
+    ovix::test::NextTurn();
+    EXPECT_EQ(v->grd->rows(), 2) << "the view did not show the place taken";
+    // Without a place decided on (the over-fill asked), the same write takes the student in.
+    imodEnrolments::UpgradeFromWaitList(waiting, 0, vb::Currency(100), QStringLiteral("I"));
+    EXPECT_NE(status(waiting), QStringLiteral("Waiting"));
 }
 
 TEST_F(ViewClassBookingsTest, ButtonsOfOtherWindowsWaitForTheirRegistration)

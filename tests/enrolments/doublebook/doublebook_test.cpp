@@ -188,6 +188,35 @@ TEST_F(DoubleBook, ContinueUntouchedAfterARefusedUpgradeUpgradesWithoutChecks)
     EXPECT_FALSE(adder.isNull());
 }
 
+// Continue takes the waiting booking into the place its class had free as the window opened:
+// that place taken on another workstation meanwhile refuses it, the booking still waiting. A
+// class already full then (the over-fill was asked before) takes it as asked.
+TEST_F(DoubleBook, ContinueUntouchedOnAWaitingBookingsPlaceTakenElsewhereIsRefused)
+{
+    exec(QStringLiteral("UPDATE Classes SET [Max] = 2 WHERE ClassID = %1").arg(klass));
+    frmDoubleBook *w = refusedUpgrade(614);
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
+                                 "SessionNo) VALUES (%1, %2, 0, 'Tentative', 0)")
+                      .arg(addStudent(QStringLiteral("Bo"), QStringLiteral("Li")))
+                      .arg(klass));
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    flush();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Full Class"));
+    EXPECT_EQ(status(waiting), QStringLiteral("Waiting"));
+    EXPECT_TRUE(ledger(waiting).isEmpty());
+
+    // Opened on the full class: taken in as asked.
+    w = ui::Forms::create<frmDoubleBook>();
+    w->LoadMeUWL(614, waiting, student, program, vb::Currency(100), 0);
+    w->showForm();
+    w->cmdOK->click();
+    flush();
+    EXPECT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(status(waiting), QStringLiteral("Confirmed"));
+}
+
 TEST_F(DoubleBook, StopAndCancelWriteNothing)
 {
     const struct
