@@ -303,13 +303,17 @@ TEST(FlexGrid, CurrentCellSelectionAndItsSignals)
 TEST(FlexGrid, AClickOnTheCellLastCurrentBeforeTheCodeMovedToAFixedOneMakesItCurrent)
 {
     // A list that ends its fill on the header row (or fixed column) leaves no body cell
-    // current: the user's click on the cell that was current before is a move like any other.
+    // current: the user's click on the cell that was current before is a move like any other,
+    // and so is one on the cell the view keeps as its own current one (the row's first).
     struct Case
     {
         const char *name;
-        int row, col;
+        int row, col;           // where the code moves
+        int clickRow, clickCol; // the cell clicked
     };
-    for (const Case &c : {Case{"header row", 0, 2}, Case{"fixed column", 3, 0}}) {
+    for (const Case &c : {Case{"header row", 0, 2, 3, 2}, Case{"fixed column", 3, 0, 3, 2},
+                          Case{"header row, the first cell", 0, 2, 1, 1},
+                          Case{"fixed column, its row's first cell", 3, 0, 3, 1}}) {
         SCOPED_TRACE(c.name);
         FlexGrid g;
         fill(g, 5, 4);
@@ -319,11 +323,12 @@ TEST(FlexGrid, AClickOnTheCellLastCurrentBeforeTheCodeMovedToAFixedOneMakesItCur
         g.setGridCol(2);
         g.setGridRow(c.row);
         g.setGridCol(c.col);
-        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualItemRect(g.item(2, 1)).center());
-        EXPECT_EQ(g.gridRow(), 3);
-        EXPECT_EQ(g.gridCol(), 2);
-        EXPECT_EQ(g.rowSel(), 3);
-        EXPECT_EQ(g.text(), "3,2");
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {},
+                          g.visualItemRect(g.item(c.clickRow - 1, c.clickCol - 1)).center());
+        EXPECT_EQ(g.gridRow(), c.clickRow);
+        EXPECT_EQ(g.gridCol(), c.clickCol);
+        EXPECT_EQ(g.rowSel(), c.clickRow);
+        EXPECT_EQ(g.text(), QStringLiteral("%1,%2").arg(c.clickRow).arg(c.clickCol));
     }
 }
 
