@@ -405,22 +405,14 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
         case Upgrade::ClassFull:
             ui::Dialogs::msgBox(lastPlaceTakenText(imodStudents::GetStudentName(studentId)),
                                 ui::vbExclamation, QStringLiteral("Full Class"));
-            for (const QPointer<ui::Form> &view :
-                 enrolOpenRecordWindows(QStringLiteral("frmViewClass"), classId)) {
-                if (view)
-                    ui::callByName(view, QStringLiteral("Load_Students"));
-            }
+            RefreshClassWindow(classId, 0, 0); // the place taken shows
             return;
         case Upgrade::NotWaiting:
             ui::Dialogs::msgBox(QStringLiteral("This booking is no longer on the waiting list "
                                                "(it may have been changed on another computer). "
                                                "Nothing was charged."),
                                 ui::vbExclamation, QStringLiteral("Oops!"));
-            for (const QPointer<ui::Form> &view :
-                 enrolOpenRecordWindows(QStringLiteral("frmViewClass"), classId)) {
-                if (view)
-                    ui::callByName(view, QStringLiteral("Load_Waitlist"));
-            }
+            RefreshClassWindow(classId, 0, 1); // the waiting list as it now is
             return;
         }
 
