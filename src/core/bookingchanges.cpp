@@ -66,6 +66,8 @@ void BookingChanges::deliver()
         emit n.classChanged(id);
     for (const qint32 id : students)
         emit n.studentChanged(id);
+    if (!students.isEmpty())
+        emit n.studentsChanged(students);
 }
 
 void BookingChanges::forget()

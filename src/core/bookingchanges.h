@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 
@@ -37,6 +38,9 @@ public:
 signals:
     void classChanged(qint32 classId);
     void studentChanged(qint32 studentId);
+    // Then the same students together, once (for a window that reads what it shows of
+    // several of them at once rather than once per student).
+    void studentsChanged(const QList<qint32> &studentIds);
 
 private:
     BookingChanges() = default;

@@ -148,6 +148,14 @@ QList<RelatedEnrolment> ReadRelatedEnrolments(qint32 programId, qint32 familyId)
     return out;
 }
 
+QString ReadCancelReason(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT CancelReason FROM Bookings WHERE BookingID = ") +
+        Global::SqlNumber(bookingId) + QLatin1Char(';'));
+    return rs->eof() ? QString() : vb::CStr(vb::Nz(rs->value(0)));
+}
+
 QList<PaymentHistoryLine> ReadPaymentHistory(qint32 bookingId)
 {
     QList<PaymentHistoryLine> out;

@@ -50,6 +50,9 @@ struct PaymentHistoryLine
 // The booking's payment rows by PaymentID, whatever the class's InstructorID holds.
 QList<PaymentHistoryLine> ReadPaymentHistory(qint32 bookingId);
 
+// The booking's CancelReason; "" when Null or there is no such booking.
+QString ReadCancelReason(qint32 bookingId);
+
 // Writes the text into the booking's Notes and nothing else; false when there is
 // no such booking.
 bool SaveBookingNotes(qint32 bookingId, const QString &notes);

@@ -81,6 +81,23 @@ qint32 GetFamilyID(qint32 studentId)
     return rs->eof() ? 0 : number(rs->value(1));
 }
 
+QSet<qint32> FamilyMembersAmong(qint32 familyId, const QList<qint32> &studentIds)
+{
+    QSet<qint32> out;
+    if (familyId == 0 || studentIds.isEmpty())
+        return out;
+    // The family's members are few; the people asked about may be a program's thousands.
+    auto rs =
+        open(QStringLiteral("SELECT StudentID FROM Students WHERE Family = %1;").arg(familyId));
+    const QSet<qint32> asked(studentIds.cbegin(), studentIds.cend());
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 id = number(rs->value(0));
+        if (asked.contains(id))
+            out.insert(id);
+    }
+    return out;
+}
+
 QString GetProgramHistory(qint32 studentId)
 {
     auto rs = open(QStringLiteral("SELECT Program, Classes.StartDate, Classes.EndDate FROM Classes "

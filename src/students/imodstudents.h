@@ -3,6 +3,8 @@
 #include "platform/vb/currency.h"
 
 #include <QDate>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -28,6 +30,9 @@ QString GetStudentListName(qint32 studentId);
 qint32 GetStudentIDFromBooking(qint32 bookingId);
 // The person's Family (the family contact's StudentID), 0 without one or without a row.
 qint32 GetFamilyID(qint32 studentId);
+// Which of the people are members of the family (their Family is the family's StudentID);
+// none for family 0. One short read, whatever the number of people asked about.
+QSet<qint32> FamilyMembersAmong(qint32 familyId, const QList<qint32> &studentIds);
 // The program of the class with the latest EndDate among all the student's
 // bookings; "" without bookings.
 QString GetProgramHistory(qint32 studentId);

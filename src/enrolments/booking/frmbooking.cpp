@@ -279,8 +279,8 @@ void frmBooking::onLoad()
     cmdReceivePayment->setEnabled(ui::IsWindowRegistered(QStringLiteral("frmPayments")));
     cmdDetailsForm->setEnabled(ui::IsWindowRegistered(Global::DetailsFormName));
     // A credit, payment or booking of the family made anywhere shows in the related list.
-    connect(&core::BookingChanges::instance(), &core::BookingChanges::studentChanged, this,
-            &frmBooking::studentChanged, Qt::UniqueConnection);
+    connect(&core::BookingChanges::instance(), &core::BookingChanges::studentsChanged, this,
+            &frmBooking::studentsChanged, Qt::UniqueConnection);
 }
 
 QString frmBooking::fieldText(int index) const
@@ -412,12 +412,12 @@ void frmBooking::Load_Related_Enrolments()
     finishGrid(grdE);
 }
 
-void frmBooking::studentChanged(qint32 studentId)
+void frmBooking::studentsChanged(const QList<qint32> &studentIds)
 {
-    if (studentId == 0 || m_bookingId == 0)
+    if (m_bookingId == 0)
         return;
-    guardedAction([this, studentId] {
-        const bool own = studentId == m_studentId;
+    guardedAction([this, &studentIds] {
+        const bool own = studentIds.contains(m_studentId);
         if (own) {
             // A payment, credit or change of status of the student's may be this booking's.
             // A booking deleted meanwhile keeps the status shown: its save is refused.
@@ -425,12 +425,19 @@ void frmBooking::studentChanged(qint32 studentId)
                                            imodEnrolments::GetBookingOwing(m_bookingId)),
                                        bookingOwingFormat));
             const QString status = imodEnrolments::GetBookingStatus(m_bookingId);
-            if (!status.isEmpty())
+            if (!status.isEmpty()) {
                 setFieldText(4, status);
+                // Cancelled meanwhile: its reason takes the notes' place, as when the window
+                // opens on it, unless the notes hold typing not yet saved.
+                if (status.toUpper() == QStringLiteral("CANCELLED") && !txtNotes->isHidden() &&
+                    !m_shown.typedIn(QStringLiteral("Notes")).value_or(false))
+                    showCancelled(imodEnrolments::ReadCancelReason(m_bookingId));
+            }
             Load_Payment_History();
         }
         // The list is the family's: a sibling's change shows too, another family's never.
-        if (own || (m_familyId != 0 && imodStudents::GetFamilyID(studentId) == m_familyId))
+        // Whoever was told, the family is read once.
+        if (own || !imodStudents::FamilyMembersAmong(m_familyId, studentIds).isEmpty())
             Load_Related_Enrolments();
     });
 }

@@ -81,10 +81,10 @@ private:
     // Runs an action; an error that escapes it is shown in an "Oops!" box.
     void guardedAction(const std::function<void()> &action);
     void finishGrid(ui::FlexGrid *grid);
-    // A student's bookings, charges, payments or attendance changed: the related
-    // enrolments are read again when the student is this booking's or of its family;
-    // the owing, the status and the payment history when the student is this booking's.
-    void studentChanged(qint32 studentId);
+    // Students' bookings, charges, payments or attendance changed: the related enrolments
+    // are read again (once) when one of them is this booking's student or of its family;
+    // the owing, the status and the payment history when one is this booking's student.
+    void studentsChanged(const QList<qint32> &studentIds);
 
     qint32 m_bookingId = 0;
     core::ShownRecord m_shown; // the booking's notes as shown: a save reads them again

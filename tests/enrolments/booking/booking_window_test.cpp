@@ -4,12 +4,14 @@
 #include "standins.h"
 
 #include "access/permissions.h"
+#include "core/bookingchanges.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "datafile/heardchanges.h"
 #include "enrolments/deletions.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <sqlite3.h>
 
 namespace {
 
@@ -273,6 +276,75 @@ TEST_F(BookingWindow, AChangeMadeElsewhereShowsInTheOwingStatusAndHistory)
         EXPECT_EQ(w->fieldText(4), c.status);
         EXPECT_EQ(w->grd2->rows(), c.historyRows);
     }
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A long action tells many students at once (a program copy, a class's re-pricing): the
+// window reads the students' rows at most once (which of them are of its family), and reads its
+// list once for however many of them are.
+TEST_F(BookingWindow, ManyStudentsToldAtOnceReadTheFamilyOnceAndTheListOnce)
+{
+    ovix::test::HeardChanges heard(ovix::test::HeardChanges::Delivery::OnTurns);
+    QList<qint32> others;
+    for (int i = 0; i < 40; ++i)
+        others << addStudent(QStringLiteral("Other%1").arg(i), QStringLiteral("Ng"));
+    auto *w = open(shown);
+    static int studentReads = 0, listReads = 0;
+    sqlite3_trace_v2(
+        Global::DbConnection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *, void *stmt, void *) {
+            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt)));
+            studentReads += sql.contains(QLatin1String(R"(FROM "Students" WHERE)"));
+            listReads += sql.contains(QLatin1String(R"(("Family"."StudentID" = ?2))"));
+            return 0;
+        },
+        nullptr);
+    const struct
+    {
+        const char *what;
+        bool withSiblings;
+        int lists;
+    } cases[] = {{"another family's students", false, 0},
+                 {"with its own student and a sibling", true, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        studentReads = listReads = 0;
+        QList<qint32> told = others;
+        if (c.withSiblings)
+            told << ben << anna;
+        for (const qint32 id : told)
+            core::BookingChanges::tell(0, id);
+        ovix::test::NextTurn();
+        EXPECT_LE(studentReads, 1);
+        EXPECT_EQ(listReads, c.lists);
+    }
+    sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// The booking cancelled on another window: its reason takes the notes' place as when the
+// window opens on it; notes being typed stay in sight (and are saved as typed).
+TEST_F(BookingWindow, ABookingCancelledElsewhereShowsItsReasonUnlessNotesAreBeingTyped)
+{
+    ovix::test::HeardChanges heard(ovix::test::HeardChanges::Delivery::OnTurns);
+    auto *quiet = open(shown);
+    auto *typing = open(annaEarlier);
+    typing->txtNotes->setPlainText(QStringLiteral("Call Tuesday"));
+    exec(QStringLiteral("UPDATE Bookings SET Status = 'Cancelled', CancelReason = 'Illness' "
+                        "WHERE BookingID IN (%1, %2)")
+             .arg(shown)
+             .arg(annaEarlier));
+    imodEnrolments::TellBookingChanged(shown);
+    ovix::test::NextTurn();
+    for (frmBooking *w : {quiet, typing})
+        EXPECT_EQ(w->fieldText(4), "Cancelled");
+    EXPECT_EQ(quiet->lblField[5]->text(), "Reason for Cancellation:");
+    EXPECT_FALSE(quiet->txtNotes->isVisible());
+    EXPECT_EQ(quiet->txtParentNotes->toPlainText(), "Illness");
+    EXPECT_TRUE(typing->txtNotes->isVisible());
+    EXPECT_NE(typing->lblField[5]->text(), "Reason for Cancellation:");
+    typing->cmdSave_Click();
+    EXPECT_EQ(notesOf(annaEarlier), "Call Tuesday");
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
