@@ -227,6 +227,16 @@ UpFrontCharge upFrontChargeOf(qint32 classId, qint32 programId)
     return c;
 }
 
+// What the booking was charged up front: the sum of its Enrolment rows.
+vb::Currency chargedUpFront(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE BookingID = ") +
+        Global::SqlNumber(bookingId) + QStringLiteral(" AND ChargeFor = ") +
+        Global::SqlText(ledgerRow::For::Enrolment) + QLatin1Char(';'));
+    return rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(0), 0));
+}
+
 void showChargeStudentError()
 {
     const core::ErrorInfo e = core::currentError();
@@ -315,9 +325,14 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
         const UpFrontCharge c = upFrontChargeOf(classId, programId);
         if (!c.due)
             return 1;
-        // The balance holds the new charges: without them, below zero is a credit.
-        const vb::Currency charges = newCharges.value_or(c.price);
-        const vb::Currency before = imodStudents::GetStudentBalance(studentId) - charges;
+        // The balance holds the new charges: without them, below zero is a credit. The
+        // booking's own charge is what its rows carry, not its class's price now, which
+        // another workstation may have changed since the booking was charged.
+        const auto chargesNow = [&] {
+            return newCharges ? *newCharges : chargedUpFront(bookingId);
+        };
+        const vb::Currency price = chargedUpFront(bookingId);
+        const vb::Currency before = imodStudents::GetStudentBalance(studentId) - chargesNow();
         if (before >= vb::Currency())
             return 1;
         const QString text =
@@ -328,14 +343,14 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
         if (ui::Dialogs::msgBox(text, ui::vbYesNo | ui::vbQuestion,
                                 QStringLiteral("Use credit this term?")) != ui::vbYes)
             return 1;
-        const vb::Currency apply = c.price - before > vb::Currency() ? before : -c.price;
+        const vb::Currency apply = price - before > vb::Currency() ? before : -price;
         bool changed = false;
         {
             // The collection and the credit row it pays for stand or fall together. The
             // balance is read again first: the question offered this credit, which
             // another workstation may have used or changed since.
             Global::DbTransaction transaction;
-            changed = imodStudents::GetStudentBalance(studentId) - charges != before;
+            changed = imodStudents::GetStudentBalance(studentId) - chargesNow() != before;
             if (!changed) {
                 if (!imodMoney::CollectStudentCredit(studentId))
                     return 0;

@@ -180,7 +180,7 @@ bool RefreshStudentWindow(qint32 studentId);
 
 // After a new booking's charge was committed: when the student held a credit
 // before it, asks "Use credit this term?" and on Yes moves that credit onto this
-// booking (at most the class price): the collection and the credit row in one
+// booking (at most what the booking was charged): the collection and the credit row in one
 // transaction of their own, which reads the balance again first: a credit changed
 // since the question (another workstation) is not applied, and the user is told.
 // Nothing for a class charged by attendance or payment plan. Gives 1 when done (No
@@ -188,7 +188,9 @@ bool RefreshStudentWindow(qint32 studentId);
 // `newCharges`: the new charges the balance holds that the credit before this booking
 // leaves out, when more than this booking's own were written together (its own and the
 // student's other new bookings' not offered yet, as their rows charge them); by default
-// the class's price, this booking's charge the only new one.
+// what this booking's rows charge it up front (its Enrolment rows, read again with the
+// write), this booking's charge the only new one: a price changed on another workstation
+// since the booking was charged changes neither the credit offered nor the credit applied.
 int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId,
                        std::optional<vb::Currency> newCharges = std::nullopt);
 

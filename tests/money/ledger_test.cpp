@@ -106,6 +106,53 @@ TEST_F(Ledger, ChargeBookingThenOfferStudentCreditMovesTheCredit)
     EXPECT_EQ(imodStudents::GetStudentBalance(s), vb::Currency(70));
 }
 
+// The credit before a booking is the balance less what the booking was charged, read from its
+// rows: a price changed on another workstation between the charge and the offer (answered
+// No there, or Yes and the booking re-charged) neither grows nor shrinks the credit offered,
+// and the student's balance stays what it was.
+TEST_F(Ledger, TheCreditOfferedIsTheBalanceLessWhatTheBookingWasCharged)
+{
+    const struct
+    {
+        const char *what;
+        double priceElsewhere;
+        bool recharged;
+    } cases[] = {{"raised, not re-charged", 120, false},
+                 {"lowered, not re-charged", 80, false},
+                 {"raised and re-charged", 120, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint32 p = addProgram(QStringLiteral("Term 1"));
+        const qint32 cls = addClass(p);
+        const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+        const qint32 old = addBooking(cls, s, QStringLiteral("Cancelled"));
+        addRow({.booking = old, .student = s, .amount = vb::Currency(30)});
+        const qint32 b = addBooking(cls, s);
+        ASSERT_EQ(imodEnrolments::ChargeBooking(b, s, cls, p), 1);
+        execElsewhere(QStringLiteral("UPDATE Classes SET Cost = %1 WHERE ClassID = %2")
+                          .arg(c.priceElsewhere)
+                          .arg(cls));
+        if (c.recharged)
+            ASSERT_EQ(imodClasses::SettleClassesAfterChange(
+                          QStringLiteral("C.ClassID = %1").arg(cls), QStringLiteral("ClassView")),
+                      1);
+        const vb::Currency charged = c.recharged ? vb::Currency(c.priceElsewhere)
+                                                 : vb::Currency(100);
+        const qsizetype shown = script->shown().size();
+        script->answer(ui::vbYes); // "Use credit this term?"
+        ASSERT_EQ(imodEnrolments::OfferStudentCredit(b, s, cls, p), 1);
+        ASSERT_EQ(script->shown().size(), shown + 1);
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("Amy Ng has a credit balance of $30.00. Do you want to apply "
+                                 "this credit to this booking?"));
+        EXPECT_EQ(imodStudents::GetStudentBalance(s), charged - vb::Currency(30));
+        EXPECT_EQ(vb::CCur(value(QStringLiteral("SELECT Sum(ChargeAmount) - Sum(Amount) FROM "
+                                                "Payments WHERE BookingID = %1")
+                                     .arg(b))),
+                  charged - vb::Currency(30));
+    }
+}
+
 TEST_F(Ledger, ChargeBookingSkipsAttendanceAndPaymentPlanClasses)
 {
     const qint32 p = addProgram(QStringLiteral("Term 1"));
