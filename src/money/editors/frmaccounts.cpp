@@ -36,7 +36,9 @@ namespace {
 void accountsShowValue(QWidget *control, const QVariant &value)
 {
     if (auto *check = qobject_cast<QCheckBox *>(control)) {
-        check->setCheckState(Qt::CheckState(vb::CLng(value)));
+        // A stored flag is 0 or not: the box ticks, as the other editors' flags do (the
+        // box's own state numbers would make 1 its undecided third state).
+        check->setChecked(vb::CLng(value) != 0);
         return;
     }
     if (auto *combo = qobject_cast<QComboBox *>(control)) {

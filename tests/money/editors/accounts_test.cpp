@@ -108,6 +108,26 @@ TEST_F(AccountsWindow, ListsShowsAndBindsTheAccounts)
     }
 }
 
+// The stored flag 1 (an imported bank account has it) is a tick, not the box's third,
+// undecided state; 0 is an empty box. A shown flag of the other account never lingers.
+TEST_F(AccountsWindow, TheClearingFlagShowsAsATickOrAnEmptyBox)
+{
+    addAccount(QStringLiteral("1-1100"), QStringLiteral("Cheque Account")); // flag 1
+    addAccount(QStringLiteral("1-1200"), QStringLiteral("Petty Cash"), QStringLiteral("Asset"), 0);
+    auto *w = open();
+    const struct
+    {
+        const char *entry;
+        Qt::CheckState state;
+    } cases[] = {{"1-1100 - Cheque Account", Qt::Checked},
+                 {"1-1200 - Petty Cash", Qt::Unchecked},
+                 {"1-1100 - Cheque Account", Qt::Checked}};
+    for (const auto &c : cases) {
+        select(w->lstUsers, QString::fromLatin1(c.entry));
+        EXPECT_EQ(w->chkAdmin->checkState(), c.state) << c.entry;
+    }
+}
+
 TEST_F(AccountsWindow, OddTextsAreSavedListedAndDeletedAsTyped)
 {
     const QString code = QStringLiteral("O'N #1;");
