@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -79,11 +80,17 @@ void frmLogin::onLoad()
                                            QStringLiteral("barlogo.bmp"));
     // The bar logo is wider than its space: it shows whole, scaled down.
     core::ShowLogo(Image1, QFile::exists(logo) ? QPixmap(os::checkedPath(logo)) : QPixmap());
-    onActivate();
 }
 
-void frmLogin::onActivate()
+// The last user is offered as the window comes up, at the show itself: a refused sign-in
+// puts the typed ID in after showing the window, and the window system's activation that
+// follows later (also each time a message box over the window closes) must not put the
+// last user back over what was typed.
+void frmLogin::showEvent(QShowEvent *event)
 {
+    ui::Form::showEvent(event);
+    if (event->spontaneous())
+        return;
     const QString last =
         Global::CentreSettings().Settings(int(CentreSettingIds::UserID)).toString();
     if (!last.isEmpty()) {

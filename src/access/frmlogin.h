@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 
 // The log-in window: a window of its own, outside the main window.
 class frmLogin : public ui::Form
@@ -26,7 +27,7 @@ public:
 
 protected:
     void onLoad() override;
-    void onActivate() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void loginFailure(const std::exception &e);

@@ -13,7 +13,9 @@
 #include "platform/ui/forms.h"
 #include "support/screenshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -105,6 +107,35 @@ TEST_F(SignInTest, RefusedSignInsReturnToTheLogInWindow)
         expectBackAtLogin(QString::fromLatin1(c.id));
         EXPECT_NE(centreUser(), QString::fromLatin1(c.id));
     }
+}
+
+// The window offers the last user each time it comes up. A refused sign-in brings it back
+// with the ID the user typed, and the window system's activation that follows (also when a
+// message box over it closes) leaves the typed ID alone: the user retypes a password for
+// the account they chose, not for the last user's.
+TEST_F(SignInTest, RefusedSignInKeepsTheTypedIdOverTheLastUser)
+{
+    Global::CentreSettings().setSettings(int(CentreSettingIds::UserID), QStringLiteral("zed"));
+    auto *login = ui::Forms::shared<frmLogin>();
+    const auto activate = [login] {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(login, &activation);
+    };
+
+    for (const char *typed : {"bob", "ann"}) {
+        SCOPED_TRACE(typed);
+        ui::DialogScript boxes;
+        boxes.answer(ui::vbOK);
+        EXPECT_FALSE(LoginUser(QString::fromLatin1(typed), QStringLiteral("wrong"), true));
+        activate();
+        expectBackAtLogin(QString::fromLatin1(typed));
+    }
+
+    login->hideForm();
+    Global::CentreSettings().setSettings(int(CentreSettingIds::UserID), QStringLiteral("carol"));
+    useraccess::ShowLoginWindow();
+    activate();
+    EXPECT_EQ(login->txtUserID->text(), "carol");
 }
 
 // A password never set lets in only an empty typed password; an empty one too.
