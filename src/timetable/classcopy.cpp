@@ -204,6 +204,15 @@ void RegisterDeletions()
                                                    "since you were asked. Nothing was deleted; "
                                                    "please try again."),
                                     ui::vbExclamation, QStringLiteral("Oops!"));
+            else if (result == imodPrograms::ProgramBookingsArrived)
+                ui::Dialogs::msgBox(
+                    QStringLiteral("The program was only partly deleted: %1 of its %2 classes "
+                                   "were deleted, with their bookings and payments. Bookings "
+                                   "were made in its other classes since you were asked; they, "
+                                   "their classes and the program are as they were.")
+                        .arg(done.classesDeleted)
+                        .arg(done.classesBefore),
+                    ui::vbExclamation, QStringLiteral("Oops!"));
             else if (result != 0)
                 // A deletion stopped part-way keeps the classes it had deleted, each whole.
                 ui::Dialogs::msgBox(imodPrograms::DeletionStoppedText(done, result),

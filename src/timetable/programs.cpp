@@ -1,5 +1,7 @@
 #include "programs.h"
 
+#include <QSet>
+
 #include "classes.h"
 #include "core/daypatterns.h"
 #include "core/dbtransaction.h"
@@ -225,12 +227,23 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
         // that was never finished). A class goes whole or not at all; a deletion that stops
         // leaves the program with the classes not reached, and deleting it again ends it.
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesDeletedFirst);
+        // The bookings the program has as the deletion begins: those are what it deletes.
+        QSet<qint32> bookings;
         for (bool first = true, more = true; more && result == 0; first = false) {
             const int step = sizes.next();
             Global::DbTransaction transaction;
             if (first && enrolmentsTold && GetProgramNumEnrolments(programId) != *enrolmentsTold) {
                 result = ProgramEnrolmentsChanged;
                 break; // rolled back before the windows reload
+            }
+            if (first) {
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID IN (SELECT "
+                                   "ClassID FROM Classes WHERE ProgramID = %1);")
+                        .arg(id),
+                    false);
+                for (; !rs->eof(); rs->moveNext())
+                    bookings.insert(vb::CLng(rs->value(0)));
             }
             if (first)
                 did.classesBefore = vb::CLng(vb::Nz(
@@ -256,6 +269,19 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
             QStringList statements;
             if (!group.isEmpty()) {
                 const QString classes = group.join(QStringLiteral(", "));
+                // A booking made in (or moved into) these classes since the deletion began was
+                // never the user's to delete: the deletion stops before them.
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID IN (%1);")
+                        .arg(classes),
+                    false);
+                for (; !rs->eof(); rs->moveNext()) {
+                    if (!bookings.contains(vb::CLng(rs->value(0))))
+                        result = ProgramBookingsArrived;
+                }
+                if (result != 0)
+                    break; // rolled back before the windows reload
+
                 statements << QStringLiteral("DELETE * FROM Payments WHERE BookingID IN (SELECT "
                                              "BookingID FROM Bookings WHERE ClassID IN (%1));")
                                   .arg(classes)

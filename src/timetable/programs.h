@@ -57,6 +57,10 @@ QDateTime GetLastClassDateInProgram(qint32 programId, const QString &dayName);
 // What DeleteProgramCascade gives when the program's bookings are no longer the
 // number the user was told.
 constexpr int ProgramEnrolmentsChanged = -2;
+// What it gives when a class it had not reached yet holds a booking the program did not have
+// when the deletion began (made, or moved in, on another workstation meanwhile): that class
+// and the rest are kept, with the program, and `done` says how many went.
+constexpr int ProgramBookingsArrived = -3;
 
 // Deletes the program with its classes, their instructor links, their bookings and
 // the bookings' payments (and the marks of an unfinished copy into it or reset of its
@@ -68,12 +72,13 @@ constexpr int ProgramEnrolmentsChanged = -2;
 // unless classesPerTransaction (above 0) gives their size.
 // Every open programs window then reloads its list (Load_Program_List). Gives 0,
 // or the error number of the statement that failed (-1 when it carries none);
-// shows no message: `done` says how far it went. With enrolmentsTold, the first group counts the program's
-// bookings first (GetProgramNumEnrolments): when they are no longer the number the
-// user was told (bookings made since), nothing is deleted and the result is
-// ProgramEnrolmentsChanged.
-// What a deletion did, for the caller to tell: the classes the program had when it began,
-// the classes deleted (each whole) and, when it stopped, the failure's description.
+// shows no message: `done` says how far it went. With enrolmentsTold, the first group counts the
+// program's bookings first (GetProgramNumEnrolments): when they are no longer the number the user
+// was told (bookings made since), nothing is deleted and the result is ProgramEnrolmentsChanged.
+// Each later group deletes only the bookings the program had when its first group began: a class
+// that holds another stops the deletion there (ProgramBookingsArrived). What a deletion did, for
+// the caller to tell: the classes the program had when it began, the classes deleted (each whole)
+// and, when it stopped, the failure's description.
 struct ProgramDeletionDone
 {
     int classesBefore = 0;

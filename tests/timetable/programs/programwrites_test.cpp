@@ -662,3 +662,42 @@ TEST_F(ProgramWritesTest, ADeletionHoldsTheFileForAGroupAndLeavesNoClassHalfDele
     EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
     EXPECT_EQ(left(), QList<int>({0, 0, 0, 0, 0}));
 }
+
+// A booking made in (or moved into) a class the deletion had not reached yet, by another
+// workstation between its groups, is not deleted with the program: the deletion stops before
+// that class, keeping it, its bookings and their payments, and the program; run again, it
+// ends.
+TEST_F(ProgramWritesTest, ADeletionKeepsABookingMadeInAClassItHadNotReached)
+{
+    QList<qint32> classes;
+    for (int i = 0; i < 3; ++i) {
+        classes << addClass(program, QStringLiteral("Level %1").arg(i + 1));
+        addBooking(classes.last(), addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    }
+    const qint32 late = addStudent(QStringLiteral("Late"), QStringLiteral("Comer"));
+    // The booking and its payment arrive as the first group commits, as if saved between
+    // the groups.
+    runSqlite(QStringLiteral("CREATE TRIGGER arrives AFTER DELETE ON Classes WHEN OLD.ClassID = "
+                             "%1 BEGIN INSERT INTO Bookings (StudentID, ClassID, Status) VALUES "
+                             "(%2, %3, 'Confirmed'); INSERT INTO Payments (BookingID, Amount) "
+                             "VALUES (last_insert_rowid(), 50); END;")
+                  .arg(classes[0])
+                  .arg(late)
+                  .arg(classes[2])
+                  .toUtf8());
+    imodPrograms::ProgramDeletionDone done;
+    EXPECT_EQ(imodPrograms::DeleteProgramCascade(program, 3, 1, &done),
+              imodPrograms::ProgramBookingsArrived);
+    EXPECT_EQ(done.classesDeleted, 2);
+    EXPECT_EQ(done.classesBefore, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(program)), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1").arg(classes[2])),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID IN (SELECT BookingID "
+                                   "FROM Bookings WHERE StudentID = %1)")
+                        .arg(late)),
+              1);
+    runSqlite("DROP TRIGGER arrives;");
+    EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)), 0);
+}
