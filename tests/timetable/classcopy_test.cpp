@@ -149,6 +149,47 @@ TEST_F(ClassDeletion, AProgramThatGainedBookingsSinceTheUserWasToldIsKept)
     frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
 }
 
+// Another workstation books a student into a class the deletion has not reached: the
+// deletion stops there, the booking, its class and the program kept, and says so.
+TEST_F(ClassDeletion, ABookingMadeInAClassNotReachedYetStopsTheDeletionAndIsTold)
+{
+    timetable::RegisterDeletions();
+    const qint32 p = addProgram(QStringLiteral("Term 1"));
+    QList<qint32> classes;
+    for (int i = 0; i < 3; ++i)
+        classes << addClass(p, QStringLiteral("Level %1").arg(i + 1));
+    // Saved as the first class goes, as if between the deletion's groups.
+    runSqlite(QStringLiteral("CREATE TRIGGER arrives AFTER DELETE ON Classes WHEN OLD.ClassID = "
+                             "%1 BEGIN INSERT INTO Bookings (StudentID, ClassID, Status) VALUES "
+                             "(%2, %3, 'Confirmed'); END;")
+                  .arg(classes[0])
+                  .arg(addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")))
+                  .arg(classes[2])
+                  .toUtf8());
+    ASSERT_TRUE(frmConfirmDelete::Request(QStringLiteral("Delete Program"), QString::number(p),
+                                          QStringLiteral("i"), 0));
+    auto *dialog = ui::Forms::shared<frmConfirmDelete>();
+    dialog->txtField->setText(QStringLiteral("yes"));
+    script->answer(ui::vbOK);
+    dialog->cmdOK_Click();
+    const int left = count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(p));
+    EXPECT_GE(left, 1);
+    EXPECT_LT(left, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1").arg(classes[2])),
+              1);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("The program was only partly deleted: %1 of its 3 classes were "
+                             "deleted, with their bookings and payments. Bookings were made in "
+                             "its other classes since you were asked; they, their classes and "
+                             "the program are as they were.")
+                  .arg(3 - left));
+    runSqlite("DROP TRIGGER arrives;");
+    frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Class"), {});
+    frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
+}
+
 // A deletion stopped by a failure is told with what it did: nothing, or the classes of the
 // groups before it (each whole, the program still there); deleting it again ends it.
 TEST_F(ClassDeletion, ADeletionThatStopsPartWayIsToldWithWhatItDeleted)
