@@ -327,6 +327,17 @@ QString DeletionStoppedText(const ProgramDeletionDone &done, int number)
                .arg(done.classesBefore);
 }
 
+QString RefuseBelowNothing(int sessions, vb::Currency fullCost, vb::Currency costPerSession)
+{
+    if (sessions < 0)
+        return QStringLiteral("The number of sessions cannot be less than 0. Please correct this!");
+    if (fullCost < vb::Currency())
+        return QStringLiteral("Please enter a proper number for the cost for the full program.");
+    if (costPerSession < vb::Currency())
+        return QStringLiteral("Please enter a proper number for the cost per session.");
+    return {};
+}
+
 void ShowProgramListError()
 {
     const core::ErrorInfo e = core::currentError();

@@ -92,6 +92,11 @@ constexpr int ClassesDeletedFirst = 1;
 int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = std::nullopt,
                          int classesPerTransaction = 0, ProgramDeletionDone *done = nullptr);
 
+// The refusal of a program's number of sessions or default price below nothing, as the
+// programs and program copy windows read them before writing: a term cannot run fewer
+// than no weeks, and a negative price would credit every student it is charged to.
+// Empty when all three are fit.
+QString RefuseBelowNothing(int sessions, vb::Currency fullCost, vb::Currency costPerSession);
 // Refills a list box or combo box with the program names (only the active ones
 // unless includeInactive; a program without a name as empty text), each carrying
 // its ProgramID as item data, in the order the database gives them (a sorted list

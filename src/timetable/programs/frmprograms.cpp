@@ -830,7 +830,9 @@ void frmPrograms::cmdFixPrice_Click()
         return;
     const auto fullCost = core::ReadCurrency(txtField[FullCost]->text());
     const auto costPerSession = core::ReadCurrency(txtField[CostPerSession]->text());
-    if (!fullCost || !costPerSession) {
+    // A price below nothing would credit every enrolled student of the program.
+    if (!fullCost || !costPerSession || *fullCost < vb::Currency() ||
+        *costPerSession < vb::Currency()) {
         ui::Dialogs::msgBox(QStringLiteral("Please check the values entered in class price."),
                             ui::vbExclamation, QStringLiteral("Invalid value"));
         return;

@@ -65,14 +65,17 @@ QString CheckProgramEntries(const ProgramEntries &entries)
     if (entries.sessions.isEmpty())
         return QStringLiteral("You must enter the number of sessions");
     // Every number box is read as its column takes it, before anything is written.
-    if (!SessionCount(entries.sessions))
+    const auto sessions = SessionCount(entries.sessions);
+    if (!sessions)
         return QStringLiteral(
             "The number of sessions you have entered is not a number. Please correct this!");
-    if (!core::ReadCurrency(entries.fullCost))
+    const auto fullCost = core::ReadCurrency(entries.fullCost);
+    if (!fullCost)
         return QStringLiteral("Please enter a proper number for the cost for the full program.");
-    if (!core::ReadCurrency(entries.costPerSession))
+    const auto costPerSession = core::ReadCurrency(entries.costPerSession);
+    if (!costPerSession)
         return QStringLiteral("Please enter a proper number for the cost per session.");
-    return {};
+    return imodPrograms::RefuseBelowNothing(*sessions, *fullCost, *costPerSession);
 }
 
 qint32 SaveProgram(const ProgramEntries &e, std::optional<qint32> programId)

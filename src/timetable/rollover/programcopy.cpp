@@ -21,6 +21,7 @@
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
+#include "timetable/programs.h"
 
 #include <algorithm>
 #include <exception>
@@ -90,13 +91,19 @@ QString CheckEntries(const Entries &e)
         return QStringLiteral(
             "The program start date and program end date must be in the correct format.");
     // Every number box is read as its column takes it, before anything is written.
-    if (!core::ReadWholeNumber(e.sessions))
+    const auto sessions = core::ReadWholeNumber(e.sessions);
+    if (!sessions)
         return QStringLiteral(
             "The number of sessions you have entered is not a number. Please correct this!");
-    if (!core::ReadCurrency(e.cost))
+    const auto cost = core::ReadCurrency(e.cost);
+    if (!cost)
         return QStringLiteral("Please enter a proper number for the cost for the full program.");
-    if (!core::ReadCurrency(e.perSession))
+    const auto perSession = core::ReadCurrency(e.perSession);
+    if (!perSession)
         return QStringLiteral("Please enter a proper number for the cost per session.");
+    if (const QString refusal = imodPrograms::RefuseBelowNothing(*sessions, *cost, *perSession);
+        !refusal.isEmpty())
+        return refusal;
     if (ProgramNameInUse(e.name))
         return NameInUseText(e.name);
     return {};

@@ -243,6 +243,11 @@ TEST_F(ProgramsTest, RefusedOrFailedSaveKeepsEditing)
         // An amount the file would keep as another one.
         {"Term", "10", "922337203685477", "Oops!",
          "Please enter a proper number for the cost for the full program."},
+        // Fewer than no weeks, or a price below nothing, would credit the students charged it.
+        {"Term", "-3", "$1.00", "Oops!",
+         "The number of sessions cannot be less than 0. Please correct this!"},
+        {"Term", "10", "-$50.00", "Oops!",
+         "Please enter a proper number for the cost for the full program."},
     };
     frmPrograms *w = open();
     w->cmdNew_Click();
@@ -586,6 +591,13 @@ TEST_F(ProgramsTest, ResetClassPricesRefusals)
     w->cmdFixPrice_Click();
     EXPECT_EQ(titles(), QStringList({"Invalid value", "Option Unavailable", "Question",
                                      "Price Reset Error"}));
+    EXPECT_EQ(classColumn(cls, "Cost").value<vb::Currency>(), vb::Currency(80));
+
+    // A price below nothing would credit every enrolled student: refused before the question.
+    w->txtField[3]->setText(QStringLiteral("-$100.00"));
+    script->answer(ui::vbOK);
+    w->cmdFixPrice_Click();
+    EXPECT_EQ(titles().last(), "Invalid value");
     EXPECT_EQ(classColumn(cls, "Cost").value<vb::Currency>(), vb::Currency(80));
 }
 

@@ -373,6 +373,12 @@ TEST_F(ProgCopyTest, RefusesEntriesBeforeAnythingIsWritten)
         {3, "1e400",
          QStringLiteral("Please enter a proper number for the cost for the full program.")},
         {15, "12;3", QStringLiteral("Please enter a proper number for the cost per session.")},
+        // Fewer than no weeks, or a price below nothing, would credit the students charged it.
+        {8, "-4",
+         QStringLiteral("The number of sessions cannot be less than 0. Please correct this!")},
+        {3, "-$150.00",
+         QStringLiteral("Please enter a proper number for the cost for the full program.")},
+        {15, "-$15.00", QStringLiteral("Please enter a proper number for the cost per session.")},
         // A name a program has already, letter case aside.
         {1, "AUTUMN 2026",
          QStringLiteral("There is already a program called \"AUTUMN 2026\". Please enter "
