@@ -327,6 +327,15 @@ QString DeletionStoppedText(const ProgramDeletionDone &done, int number)
                .arg(done.classesBefore);
 }
 
+bool ProgramNameInUse(const QString &name, qint32 besidesProgramId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ProgramID FROM Programs WHERE UCase$(Program) = %1 AND "
+                       "ProgramID <> %2;")
+            .arg(Global::SqlText(name.toUpper()), Global::SqlNumber(besidesProgramId)));
+    return !rs->eof();
+}
+
 QString RefuseBelowNothing(int sessions, vb::Currency fullCost, vb::Currency costPerSession)
 {
     if (sessions < 0)

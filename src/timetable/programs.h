@@ -39,6 +39,9 @@ QDateTime GetProgramEndDate(qint32 programId);
 // The ProgramID of the first row of that name (compared as the database compares
 // text, without regard to case); 0 when none.
 qint32 GetProgramIdForName(const QString &programName);
+// Whether a program other than besidesProgramId (0: any) carries the name, letter case
+// aside: programs are found by name, so a name should lead to one program.
+bool ProgramNameInUse(const QString &name, qint32 besidesProgramId = 0);
 // The rate of the program's tax code as a fraction (0.1 for 10 per cent); 0 when none.
 double GetProgramGstRate(qint32 programId);
 QString GetProgramTaxCode(qint32 programId);

@@ -685,6 +685,12 @@ bool frmPrograms::cmdSave_Click()
         std::optional<qint32> programId;
         if (!boolNewProgram)
             programId = vb::CLng(txtField[0]->text());
+        // Programs are found by name: a name another program carries is refused.
+        if (const QString taken = programrules::RefuseNameInUse(e.name, programId);
+            !taken.isEmpty()) {
+            ui::Dialogs::msgBox(taken, ui::vbExclamation, QStringLiteral("Oops!"));
+            return false;
+        }
         // A program shown is read again inside the write: deleted or changed on another
         // workstation meanwhile, it is told.
         qint32 saved = 0;

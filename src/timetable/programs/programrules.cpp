@@ -78,6 +78,17 @@ QString CheckProgramEntries(const ProgramEntries &entries)
     return imodPrograms::RefuseBelowNothing(*sessions, *fullCost, *costPerSession);
 }
 
+QString RefuseNameInUse(const QString &name, std::optional<qint32> programId)
+{
+    if (programId && imodPrograms::GetProgramName(*programId) == name)
+        return {};
+    if (!imodPrograms::ProgramNameInUse(name, programId.value_or(0)))
+        return {};
+    return QStringLiteral("There is already a program called \"%1\". Please enter another name "
+                          "for this program.")
+        .arg(name);
+}
+
 qint32 SaveProgram(const ProgramEntries &e, std::optional<qint32> programId)
 {
     // The columns in the order of the row; AssessGen, AssumeAttendance and

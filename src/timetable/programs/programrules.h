@@ -51,6 +51,11 @@ struct ProgramEntries
 // text when the entries may be saved.
 QString CheckProgramEntries(const ProgramEntries &entries);
 
+// The refusal of a name that another program carries, letter case aside, or the empty
+// text. A program saved under the name it is stored with is not refused, so that a
+// file holding two programs of one name from before can still change them.
+QString RefuseNameInUse(const QString &name, std::optional<qint32> programId);
+
 // Adds the program (no id) or changes the row of the id, and gives its
 // ProgramID. Raises the engine's or the runtime's error when the row cannot be
 // written: an amount that is no amount (13), a number of sessions beyond the

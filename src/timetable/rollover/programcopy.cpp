@@ -118,11 +118,7 @@ QString NameInUseText(const QString &name)
 
 bool ProgramNameInUse(const QString &name)
 {
-    jet::Recordset rs(Global::DbConnection(),
-                      Global::AdaptSql(QStringLiteral("SELECT ProgramID FROM Programs WHERE "
-                                                      "UCase$(Program) = ") +
-                                       Global::SqlText(name.toUpper()) + QLatin1Char(';')));
-    return !rs.eof();
+    return imodPrograms::ProgramNameInUse(name);
 }
 
 void FromFullCost(Prices &p)

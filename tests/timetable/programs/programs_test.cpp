@@ -270,6 +270,67 @@ TEST_F(ProgramsTest, RefusedOrFailedSaveKeepsEditing)
     EXPECT_TRUE(w->cmdSave_Click()) << "0 sessions are accepted";
 }
 
+// Programs are found by name (certificates, tick sheets, the default program), so a
+// name leads to one program; a file holding two of one name from before stays editable.
+TEST_F(ProgramsTest, ANameAnotherProgramCarriesIsRefused)
+{
+    addIncomeAccount();
+    const qint32 autumn = addProgram(QStringLiteral("Autumn 2026"));
+    const qint32 winter = addProgram(QStringLiteral("Winter 2026"));
+    const qint32 spring = addProgram(QStringLiteral("Spring"));
+    const qint32 springAgain = addProgram(QStringLiteral("Spring"));
+    const QString taken = QStringLiteral(
+        "There is already a program called \"%1\". Please enter another name for this program.");
+    const struct
+    {
+        qint32 program; // 0: a new one
+        const char *name;
+        bool saved;
+    } cases[] = {
+        {0, "AUTUMN 2026", false},
+        {0, "Summer 2026", true},
+        {winter, "autumn 2026", false},
+        {winter, "Spring", false},
+        {autumn, "Autumn 2026", true},
+        {autumn, "AUTUMN 2026", true}, // its own name in other letters
+        {springAgain, "Spring", true}, // kept as stored
+    };
+    frmPrograms *w = open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = count(QStringLiteral("SELECT ProgramID FROM Programs"));
+        const int boxes = script->shown().size();
+        const QString stored = c.program ? column(c.program, "Program").toString() : QString();
+        if (c.program) {
+            w->showProgram(c.program);
+            w->cmdEdit_Click();
+        } else {
+            w->cmdNew_Click();
+        }
+        w->txtField[1]->setText(QString::fromUtf8(c.name));
+        w->txtField[8]->setText(QStringLiteral("10"));
+        if (!c.saved)
+            script->answer(ui::vbOK);
+        EXPECT_EQ(w->cmdSave_Click(), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(script->shown().size(), boxes);
+            if (c.program)
+                EXPECT_EQ(column(c.program, "Program").toString(), QString::fromUtf8(c.name));
+            EXPECT_EQ(count(QStringLiteral("SELECT ProgramID FROM Programs")),
+                      before + (c.program ? 0 : 1));
+        } else {
+            ASSERT_EQ(script->shown().size(), boxes + 1);
+            EXPECT_EQ(script->shown().last().title, "Oops!");
+            EXPECT_EQ(script->shown().last().text, taken.arg(QString::fromUtf8(c.name)));
+            EXPECT_TRUE(w->cmdSave->isEnabled()) << "still editing";
+            if (c.program)
+                EXPECT_EQ(column(c.program, "Program").toString(), stored);
+            EXPECT_EQ(count(QStringLiteral("SELECT ProgramID FROM Programs")), before);
+        }
+    }
+    EXPECT_EQ(column(spring, "Program").toString(), "Spring");
+}
+
 TEST_F(ProgramsTest, NewWithoutIncomeAccountClosesTheWindow)
 {
     addProgram(QStringLiteral("Autumn"));
