@@ -222,9 +222,13 @@ QStringList LevelCriteria(qint32 levelId)
 
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry)
 {
-    // The number boxes are checked before anything is written.
-    if (!entry.durationValue.isEmpty() && !core::ReadWholeNumber(entry.durationValue))
-        return LevelSaveResult::BadDuration;
+    // The number boxes are checked before anything is written; an award lasts no
+    // negative time.
+    if (!entry.durationValue.isEmpty()) {
+        const std::optional<qint32> duration = core::ReadWholeNumber(entry.durationValue);
+        if (!duration || *duration < 0)
+            return LevelSaveResult::BadDuration;
+    }
     if (!entry.sequence.isEmpty() && !core::ReadWholeNumber(entry.sequence))
         return LevelSaveResult::BadSequence;
     const bool adding = levelId == 0;

@@ -100,7 +100,8 @@ enum class LevelSaveResult { Saved, NotFound, Duplicate, BadDuration, BadSequenc
 // Adds the level (levelId 0) or updates it; gives the LevelID written (the new
 // one for an added level) through levelId. Duplicate: another level has the
 // name; BadDuration, BadSequence: that box holds text its whole-number column
-// cannot take ("abc", "1e400"); nothing was written. Other failures raise.
+// cannot take ("abc", "1e400"), or a duration below 0; nothing was written. Other
+// failures raise.
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry);
 // The number of assessments of the level.
 int CountLevelAssessments(qint32 levelId);

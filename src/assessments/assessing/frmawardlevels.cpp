@@ -291,7 +291,8 @@ bool frmAwardLevels::cmdSave_Click()
         lstLevels_Click(); // the level as another workstation left it
         return false;
     }
-    // A number box holding no number: the entries stay for the user to correct.
+    // A number box holding no number, or a negative duration: the entries stay for the
+    // user to correct.
     if (result == LevelSaveResult::BadDuration || result == LevelSaveResult::BadSequence) {
         ui::Dialogs::msgBox(result == LevelSaveResult::BadDuration
                                 ? QStringLiteral("Please enter a proper number for the award "

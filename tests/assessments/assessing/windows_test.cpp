@@ -212,11 +212,12 @@ TEST_F(AwardLevels, ASaveOfALevelDeletedElsewhereSaysSoAndKeepsEditing)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Levels")), 0);
 }
 
+// A duration below 0 is refused as a text is: an award lasts no negative time.
 TEST_F(AwardLevels, NumberBoxesHoldingNoNumberAreRefusedAndNothingIsWritten)
 {
     const qint32 id = addLevel(QStringLiteral("Starfish"));
     exec(QStringLiteral("UPDATE Levels SET DurationUnit = 'Days', DurationValue = 30"));
-    for (const char *typed : {"abc", "1e400", "12;3"}) {
+    for (const char *typed : {"abc", "1e400", "12;3", "-2"}) {
         for (const bool adding : {true, false}) {
             SCOPED_TRACE(std::string(typed) + (adding ? " new" : " edited"));
             frmAwardLevels *w = open();
