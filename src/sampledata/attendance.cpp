@@ -78,9 +78,16 @@ void Generator::attendanceAndAssessments()
                              text(pass ? QStringLiteral("Well done!") : QString())});
             if (!done)
                 continue;
-            for (const QString &name : level.criteria)
+            // The result follows the criteria: a student not yet competent has at least
+            // one criterion still to attain (the last one, when chance attained them all).
+            QList<bool> attained;
+            for (qsizetype k = 0; k < level.criteria.size(); ++k)
+                attained.append(pass || chance(0.6));
+            if (!pass && !attained.isEmpty() && !attained.contains(false))
+                attained.last() = false;
+            for (qsizetype k = 0; k < level.criteria.size(); ++k)
                 criteria.add({number(qint64(++criterionId)), number(qint64(assessmentId)),
-                              text(name), number(qint64(pass || chance(0.6) ? 1 : 0))});
+                              text(level.criteria[k]), number(qint64(attained[k] ? 1 : 0))});
         }
     }
 }

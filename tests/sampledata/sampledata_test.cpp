@@ -208,6 +208,10 @@ TEST_F(SampleFile, RowsHoldTogether)
          "SELECT Count(*) FROM AssessCrit C LEFT JOIN Assessments A ON A.AssessmentID = "
          "C.AssessmentID WHERE A.AssessmentID IS NULL OR NOT EXISTS (SELECT 1 FROM "
          "LevelCriterion L WHERE L.Level = A.LevelID AND L.CriterionName = C.Text)"},
+        {"assessed result that is not its criteria's (achieved only with every one attained)",
+         "SELECT Count(*) FROM Assessments A WHERE Processed > 0 AND EXISTS (SELECT 1 FROM "
+         "AssessCrit C WHERE C.AssessmentID = A.AssessmentID) AND PassLevel <> (NOT EXISTS "
+         "(SELECT 1 FROM AssessCrit C WHERE C.AssessmentID = A.AssessmentID AND Attained = 0))"},
         {"certificate of no stream, or link of no certificate, level or row",
          "SELECT (SELECT Count(*) FROM Cert WHERE StreamID NOT IN (SELECT StreamID FROM "
          "CertificateStream)) + (SELECT Count(*) FROM CertRowLink WHERE CertID NOT IN (SELECT "
