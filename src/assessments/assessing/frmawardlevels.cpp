@@ -155,6 +155,11 @@ void frmAwardLevels::onLoad()
 
 void frmAwardLevels::setEditing(bool editing, bool criteria)
 {
+    // Into editing, the list is disabled first: the focus leaving a button disabled below
+    // must not land in the list, which would make its first level current and show that
+    // level for editing.
+    if (editing)
+        lstLevels->setEnabled(false);
     const QColor unlocked = ui::fromVbColor(0x80000005);
     const QColor locked = palette().color(QPalette::Window);
     for (int i : {1, 2, 5}) {
@@ -173,7 +178,8 @@ void frmAwardLevels::setEditing(bool editing, bool criteria)
     cmdSave->setEnabled(editing);
     cmdAddC->setEnabled(editing && criteria);
     cmdDelC->setEnabled(editing && criteria);
-    lstLevels->setEnabled(!editing);
+    if (!editing)
+        lstLevels->setEnabled(true);
 }
 
 qint32 frmAwardLevels::shownLevel() const

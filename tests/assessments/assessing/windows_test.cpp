@@ -193,6 +193,27 @@ TEST_F(AwardLevels, EditingKeepsEmptiedBoxesAndDeleting)
     EXPECT_EQ(w->lstLevels->count(), 0);
 }
 
+// With no level shown (after a deletion answered No), Edit edits nothing: the focus that
+// leaves the Edit button must not make the list's first level current and show it.
+TEST_F(AwardLevels, EditWithNoLevelShownShowsNone)
+{
+    const qint32 first = addLevel(QStringLiteral("Dolphin"));
+    addLevel(QStringLiteral("Starfish"));
+    frmAwardLevels *w = open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    choose(w->lstLevels, QStringLiteral("Starfish (ID#%1)").arg(first + 1));
+    script->answer(ui::vbNo);
+    QTest::mouseClick(w->cmdDelete, Qt::LeftButton);
+    ASSERT_TRUE(w->txtField[0]->text().isEmpty());
+    QTest::mouseClick(w->cmdDelete, Qt::LeftButton); // nothing shown: nothing to delete
+    QTest::mouseClick(w->cmdEdit, Qt::LeftButton);
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_TRUE(w->txtField[0]->text().isEmpty());
+    EXPECT_TRUE(w->txtField[1]->text().isEmpty());
+    EXPECT_EQ(w->lstLevels->currentItem(), nullptr);
+}
+
 // Deleted on another workstation while this window edits it: Save says so and keeps
 // editing with what was typed.
 TEST_F(AwardLevels, ASaveOfALevelDeletedElsewhereSaysSoAndKeepsEditing)
