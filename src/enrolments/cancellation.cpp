@@ -213,12 +213,14 @@ int ProcessDueCancellations(const QDate &today, bool adjustBalances)
     int cancelled = 0;
     for (const qint32 bookingId : due) {
         Global::DbTransaction transaction;
-        // Read again inside the write transaction: another workstation may have
-        // cancelled it since the list was read.
+        // Read again inside the write transaction, by what makes it due: another
+        // workstation may have cancelled or moved it, or put its date off, since the
+        // list was read.
         auto booking = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT Bookings.* FROM Bookings WHERE (BookingID = ") +
             Global::SqlNumber(bookingId) + QStringLiteral(") AND ") + notPendingStatus() +
-            QLatin1Char(';'));
+            QStringLiteral(" AND (CancelDate < ") + Global::SqlDate(today) +
+            QStringLiteral(");"));
         if (booking->eof())
             continue;
         const vb::Currency owing = GetBookingOwing(bookingId);

@@ -658,3 +658,63 @@ TEST_F(DueWork, APlanRowChargesEachStudentOnceWhateverMovesComeBetweenItsGroups)
         EXPECT_EQ(runFlag(row), 1);
     }
 }
+
+// The due cancellations are listed first and each written in a transaction of its own: one
+// that another workstation puts off to a later day, moves or cancels after the list was read
+// is left as that workstation left it, and a second run cancels nothing twice.
+TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
+{
+    const qint32 other = addClass(program, QStringLiteral("Level 2"));
+    const qint32 due = pending(today().addDays(-2));
+    const qint32 putOff = pending(today().addDays(-2));
+    const qint32 moved = pending(today().addDays(-2));
+    const qint32 cancelled = pending(today().addDays(-2));
+    for (const qint32 b : {due, putOff, moved, cancelled})
+        charge(b, vb::Currency(40));
+    BeforeTransaction between(1, [&] {
+        execElsewhere(QStringLiteral("UPDATE Bookings SET CancelDate = #%1# WHERE BookingID = %2")
+                          .arg(today().addDays(7).toString(Qt::ISODate))
+                          .arg(putOff));
+        execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, Owing) "
+                                     "SELECT StudentID, %1, Status, 0 FROM Bookings WHERE "
+                                     "BookingID = %2")
+                          .arg(other)
+                          .arg(moved));
+        execElsewhere(QStringLiteral("UPDATE Payments SET BookingID = (SELECT Max(BookingID) "
+                                     "FROM Bookings) WHERE BookingID = %1")
+                          .arg(moved));
+        execElsewhere(
+            QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1").arg(moved));
+        execElsewhere(
+            QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1")
+                .arg(cancelled));
+    });
+    EXPECT_EQ(imodEnrolments::ProcessDueCancellations(today(), true), 1);
+    EXPECT_TRUE(between.ran);
+    const qint32 movedTo =
+        value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+    const struct
+    {
+        qint32 booking;
+        const char *status;
+        int credits;
+    } cases[] = {{due, "Cancelled", 1},
+                 {putOff, "Confirmed", 0},
+                 {moved, "Moved", 0},
+                 {movedTo, "Confirmed", 0},
+                 {cancelled, "Cancelled", 0}};
+    const auto credits = [&](qint32 b) {
+        return count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND ReceiptNo = "
+                                    "'Cancelled'")
+                         .arg(b));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.booking);
+        EXPECT_EQ(status(c.booking), QString::fromLatin1(c.status));
+        EXPECT_EQ(credits(c.booking), c.credits);
+    }
+    // Run again: nothing is cancelled or credited twice.
+    EXPECT_EQ(imodEnrolments::ProcessDueCancellations(today(), true), 0);
+    for (const auto &c : cases)
+        EXPECT_EQ(credits(c.booking), c.credits) << c.booking;
+}
