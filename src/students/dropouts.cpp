@@ -51,40 +51,65 @@ QList<QPair<QString, qint32>> ListDropouts(qint32 program1, qint32 program2)
     if (first.isEmpty())
         return items;
     // The students booked in the second program, then the first program's bookings of the
-    // others: both read in short ranges of booking keys, by their keys.
+    // others: both read in short ranges of booking keys, by their keys. A booking another
+    // workstation moves meanwhile gets a new key, past the highest a walk reads up to, and
+    // its old row is "Moved": the bookings made since the list began are read after each
+    // walk, in one statement, those the walk read left out, so that a student moved between
+    // two classes of a program is neither left out nor listed twice.
+    const QList<qint64> highest =
+        core::KeysOf(QStringLiteral("SELECT Max(BookingID) FROM Bookings;"));
+    const QString madeSince = QStringLiteral("Bookings.BookingID > ") +
+                              QString::number(highest.isEmpty() ? 0 : highest.first()) +
+                              QStringLiteral(" AND (");
     QSet<qint32> stayed;
     const QList<qint64> second = classesOf(program2);
-    detail::ReadBookingsInRanges(
-        second, detail::ClassesCondition(second) + QStringLiteral(" AND ") + booked, false,
-        [&](const QString &where) {
-            int rows = 0;
-            auto rs = detail::open(QStringLiteral("SELECT Bookings.StudentID FROM Bookings WHERE ") +
-                                   where + QLatin1Char(';'));
-            for (; !rs->eof(); rs->moveNext(), ++rows)
-                if (!rs->value(0).isNull())
-                    stayed.insert(number(rs->value(0)));
-            return rows;
-        });
-    detail::ReadBookingsInRanges(
-        first, detail::ClassesCondition(first) + QStringLiteral(" AND ") + booked, true,
-        [&](const QString &where) {
-            int rows = 0;
-            // Every booking of the range counted, those of no student's row left out.
-            auto rs = detail::open(
-                QStringLiteral("SELECT Bookings.BookingID, Students.StudentID, Students.[First "
-                               "Name], Students.[Last Name] FROM Bookings LEFT JOIN Students ON "
-                               "Bookings.StudentID = Students.StudentID WHERE ") +
-                where + QStringLiteral(" ORDER BY Bookings.BookingID;"));
-            for (; !rs->eof(); rs->moveNext(), ++rows) {
-                if (rs->value(1).isNull())
-                    continue;
-                const qint32 student = number(rs->value(1));
-                if (!stayed.contains(student))
-                    items.append(
-                        {DropoutItemText(text(rs->value(3)), text(rs->value(2)), student), student});
-            }
-            return rows;
-        });
+    const QString secondBooked =
+        detail::ClassesCondition(second) + QStringLiteral(" AND ") + booked;
+    const auto readStayed = [&](const QString &where) {
+        int rows = 0;
+        auto rs = detail::open(QStringLiteral("SELECT Bookings.StudentID FROM Bookings WHERE ") +
+                               where + QLatin1Char(';'));
+        for (; !rs->eof(); rs->moveNext(), ++rows)
+            if (!rs->value(0).isNull())
+                stayed.insert(number(rs->value(0)));
+        return rows;
+    };
+    detail::ReadBookingsInRanges(second, secondBooked, false, readStayed);
+    if (!second.isEmpty())
+        readStayed(madeSince + secondBooked + QLatin1Char(')'));
+    QSet<qint32> read, listed; // the walk's bookings, and the students it listed
+    const auto readLeft = [&](const QString &where, bool walked) {
+        int rows = 0;
+        // Every booking of the range counted, those of no student's row left out.
+        auto rs = detail::open(
+            QStringLiteral("SELECT Bookings.BookingID, Students.StudentID, Students.[First "
+                           "Name], Students.[Last Name] FROM Bookings LEFT JOIN Students ON "
+                           "Bookings.StudentID = Students.StudentID WHERE ") +
+            where + QStringLiteral(" ORDER BY Bookings.BookingID;"));
+        for (; !rs->eof(); rs->moveNext(), ++rows) {
+            const qint32 booking = number(rs->value(0));
+            if (!walked && read.contains(booking))
+                continue;
+            if (walked)
+                read.insert(booking);
+            if (rs->value(1).isNull())
+                continue;
+            const qint32 student = number(rs->value(1));
+            // A booking made since the list began, of a student listed already, stands for
+            // the one moved.
+            if (stayed.contains(student) || (!walked && listed.contains(student)))
+                continue;
+            if (walked)
+                listed.insert(student);
+            items.append(
+                {DropoutItemText(text(rs->value(3)), text(rs->value(2)), student), student});
+        }
+        return rows;
+    };
+    const QString firstBooked = detail::ClassesCondition(first) + QStringLiteral(" AND ") + booked;
+    detail::ReadBookingsInRanges(first, firstBooked, true,
+                                 [&](const QString &where) { return readLeft(where, true); });
+    readLeft(madeSince + firstBooked + QLatin1Char(')'), false);
     return items;
 }
 

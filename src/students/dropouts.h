@@ -22,7 +22,9 @@ QString DropoutItemText(const QString &lastName, const QString &firstName, qint3
 // none), each with its StudentID: a student booked in two classes of the first is
 // listed twice. By booking key (the window sorts its list by the text), read in short
 // ranges of the bookings' keys, each a read of its own, so that over a slow link no read
-// holds the file for long.
+// holds the file for long; then the bookings made since the list began, so that one
+// moved by another workstation meanwhile (a new key, its old row "Moved") is taken at
+// its new key, its student listed once and not listed when it is in the second program.
 QList<QPair<QString, qint32>> ListDropouts(qint32 program1, qint32 program2);
 
 // The document of the list: "Dropouts from <1> to <2>", the heading "Dropouts

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 namespace {
@@ -134,6 +135,100 @@ TEST_F(DropoutsTest, TheRuleCountsConfirmedAndTentativeOnly)
     const qint32 twin = addProgram(QStringLiteral("Term 2"));
     EXPECT_EQ(imodStudents::ListDropouts(term1, twin).size(), 5);
     EXPECT_EQ(item(123, "Ann", "Smith"), QStringLiteral("Smith, Ann (SID123)"));
+}
+
+namespace {
+
+// Runs a step (as another workstation's write) just before the program's connection runs the
+// first statement whose SQLite text, in capitals, `at` accepts.
+class BeforeStatement
+{
+public:
+    BeforeStatement(std::function<bool(const QByteArray &)> at, std::function<void()> step)
+        : m_at(std::move(at))
+        , m_step(std::move(step))
+    {
+        sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, onStatement, this);
+    }
+    ~BeforeStatement() { sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr); }
+    BeforeStatement(const BeforeStatement &) = delete;
+    BeforeStatement &operator=(const BeforeStatement &) = delete;
+    bool ran = false;
+
+private:
+    static int onStatement(unsigned, void *self, void *statement, void *)
+    {
+        auto *me = static_cast<BeforeStatement *>(self);
+        const QByteArray sql =
+            QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).toUpper();
+        if (!me->ran && me->m_at(sql)) {
+            me->ran = true;
+            me->m_step();
+        }
+        return 0;
+    }
+    std::function<bool(const QByteArray &)> m_at;
+    std::function<void()> m_step;
+};
+
+} // namespace
+
+// A student moved on another workstation between two classes of a program while the list is
+// read (the booking's new key past the walk's end, its old row "Moved") is listed as before
+// the move: once when moved in the first program, before the walk reached the booking or
+// after it passed it, and not at all when moved in the second program, where they stay.
+TEST_F(DropoutsTest, AStudentMovedWhileTheListIsReadIsListedAsBeforeTheMove)
+{
+    const qint32 a1 =
+        value(QStringLiteral("SELECT Min(ClassID) FROM Classes WHERE ProgramID = %1").arg(term1))
+            .toInt();
+    const qint32 b1 = addClass(term1, QStringLiteral("L3"));
+    const qint32 a2 =
+        value(QStringLiteral("SELECT Min(ClassID) FROM Classes WHERE ProgramID = %1").arg(term2))
+            .toInt();
+    const qint32 b2 = addClass(term2, QStringLiteral("L2"));
+    const auto moveElsewhere = [&](qint32 booking, qint32 toClass) {
+        execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) SELECT "
+                                     "StudentID, %1, Status FROM Bookings WHERE BookingID = %2")
+                          .arg(toClass)
+                          .arg(booking));
+        execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1")
+                          .arg(booking));
+    };
+    const auto rangeRead = [](const QByteArray &sql) { return sql.contains("BETWEEN"); };
+    const auto firstRangeRead = [](const QByteArray &sql) {
+        return sql.contains("LEFT JOIN") && sql.contains("BETWEEN");
+    };
+    const auto afterFirstWalk = [](const QByteArray &sql) {
+        return sql.contains("LEFT JOIN") && !sql.contains("BETWEEN");
+    };
+    const struct
+    {
+        const char *what;
+        std::function<bool(const QByteArray &)> at;
+        bool inSecond; // the student's booking moved is the one in the second program
+        int listed;
+    } cases[] = {
+        {"first program, before the walk reached it", firstRangeRead, false, 1},
+        {"first program, after the walk passed it", afterFirstWalk, false, 1},
+        {"second program, before the walk reached it", rangeRead, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint32 student = addStudent(QStringLiteral("Mo"), QString::fromLatin1(c.what));
+        const qint32 inFirst = addBooking(a1, student);
+        const qint32 inSecond = c.inSecond ? addBooking(a2, student) : 0;
+        const int before = int(imodStudents::ListDropouts(term1, term2).size());
+        BeforeStatement between(
+            c.at, [&] { moveElsewhere(c.inSecond ? inSecond : inFirst, c.inSecond ? b2 : b1); });
+        const auto found = imodStudents::ListDropouts(term1, term2);
+        EXPECT_TRUE(between.ran);
+        int times = 0;
+        for (const auto &[text, id] : found)
+            times += id == student ? 1 : 0;
+        EXPECT_EQ(times, c.listed);
+        EXPECT_EQ(found.size() - times, before - (c.inSecond ? 0 : 1));
+    }
 }
 
 TEST_F(DropoutsTest, TheWindowListsPrintsAndOpens)
