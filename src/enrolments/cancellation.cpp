@@ -219,8 +219,7 @@ int ProcessDueCancellations(const QDate &today, bool adjustBalances)
         auto booking = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT Bookings.* FROM Bookings WHERE (BookingID = ") +
             Global::SqlNumber(bookingId) + QStringLiteral(") AND ") + notPendingStatus() +
-            QStringLiteral(" AND (CancelDate < ") + Global::SqlDate(today) +
-            QStringLiteral(");"));
+            QStringLiteral(" AND (CancelDate < ") + Global::SqlDate(today) + QStringLiteral(");"));
         if (booking->eof())
             continue;
         const vb::Currency owing = GetBookingOwing(bookingId);

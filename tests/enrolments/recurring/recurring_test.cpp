@@ -691,8 +691,7 @@ TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
     });
     EXPECT_EQ(imodEnrolments::ProcessDueCancellations(today(), true), 1);
     EXPECT_TRUE(between.ran);
-    const qint32 movedTo =
-        value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+    const qint32 movedTo = value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
     const struct
     {
         qint32 booking;
