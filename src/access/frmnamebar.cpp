@@ -71,6 +71,14 @@ void frmNameBar::Reload()
     const int width = std::max(Label1->width() + 230 / Twips, 750 / Twips);
     const int height = Label1->height() + Label2->height() + 4;
     QWidget *host = frame() ? frame() : this;
+    // A strip inside the main window's area, not a window of its own: no title bar (there
+    // is no room for one at 50 pixels), and nothing to close it by but signing out.
+    if (host != this && !host->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        const bool shown = host->isVisible();
+        host->setWindowFlags(host->windowFlags() | Qt::FramelessWindowHint);
+        if (shown)
+            host->show();
+    }
     host->resize(width + (host == this ? 0 : host->width() - this->width()),
                  height + (host == this ? 0 : host->height() - this->height()));
     resize(width, height);

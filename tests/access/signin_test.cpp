@@ -11,6 +11,8 @@
 #include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <stdexcept>
@@ -287,6 +290,31 @@ TEST_F(SignInTest, ExitReleasesTheWorkstationAndEndsThroughTheBackup)
     auto *backup = qobject_cast<AccessFakeWindow *>(loaded(QStringLiteral("frmBackup")));
     ASSERT_NE(backup, nullptr);
     EXPECT_EQ(backup->onClose, 1);
+}
+
+// In the main window's area the bar is a strip of its own size: no title bar (none fits
+// 50 pixels), nothing to close it by; shown, laid out again, it stays so.
+TEST_F(SignInTest, NameBarInTheAreaIsAStripWithoutATitleBar)
+{
+    ASSERT_TRUE(LoginUser(QStringLiteral("ann"), QStringLiteral("Secret"), true));
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    ovix::test::Restore restore;
+    restore.undo([] { ui::MdiHost::setArea(nullptr); });
+    ui::MdiHost::setArea(&area);
+    auto *bar = ui::Forms::shared<frmNameBar>();
+    bar->showForm();
+    for (int i = 0; i < 2; ++i) {
+        bar->Reload();
+        const QWidget *frame = bar->frame();
+        ASSERT_NE(frame, bar);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(frame->size(), bar->size());
+        EXPECT_TRUE(area.rect().contains(frame->geometry()));
+    }
+    bar->unload();
 }
 
 TEST_F(SignInTest, NameBarShowsTheUserAndSignsOut)
