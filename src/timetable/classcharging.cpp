@@ -225,19 +225,19 @@ struct SessionRow
     vb::Currency charge, tax;
 };
 
-// The ledger rows of the booking's session, in the order written: each row of the
-// booking whose AttendanceID is one of the booking's own Attend rows of that session
-// (the marking's own and those re-charges added beside it). The rows a move without
-// its attendance brought along hang on the old booking's Attend rows and are none
-// of them.
+// The ledger rows of the booking's session, in the order written: each row whose
+// AttendanceID is one of the booking's own Attend rows of that session (the marking's
+// own and those re-charges added beside it), whichever booking holds it now. The rows
+// a move without its attendance brought along hang on the old booking's Attend rows:
+// they are none of the new booking's, and stay the old booking's, so a mark changed
+// there afterwards rewrites them instead of charging or crediting the session again.
 QList<SessionRow> sessionRows(qint32 bookingId, int session)
 {
-    const QString key = Global::SqlNumber(bookingId);
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Payments.PaymentID, Payments.ChargeAmount, Payments.ChargeGST FROM "
                        "Payments INNER JOIN Attend ON Attend.AttendanceID = Payments.AttendanceID "
-                       "WHERE Payments.BookingID=") +
-        key + QStringLiteral(" AND Attend.BKID=") + key + QStringLiteral(" AND Attend.[Session]=") +
+                       "WHERE Attend.BKID=") +
+        Global::SqlNumber(bookingId) + QStringLiteral(" AND Attend.[Session]=") +
         Global::SqlNumber(session) + QStringLiteral(" ORDER BY Payments.PaymentID;"));
     QList<SessionRow> rows;
     for (; !rs->eof(); rs->moveNext())

@@ -7,10 +7,12 @@
 #include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
+#include "enrolments/moving.h"
 #include "money/imodmoney.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
+#include "support/restore.h"
 #include "timetable/classes.h"
 
 #include <QCheckBox>
@@ -454,4 +456,69 @@ TEST_F(Marking, TheLedgerFollowsThePriceAndTheMarkWhateverTheirOrder)
         host->unload();
     }
     EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A student moved to another class without her attendance: the session rows go with her
+// ledger to the new booking but still hang on the old booking's marks. A mark of the old
+// class corrected afterwards (with "Show All") rewrites those rows: the session is charged
+// or credited once, as its mark says, never a second time beside the row that moved.
+TEST_F(Marking, AMarkChangedOnABookingMovedWithoutItsAttendanceChargesTheSessionOnce)
+{
+    ovix::test::Restore restore;
+    const QVariant copied = Global::CentreSettings().Settings(int(CentreSettingIds::AllowOverfill));
+    restore.undo([copied] {
+        Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), copied);
+    });
+    Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), 0);
+    const struct
+    {
+        const char *mode;
+        int clicksBefore;   // to the mark held when she moves
+        double moved;       // the session's row she takes along
+        QStringList totals; // her session rows' sum after each click on the old booking
+    } cases[] = {
+        // DNA moves with her; then Sick, Absent, Other, none, Attended, DNA.
+        {"Enrolment (discount absence)", 2, -15, {"-15", "-15", "0", "0", "0", "-15"}},
+        // Attended moves with her; then DNA, Sick, Absent, Other, none, Attended.
+        {"Attendance", 1, 15, {"0", "0", "0", "0", "0", "15"}},
+    };
+    const qint32 p = addProgram(QStringLiteral("Term 1"));
+    for (const auto &k : cases) {
+        const QString mode = QLatin1String(k.mode);
+        const vb::Currency price(mode == QLatin1String("Attendance") ? 15 : 150);
+        const int perSession = mode == QLatin1String("Attendance") ? 1 : 0;
+        const qint32 from = addClass(p, QStringLiteral("Level 1"), QStringLiteral("Monday"), 16, 30,
+                                     price, 10, perSession, mode);
+        const qint32 to = addClass(p, QStringLiteral("Level 1"), QStringLiteral("Friday"), 16, 30,
+                                   price, 10, perSession, mode);
+        const qint32 s = addStudent(QStringLiteral("Mei \"Mimi\""), QStringLiteral("O'Neil & Co"));
+        const qint32 b = addBooking(from, s);
+        GridHostStandIn *host = openHost(from);
+        for (int i = 0; i < k.clicksBefore; ++i)
+            click(host, rowOf(host->agrd, b), 5); // session 4
+        const auto sessionTotal = [&] {
+            return vb::CCur(vb::Nz(value(QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments "
+                                                        "WHERE SID = %1 AND ChargeFor = 'Session'")
+                                             .arg(s)),
+                                   0))
+                .toString();
+        };
+        script->answer(ui::vbOK); // "Success!"
+        MoveBookingToClass(b, true, to, {}, QString(), 0);
+        ASSERT_EQ(GetBookingStatus(b), BookingStatus::Moved) << k.mode;
+        EXPECT_EQ(sessionTotal().toStdString(), vb::Currency(k.moved).toString().toStdString())
+            << k.mode << ": the move carries the session's row";
+
+        LoadAttendanceGrid(from, host->agrd, host, 1, -1); // "Show All"
+        const int row = rowOf(host->agrd, b);
+        ASSERT_GE(row, 0) << k.mode;
+        for (int i = 0; i < k.totals.size(); ++i) {
+            click(host, row, 5);
+            EXPECT_EQ(sessionTotal().toStdString(),
+                      vb::Currency(k.totals[i].toDouble()).toString().toStdString())
+                << k.mode << ", click " << i + 1 << " after the move, mark "
+                << marks(b).join(QLatin1Char(',')).toStdString();
+        }
+        host->unload();
+    }
 }
