@@ -1456,6 +1456,35 @@ TEST_F(FamiliesTest, FamilyPhotographAndEmailButtons)
     EXPECT_EQ(mail->property("strIDs").toString(), QString::number(fam));
 }
 
+TEST_F(FamiliesTest, AFamilyDeletedAfterTheRecordLoadedIsToldNotOpenedEmpty)
+{
+    FamilyStandIn *password = standIn(QStringLiteral("frmPassword"));
+    for (const char *user : {"i", "nobody"}) {
+        SCOPED_TRACE(user);
+        const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+        const qint32 member = addStudent(QStringLiteral("Ben"), QStringLiteral("Brown"));
+        join(member, fam);
+        Global::CurrentUserId = QString::fromLatin1(user);
+        Global::LoadCurrentUserRights();
+        frmStudentDetails *w = openStudent(member);
+        // The family goes as the family window deletes it; this record still shows it.
+        exec(QStringLiteral("UPDATE Students SET Family = '0' WHERE Family = %1").arg(fam));
+        exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(fam));
+        const int asked = password->calls.size();
+
+        script->answer(ui::vbOK);
+        w->cmdFamily->click();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This family no longer exists. It may have been deleted since "
+                                 "this record was opened."));
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmFamDetails")), nullptr);
+        EXPECT_EQ(password->calls.size(), asked) << "no authorisation asked for a gone family";
+        EXPECT_EQ(column(QStringLiteral("Family"), member), QStringLiteral("0"));
+    }
+}
+
 TEST_F(FamiliesTest, RefusedPanelButtonsAskAndTheApprovalOpensTheWindow)
 {
     const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
