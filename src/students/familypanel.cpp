@@ -1,7 +1,9 @@
 #include "familypanel.h"
 
+#include "imodstudents.h"
 #include "platform/ui/color.h"
 #include "platform/ui/controlarray.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 #include "platform/ui/tag.h"
 
@@ -81,6 +83,16 @@ void ShowFamilyContactName(QObject *window, const QString &contactName)
         }
         return;
     }
+}
+
+bool FamilyStillOnFile(qint32 familyId)
+{
+    if (!imodStudents::GetStudentListName(familyId).isEmpty())
+        return true;
+    ui::Dialogs::msgBox(QStringLiteral("This family no longer exists. It may have been deleted "
+                                       "since this record was opened."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+    return false;
 }
 
 } // namespace students

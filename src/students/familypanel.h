@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QObject;
 
@@ -19,6 +20,10 @@ extern const QString IndividualCaption; // "(individual)"
 void SetFamilyLine(QObject *window, const QString &caption, const QString &tag);
 // Only the buttons, for the caption the line shows.
 void ShowFamilyButtons(QObject *window);
+// Whether the family the panel names is still on file. When it is not (deleted since the
+// record was loaded, in the family window or on another workstation) the user is told,
+// and the caller opens no family window.
+bool FamilyStillOnFile(qint32 familyId);
 // Puts the family's contact name into the contact box, locked with the button-face
 // background. The employee window's box 4 is its address: it is left alone there.
 void ShowFamilyContactName(QObject *window, const QString &contactName);

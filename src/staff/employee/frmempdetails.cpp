@@ -1158,6 +1158,8 @@ void frmEmpDetails::LoadFamilyContact(qint32 familyId)
 void frmEmpDetails::cmdFamily_Click()
 {
     empStep([this] {
+        if (!students::FamilyStillOnFile(ui::tag(lblFamily).trimmed().toInt()))
+            return; // told; an empty family window would open otherwise
         if (Global::CheckPermission(m_userId, ViewFamilies, false) != 1) {
             requestAuthorisation(QStringLiteral("Family from Students"), ui::tag(lblFamily));
             return;

@@ -166,14 +166,8 @@ void frmStudentDetails::LoadFamilyContact(qint32 familyId)
 void frmStudentDetails::cmdFamily_Click()
 {
     skipOnError([this] {
-        // The family shown may have been deleted since this record was loaded (in the family
-        // window or on another workstation): say so rather than open an empty family.
-        if (imodStudents::GetStudentListName(ui::tag(lblFamily).trimmed().toInt()).isEmpty()) {
-            ui::Dialogs::msgBox(QStringLiteral("This family no longer exists. It may have been "
-                                               "deleted since this record was opened."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
-            return;
-        }
+        if (!students::FamilyStillOnFile(ui::tag(lblFamily).trimmed().toInt()))
+            return; // told; an empty family window would open otherwise
         if (Global::CurrentUserRights().Permissions(ViewFamilies) == 1) {
             ui::Form *family = ui::CreateWindowByName(QStringLiteral("frmFamDetails"));
             if (!family)

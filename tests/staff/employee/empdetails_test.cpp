@@ -888,6 +888,33 @@ TEST_F(EmpDetailsTest, FamilyButtonsLinkCopyAndRemove)
     EXPECT_EQ(column(QStringLiteral("Family"), ivyPerson), QStringLiteral("0"));
 }
 
+TEST_F(EmpDetailsTest, AFamilyDeletedAfterTheWindowLoadedIsToldNotOpenedEmpty)
+{
+    const qint32 family = addStudent(QStringLiteral("Fay"), QStringLiteral("Home"));
+    exec(QStringLiteral("UPDATE Students SET Vendor = 'Y' WHERE StudentID = %1").arg(family));
+    exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+             .arg(family)
+             .arg(ivyPerson));
+    EmpStandIn *details = standIn(QStringLiteral("frmFamDetails"));
+    EmpStandIn *password = standIn(QStringLiteral("frmPassword"));
+    frmEmpDetails *w = open(ivy);
+    frmEmpDetails *clerks = open(ivy, QStringLiteral("Edit"), QStringLiteral("clerk"));
+    // The family goes as the family window deletes it; both windows still show it.
+    exec(QStringLiteral("UPDATE Students SET Family = '0' WHERE Family = %1").arg(family));
+    exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(family));
+
+    for (frmEmpDetails *window : {w, clerks}) {
+        script->answer(ui::vbOK);
+        window->cmdFamily_Click();
+        ASSERT_FALSE(titles().isEmpty());
+        EXPECT_EQ(titles().last(), QStringLiteral("Oops!"));
+        EXPECT_EQ(lastText(), QStringLiteral("This family no longer exists. It may have been "
+                                             "deleted since this record was opened."));
+    }
+    EXPECT_TRUE(details->calls.isEmpty()) << "no empty family window";
+    EXPECT_TRUE(password->calls.isEmpty()) << "no authorisation asked for a gone family";
+}
+
 TEST_F(EmpDetailsTest, EmailAndPhotoActions)
 {
     frmEmpDetails *w = open(ivy);
