@@ -331,7 +331,6 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
         const auto chargesNow = [&] {
             return newCharges ? *newCharges : chargedUpFront(bookingId);
         };
-        const vb::Currency price = chargedUpFront(bookingId);
         const vb::Currency before = imodStudents::GetStudentBalance(studentId) - chargesNow();
         if (before >= vb::Currency())
             return 1;
@@ -343,7 +342,6 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
         if (ui::Dialogs::msgBox(text, ui::vbYesNo | ui::vbQuestion,
                                 QStringLiteral("Use credit this term?")) != ui::vbYes)
             return 1;
-        const vb::Currency apply = price - before > vb::Currency() ? before : -price;
         bool changed = false;
         {
             // The collection and the credit row it pays for stand or fall together. The
@@ -352,6 +350,9 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
             Global::DbTransaction transaction;
             changed = imodStudents::GetStudentBalance(studentId) - chargesNow() != before;
             if (!changed) {
+                // At most what the booking carries as the credit goes onto it.
+                const vb::Currency price = chargedUpFront(bookingId);
+                const vb::Currency apply = price - before > vb::Currency() ? before : -price;
                 if (!imodMoney::CollectStudentCredit(studentId))
                     return 0;
                 if (!imodMoney::AddCharge(QStringLiteral("P"), apply,
