@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <exception>
+
 namespace {
 
 // Runs one step of an operation whose failing steps are skipped.
@@ -52,6 +54,17 @@ bool hasRightByIndex(int index)
 void bookingWarning(const QString &text, const QString &title)
 {
     ui::Dialogs::msgBox(text, ui::vbExclamation, title);
+}
+
+// Tells, from the handler of the error, a change to a booking that was not made (the
+// data file refused it or another workstation held it past the wait; its write rolled
+// back): the action's sentence, then the error's number and description.
+void tellNotChanged(const QString &failure)
+{
+    const core::ErrorInfo e = core::currentError();
+    bookingWarning(failure + QStringLiteral("\r\n\r\nErr#") + QString::number(e.number) +
+                       QStringLiteral(" - ") + e.description + QLatin1Char('.'),
+                   QStringLiteral("Unexpected error"));
 }
 
 const QString MovedOut = QStringLiteral("This student has been moved out of this class.");
@@ -181,17 +194,20 @@ void frmViewClass::cmdAddStudent_Click()
 
 void frmViewClass::UpdateBookingStatus(qint32 BookingID, const QString &Status)
 {
-    // A status that cannot be written leaves the row as it was; the list shows it.
-    // A booking cancelled or moved since the list was read is left as it is. A status
-    // written reaches the lists through its notice.
-    bool written = false;
+    // A status that cannot be written leaves the row as it was: the list shows it again
+    // and the error goes on to the caller, which tells it. A booking cancelled or moved
+    // since the list was read is left as it is. A status written reaches the lists
+    // through its notice.
     classview::ListedBooking outcome = classview::ListedBooking::Done;
-    bookingStep([&] {
+    try {
         outcome = classview::SetListedBookingStatus(BookingID, Status);
-        written = outcome == classview::ListedBooking::Done;
-    });
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        bookingStep([this] { Load_Students(); });
+        std::rethrow_exception(failure);
+    }
     listedBookingRefused(outcome);
-    if (!written)
+    if (outcome != classview::ListedBooking::Done)
         bookingStep([this] { Load_Students(); });
 }
 
@@ -245,10 +261,7 @@ void frmViewClass::setSelectedStatus(const QString &status, const QString &failu
         if (grd->rowSel() != 0)
             UpdateBookingStatus(vb::CLng(grd->textMatrix(grd->gridRow(), 0)), status);
     } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        bookingWarning(failure + QStringLiteral("\r\n\r\nErr#") + QString::number(e.number) +
-                           QStringLiteral(" - ") + e.description + QLatin1Char('.'),
-                       QStringLiteral("Unexpected error"));
+        tellNotChanged(failure);
     }
 }
 
@@ -400,14 +413,16 @@ void frmViewClass::MarkAsNoShow()
                         QStringLiteral(". Do you want to clear this?"),
                     ui::vbYesNo | ui::vbQuestion, QStringLiteral("What do you want to do?")) ==
                 ui::vbYes;
-    // The clearing row and the status are written together, or neither is; a booking
-    // cancelled, moved or charged since is left as it is.
+    // The clearing row and the status are written together, or neither is and that is
+    // told; a booking cancelled, moved or charged since is left as it is.
     bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
-    bookingStep([&] {
+    try {
         outcome = classview::MarkBookingNoShow(booking, m_classProgram, clear, balance);
         written = outcome == classview::ListedBooking::Done;
-    });
+    } catch (...) {
+        tellNotChanged(QStringLiteral("The status could not be changed to no show."));
+    }
     listedBookingRefused(outcome);
     if (!written)
         bookingStep([this] { Load_Students(); });
@@ -518,14 +533,18 @@ void frmViewClass::cmdWLBook_Click()
     if (ui::Dialogs::msgBox(FullClassText, ui::vbYesNo | ui::vbQuestion,
                             QStringLiteral("Full Class")) != ui::vbYes)
         return;
-    bookingStep([&] {
+    // The over-fill's audit row refused leaves the student waiting: told (the upgrade
+    // tells its own failures).
+    try {
         if (hasRightByIndex(27))
             imodEnrolments::OverfillFromWaitList(Global::CurrentUserId, booking,
                                                  QStringLiteral("I"));
         else
             requestAuthorisation(QStringLiteral("Upgrade and Overfill Class"),
                                  QString::number(booking));
-    });
+    } catch (...) {
+        tellNotChanged(QStringLiteral("The student could not be enrolled into the class."));
+    }
 }
 
 void frmViewClass::cmdWLDel_Click()
@@ -547,16 +566,18 @@ void frmViewClass::CancelWaitList()
     bookingStep([&] { booking = takeListedBooking(wgrd, m_waitListBooking); });
     if (booking == 0)
         return;
-    // A removal that fails leaves the entry and the lists are reloaded; one made
-    // reaches them through its notice.
+    // A removal that fails leaves the entry, is told, and the lists are reloaded; one
+    // made reaches them through its notice.
     bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
     QString statusNow;
-    bookingStep([&] {
+    try {
         outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::Waiting,
                                                  &statusNow);
         written = outcome == classview::ListedBooking::Done;
-    });
+    } catch (...) {
+        tellNotChanged(QStringLiteral("The student could not be removed from the waiting list."));
+    }
     listedStatusRefused(outcome, imodEnrolments::BookingStatus::Waiting, statusNow);
     if (written)
         return;
@@ -603,11 +624,13 @@ void frmViewClass::CancelCatchUp()
     bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
     QString statusNow;
-    bookingStep([&] {
+    try {
         outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::CatchUp,
                                                  &statusNow);
         written = outcome == classview::ListedBooking::Done;
-    });
+    } catch (...) {
+        tellNotChanged(QStringLiteral("The catch-up could not be cancelled."));
+    }
     listedStatusRefused(outcome, imodEnrolments::BookingStatus::CatchUp, statusNow);
     if (!written)
         bookingStep([this] { Load_CatchUp_Students(); });

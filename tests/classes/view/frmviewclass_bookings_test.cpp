@@ -685,6 +685,83 @@ TEST_F(ViewClassBookingsTest, TheListsButtonsLeaveABookingChangedElsewhere)
     EXPECT_EQ(imodEnrolments::GetBookingOwing(owing), vb::Currency());
 }
 
+// A change the data file refuses (a trigger here; a lock held by another workstation past
+// the wait ends alike) is rolled back and told in the action's words with the file's own
+// error; the booking keeps its status and its row in the list.
+TEST_F(ViewClassBookingsTest, AChangeTheFileRefusesIsToldAndTheBookingStaysListed)
+{
+    const qint32 cls = mondayClass();
+    const struct
+    {
+        const char *listed;
+        QPushButton *frmViewClass::*button;
+        const char *text;
+    } cases[] = {
+        {"Tentative", &frmViewClass::cmdConfirm, "The status could not be changed to confirmed."},
+        {"Confirmed", &frmViewClass::cmdTentative, "The status could not be changed to tentative."},
+        {"Confirmed", &frmViewClass::cmdNoShow, "The status could not be changed to no show."},
+        {"Waiting", &frmViewClass::cmdWLDel,
+         "The student could not be removed from the waiting list."},
+        {"Catch Up", &frmViewClass::cmdCUDel, "The catch-up could not be cancelled."},
+    };
+    standIns();
+    block(QStringLiteral("Bookings"), QStringLiteral("UPDATE"));
+    block(QStringLiteral("Bookings"), QStringLiteral("DELETE"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString listed = QString::fromLatin1(c.listed);
+        const qint32 kid = addStudent(QStringLiteral("Kid"), listed);
+        const qint32 booking = listed == QLatin1String("Catch Up")
+                                   ? addBookingRow(cls, kid, listed, 2)
+                                   : addBooking(cls, kid, listed);
+        frmViewClass *v = open(cls);
+        ui::FlexGrid *grid = listed == QLatin1String("Waiting")    ? v->wgrd
+                             : listed == QLatin1String("Catch Up") ? v->cgrd
+                                                                   : v->grd;
+        select(grid, booking);
+        ui::DialogScript answers;
+        answers.answer(ui::vbOK);
+        (v->*c.button)->click();
+        ASSERT_EQ(answers.shown().size(), 1);
+        const ui::ShownDialog &told = answers.shown()[0];
+        EXPECT_EQ(told.title, QStringLiteral("Unexpected error"));
+        EXPECT_EQ(told.icon, ui::vbExclamation);
+        EXPECT_TRUE(
+            told.text.startsWith(QString::fromLatin1(c.text) + QStringLiteral("\r\n\r\nErr#")))
+            << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains(QStringLiteral("blocked"))) << qPrintable(told.text);
+        EXPECT_EQ(status(booking), listed);
+        select(grid, booking);
+        v->unload();
+    }
+}
+
+// Enrol over-filling a full class writes its audit row first: a row refused is told and
+// the student stays waiting, nothing charged.
+TEST_F(ViewClassBookingsTest, AnOverFillWhoseAuditRowIsRefusedIsToldAndLeavesTheStudentWaiting)
+{
+    const qint32 cls = mondayClass(1);
+    addBooking(cls, addStudent(QStringLiteral("In"), QStringLiteral("Class")));
+    const qint32 waiting = addBooking(cls, addStudent(QStringLiteral("Di"), QStringLiteral("Xu")),
+                                      QStringLiteral("Waiting"));
+    standIns();
+    frmViewClass *v = open(cls);
+    select(v->wgrd, waiting);
+    block(QStringLiteral("DeleteLog"), QStringLiteral("INSERT"));
+    ui::DialogScript answers;
+    answers.answer(ui::vbYes);
+    answers.answer(ui::vbOK);
+    v->cmdWLBook->click();
+    ASSERT_EQ(answers.shown().size(), 2);
+    EXPECT_EQ(answers.shown()[0].title, QStringLiteral("Full Class"));
+    EXPECT_EQ(answers.shown()[1].title, QStringLiteral("Unexpected error"));
+    EXPECT_TRUE(answers.shown()[1].text.startsWith(
+        QStringLiteral("The student could not be enrolled into the class.\r\n\r\nErr#")))
+        << qPrintable(answers.shown()[1].text);
+    EXPECT_EQ(status(waiting), QStringLiteral("Waiting"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(waiting)), 0);
+}
+
 TEST_F(ViewClassBookingsTest, ANoShowThatCannotBeMarkedWritesNoRow)
 {
     const qint32 cls = mondayClass();
