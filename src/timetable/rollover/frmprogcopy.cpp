@@ -251,9 +251,12 @@ bool frmProgCopy::OfferUnfinishedCopies()
         changed = true;
         ui::Hourglass::show();
         QString told;
+        // A failure, or a removal that left part of the copy, is told as a warning.
+        bool whole = false;
         if (answer == ui::vbYes) {
             const programcopy::CopyOutcome outcome = programcopy::FinishCopy(copy.programId);
-            if (outcome.stage == programcopy::CopyOutcome::Stage::Done)
+            whole = outcome.stage == programcopy::CopyOutcome::Stage::Done;
+            if (whole)
                 told = QStringLiteral("The copy into the program \"%1\" has been finished.")
                            .arg(copy.name);
             else
@@ -265,12 +268,14 @@ bool frmProgCopy::OfferUnfinishedCopies()
                                   .arg(copy.name));
         } else {
             try {
-                told = programcopy::RemoveCopy(copy.programId)
-                           ? QStringLiteral("The new program \"%1\" has been removed.").arg(copy.name)
-                           : QStringLiteral("The new program \"%1\" has been removed but for the "
-                                            "classes holding bookings that other workstations "
-                                            "have added, paid or marked since: those remain.")
-                                 .arg(copy.name);
+                whole = programcopy::RemoveCopy(copy.programId);
+                told =
+                    whole
+                        ? QStringLiteral("The new program \"%1\" has been removed.").arg(copy.name)
+                        : QStringLiteral("The new program \"%1\" has been removed but for the "
+                                         "classes holding bookings that other workstations "
+                                         "have added, paid or marked since: those remain.")
+                              .arg(copy.name);
             } catch (const programcopy::CopyTakenOver &) {
                 told = QStringLiteral("An error occurred when removing the new program.\r\n") +
                        errorLine(core::currentError());
@@ -282,7 +287,7 @@ bool frmProgCopy::OfferUnfinishedCopies()
             }
         }
         ui::Hourglass::reset();
-        ui::Dialogs::msgBox(told, ui::vbOKOnly | ui::vbInformation,
+        ui::Dialogs::msgBox(told, ui::vbOKOnly | (whole ? ui::vbInformation : ui::vbExclamation),
                             QStringLiteral("Copy Program"));
     }
     if (changed) {

@@ -872,6 +872,7 @@ TEST_F(ProgCopyTest, ACopyStoppedAtEachGroupIsFinishedOrRemovedWhole)
                                               "finished.")
                                    .arg(name)
                              : QStringLiteral("The new program \"%1\" has been removed.").arg(name));
+            EXPECT_EQ(script->shown()[boxes + 1].icon, ui::vbInformation);
             w->unload();
             flush();
             EXPECT_EQ(faults(),
@@ -1052,6 +1053,8 @@ TEST_F(ProgCopyTest, AnAnswerToACopyTheOtherWorkstationEndedIsToldSo)
     EXPECT_TRUE(script->shown()[1].text.endsWith(
         " - The copy was finished or removed on another workstation."))
         << qPrintable(script->shown()[1].text);
+    // A failure is told as one, not in an information box.
+    EXPECT_EQ(script->shown()[1].icon, ui::vbExclamation);
     EXPECT_EQ(classesOf(other).size(), 3);
     EXPECT_EQ(faults(), QStringList());
 }
