@@ -168,16 +168,24 @@ void frmPrintStatements::Command1_Click()
         // A close ends the wait for the page in hand at once.
         action.onStop([&stop] { stop.ask(); });
         qint32 printed = 0;
+        qint32 printedBefore = 0;
         try {
             printed = mReports::PrintStatementBatch(
                 programIds, WebBrowser1, QDate(1900, 1, 1), vb::Date().date(), chkAll->isChecked(),
-                chkOwingOnly->isChecked(), printer, &stop, pdfFolder);
+                chkOwingOnly->isChecked(), printer, &stop, pdfFolder, &printedBefore);
         } catch (...) {
             if (action.stopRequested())
                 return;
             const core::ErrorInfo e = core::currentError();
+            // The statements printed before the failure stay printed: said, so that the
+            // run is not taken for one that printed nothing.
             ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") +
-                                    QString::number(e.number) + QLatin1Char(')'),
+                                    QString::number(e.number) + QLatin1Char(')') +
+                                    (printedBefore > 0
+                                         ? QStringLiteral("\r\n") + QString::number(printedBefore) +
+                                               QStringLiteral(" statements were created before "
+                                                              "it, the others were not.")
+                                         : QString()),
                                 ui::vbExclamation, QStringLiteral("Oops!"));
             return;
         }

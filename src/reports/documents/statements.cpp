@@ -745,12 +745,14 @@ QString StatementPdfName(qint32 holderId)
 qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                            const QDate &periodStart, const QDate &periodEnd, bool showOpening,
                            bool owingOnly, const QString &printerName, StatementBatchStop *stop,
-                           const QString &pdfFolder)
+                           const QString &pdfFolder, qint32 *printedSoFar)
 {
     const auto stopped = [stop] { return stop && stop->asked(); };
     ui::Hourglass::show();
     ui::doEvents();
     qint32 count = 0;
+    if (printedSoFar)
+        *printedSoFar = 0;
     try {
         StatementBatchPages pages(programIds, periodStart, periodEnd, showOpening, owingOnly);
         for (qsizetype index = 0; index < pages.debtors().size(); ++index) {
@@ -797,6 +799,8 @@ qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
             }
             QFile::remove(path);
             ++count;
+            if (printedSoFar)
+                *printedSoFar = count;
         }
     } catch (...) {
         ui::Hourglass::reset();

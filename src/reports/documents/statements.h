@@ -122,11 +122,13 @@ private:
 // caller; the pages printed before stay printed. The stop, when given, ends the batch
 // early as it tells. With a PDF folder, each statement is written there as a PDF file
 // named by its account holder (StatementPdfName) in place of the printer, replacing a
-// file of that name.
+// file of that name. `printedSoFar`, when given, counts the statements printed as they
+// go, so that a caller told of a failure can say how many were printed before it.
 qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                            const QDate &periodStart, const QDate &periodEnd, bool showOpening,
                            bool owingOnly, const QString &printerName,
-                           StatementBatchStop *stop = nullptr, const QString &pdfFolder = {});
+                           StatementBatchStop *stop = nullptr, const QString &pdfFolder = {},
+                           qint32 *printedSoFar = nullptr);
 // The PDF file of the account holder's statement in a batch to a folder: the holder's
 // list name and ID ("Lee, Ann (SID#12).pdf"), made safe for a file's name.
 QString StatementPdfName(qint32 holderId);

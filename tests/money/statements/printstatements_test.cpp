@@ -18,6 +18,7 @@
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/documents/statements.h"
+#include "students/imodstudents.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
@@ -405,6 +406,36 @@ TEST_F(PrintStatements, RefusedAndFailingRunsKeepTheWindow)
         script.reset();
         script = std::make_unique<ui::DialogScript>();
     }
+}
+
+// A statement that cannot be written stops the run part way: the box names it and says how
+// many statements were created before it, which stay.
+TEST_F(PrintStatements, ARunStoppedPartWayTellsHowManyWereCreated)
+{
+    const QString folder = dir.file(QStringLiteral("Statements"));
+    const QList<qint32> debtors = mReports::StatementDebtors({term1}, false);
+    ASSERT_EQ(debtors.size(), 2);
+    // A folder where the second holder's file would go.
+    ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(
+        mReports::StatementPdfName(imodStudents::GetAccountHolderID(debtors[1])))));
+    frmPrintStatements *w = open();
+    tick(w, {QStringLiteral("Term 1")});
+    choosePrinter(w, ui::Printers::saveAsPdfName());
+    w->chkAll->setChecked(false);
+    w->chkOwingOnly->setChecked(false);
+    script->folder(folder).answer(ui::vbOK);
+    w->Command1->click();
+    flush();
+    ASSERT_EQ(script->shown().size(), 2);
+    const ui::ShownDialog &told = script->shown()[1];
+    EXPECT_EQ(told.title, QStringLiteral("Oops!"));
+    EXPECT_TRUE(told.text.contains(QStringLiteral(") could not be printed. (Err#")))
+        << qPrintable(told.text);
+    EXPECT_TRUE(told.text.endsWith(
+        QStringLiteral("\r\n1 statements were created before it, the others were not.")))
+        << qPrintable(told.text);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(window(), w);
 }
 
 // The operation of the authorisation window shows the window to a user holding the
