@@ -179,14 +179,16 @@ void frmPrintStatements::Command1_Click()
             const core::ErrorInfo e = core::currentError();
             // The statements printed before the failure stay printed: said, so that the
             // run is not taken for one that printed nothing.
-            ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") +
-                                    QString::number(e.number) + QLatin1Char(')') +
-                                    (printedBefore > 0
-                                         ? QStringLiteral("\r\n") + QString::number(printedBefore) +
+            ui::Dialogs::msgBox(
+                e.description + QStringLiteral(" (Err#") + QString::number(e.number) +
+                    QLatin1Char(')') +
+                    (printedBefore == 1  ? QStringLiteral("\r\n1 statement was created before "
+                                                           "it, the others were not.")
+                     : printedBefore > 1 ? QStringLiteral("\r\n") + QString::number(printedBefore) +
                                                QStringLiteral(" statements were created before "
                                                               "it, the others were not.")
                                          : QString()),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
+                ui::vbExclamation, QStringLiteral("Oops!"));
             return;
         }
         // Stopped by Cancel or by closing: no box; the window goes as it was asked to

@@ -432,7 +432,7 @@ TEST_F(PrintStatements, ARunStoppedPartWayTellsHowManyWereCreated)
     EXPECT_TRUE(told.text.contains(QStringLiteral(") could not be printed. (Err#")))
         << qPrintable(told.text);
     EXPECT_TRUE(told.text.endsWith(
-        QStringLiteral("\r\n1 statements were created before it, the others were not.")))
+        QStringLiteral("\r\n1 statement was created before it, the others were not.")))
         << qPrintable(told.text);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(window(), w);
