@@ -104,6 +104,11 @@ FlexGrid::FlexGrid(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Tab and Shift+Tab move the focus to the window's next and previous controls, as they
+    // do from every other control; the arrow keys move the current cell. A table's own Tab
+    // walks its cells, which kept the focus in a list of forty classes (and away from the
+    // buttons below it) for hundreds of presses.
+    setTabKeyNavigation(false);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
     restructure(2, 2, 1, 1);

@@ -3,7 +3,10 @@
 #include "support/screenshot.h"
 #include "support/textfit.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -527,4 +530,48 @@ TEST(FlexGrid, RowHeightsMergedRowsAndScrollBars)
     EXPECT_EQ(g.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(g.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(errorOf([&] { g.setScrollBars(4); }), 380);
+}
+
+// Tab and Shift+Tab leave the grid for the window's next and previous controls, so that the
+// buttons beside a long list are reached from the keyboard; the arrow keys move the current
+// cell and keep the focus in the grid.
+TEST(FlexGrid, TabLeavesTheGridAndTheArrowKeysMoveTheCell)
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *g = new FlexGrid(&window);
+    auto *after = new QPushButton(QStringLiteral("OK"), &window);
+    layout->addWidget(before);
+    layout->addWidget(g);
+    layout->addWidget(after);
+    fill(*g, 5, 4);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget *focus;
+        int row, col;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, after, 1, 1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, before, 1, 1},
+        {Qt::Key_Tab, Qt::ShiftModifier, before, 1, 1},
+        {Qt::Key_Right, Qt::NoModifier, g, 1, 2},
+        {Qt::Key_Down, Qt::NoModifier, g, 2, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.key));
+        g->setGridRow(1);
+        g->setGridCol(1);
+        g->setFocus();
+        ASSERT_EQ(window.focusWidget(), g);
+        QTest::keyClick(g, c.key, c.modifiers);
+        EXPECT_EQ(window.focusWidget(), c.focus);
+        EXPECT_EQ(g->gridRow(), c.row);
+        EXPECT_EQ(g->gridCol(), c.col);
+    }
 }
