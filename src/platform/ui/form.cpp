@@ -52,6 +52,32 @@ QAccessibleInterface *formAccessible(const QString &, QObject *object)
     return nullptr;
 }
 
+// A control of the window that Tab reaches: its own (not a window's inside it), shown,
+// enabled and taking the focus by Tab.
+bool reachedByTab(QWidget *w, Form *window)
+{
+    return w && w != window && window->isAncestorOf(w) && keyWindowOf(w) == window &&
+           w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// The MDI area gives a window it brings to the front the focus of the first control in its
+// Tab chain, hidden or disabled as that may be (a box kept hidden for the code, a button
+// enabled later): no control then has the focus, and the next Tab goes to the window
+// behind. The focus goes to the first control Tab reaches instead, unless the window
+// already holds it in a control that can take it.
+void focusFirstControl(Form *window)
+{
+    QWidget *held = window->window()->focusWidget();
+    if (held && window->isAncestorOf(held) && held->isVisible() && held->isEnabled())
+        return;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (reachedByTab(w, window)) {
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 Form::Form(QWidget *parent)
@@ -114,6 +140,7 @@ void Form::showForm()
         if (first)
             keepInArea(area);
         area->setActiveSubWindow(m_subWindow);
+        focusFirstControl(this);
     } else {
         show();
         raise();

@@ -9,6 +9,7 @@
 #include "support/screenshot.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
@@ -707,3 +708,58 @@ TEST_F(FormsTest, AWindowOpensInsideTheArea)
 }
 
 #include "forms_test.moc"
+
+// A window brought to the front in the area has the focus in its first control that Tab
+// reaches, so that typing and Tab stay in it: one whose Tab chain starts with a box kept
+// hidden for the code, or a button enabled later, had no control with the focus, and its
+// first Tab went to the window behind. A window that gave the focus to a control itself
+// keeps it there.
+TEST_F(FormsTest, AWindowBroughtToTheFrontHasTheFocusInItsFirstControl)
+{
+    QWidget top;
+    auto *area = new QMdiArea(&top);
+    (new QVBoxLayout(&top))->addWidget(area);
+    top.resize(1000, 700);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    ui::MdiHost::setArea(area);
+
+    enum Start { HiddenBox, DisabledButton, ShownBox, FocusGivenByTheWindow };
+    for (const Start start : {HiddenBox, DisabledButton, ShownBox, FocusGivenByTheWindow}) {
+        SCOPED_TRACE(int(start));
+        auto *behind = ui::Forms::create<frmOther>();
+        auto *behindBox = new QLineEdit(behind);
+        (new QVBoxLayout(behind))->addWidget(behindBox);
+        behind->showForm();
+        behindBox->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), behindBox);
+
+        // The window's Tab chain: its first control, then two boxes.
+        auto *f = ui::Forms::create<frmOther>();
+        auto *lines = new QVBoxLayout(f);
+        QWidget *firstControl = start == DisabledButton
+                                    ? static_cast<QWidget *>(new QPushButton(QStringLiteral("Edit"), f))
+                                    : new QLineEdit(f);
+        auto *box = new QLineEdit(f);
+        auto *last = new QLineEdit(f);
+        for (QWidget *w : {firstControl, static_cast<QWidget *>(box), static_cast<QWidget *>(last)})
+            lines->addWidget(w);
+        firstControl->setVisible(start != HiddenBox);
+        firstControl->setEnabled(start != DisabledButton);
+        if (start == FocusGivenByTheWindow)
+            last->setFocus();
+        f->showForm();
+
+        QWidget *expected = start == ShownBox               ? firstControl
+                            : start == FocusGivenByTheWindow ? static_cast<QWidget *>(last)
+                                                             : box;
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &top,
+                        Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(ui::keyWindowOf(QApplication::focusWidget()), f) << "Tab stays in the window";
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        flushDeletes();
+    }
+}
