@@ -1,6 +1,7 @@
 // The pre-enrolment list's rows and its edits.
 #include "preenrol.h"
 
+#include "classes/classsearchquery.h"
 #include "core/dbtransaction.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
@@ -27,9 +28,12 @@ QList<PreEnrolEntry> ReadPreEnrolList(qint32 programId, const QString &searchTex
                                  "ON p.StudentID = s.StudentID "
                                  "WHERE ProgramID = ") +
                   Global::SqlNumber(programId) + QStringLiteral(" ");
+    // The text typed is part of a name, each character as it stands: a "#" or "[" of a
+    // name is never taken for a wildcard.
     if (!searchText.isEmpty())
         sql += QStringLiteral("AND [Last Name] LIKE ") +
-               Global::SqlText(QLatin1Char('%') + searchText + QLatin1Char('%'));
+               Global::SqlText(QLatin1Char('%') + classsearch::LikeLiteral(searchText) +
+                               QLatin1Char('%'));
     sql += QLatin1Char(';');
     auto rs = irecObjectCode::OpenRecordset(sql);
     QList<PreEnrolEntry> out;

@@ -497,6 +497,28 @@ TEST_F(PreEnrolWindow, SearchFindsQuotedNamesInItsColourAndKeepsPreferencesAsTyp
     EXPECT_TRUE(script->shown().isEmpty()); // no SQL error
 }
 
+// A search finds the last names holding what was typed, character for character: "#",
+// "[", "*" and "?" are letters of a name there, never the engine's wildcards.
+TEST_F(PreEnrolWindow, SearchTakesEveryCharacterTypedAsPartOfTheName)
+{
+    const qint32 marked = addStudent(QStringLiteral("Cy"), QStringLiteral("Lane #2 [B] *?"));
+    const qint32 lookalike = addStudent(QStringLiteral("Di"), QStringLiteral("Lane 52 B x!"));
+    for (const qint32 s : {marked, lookalike})
+        AddToPreEnrolList(s, program, QStringLiteral("any"));
+    frmPreEnrol *w = list();
+    ASSERT_EQ(w->grd->rows(), 3);
+    for (const char *typed : {"#2", "[B]", "*?", "Lane #2 [B] *?"}) {
+        w->txtSearch->setText(QString::fromLatin1(typed));
+        w->cmdSearch->click();
+        ASSERT_EQ(w->grd->rows(), 2) << typed;
+        EXPECT_EQ(w->grd->textMatrix(1, 1), QString::number(marked)) << typed;
+    }
+    w->txtSearch->setText(QStringLiteral("Lane"));
+    w->cmdSearch->click();
+    EXPECT_EQ(w->grd->rows(), 3);
+    EXPECT_TRUE(script->shown().isEmpty()); // no SQL error
+}
+
 TEST_F(PreEnrolWindow, EditStripsQuotesAndCancelAsksWithNoAsTheDefault)
 {
     AddToPreEnrolList(student, program, QStringLiteral("old"));
