@@ -255,7 +255,9 @@ TEST_F(ReportFiles, ARowInOneGoIsPlannedAsItsFileReads)
             const reports::CellMarkup &head = heads[i / 1500];
             switch (i % 7) {
             case 0: { // heads, the second shading nothing
-                const Cell row[] = {{&head, "Heads " + number, false}, {&head, "", true}};
+                // A cell holds a view of its text: the text outlives the row.
+                const QByteArray heading = "Heads " + number;
+                const Cell row[] = {{&head, heading, false}, {&head, "", true}};
                 page.rowLine(row, 2);
                 break;
             }
@@ -272,10 +274,11 @@ TEST_F(ReportFiles, ARowInOneGoIsPlannedAsItsFileReads)
                 break;
             }
             default: {
+                const QByteArray bold = "<b>" + number;
                 QList<Cell> row;
-                for (const char c : cells)
+                for (const char &c : cells)
                     row.append({&plain, QByteArrayView(&c, 1), true});
-                row.append({&plain, "<b>" + number, false});
+                row.append({&plain, bold, false});
                 page.rowLine(row.constData(), row.size());
             }
             }
