@@ -441,8 +441,10 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
             lblClassGroupSrch_Click();
         else if (watched == lblReset)
             lblReset_Click();
-    } else if (watched == frame() && watched != this &&
-               (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
+    } else if ((event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange) &&
+               watched == frame() && watched != this) {
+        // The event's type first: the frame's own events reach here while it is being
+        // deleted too, when it is no longer the sub-window that frame() returns.
         Form_Resize();
     }
     return ui::Form::eventFilter(watched, event);
