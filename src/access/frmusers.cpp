@@ -20,7 +20,6 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +27,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -100,29 +100,48 @@ frmUsers::frmUsers()
         }
         m_boxes.insert(b.flag, box);
     }
+    // Each page stands its groups in columns side by side, one under another while the column
+    // stays within the tallest group's rows (its heading and boxes): a row of groups under
+    // another ran the first page past a laptop's screen.
+    int tallest = 0;
+    for (const useraccess::AccountFlagGroup &g : useraccess::AccountFlagGroups())
+        tallest = std::max(tallest, 1 + int(g.flags.size()));
     QWidget *pages[4] = {nullptr, new QWidget, new QWidget, new QWidget};
-    QGridLayout *grids[4] = {nullptr, new QGridLayout(pages[1]), new QGridLayout(pages[2]),
-                             new QGridLayout(pages[3])};
-    int placed[4] = {0, 0, 0, 0};
-    auto place = [&](int page, QLayout *column) {
-        const int n = placed[page]++;
-        grids[page]->addLayout(column, n / 3, n % 3, Qt::AlignTop);
+    QHBoxLayout *rows[4] = {nullptr, new QHBoxLayout(pages[1]), new QHBoxLayout(pages[2]),
+                            new QHBoxLayout(pages[3])};
+    QVBoxLayout *columns[4] = {};
+    int filled[4] = {0, 0, 0, 0};
+    auto place = [&](int page, QLayout *group, int lines) {
+        if (!columns[page] || filled[page] + lines > tallest) {
+            if (columns[page])
+                columns[page]->addStretch(1);
+            columns[page] = new QVBoxLayout;
+            rows[page]->addLayout(columns[page]);
+            filled[page] = 0;
+        } else {
+            columns[page]->addSpacing(pages[page]->fontMetrics().height() / 2);
+        }
+        columns[page]->addLayout(group);
+        filled[page] += lines;
     };
     for (const useraccess::AccountFlagGroup &g : useraccess::AccountFlagGroups()) {
-        auto *column = new QVBoxLayout;
+        auto *group = new QVBoxLayout;
         QLabel *heading =
             lblField.add(g.label, ui::sectionLabel(QString::fromLatin1(g.caption), nullptr));
         heading->setCursor(Qt::PointingHandCursor);
         heading->installEventFilter(this);
-        column->addWidget(heading);
+        group->addWidget(heading);
         for (int flag : g.flags)
-            column->addWidget(m_boxes.value(flag));
+            group->addWidget(m_boxes.value(flag));
         m_groups.insert(g.label, g.flags);
-        place(g.page, column);
+        place(g.page, group, 1 + int(g.flags.size()));
     }
     auto *discounts = new QVBoxLayout;
     discounts->addWidget(m_boxes.value(useraccess::DiscountsFlag));
-    place(3, discounts);
+    place(3, discounts, 1);
+    for (QVBoxLayout *column : columns)
+        if (column)
+            column->addStretch(1);
     tabs->addTab(pages[1], QStringLiteral("Access Rights (A)"));
     tabs->addTab(pages[2], QStringLiteral("Access Rights (B)"));
     tabs->addTab(pages[3], QStringLiteral("Access Rights (C)"));

@@ -68,7 +68,9 @@ private:
     // Empties the identity boxes and clears every tick.
     void clearAccount();
 
-    static constexpr int baseHeight = 740;
+    // The height while the warning strip is hidden: with the strip and the frame's title bar
+    // the window keeps within a laptop's screen (768 high) under the main window's menu.
+    static constexpr int baseHeight = 600;
 
     QHash<int, QCheckBox *> m_boxes;
     QHash<int, QList<int>> m_groups; // heading label -> flags

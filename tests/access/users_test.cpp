@@ -13,6 +13,7 @@
 #include "platform/ui/mdihost.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,6 +44,14 @@ protected:
         return value(QStringLiteral("SELECT [%1] FROM Users WHERE UserID = '%2'")
                          .arg(QLatin1String(column), QLatin1String(user)))
             .toInt();
+    }
+    // The windows open in the area, as in the main window, until the test ends.
+    static void inMainWindow(QMdiArea &area, QSize size, ovix::test::Restore &restore)
+    {
+        area.resize(size);
+        area.show();
+        ui::MdiHost::setArea(&area);
+        restore.undo([] { ui::MdiHost::setArea(nullptr); });
     }
     QStringList listed(frmUsers *w)
     {
@@ -87,11 +96,8 @@ TEST_F(UsersTest, TheWarningStripGrowsTheWindowInTheMainWindow)
 {
     exec(QStringLiteral("UPDATE Users SET [Name] = 'Default' WHERE UserID = 'i'"));
     QMdiArea area;
-    area.resize(1100, 1000);
-    area.show();
-    ui::MdiHost::setArea(&area);
     ovix::test::Restore restore;
-    restore.undo([] { ui::MdiHost::setArea(nullptr); });
+    inMainWindow(area, QSize(1100, 1000), restore);
     frmUsers *w = open();
     ASSERT_NE(w->frame(), w);
     select(w, QStringLiteral("Ann Lee"));
@@ -110,6 +116,36 @@ TEST_F(UsersTest, TheWarningStripGrowsTheWindowInTheMainWindow)
     QCoreApplication::processEvents();
     EXPECT_EQ(w->frame()->height(), frameHeight);
     EXPECT_EQ(w->lstUsers->height(), listHeight);
+}
+
+// On a laptop's screen (1366 by 768: 749 high under the main window's menu) the window shows
+// whole in the main window, its warning strip too: every tick box and button of every page
+// within its frame, none squeezed, no caption cut.
+TEST_F(UsersTest, FitsALaptopScreenWithEveryPage)
+{
+    exec(QStringLiteral("UPDATE Users SET [Name] = 'Default' WHERE UserID = 'i'"));
+    QMdiArea area;
+    ovix::test::Restore restore;
+    inMainWindow(area, QSize(1366, 1200), restore); // room to spare: the window takes its own size
+    frmUsers *w = open();
+    ASSERT_NE(w->frame(), w);
+    for (const QString &account : {QStringLiteral("Ann Lee"), QStringLiteral("Default")}) {
+        select(w, account);
+        QCoreApplication::processEvents();
+        EXPECT_LE(w->frame()->height(), 749) << qPrintable(account);
+        EXPECT_LE(w->frame()->width(), 1366) << qPrintable(account);
+        for (int page = 0; page < w->tabs->count(); ++page) {
+            w->tabs->setCurrentIndex(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QString where = account + QStringLiteral(", ") + w->tabs->tabText(page);
+            EXPECT_EQ(ovix::test::ChildrenOutsideFrame(w, w->frame()).join(", ").toStdString(), "")
+                << qPrintable(where);
+            EXPECT_EQ(ovix::test::ClippedCaptions(w).join(QLatin1Char('\n')).toStdString(), "")
+                << qPrintable(where);
+        }
+    }
+    EXPECT_FALSE(w->shpWarning->isHidden()) << "the strip was measured";
 }
 
 // A new account starts with no rights, whatever the account shown before had.
