@@ -718,6 +718,10 @@ bool frmPrograms::cmdSave_Click()
             imodClasses::AskAndSettleAfterChange(
                 QStringLiteral("C.ProgramID = ") + QString::number(saved),
                 ledgerRow::By::Sessions);
+    } catch (const programrules::ProgramNameTaken &taken) {
+        // Given to another program since the check above; the write rolled back.
+        ui::Dialogs::msgBox(taken.text, ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("Error #") + QString::number(error.number) +

@@ -121,6 +121,10 @@ qint32 SaveProgram(const ProgramEntries &e, std::optional<qint32> programId)
 
     jet::Connection &db = Global::DbConnection();
     Global::DbTransaction transaction;
+    // The name read again inside the write; the transaction's read keeps the file as
+    // read until it ends.
+    if (const QString taken = RefuseNameInUse(e.name, programId); !taken.isEmpty())
+        throw ProgramNameTaken{taken};
     qint32 id = 0;
     if (programId) {
         id = *programId;

@@ -55,6 +55,13 @@ QString CheckProgramEntries(const ProgramEntries &entries);
 // text. A program saved under the name it is stored with is not refused, so that a
 // file holding two programs of one name from before can still change them.
 QString RefuseNameInUse(const QString &name, std::optional<qint32> programId);
+// Thrown by SaveProgram, nothing written, when the name is refused (RefuseNameInUse's
+// text) as read inside its write: another workstation may have given it to a program
+// since the window checked it.
+struct ProgramNameTaken
+{
+    QString text;
+};
 
 // Adds the program (no id) or changes the row of the id, and gives its
 // ProgramID. Raises the engine's or the runtime's error when the row cannot be

@@ -1,6 +1,7 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include "access/authorisation.h"
+#include "core/dbtransaction.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
@@ -8,11 +9,12 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
+#include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
-#include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
 #include "timetable/programs/frmprograms.h"
+#include "timetable/programs/programrules.h"
 #include "timetable/programs/register.h"
 
 #include <QCheckBox>
@@ -329,6 +331,25 @@ TEST_F(ProgramsTest, ANameAnotherProgramCarriesIsRefused)
         }
     }
     EXPECT_EQ(column(spring, "Program").toString(), "Spring");
+    // The write itself refuses it too, as a program named meanwhile on another workstation
+    // would be after the window's check: nothing written, no transaction left open.
+    for (const std::optional<qint32> program : {std::optional<qint32>(), std::optional(winter)}) {
+        const int before = count(QStringLiteral("SELECT ProgramID FROM Programs"));
+        programrules::ProgramEntries entries;
+        entries.name = QStringLiteral("summer 2026");
+        entries.fullCost = QStringLiteral("100");
+        entries.costPerSession = QStringLiteral("10");
+        entries.sessions = QStringLiteral("10");
+        try {
+            programrules::SaveProgram(entries, program);
+            ADD_FAILURE() << "saved under a name another program carries";
+        } catch (const programrules::ProgramNameTaken &refused) {
+            EXPECT_EQ(refused.text, taken.arg(QStringLiteral("summer 2026")));
+        }
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        EXPECT_EQ(count(QStringLiteral("SELECT ProgramID FROM Programs")), before);
+        EXPECT_EQ(column(winter, "Program").toString(), "Winter 2026");
+    }
 }
 
 TEST_F(ProgramsTest, NewWithoutIncomeAccountClosesTheWindow)
