@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/wholefile.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace ui {
@@ -166,6 +168,19 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
     printer.setResolution(window->logicalDpiY());
+    // A PDF file is written beside its name and put there whole once written: a print that
+    // fails leaves the file that was there as it was.
+    const QString path =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    const QString partial = path.isEmpty() ? QString() : os::partialNameFor(path);
+    if (!partial.isEmpty())
+        printer.setOutputFileName(os::checkedPath(partial));
+    auto unfinished = qScopeGuard([&] {
+        if (partial.isEmpty())
+            return;
+        printer.setOutputFileName(path);
+        QFile::remove(os::checkedPath(partial));
+    });
     QPainter painter;
     if (!painter.begin(&printer)) {
         // A PDF file that cannot be written is no printer fault: its name says what failed.
@@ -174,7 +189,7 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
                             QStringLiteral("The PDF file \"%1\" could not be written (the folder "
                                            "is missing or may not be written to); nothing was "
                                            "printed")
-                                .arg(QDir::toNativeSeparators(printer.outputFileName())));
+                                .arg(QDir::toNativeSeparators(path)));
         throw vb::Error(vb::err::PrinterError);
     }
     const QRect page = painter.viewport();
@@ -191,20 +206,17 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
         throw vb::Error(vb::err::PrinterError);
     // The PDF writer does not tell a failure of its last bytes (a full disk): a whole PDF
     // file ends with its end-of-file marker. One cut short goes, and the print has failed.
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        const QString path = printer.outputFileName();
-        QFile file(os::checkedPath(path));
+    if (!partial.isEmpty()) {
+        QFile file(os::checkedPath(partial));
         const qint64 size = file.size();
         const QByteArray end = "%%EOF\n";
         const bool whole = file.open(QIODevice::ReadOnly) && size >= end.size() &&
                            file.seek(size - end.size()) && file.read(end.size()) == end;
         file.close();
-        if (!whole) {
-            QFile::remove(os::checkedPath(path));
+        if (!whole || !os::placeWholeFile(partial, path))
             throw vb::Error(75, QStringLiteral("The PDF file \"%1\" could not be written whole "
                                                "(the disk may be full); nothing was printed")
                                     .arg(QDir::toNativeSeparators(path)));
-        }
     }
 }
 

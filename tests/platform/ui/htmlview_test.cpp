@@ -388,26 +388,46 @@ TEST(Printers, PrintsAWindowAsItStands)
     EXPECT_EQ(doc.getAllText(0).text(), "Print me");
 }
 
-// A PDF file the disk has room for only in part is a failed print, and it does not stay.
+// A PDF file the disk has room for only in part is a failed print: nothing of it stays, and a
+// file that was at its name stays as it was. A print that succeeds replaces that file whole.
 TEST(Printers, APdfFileCutShortFailsThePrint)
 {
     ovix::test::TempDir dir;
     QLabel label("Print me");
     label.resize(200, 50);
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.file("cut.pdf"));
-    long failed = 0;
-    {
-        ovix::test::FileSizeLimit full(1000);
-        try {
-            ui::Printers::printWidget(&label, printer);
-        } catch (const vb::Error &e) {
-            failed = e.number();
+    const auto print = [&label](const QString &path) {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        ui::Printers::printWidget(&label, printer);
+        EXPECT_EQ(printer.outputFileName(), path);
+    };
+    const QByteArray before = "%PDF-1.4 the receipt printed last week\n%%EOF\n";
+    const QString cut = dir.file("cut.pdf"), kept = dir.write("kept.pdf", before);
+    for (const QString &path : {cut, kept}) {
+        long failed = 0;
+        {
+            ovix::test::FileSizeLimit full(1000);
+            try {
+                print(path);
+            } catch (const vb::Error &e) {
+                failed = e.number();
+            }
         }
+        EXPECT_EQ(failed, 75) << qPrintable(path);
     }
-    EXPECT_EQ(failed, 75);
-    EXPECT_FALSE(QFile::exists(dir.file("cut.pdf")));
+    EXPECT_FALSE(QFile::exists(cut));
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    old.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.pdf"});
+
+    print(kept);
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(kept), QPdfDocument::Error::None);
+    EXPECT_EQ(doc.getAllText(0).text(), "Print me");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.pdf"});
 }
 
 // One print of a view at a time: a second asked for while the first is under way is
