@@ -127,7 +127,7 @@ NewWorkbook::~NewWorkbook()
 
 void NewWorkbook::writeTitle(qint32 row, int column, const QString &title)
 {
-    const QString text = XmlText(title);
+    const QString text = CellText(title);
     const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
                                                text.toUtf8().constData(), d->title);
     if (e != LXW_NO_ERROR)
@@ -186,7 +186,7 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
         e = worksheet_write_number(d->sheet, r, c, number, nullptr);
         shown = numberLength(number);
     } else {
-        const QString text = XmlText(value.toString());
+        const QString text = CellText(value.toString());
         e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);
         shown = text.size();
     }

@@ -20,7 +20,7 @@ public:
     NewWorkbook &operator=(const NewWorkbook &) = delete;
 
     // Cells are counted from 1 and written row by row (rows in rising order, the
-    // cells of a row in any order). Texts are written as XmlText gives them.
+    // cells of a row in any order). Texts are written as CellText gives them.
     // A title cell: Arial, bold, 12 point.
     void writeTitle(qint32 row, int column, const QString &text);
     // A cell by the value's own type: text, a number (the integer types, double,

@@ -675,7 +675,7 @@ void WorkbookFile::setCellText(int sheet, qint32 row, int column, const QString 
     cell.append_attribute("t") = "inlineStr";
     pugi::xml_node t = cell.append_child("is").append_child("t");
     t.append_attribute("xml:space") = "preserve";
-    t.text().set(XmlText(text).toUtf8().constData());
+    t.text().set(CellText(text).toUtf8().constData());
 }
 
 QString WorkbookFile::cellText(int sheet, qint32 row, int column) const

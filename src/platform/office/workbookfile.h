@@ -38,7 +38,7 @@ public:
     // the copy's formulas use. Raises vb::Error 3265 when there is no sheet of that
     // name, 1004 when newName is taken by a sheet (any case), empty or longer than 31.
     void copySheet(const QString &source, const QString &newName);
-    // Writes text (as XmlText gives it) into the cell (row and column from 1), keeping
+    // Writes text (as CellText gives it) into the cell (row and column from 1), keeping
     // the cell's style (or the row's or column's when the cell was empty); a formula
     // there goes.
     void setCellText(int sheet, qint32 row, int column, const QString &text);

@@ -37,4 +37,12 @@ QString XmlText(const QString &text)
     return out;
 }
 
+QString CellText(const QString &text)
+{
+    QString cell = XmlText(text);
+    if (cell.size() > CellTextMax)
+        cell.truncate(cell.at(CellTextMax).isLowSurrogate() ? CellTextMax - 1 : CellTextMax);
+    return cell;
+}
+
 } // namespace office

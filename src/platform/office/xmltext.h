@@ -11,4 +11,12 @@ namespace office {
 // puts into a cell, a sheet name or a merged document goes through it.
 QString XmlText(const QString &text);
 
+// The most characters a spreadsheet's cell holds; a workbook with a longer text in a cell
+// is one the spreadsheet program finds damaged.
+constexpr qsizetype CellTextMax = 32767;
+
+// Text as a workbook's cell holds it: XmlText's, cut to CellTextMax characters (never
+// between the halves of a surrogate pair).
+QString CellText(const QString &text);
+
 } // namespace office

@@ -194,6 +194,56 @@ TEST(NewWorkbookTest, NoNumberAndNoDateLeaveTheCellEmpty)
     EXPECT_FALSE(sheet.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
 }
 
+// A text longer than a cell holds (a long note) is cut to the 32,767 characters a cell
+// holds, in a new workbook and in a template's copied sheet alike, never between the two
+// halves of a character; the file is written and every part is XML.
+TEST(NewWorkbookTest, ATextLongerThanACellHoldsIsCut)
+{
+    const QString full(32767, QLatin1Char('a'));
+    const QString pair = QStringLiteral("\U0001F600");
+    const struct
+    {
+        const char *name;
+        QString text, kept;
+    } cases[] = {
+        {"as long as a cell holds", full, full},
+        {"longer", full + QStringLiteral("bcd"), full},
+        {"a pair across the end", full.left(32766) + pair + QStringLiteral("b"), full.left(32766)},
+        {"a pair just before the end", full.left(32765) + pair + QStringLiteral("b"),
+         full.left(32765) + pair},
+    };
+    ovix::test::TempDir dir;
+    const QString fresh = dir.file(QStringLiteral("new.xlsx"));
+    const QString templ = dir.file(QStringLiteral("tick.xltx"));
+    ovix::test::WriteTickTemplate(templ, dir.path());
+    const QString ticks = dir.file(QStringLiteral("ticks.xlsx"));
+    {
+        NewWorkbook book(fresh);
+        book.writeTitle(1, 1, full + full);
+        WorkbookFile copies(templ);
+        copies.copySheet(QStringLiteral("Tick A"), QStringLiteral("Mon"));
+        int row = 2;
+        for (const auto &c : cases) {
+            book.write(++row, 1, c.text);
+            copies.setCellText(2, row, 2, c.text);
+        }
+        book.fitColumns(1, 1);
+        book.save();
+        copies.saveAs(ticks);
+    }
+    EXPECT_EQ(ovix::test::XmlFaults(fresh), QStringList());
+    EXPECT_EQ(ovix::test::XmlFaults(ticks), QStringList());
+    WorkbookFile written(fresh);
+    WorkbookFile copied(ticks);
+    EXPECT_EQ(written.cellText(0, 1, 1), full);
+    int row = 2;
+    for (const auto &c : cases) {
+        ++row;
+        EXPECT_EQ(written.cellText(0, row, 1), c.kept) << c.name;
+        EXPECT_EQ(copied.cellText(2, row, 2), c.kept) << c.name;
+    }
+}
+
 TEST(NewWorkbookTest, UnwritableFolderRaisesAndLeavesNothing)
 {
     ovix::test::TempDir dir;
