@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QMetaType>
 
 #include <xlsxwriter.h>
@@ -168,9 +169,21 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
             return;
         }
         const bool timed = when.time() != QTime(0, 0);
-        e = worksheet_write_number(d->sheet, r, c, vb::toSerial(when),
-                                   timed ? d->dateTime : d->date);
-        shown = timed ? 19 : 10;
+        // The spreadsheet counts its days from 1900 and takes 1900 for a leap year: it
+        // holds no day before 1900, which is written as the text the date's format
+        // would show, and numbers the days of January and February 1900 one less.
+        const QDate day = when.date();
+        if (day.year() < 1900) {
+            const QString text =
+                QLocale::c().toString(when, timed ? QStringLiteral("dd/MM/yyyy h:mm AP")
+                                                  : QStringLiteral("dd/MM/yyyy"));
+            e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);
+            shown = text.size();
+        } else {
+            const double serial = vb::toSerial(when) - (day < QDate(1900, 3, 1) ? 1 : 0);
+            e = worksheet_write_number(d->sheet, r, c, serial, timed ? d->dateTime : d->date);
+            shown = timed ? 19 : 10;
+        }
     } else if (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
                type == QMetaType::UInt || type == QMetaType::LongLong ||
                type == QMetaType::ULongLong || type == QMetaType::Short ||

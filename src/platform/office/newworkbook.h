@@ -24,9 +24,10 @@ public:
     // A title cell: Arial, bold, 12 point.
     void writeTitle(qint32 row, int column, const QString &text);
     // A cell by the value's own type: text, a number (the integer types, double,
-    // vb::Currency), a date or a date and time (QDateTime, QDate) shown as such, a
-    // truth value as a number; Null, a number that is not one (NaN) or infinite, and an
-    // invalid date leave the cell empty.
+    // vb::Currency), a date or a date and time (QDateTime, QDate) shown as such (a day
+    // before 1900, which a sheet cannot hold as a date, as its text "dd/mm/yyyy", with
+    // " h:mm AM" when it has a time), a truth value as a number; Null, a number that is
+    // not one (NaN) or infinite, and an invalid date leave the cell empty.
     void write(qint32 row, int column, const QVariant &value);
     // The columns first to last (from 1) are made as wide as their widest text.
     void fitColumns(int first, int last);

@@ -194,6 +194,52 @@ TEST(NewWorkbookTest, NoNumberAndNoDateLeaveTheCellEmpty)
     EXPECT_FALSE(sheet.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
 }
 
+// The sheet counts its days as the spreadsheet program does, which takes 1900 for a leap
+// year: a day of January or February 1900 is numbered one less than the data file's
+// serial, a later day the same; a day before 1900, which it cannot hold as a date, is
+// the text of the date's format.
+TEST(NewWorkbookTest, DatesBeforeMarch1900ShowTheirOwnDay)
+{
+    const struct
+    {
+        QVariant value;
+        const char *cell;
+        bool text;
+    } cases[] = {
+        {QDate(1900, 1, 1), "1", false},
+        {QDateTime(QDate(1900, 1, 1), QTime(6, 0)), "1.25", false},
+        {QDate(1900, 2, 28), "59", false},
+        {QDate(1900, 3, 1), "61", false},
+        {QDate(1899, 12, 31), "31/12/1899", true},
+        {QDate(1899, 12, 30), "30/12/1899", true},
+        {QDateTime(QDate(1850, 5, 1), QTime(22, 30)), "01/05/1850 10:30 PM", true},
+        {QDate(105, 7, 9), "09/07/0105", true},
+    };
+    ovix::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("dates.xlsx"));
+    {
+        NewWorkbook book(path);
+        int row = 0;
+        for (const auto &c : cases)
+            book.write(++row, 1, c.value);
+        book.fitColumns(1, 1);
+        book.save();
+    }
+    WorkbookFile read(path);
+    pugi::xml_document sheet;
+    const QByteArray xml = read.part(QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet.load_buffer(xml.constData(), std::size_t(xml.size())));
+    int row = 0;
+    for (const auto &c : cases) {
+        ++row;
+        EXPECT_EQ(read.cellText(0, row, 1).toStdString(), c.cell);
+        const std::string ref = "A" + std::to_string(row);
+        EXPECT_EQ(std::string(cellOf(sheet, ref.c_str()).attribute("t").value()),
+                  c.text ? "inlineStr" : "")
+            << c.cell;
+    }
+}
+
 // A text longer than a cell holds (a long note) is cut to the 32,767 characters a cell
 // holds, in a new workbook and in a template's copied sheet alike, never between the two
 // halves of a character; the file is written and every part is XML.
