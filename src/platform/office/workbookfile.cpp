@@ -597,6 +597,15 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
     added.append_attribute("name") = sheetName.toUtf8().constData();
     added.append_attribute("sheetId") = maxId + 1;
     added.append_attribute(idName.c_str()) = id.c_str();
+    // A workbook may declare the id's prefix on each sheet rather than on the workbook
+    // (some programs write it so): the new sheet then declares it too, or its id would
+    // have an unknown prefix once the sheets that declare it are deleted.
+    const std::string prefix = "xmlns:" + idName.substr(0, idName.find(':'));
+    bool declared = false;
+    for (pugi::xml_node n = sheets; n && !declared; n = n.parent())
+        declared = bool(n.attribute(prefix.c_str()));
+    if (!declared)
+        added.prepend_attribute(prefix.c_str()) = RelNs;
     if (d->listedRead)
         d->listed.push_back({sheetName, part, true});
     const int to = int(d->sheetList().size()) - 1;

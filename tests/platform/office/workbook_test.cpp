@@ -1,4 +1,5 @@
 #include "platform/office/newworkbook.h"
+#include "platform/office/package.h"
 #include "platform/office/workbookfile.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
@@ -410,6 +411,51 @@ TEST(WorkbookFileTest, CopiesAfterADeleteFindTheSheetsAsTheyAreNow)
     const QString out = dir.file(QStringLiteral("out.xlsx"));
     book.saveAs(out);
     EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+}
+
+// A template whose sheets each declare the relationships' prefix of their id (as some
+// programs write a workbook) rather than the workbook: the copies declare it too, so that
+// the workbook part still reads as XML once the template's sheets are deleted.
+TEST(WorkbookFileTest, CopiesDeclareThePrefixOfTheirIdWhereTheTemplateDoes)
+{
+    ovix::test::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("tick.xltx"));
+    ovix::test::WriteTickTemplate(templ, dir.path());
+    {
+        QFile file(templ);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        std::vector<office::PackagePart> parts;
+        ASSERT_EQ(office::ReadPackage(file.readAll(), parts), office::PackageRead::Ok);
+        file.close();
+        const std::string declaration =
+            " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        for (office::PackagePart &part : parts) {
+            if (part.name != "xl/workbook.xml")
+                continue;
+            const auto at = part.data.find(declaration);
+            ASSERT_NE(at, std::string::npos);
+            part.data.erase(at, declaration.size());
+            for (auto sheet = part.data.find("<sheet "); sheet != std::string::npos;
+                 sheet = part.data.find("<sheet ", sheet + 1))
+                part.data.insert(sheet + 6, declaration);
+        }
+        ASSERT_EQ(office::WritePackage(parts, templ), office::PackageWrite::Ok);
+    }
+    WorkbookFile book(templ);
+    book.copySheet(QStringLiteral("Tick A"), QStringLiteral("Mon"));
+    book.copySheet(QStringLiteral("Tick B"), QStringLiteral("Tue"));
+    book.setCellText(2, 5, 2, QStringLiteral("Heading"));
+    book.deleteSheet(book.sheetIndex(QStringLiteral("Tick A")));
+    book.deleteSheet(book.sheetIndex(QStringLiteral("Tick B")));
+    const QString out = dir.file(QStringLiteral("out.xlsx"));
+    book.saveAs(out);
+
+    EXPECT_EQ(ovix::test::XmlFaults(out), QStringList());
+    EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+    WorkbookFile saved(out);
+    EXPECT_EQ(saved.sheetNames(), (QStringList{QStringLiteral("Mon"), QStringLiteral("Tue")}));
+    EXPECT_EQ(saved.cellText(0, 5, 2), QStringLiteral("Heading"));
+    EXPECT_EQ(saved.cellText(1, 1, 1), QStringLiteral("Plain"));
 }
 
 // A macro-enabled template gives a macro-enabled workbook: its extension for the name,
