@@ -534,7 +534,12 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
     const int from = sheetIndex(source);
     if (from < 0)
         itemNotFound();
-    if (sheetIndex(sheetName) >= 0 || sheetName.isEmpty() || sheetName.size() > 31)
+    // A name the spreadsheet program would not give a sheet makes a workbook it repairs:
+    // one of the characters SheetNameFit replaces, or an apostrophe first or last.
+    const bool unfit = SheetNameFit(sheetName) != sheetName ||
+                       sheetName.startsWith(QLatin1Char('\'')) ||
+                       sheetName.endsWith(QLatin1Char('\''));
+    if (sheetIndex(sheetName) >= 0 || sheetName.isEmpty() || sheetName.size() > 31 || unfit)
         throw vb::Error(vb::err::ApplicationDefined,
                         QStringLiteral("That name is already taken or is no sheet name: ") +
                             sheetName);

@@ -36,7 +36,8 @@ public:
     // names (print area, titles). Each table of the copy is a part of its own with an
     // id and a name no other table has (the name with "_2", "_3"... after it), which
     // the copy's formulas use. Raises vb::Error 3265 when there is no sheet of that
-    // name, 1004 when newName is taken by a sheet (any case), empty or longer than 31.
+    // name, 1004 when newName is taken by a sheet (any case), empty, longer than 31, or
+    // holds a character SheetNameFit replaces or an apostrophe first or last.
     void copySheet(const QString &source, const QString &newName);
     // Writes text (as CellText gives it) into the cell (row and column from 1), keeping
     // the cell's style (or the row's or column's when the cell was empty); a formula

@@ -376,6 +376,52 @@ TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)
     EXPECT_TRUE(styled);
 }
 
+// A copy is never given a name the spreadsheet program would not give a sheet: such a
+// name is refused (1004) and the workbook keeps its sheets; a fit one is taken.
+TEST(WorkbookFileTest, ACopyTakesOnlyANameASheetCanHave)
+{
+    const struct
+    {
+        QString name;
+        bool taken;
+    } cases[] = {
+        {QString(), false},
+        {QString(32, QLatin1Char('x')), false},
+        {QStringLiteral("TICK b"), false},
+        {QStringLiteral("Mon [Squad]"), false},
+        {QStringLiteral("Mon: Squad"), false},
+        {QStringLiteral("1/2 Squad"), false},
+        {QStringLiteral("1\\2 Squad"), false},
+        {QStringLiteral("Squad?"), false},
+        {QStringLiteral("Squad*"), false},
+        {QStringLiteral("'Squad"), false},
+        {QStringLiteral("Squad'"), false},
+        {QStringLiteral("O'Brien's Squad"), true},
+        {QString(31, QLatin1Char('y')), true},
+    };
+    ovix::test::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("tick.xltx"));
+    ovix::test::WriteTickTemplate(templ, dir.path());
+    WorkbookFile book(templ);
+    QStringList names = book.sheetNames();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        try {
+            book.copySheet(QStringLiteral("Tick B"), c.name);
+            EXPECT_TRUE(c.taken);
+            names << c.name;
+        } catch (const vb::Error &e) {
+            EXPECT_FALSE(c.taken);
+            EXPECT_EQ(e.number(), 1004);
+        }
+        EXPECT_EQ(book.sheetNames(), names);
+    }
+    const QString out = dir.file(QStringLiteral("out.xlsx"));
+    book.saveAs(out);
+    EXPECT_EQ(ovix::test::XmlFaults(out), QStringList());
+    EXPECT_EQ(WorkbookFile(out).sheetNames(), names);
+}
+
 // A sheet deleted between copies: the places, names and parts the workbook gives are
 // those of its sheets as they are now, and the next copy takes the part name it freed.
 TEST(WorkbookFileTest, CopiesAfterADeleteFindTheSheetsAsTheyAreNow)
