@@ -25,7 +25,6 @@ struct LedgerRow
     QString revenueAccount = QStringLiteral("40020");
     QString depositAccount;
     QString taxCode = QStringLiteral("FRE");
-    bool banked = false;
     bool passport = false;
     bool receipted = false; // a payment taken at the counter: numbered when written
 
@@ -84,7 +83,7 @@ void Generator::enrolmentsAndLedger()
                         text(r.receivedFrom),
                         text(r.authorisedBy),
                         date(r.day),
-                        number(qint64(r.banked ? 1 : 0)),
+                        number(qint64(0)), // Banked: 1 marks a reversed payment
                         text(r.type),
                         text(r.notes),
                         text(r.receiptNo),
@@ -217,7 +216,6 @@ void Generator::enrolmentsAndLedger()
                 p.authorisedBy = userNames[size_t(officeUser())];
                 p.receipted = true;
                 p.depositAccount = deposit;
-                p.banked = p.day < today.addDays(-7);
                 return p;
             };
             auto charge = [&](int bkid, vb::Currency amount, const QString &notes) {

@@ -224,6 +224,11 @@ TEST_F(SampleFile, RowsHoldTogether)
         {"level without links for both results and both blocks",
          "SELECT Count(*) FROM Levels L WHERE (SELECT Count(*) FROM CertRowLink K WHERE "
          "K.LevelID = L.LevelID AND K.IncludeWhen IN (0, 1) AND K.Sequence IN (0, 1)) <> 4"},
+        // Banked 1 is the mark a reversal leaves: the receipt then refuses to be reversed.
+        {"payment marked reversed without its reversal row",
+         "SELECT Count(*) FROM Payments P WHERE Banked = 1 AND NOT EXISTS (SELECT 1 FROM "
+         "Payments R WHERE R.ReceiptNo = 'Reversal' AND R.BookingID = P.BookingID AND R.SID = "
+         "P.SID AND R.Amount = -P.Amount)"},
         {"payment of an unknown method",
          "SELECT Count(*) FROM Payments WHERE Type = 'P' AND ReceiptNo NOT IN ('', 'Moved') AND "
          "Method NOT IN (SELECT PaymentType FROM BankLink)"},
