@@ -279,8 +279,12 @@ int BuildStatements(const QDate &start, const QDate &end, const QString &templat
     int done = 0;
     while (!holders->eof()) {
         const qint32 id = vb::CLng(holders->value(QStringLiteral("StudentID")));
-        const vb::Currency opening = imodMoney::GetBalanceAsAt(id, start, true);
-        const vb::Currency closing = imodMoney::GetBalanceAsAt(id, end, true);
+        // The opening balance carries every row dated before the period's first day and
+        // the amount due every row up to its last, so that the amount due is the opening
+        // balance and the rows the table lists, as on the printed statement: the balances
+        // as at a date count the rows up to two days before it.
+        const vb::Currency opening = imodMoney::GetBalanceAsAt(id, start.addDays(1), true);
+        const vb::Currency closing = imodMoney::GetBalanceAsAt(id, end.addDays(2), true);
         if (opening != vb::Currency(0) || closing != vb::Currency(0)) {
             const vb::Currency openingTax = imodMoney::GetGstOwingAsAt(id, start, true);
             auto field = [&holders](const char *name) {

@@ -60,11 +60,13 @@ QList<QStringList> StatementRows(const QDate &start, const QDate &end, qint32 ho
 
 // Builds the statements of every account holder whose opening or closing balance is
 // not zero into one document written to outputPath, its transaction table being the
-// template's second table. `progress` is told the number of holders once (as -1,
-// total) and then after each holder (done, total). Gives the number of statements;
-// 0 writes nothing. A template with fewer than two tables raises error 5 before
-// anything is read; other failures (template, engine, file) reach the caller and
-// leave no file.
+// template's second table. The opening balance is that of the rows dated before
+// `start`, the amount due ("<<TotalDue>>") that of the rows dated up to `end`: the
+// opening balance and the rows listed add up to it. `progress` is told the number of
+// holders once (as -1, total) and then after each holder (done, total). Gives the
+// number of statements; 0 writes nothing. A template with fewer than two tables raises
+// error 5 before anything is read; other failures (template, engine, file) reach the
+// caller and leave no file.
 int BuildStatements(const QDate &start, const QDate &end, const QString &templatePath,
                     const QString &outputPath,
                     const std::function<void(int done, int total)> &progress = {});

@@ -178,6 +178,49 @@ TEST_F(StatementsTest, EachHolderWithABalanceGetsItsStatement)
     }
 }
 
+// Rows on the day before the period and on its last two days: the opening balance brings
+// the first forward, the table lists the others and the amount due is the opening balance
+// and the rows listed, whatever their days.
+TEST_F(StatementsTest, TheAmountDueIsTheOpeningBalanceAndTheRowsListed)
+{
+    post({ann1, ann, from.addDays(-1), 1100, 100});
+    post({ann1, max, to.addDays(-1), 0, 0, 2500, 250});
+    post({ann1, ann, to, 1300, 130});
+    qint64 before = 0, upToEnd = 0, discountTaxListed = 0;
+    for (const Entry &e : ledger) {
+        if (e.sid != ann && e.sid != max)
+            continue;
+        const qint64 net = e.charge - e.paid - e.discount - e.discountGst;
+        if (e.date < from)
+            before += net;
+        if (e.date <= to)
+            upToEnd += net;
+        if (e.date >= from && e.date <= to)
+            discountTaxListed += e.discountGst;
+    }
+    const QString document = run(makeTemplate(3), from, to);
+    ASSERT_FALSE(document.isEmpty());
+    const QString doc =
+        QString::fromStdString(ovix::test::ReadZipPart(document, "word/document.xml"));
+    const QStringList annRows = rows(doc.split(QStringLiteral("<w:tbl>")).value(2));
+    ASSERT_GE(annRows.size(), 2);
+    EXPECT_EQ(annRows[1].section(QLatin1Char('|'), 0, 2).toStdString(),
+              ("05/02/2026|Opening Balance|" + money(before)).toStdString());
+    EXPECT_TRUE(annRows.contains(row("27/02/2026", "Payment. Thank You.", -2500, -250)));
+    EXPECT_TRUE(annRows.contains(row("28/02/2026", "Charge", 1300, 130)));
+    // The amounts listed, the opening one included, add up to the amount due; a discount's
+    // tax stands in the tax column beside its amount.
+    qint64 listed = 0;
+    for (const QString &r : annRows.mid(1)) {
+        QString amount = r.section(QLatin1Char('|'), 2, 2);
+        const bool negative = amount.startsWith(QLatin1Char('-'));
+        amount.remove(QRegularExpression(QStringLiteral("[-$,.]")));
+        listed += negative ? -amount.toLongLong() : amount.toLongLong();
+    }
+    EXPECT_EQ(listed - discountTaxListed, upToEnd);
+    EXPECT_TRUE(doc.left(doc.indexOf("Bob Brown")).contains("due " + money(upToEnd)));
+}
+
 TEST_F(StatementsTest, ProgressCountsEveryHolder)
 {
     // Ann, Bob and Cy hold accounts (Max is Ann's family); Cy's is skipped but counted.
