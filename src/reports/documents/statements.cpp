@@ -524,11 +524,15 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
             ledgerRows(*rs, rows, rowsBalance);
     own->close();
     family->close();
-    return statementTable(width, showOpening, periodMode, periodStart, openingBalance,
-                          [holder, &periodStart] {
-                              return imodMoney::GetGstOwingAsAt(holder, periodStart, true);
-                          },
-                          rows, rowsBalance);
+    return statementTable(
+        width, showOpening, periodMode, periodStart, openingBalance,
+        [holder, &periodStart, periodMode] {
+            // Of a period, the tax of the rows its opening balance brings
+            // forward: every row dated before its first day.
+            return imodMoney::GetGstOwingAsAt(
+                holder, periodMode ? periodStart.addDays(1) : periodStart, true);
+        },
+        rows, rowsBalance);
 }
 
 void WriteInvoiceStatement(qint32 studentId, const QDate &periodStart, const QDate &periodEnd,

@@ -286,7 +286,7 @@ int BuildStatements(const QDate &start, const QDate &end, const QString &templat
         const vb::Currency opening = imodMoney::GetBalanceAsAt(id, start.addDays(1), true);
         const vb::Currency closing = imodMoney::GetBalanceAsAt(id, end.addDays(2), true);
         if (opening != vb::Currency(0) || closing != vb::Currency(0)) {
-            const vb::Currency openingTax = imodMoney::GetGstOwingAsAt(id, start, true);
+            const vb::Currency openingTax = imodMoney::GetGstOwingAsAt(id, start.addDays(1), true);
             auto field = [&holders](const char *name) {
                 return text(holders->value(QString::fromLatin1(name)));
             };

@@ -186,13 +186,15 @@ TEST_F(StatementsTest, TheAmountDueIsTheOpeningBalanceAndTheRowsListed)
     post({ann1, ann, from.addDays(-1), 1100, 100});
     post({ann1, max, to.addDays(-1), 0, 0, 2500, 250});
     post({ann1, ann, to, 1300, 130});
-    qint64 before = 0, upToEnd = 0, discountTaxListed = 0;
+    qint64 before = 0, taxBefore = 0, upToEnd = 0, discountTaxListed = 0;
     for (const Entry &e : ledger) {
         if (e.sid != ann && e.sid != max)
             continue;
         const qint64 net = e.charge - e.paid - e.discount - e.discountGst;
-        if (e.date < from)
+        if (e.date < from) {
             before += net;
+            taxBefore += e.chargeGst - e.paidGst - e.discountGst;
+        }
         if (e.date <= to)
             upToEnd += net;
         if (e.date >= from && e.date <= to)
@@ -204,8 +206,8 @@ TEST_F(StatementsTest, TheAmountDueIsTheOpeningBalanceAndTheRowsListed)
         QString::fromStdString(ovix::test::ReadZipPart(document, "word/document.xml"));
     const QStringList annRows = rows(doc.split(QStringLiteral("<w:tbl>")).value(2));
     ASSERT_GE(annRows.size(), 2);
-    EXPECT_EQ(annRows[1].section(QLatin1Char('|'), 0, 2).toStdString(),
-              ("05/02/2026|Opening Balance|" + money(before)).toStdString());
+    // The opening row's tax is that of the rows its amount brings forward.
+    EXPECT_EQ(annRows[1], row("05/02/2026", "Opening Balance", before, taxBefore));
     EXPECT_TRUE(annRows.contains(row("27/02/2026", "Payment. Thank You.", -2500, -250)));
     EXPECT_TRUE(annRows.contains(row("28/02/2026", "Charge", 1300, 130)));
     // The amounts listed, the opening one included, add up to the amount due; a discount's

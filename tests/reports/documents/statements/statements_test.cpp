@@ -63,9 +63,11 @@ TEST_F(StatementPages, TransactionTablesAddUpToTheFixture)
             const QList<QStringList> rows = tableRows(html, TransactionTable);
             ASSERT_GE(rows.size(), 4);
             EXPECT_EQ(rows[0], (QStringList{"Date", "Description", "Student", "Tax Incl", "Amount"}));
-            // The opening row's tax covers every row up to two days before the start.
+            // The opening row's tax is that of the rows its balance brings forward, of a
+            // period; beside the other programs' balance, every row's up to two days before
+            // the start.
             const auto taxCounted = [&](const FixtureEntry &e) {
-                return e.row.date <= periodStart.addDays(-2);
+                return period ? e.row.date < periodStart : e.row.date <= periodStart.addDays(-2);
             };
             EXPECT_EQ(rows[1],
                       (QStringList{period ? vb::CStr(QVariant(periodStart)) : "&nbsp;",
