@@ -178,8 +178,12 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
     auto unfinished = qScopeGuard([&] {
         if (partial.isEmpty())
             return;
-        printer.setOutputFileName(path);
-        QFile::remove(os::checkedPath(partial));
+        try {
+            printer.setOutputFileName(os::checkedPath(path));
+            QFile::remove(os::checkedPath(partial));
+        } catch (...) {
+            // Names checked as the print began: nothing to tell on the way out.
+        }
     });
     QPainter painter;
     if (!painter.begin(&printer)) {
