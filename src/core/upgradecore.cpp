@@ -193,11 +193,9 @@ int UpgradeCentreInfo()
                                     "EmailEncryptionRequired IS NULL;"},
     };
     QStringList fills;
-    bool newer = false;
     bool noRow = false;
     auto fillFailure = detail::capture([&] {
         jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT * FROM CentreInfo"));
-        newer = rs.fieldCount() > Global::CentreSettings().Count();
         noRow = rs.eof();
         for (const Fill &f : everyOpen) {
             bool needed = false;
@@ -222,15 +220,6 @@ int UpgradeCentreInfo()
         }
         rs.close();
     });
-    if (!fillFailure && newer) {
-        const QString app = detail::shortAppName();
-        ui::Dialogs::msgBox(
-            QStringLiteral("This data file is newer than this version of ") + app +
-                QStringLiteral(" is designed to read. It is advised that you upgrade the ") + app +
-                QStringLiteral(" software on this computer to ensure that data integrity is "
-                               "maintained and no errors occur."),
-            ui::vbOKOnly | ui::vbInformation, QStringLiteral("Newer Data File"));
-    }
     if (!fillFailure && noRow)
         ui::Dialogs::msgBox(QStringLiteral("There was no global settings information found. You "
                                            "may need to restore a backup."),

@@ -379,6 +379,21 @@ void backupFailed()
 
 constexpr int BackupFailed = 625;
 
+// Whether the file's structure is newer than this version's: its settings table has columns
+// this version does not know, or a later version stamped it (as the verification's own
+// connection read the stamp at its open). Unknown (no settings table): not newer, and the
+// settings step tells what is wrong.
+bool newerFile(jet::Connection &own)
+{
+    try {
+        return own.userVersionAtOpen() > imodStructure::StructureStamp ||
+               int(Global::DbConnection().columns(QStringLiteral("CentreInfo")).size()) >
+                   Global::CentreSettings().Count();
+    } catch (const jet::Error &) {
+        return false;
+    }
+}
+
 // Gives the file the current structure's stamp, in a short transaction of its own, once
 // every step went through. Another workstation's lock leaves it unstamped: the next open
 // runs the fills of whole tables again.
@@ -405,6 +420,19 @@ int runSteps(jet::Connection &own)
     todo.StructureCurrent = own.userVersionAtOpen() >= imodStructure::StructureStamp;
 
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Global Settings..."));
+    // A newer file is opened as it is, after the warning: no step of this version runs on
+    // it, since each would put back what the later version changed on purpose (a setting's
+    // range, a column or index it gave up, a default it no longer writes).
+    if (newerFile(own)) {
+        const QString app = detail::shortAppName();
+        ui::Dialogs::msgBox(
+            QStringLiteral("This data file is newer than this version of ") + app +
+                QStringLiteral(" is designed to read. It is advised that you upgrade the ") + app +
+                QStringLiteral(" software on this computer to ensure that data integrity is "
+                               "maintained and no errors occur."),
+            ui::vbOKOnly | ui::vbInformation, QStringLiteral("Newer Data File"));
+        return 0;
+    }
     if (const int rc = UpgradeCentreInfo(); rc != 0) {
         programEnd()(rc);
         return rc;

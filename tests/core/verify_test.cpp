@@ -425,6 +425,48 @@ TEST_F(Verify, ANewerFileIsOpenedAfterAWarning)
               "integrity is maintained and no errors occur.");
 }
 
+// A file a later version left, told by settings columns this version does not know or by a
+// later structure stamp, holding what that version may mean otherwise: a setting above this
+// version's range, student 1 as a student, a column and an index it gave up, a day's place.
+// The open warns and writes nothing: no step of this version puts back its own meaning.
+TEST_F(Verify, ANewerFileIsLeftAsItIs)
+{
+    const struct
+    {
+        const char *newer;
+        const char *sql;
+    } cases[] = {
+        {"settings columns", "ALTER TABLE CentreInfo ADD COLUMN Later1 INT"},
+        {"structure stamp", "PRAGMA user_version = 99"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.newer);
+        Global::DropDbConnection();
+        QFile::remove(dataFile);
+        imodStructure::CreateTemplate(dataFile);
+        auto &db = Global::DbConnection();
+        db.open(jet::connectionStringFor(dataFile));
+        for (const char *sql : {"UPDATE CentreInfo SET AssessGenCount = 3, OverdueDays = Null",
+                                "INSERT INTO Students (StudentID, Student) VALUES (1, 'Y')",
+                                "ALTER TABLE Classes DROP COLUMN Notes",
+                                "CREATE INDEX BookingID ON Payments (BookingID)",
+                                "UPDATE Days SET Sequence = 5 WHERE DayName = 'Monday'"})
+            db.execute(QLatin1String(sql));
+        ASSERT_EQ(sqlite3_exec(db.handle(), c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        Global::DropDbConnection();
+        const QByteArray bytes = fileBytes(dataFile);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+
+        ui::DialogScript script;
+        script.answer(ui::vbOK);
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].title, "Newer Data File");
+        Global::DropDbConnection();
+        EXPECT_TRUE(fileBytes(dataFile) == bytes);
+    }
+}
+
 TEST_F(Verify, AMissingTableStopsWithResult91)
 {
     makeOldFile();
