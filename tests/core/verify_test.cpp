@@ -867,6 +867,91 @@ TEST_F(VerifyOldFile, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
     }
 }
 
+// Two workstations open the old file at once: while the first stands between two steps
+// (before a step it has found due, or before any), the second upgrades the file whole and
+// its user changes what the upgrade first filled in. Both opens go through and the first
+// finishes without redoing a step: the user's values stay.
+TEST_F(VerifyOldFile, AFileUpgradedElsewhereMeanwhileIsFinishedWithoutRedoingAStep)
+{
+    const QStringList changes = {
+        "UPDATE Users SET MoveBooking = 0",
+        "UPDATE Levels SET Stream = 2",
+        "UPDATE Classes SET ClassActive = 0",
+        "UPDATE Programs SET AmountOverdue = #2009-03-01# WHERE ProgramID = 1",
+        "UPDATE Payments SET TaxCode = 'FRE' WHERE PaymentID = 1",
+        "UPDATE CentreInfo SET InvoiceMessage = 'Thanks'",
+    };
+    const QStringList kept = {
+        "SELECT COUNT(*) FROM Users WHERE MoveBooking <> 0",
+        "SELECT COUNT(*) FROM Levels WHERE Stream <> 2",
+        "SELECT COUNT(*) FROM Classes WHERE ClassActive <> 0",
+        "SELECT COUNT(*) FROM Programs WHERE ProgramID = 1 AND AmountOverdue <> #2009-03-01#",
+        "SELECT COUNT(*) FROM Payments WHERE PaymentID = 1 AND TaxCode <> 'FRE'",
+        "SELECT COUNT(*) FROM CentreInfo WHERE InvoiceMessage <> 'Thanks'",
+    };
+    int n = 0;
+    for (const char *caption : {"Verifying Database Structure - Global Settings...",
+                                "Updating Database Structure - Programs...",
+                                "Updating Database Structure - Charges and Payments...",
+                                "Updating Database Structure - Ledger Rows...",
+                                "Verifying Database Structure - Class/Instructor Links..."}) {
+        SCOPED_TRACE(caption);
+        const QString file = copyOfOld(QString("twice%1.mdb").arg(++n));
+        int go[2], told[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        // The second workstation: a process of its own, which upgrades when asked, then
+        // changes the filled values, and tells whether both went through.
+        const pid_t second = ::fork();
+        if (second == 0) {
+            ::close(go[1]);
+            ::close(told[0]);
+            char done = 1;
+            try {
+                char c;
+                if (::read(go[0], &c, 1) == 1 && openAndVerify(file) == 0) {
+                    jet::Connection db(jet::connectionStringFor(file));
+                    db.open();
+                    for (const QString &sql : changes)
+                        db.execute(sql);
+                    db.close();
+                    done = 0;
+                }
+            } catch (...) {
+            }
+            (void)!::write(told[1], &done, 1);
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(told[1]);
+        char theirs = 1;
+        imodData::SetVerifyCaption([&](const QString &c) {
+            if (c != QLatin1String(caption) || theirs == 0)
+                return;
+            const char ask = 1;
+            if (::write(go[1], &ask, 1) == 1 && ::read(told[0], &theirs, 1) != 1)
+                theirs = 1;
+        });
+        Global::CurrentDataFile = QFileInfo(file).fileName();
+        Global::DbConnection().open(jet::connectionStringFor(file));
+        {
+            ui::DialogScript script(ui::DialogScript::Mode::Record);
+            EXPECT_EQ(imodData::VerifyDatabase(), 0);
+            for (const ui::ShownDialog &box : script.shown())
+                EXPECT_EQ(box.title, "Older File") << qPrintable(box.text);
+        }
+        imodData::SetVerifyCaption({});
+        ::close(go[1]);
+        ::close(told[0]);
+        int status = 0;
+        ::waitpid(second, &status, 0);
+        EXPECT_EQ(theirs, 0);
+        for (const QString &sql : kept)
+            EXPECT_EQ(scalar(sql).toInt(), 0) << qPrintable(sql);
+        Global::DropDbConnection();
+    }
+}
+
 // A file of the current structure with a student, a booking and payments, verified once.
 class VerifyCurrentFile : public Verify
 {
