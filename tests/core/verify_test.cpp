@@ -952,6 +952,79 @@ TEST_F(VerifyOldFile, AFileUpgradedElsewhereMeanwhileIsFinishedWithoutRedoingASt
     }
 }
 
+// Two workstations upgrade the old file at once, the second starting as the first reaches a
+// point of its upgrade (at its start, inside the students' step, before the ledger's, at the
+// payments' check): each waits for the other's step where they meet, both opens go through
+// with no box but the older file's, and the file ends as one upgrade alone leaves it.
+// (Processes of their own without the statements' counter, whose setting at each open is
+// refused while the other holds the file.)
+TEST_F(Verify, TwoWorkstationsUpgradingAtOnceBothOpenAndTheFileEndsAsOneUpgrade)
+{
+    makeOldFile();
+    Global::DropDbConnection();
+    const QString old = dir.file("old.mdb");
+    ASSERT_TRUE(QFile::copy(dataFile, old));
+    const auto copyOfOld = [&](const QString &name) {
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        return QFile::copy(old, file) ? file : QString();
+    };
+    const QString clean = copyOfOld("clean.mdb");
+    ASSERT_EQ(openAndVerify(clean), 0);
+    const QString upgraded = ovix::test::DumpDataFile(clean);
+    int n = 0;
+    for (const char *caption : {"Verifying Database Structure - Global Settings...",
+                                "Creating Family Groupings (1 of 2)...",
+                                "Updating Database Structure - Ledger Rows...",
+                                "Verifying Data Links - Payments..."}) {
+        SCOPED_TRACE(caption);
+        const QString file = copyOfOld(QString("atonce%1.mdb").arg(++n));
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        // The first tells the second to start at the caption; each exits 0 when its open
+        // went through with no other box.
+        const auto workstation = [&](bool first) {
+            const pid_t child = ::fork();
+            if (child != 0)
+                return child;
+            bool through = false;
+            try {
+                ::close(first ? go[0] : go[1]);
+                char c;
+                if (!first && ::read(go[0], &c, 1) != 1)
+                    ::_exit(2);
+                imodData::SetVerifyCaption([&](const QString &shown) {
+                    const char start = 1;
+                    if (first && shown == QLatin1String(caption) && go[1] >= 0 &&
+                        ::write(go[1], &start, 1) == 1) {
+                        ::close(go[1]);
+                        go[1] = -1;
+                    }
+                });
+                Global::CurrentDataFile = QFileInfo(file).fileName();
+                Global::DbConnection().open(jet::connectionStringFor(file));
+                ui::DialogScript script(ui::DialogScript::Mode::Record);
+                through = imodData::VerifyDatabase() == 0;
+                for (const ui::ShownDialog &box : script.shown())
+                    through = through && box.title == QLatin1String("Older File");
+                Global::DropDbConnection();
+            } catch (...) {
+                through = false;
+            }
+            ::_exit(through ? 0 : 1);
+        };
+        const pid_t first = workstation(true), second = workstation(false);
+        ::close(go[0]);
+        ::close(go[1]);
+        int firstStatus = -1, secondStatus = -1;
+        ::waitpid(first, &firstStatus, 0);
+        ::waitpid(second, &secondStatus, 0);
+        EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+        EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << secondStatus;
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), upgraded), "");
+    }
+}
+
 // A file of the current structure with a student, a booking and payments, verified once.
 class VerifyCurrentFile : public Verify
 {
