@@ -25,7 +25,8 @@ const CaptionWriter &VerifyCaption();
 void SetProgramEnd(std::function<void(int)> end);
 
 // Checks the open data file (Global::DbConnection()) and brings it to the current
-// structure. 0 when the file can be used; 625 when an upgrade needed the automatic
+// structure; a file newer than this version is warned of and left as it is. 0 when the
+// file can be used; 625 when an upgrade needed the automatic
 // backup and it failed; 91 when a table could not be read; otherwise the number of
 // the error that stopped it. Global::CurrentUserId is the same afterwards.
 int VerifyDatabase();
