@@ -60,13 +60,23 @@ std::optional<Refusal> CheckEntries(const ClassEntries &e)
     if (e.programId != 0 && vb::CDate(e.startDate).date() == vb::CDate(e.endDate).date())
         return Refusal{SaveOops, QStringLiteral("The start date and end date must be different "
                                                 "unless this is a one-off enrolment.")};
-    // The number boxes are read as their columns take them ("1e400" is no number).
-    if (!core::ReadWholeNumber(e.max))
+    // A class ending before it starts runs on no day: no search, roll or charge finds it.
+    if (vb::CDate(e.endDate).date() < vb::CDate(e.startDate).date())
+        return Refusal{SaveOops, QStringLiteral("The end date must not be before the start date.")};
+    // The number boxes are read as their columns take them ("1e400" is no number), and none
+    // may be below nothing: a negative size fills no place, and a negative cost would be
+    // offered as a credit to every student of the class larger than what they were charged.
+    const auto max = core::ReadWholeNumber(e.max);
+    if (!max || *max < 0)
         return Refusal{SaveOops, QStringLiteral("The maximum number of students must be a number")};
-    if (!core::ReadCurrency(e.cost))
+    const auto cost = core::ReadCurrency(e.cost);
+    if (!cost || *cost < vb::Currency())
         return Refusal{SaveOops, QStringLiteral("The cost must be numeric")};
-    if (!e.duration.trimmed().isEmpty() && !core::ReadWholeNumber(e.duration))
-        return Refusal{SaveOops, QStringLiteral("The duration must be a number")};
+    if (!e.duration.trimmed().isEmpty()) {
+        const auto duration = core::ReadWholeNumber(e.duration);
+        if (!duration || *duration < 0)
+            return Refusal{SaveOops, QStringLiteral("The duration must be a number")};
+    }
     return std::nullopt;
 }
 

@@ -72,6 +72,8 @@ TEST_F(ClassSaveTest, ChecksRefuseInTheirOrder)
          "Oops!", "The start date or end date you entered was invalid."},
         {"equal dates", [](ClassEntries &e) { e.endDate = QStringLiteral("02/02/2026"); }, "Oops!",
          "The start date and end date must be different unless"},
+        {"end before start", [](ClassEntries &e) { e.endDate = QStringLiteral("01/02/2026"); },
+         "Oops!", "The end date must not be before the start date."},
         {"size",
          [](ClassEntries &e) {
              e.max = QStringLiteral("ten");
@@ -93,6 +95,15 @@ TEST_F(ClassSaveTest, ChecksRefuseInTheirOrder)
          "The cost must be numeric"},
         {"duration 1e400", [](ClassEntries &e) { e.duration = QStringLiteral("1e400"); }, "Oops!",
          "The duration must be a number"},
+        // Below nothing: a size, a cost or a duration no class can have.
+        {"size -5", [](ClassEntries &e) { e.max = QStringLiteral("-5"); }, "Oops!",
+         "The maximum number of students must be a number"},
+        {"price -$10.00", [](ClassEntries &e) { e.cost = QStringLiteral("-$10.00"); }, "Oops!",
+         "The cost must be numeric"},
+        {"price (0.01)", [](ClassEntries &e) { e.cost = QStringLiteral("(0.01)"); }, "Oops!",
+         "The cost must be numeric"},
+        {"duration -30", [](ClassEntries &e) { e.duration = QStringLiteral("-30"); }, "Oops!",
+         "The duration must be a number"},
     };
     for (const auto &c : cases) {
         ClassEntries e = validEntries(program);
@@ -105,9 +116,19 @@ TEST_F(ClassSaveTest, ChecksRefuseInTheirOrder)
     ClassEntries blank = validEntries(program);
     blank.duration.clear();
     EXPECT_FALSE(classsave::CheckEntries(blank).has_value()) << "an empty duration passes";
+    ClassEntries nothing = validEntries(program);
+    nothing.max = QStringLiteral("0");
+    nothing.cost = QStringLiteral("$0.00");
+    nothing.duration = QStringLiteral("0");
+    EXPECT_FALSE(classsave::CheckEntries(nothing).has_value())
+        << "a size, cost or duration of 0 passes";
     ClassEntries oneOff = validEntries(0);
     oneOff.endDate = oneOff.startDate;
     EXPECT_FALSE(classsave::CheckEntries(oneOff).has_value());
+    ClassEntries oneOffBefore = validEntries(0);
+    oneOffBefore.endDate = QStringLiteral("01/02/2026");
+    EXPECT_EQ(classsave::CheckEntries(oneOffBefore)->message,
+              QStringLiteral("The end date must not be before the start date."));
     EXPECT_FALSE(classsave::CheckDatesDiffer(oneOff).has_value());
     ClassEntries same = validEntries(program);
     same.endDate = same.startDate;
