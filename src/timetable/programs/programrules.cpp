@@ -75,7 +75,15 @@ QString CheckProgramEntries(const ProgramEntries &entries)
     const auto costPerSession = core::ReadCurrency(entries.costPerSession);
     if (!costPerSession)
         return QStringLiteral("Please enter a proper number for the cost per session.");
-    return imodPrograms::RefuseBelowNothing(*sessions, *fullCost, *costPerSession);
+    if (const QString refusal =
+            imodPrograms::RefuseBelowNothing(*sessions, *fullCost, *costPerSession);
+        !refusal.isEmpty())
+        return refusal;
+    // A program ending before it starts gives its classes dates no class runs between.
+    if (entries.startDate.isValid() && entries.endDate.isValid() &&
+        entries.endDate < entries.startDate)
+        return QStringLiteral("The end date must not be before the start date.");
+    return {};
 }
 
 QString RefuseNameInUse(const QString &name, std::optional<qint32> programId)

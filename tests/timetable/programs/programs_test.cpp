@@ -272,6 +272,37 @@ TEST_F(ProgramsTest, RefusedOrFailedSaveKeepsEditing)
     EXPECT_TRUE(w->cmdSave_Click()) << "0 sessions are accepted";
 }
 
+// A program whose end date lies before its start date is refused, the dates kept for a retry;
+// a program of one day, or one without dates, is saved.
+TEST_F(ProgramsTest, AnEndDateBeforeTheStartDateIsRefused)
+{
+    addIncomeAccount();
+    frmPrograms *w = open();
+    w->cmdNew_Click();
+    w->txtField[1]->setText(QStringLiteral("Spring 2026"));
+    w->txtField[8]->setText(QStringLiteral("8"));
+    w->dtStartDate->setValue(QDate(2026, 9, 7));
+    w->dtEndDate->setValue(QDate(2026, 9, 6));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(script->shown().last().title, "Oops!");
+    EXPECT_EQ(script->shown().last().text, "The end date must not be before the start date.");
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_EQ(w->dtEndDate->value().toDate(), QDate(2026, 9, 6));
+    EXPECT_EQ(count(QStringLiteral("SELECT ProgramID FROM Programs")), 0);
+
+    w->dtEndDate->setValue(QDate(2026, 9, 7));
+    ASSERT_TRUE(w->cmdSave_Click()) << "a program of one day";
+    w->cmdNew_Click();
+    w->txtField[1]->setText(QStringLiteral("Open Ended"));
+    w->txtField[8]->setText(QStringLiteral("8"));
+    w->dtStartDate->setValue(QDate(2026, 9, 7));
+    w->dtEndDate->setValue(QVariant());
+    ASSERT_TRUE(w->cmdSave_Click()) << "a program without an end date";
+    EXPECT_EQ(count(QStringLiteral("SELECT ProgramID FROM Programs")), 2);
+}
+
 // Programs are found by name (certificates, tick sheets, the default program), so a
 // name leads to one program; a file holding two of one name from before stays editable.
 TEST_F(ProgramsTest, ANameAnotherProgramCarriesIsRefused)
