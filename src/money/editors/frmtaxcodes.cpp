@@ -93,8 +93,11 @@ LookupEditor::Message frmTaxCodes::saveRefusal()
     if (txtField[0]->text().isEmpty())
         return {QStringLiteral("You must enter a Tax Code"),
                 QStringLiteral("Forgetting something?"), ui::vbExclamation, txtField[0]};
-    // The rate is read as its column of real numbers takes it ("1e400" is none).
-    if (!core::ReadRealNumber(txtField[2]->text()))
+    // The rate is read as its column of real numbers takes it ("1e400" is none), and is a
+    // percentage of an amount: below 0 a charge's tax would be a credit, and -100 leaves
+    // nothing to take the tax included in an amount out of; above 100 is no tax rate.
+    const std::optional<double> rate = core::ReadRealNumber(txtField[2]->text());
+    if (!rate || *rate < 0 || *rate > 100)
         return QStringLiteral("Please enter a proper number for the tax code percentage.");
     return {};
 }

@@ -156,6 +156,11 @@ TEST_F(MoneyEditorsTest, TaxCodesAddEditAndRefuse)
         {"SP", "", "Please enter a proper number for the tax code percentage.", "Oops!"},
         {"SP", "1e400", "Please enter a proper number for the tax code percentage.", "Oops!"},
         {"SP", "12;3", "Please enter a proper number for the tax code percentage.", "Oops!"},
+        // Not a percentage of an amount a charge can carry as its tax.
+        {"SP", "-10", "Please enter a proper number for the tax code percentage.", "Oops!"},
+        {"SP", "-100", "Please enter a proper number for the tax code percentage.", "Oops!"},
+        {"SP", "100.01", "Please enter a proper number for the tax code percentage.", "Oops!"},
+        {"SP", "1e300", "Please enter a proper number for the tax code percentage.", "Oops!"},
     };
     for (const auto &r : refusals) {
         SCOPED_TRACE(r.text);
