@@ -495,7 +495,9 @@ void frmCentreInfo::chkSmtpAuthentication_Click()
 void frmCentreInfo::cmdOK_Click()
 {
     // Each number is read as its setting stores it (whole days, an amount), so that
-    // "1e400" or a day count beyond 32 bits is refused here and not when it is written.
+    // "1e400" or a day count beyond 32 bits is refused here and not when it is written. The
+    // amount is the passport fee charged as a passport is issued: below nothing, it would be
+    // a credit.
     const struct
     {
         int index;
@@ -510,7 +512,8 @@ void frmCentreInfo::cmdOK_Click()
     };
     for (const auto &n : numbers) {
         const QString typed = txtField[n.index]->text();
-        if (n.amount ? !core::ReadCurrency(typed) : !core::ReadWholeNumber(typed)) {
+        const auto amount = n.amount ? core::ReadCurrency(typed) : std::nullopt;
+        if (n.amount ? !amount || *amount < vb::Currency() : !core::ReadWholeNumber(typed)) {
             ui::Dialogs::msgBox(QString::fromLatin1(n.message), ui::vbExclamation,
                                 QStringLiteral("Oops!"));
             return;

@@ -103,6 +103,13 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
         {37, "12;3",
          "The currency amount you entered for the joining fee amount is invalid. "
          "Please try again."},
+        // A passport fee below nothing would be charged as a credit.
+        {37, "-$25.00",
+         "The currency amount you entered for the joining fee amount is invalid. "
+         "Please try again."},
+        {37, "(0.01)",
+         "The currency amount you entered for the joining fee amount is invalid. "
+         "Please try again."},
     };
     frmCentreInfo *w = open();
     w->txtField[0]->setText(QStringLiteral("Typed Name"));
