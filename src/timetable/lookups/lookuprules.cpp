@@ -52,8 +52,9 @@ QString NameRefusal(Table table, const QString &name)
 
 QString MaxInClassRefusal(const QString &text)
 {
-    // Read as its whole-number column takes it ("1e20" is too large for one).
-    if (core::ReadWholeNumber(text))
+    // Read as its whole-number column takes it ("1e20" is too large for one); a class of the
+    // group is given it as its size, which is never below nothing.
+    if (const auto max = core::ReadWholeNumber(text); max && *max >= 0)
         return {};
     return QStringLiteral(
         "You must enter a valid number for the maximum number of students in the class.");

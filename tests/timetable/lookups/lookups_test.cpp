@@ -378,6 +378,8 @@ TEST_F(LookupsTest, SaveRefusesNamesAndKeepsTheEntries)
          "You must enter a valid number for the maximum number of students in the class."},
         {"frmClassGroups", "Level 3", "12;3",
          "You must enter a valid number for the maximum number of students in the class."},
+        {"frmClassGroups", "Level 3", "-4",
+         "You must enter a valid number for the maximum number of students in the class."},
         {"frmPoolAreas", "", nullptr, "You must enter a location name."},
         {"frmPoolAreas", "Kids' Pool", nullptr,
          "You cannot have a ' character in the location name."},
