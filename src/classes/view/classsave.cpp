@@ -67,16 +67,22 @@ std::optional<Refusal> CheckEntries(const ClassEntries &e)
     // may be below nothing: a negative size fills no place, and a negative cost would be
     // offered as a credit to every student of the class larger than what they were charged.
     const auto max = core::ReadWholeNumber(e.max);
-    if (!max || *max < 0)
+    if (!max)
         return Refusal{SaveOops, QStringLiteral("The maximum number of students must be a number")};
     const auto cost = core::ReadCurrency(e.cost);
-    if (!cost || *cost < vb::Currency())
+    if (!cost)
         return Refusal{SaveOops, QStringLiteral("The cost must be numeric")};
-    if (!e.duration.trimmed().isEmpty()) {
-        const auto duration = core::ReadWholeNumber(e.duration);
-        if (!duration || *duration < 0)
-            return Refusal{SaveOops, QStringLiteral("The duration must be a number")};
-    }
+    const auto duration = e.duration.trimmed().isEmpty() ? std::optional<qint32>(0)
+                                                         : core::ReadWholeNumber(e.duration);
+    if (!duration)
+        return Refusal{SaveOops, QStringLiteral("The duration must be a number")};
+    if (*max < 0)
+        return Refusal{SaveOops,
+                       QStringLiteral("The maximum number of students cannot be less than 0")};
+    if (*cost < vb::Currency())
+        return Refusal{SaveOops, QStringLiteral("The cost cannot be less than $0.00")};
+    if (*duration < 0)
+        return Refusal{SaveOops, QStringLiteral("The duration cannot be less than 0")};
     return std::nullopt;
 }
 

@@ -97,13 +97,19 @@ TEST_F(ClassSaveTest, ChecksRefuseInTheirOrder)
          "The duration must be a number"},
         // Below nothing: a size, a cost or a duration no class can have.
         {"size -5", [](ClassEntries &e) { e.max = QStringLiteral("-5"); }, "Oops!",
-         "The maximum number of students must be a number"},
+         "The maximum number of students cannot be less than 0"},
         {"price -$10.00", [](ClassEntries &e) { e.cost = QStringLiteral("-$10.00"); }, "Oops!",
-         "The cost must be numeric"},
+         "The cost cannot be less than $0.00"},
         {"price (0.01)", [](ClassEntries &e) { e.cost = QStringLiteral("(0.01)"); }, "Oops!",
-         "The cost must be numeric"},
+         "The cost cannot be less than $0.00"},
         {"duration -30", [](ClassEntries &e) { e.duration = QStringLiteral("-30"); }, "Oops!",
-         "The duration must be a number"},
+         "The duration cannot be less than 0"},
+        {"size -5 and duration half",
+         [](ClassEntries &e) {
+             e.max = QStringLiteral("-5");
+             e.duration = QStringLiteral("half");
+         },
+         "Oops!", "The duration must be a number"},
     };
     for (const auto &c : cases) {
         ClassEntries e = validEntries(program);
