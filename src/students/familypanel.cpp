@@ -1,6 +1,7 @@
 #include "familypanel.h"
 
 #include "imodstudents.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/color.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/dialogs.h"
@@ -93,6 +94,14 @@ bool FamilyStillOnFile(qint32 familyId)
                                        "since this record was opened."),
                         ui::vbExclamation, QStringLiteral("Oops!"));
     return false;
+}
+
+void KeepNamesAsKept(std::initializer_list<QWidget *> boxes)
+{
+    for (QWidget *box : boxes)
+        if (const QString kept = imodStudents::NameAsKept(ui::boxText(box));
+            kept != ui::boxText(box))
+            ui::showStoredText(box, kept);
 }
 
 } // namespace students

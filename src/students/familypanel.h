@@ -3,7 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
+
 class QObject;
+class QWidget;
 
 // The family panel of a person's record window (the student record or the
 // employee window), reached by the names of its controls: the family line
@@ -27,5 +30,10 @@ bool FamilyStillOnFile(qint32 familyId);
 // Puts the family's contact name into the contact box, locked with the button-face
 // background. The employee window's box 4 is its address: it is left alone there.
 void ShowFamilyContactName(QObject *window, const QString &contactName);
+
+// Puts the text of each name box of a person's window (the student, family and employee
+// records, the new family window) as it is kept (imodStudents::NameAsKept), so that the
+// box shows what a save writes and what the window's checks read.
+void KeepNamesAsKept(std::initializer_list<QWidget *> boxes);
 
 } // namespace students

@@ -676,6 +676,11 @@ QDate ParseDateText(const QString &typed)
     return date.isValid() ? date : QDate();
 }
 
+QString NameAsKept(const QString &typed)
+{
+    return typed.simplified();
+}
+
 QString DateNotAcceptedText()
 {
     return QStringLiteral("The date you entered is not in a correct date format and cannot be "

@@ -139,4 +139,10 @@ QDate ReadDateText(const QString &typed);
 // The words of a date box that holds no date, for a save refused because of it.
 QString DateNotAcceptedText();
 
+// A first or last name as it is kept: without the blanks, tabs or line breaks typed or
+// pasted before or after it, any run of them inside it one blank. "Smith " would be another
+// name than "Smith" to the duplicate checks, and " Smith" one that a search typed from its
+// first letter never finds.
+QString NameAsKept(const QString &typed);
+
 } // namespace imodStudents

@@ -814,6 +814,7 @@ void frmEmpDetails::Edit_Me()
 
 bool frmEmpDetails::cmdSave_Click()
 {
+    students::KeepNamesAsKept({txtField[1], txtField[2]}); // blanks alone are no name
     if (fieldText(1).isEmpty() || fieldText(2).isEmpty()) {
         ui::Dialogs::msgBox(
             QStringLiteral("You must enter a first name and a last name for your employee"),

@@ -37,6 +37,7 @@
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 #include "students/barcodes.h"
+#include "students/familypanel.h"
 #include "students/imodstudents.h"
 #include "students/passports.h"
 #include "students/photos.h"
@@ -892,6 +893,7 @@ void frmStudentDetails::txtField_LostFocus(int index)
 {
     try {
         if (index == 1 || index == 2) {
+            students::KeepNamesAsKept({txtField[1], txtField[2]});
             if (m_studentId != 0 || fieldText(1).isEmpty() || fieldText(2).isEmpty())
                 return;
             const QString name = lblName->text();
@@ -993,6 +995,7 @@ void frmStudentDetails::Edit_Me()
 
 bool frmStudentDetails::cmdSave_Click()
 {
+    students::KeepNamesAsKept({txtField[1], txtField[2]});
     // A birth date the box refuses is refused by every way of saving (Save, the question
     // of a closing window): nothing written, the typing kept for the user to correct.
     if (const QString refused = birthDateRefusal(); !refused.isEmpty()) {

@@ -29,6 +29,7 @@
 #include "students/barcodes.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
+#include "students/familypanel.h"
 #include "students/imodstudents.h"
 #include "students/photos.h"
 #include "students/studentrecord.h"
@@ -525,6 +526,7 @@ void frmFamDetails::Edit_Me()
 
 bool frmFamDetails::cmdSave_Click()
 {
+    students::KeepNamesAsKept({txtField[1], txtField[2]});
     // A birth date that is no date is refused by every way of saving: nothing written, the
     // typing kept for the user to correct.
     if (!fieldText(3).isEmpty() && !imodStudents::ParseDateText(fieldText(3)).isValid()) {

@@ -86,6 +86,7 @@ void frmFamily::txtField_GotFocus(int index)
 
 bool frmFamily::cmdSave_Click()
 {
+    students::KeepNamesAsKept({txtField[1], txtField[2]}); // blanks alone are no name
     const QString first = txtField[1]->text();
     const QString last = txtField[2]->text();
     const QString contact = txtField[3]->text();

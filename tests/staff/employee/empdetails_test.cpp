@@ -433,6 +433,27 @@ TEST_F(EmpDetailsTest, SavesANewEmployeeAndThenUpdatesTheSameRows)
     EXPECT_EQ(column(QStringLiteral("Home Phone"), person), QStringLiteral("9555"));
 }
 
+// A name of blanks alone is no name; blanks, tabs and line breaks around one are not kept.
+TEST_F(EmpDetailsTest, NamesAreKeptWithoutTheBlanksAroundThem)
+{
+    frmEmpDetails *w = open(0, QStringLiteral("Add"));
+    w->setFieldText(1, QStringLiteral("Ann"));
+    w->setFieldText(2, QStringLiteral("  \t"));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(lastText(),
+              QStringLiteral("You must enter a first name and a last name for your employee"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors")), 1);
+
+    w->setFieldText(1, QStringLiteral(" Ann\n"));
+    w->setFieldText(2, QStringLiteral("Lee  Jones "));
+    ASSERT_TRUE(w->cmdSave_Click());
+    const qint32 person = w->fieldText(21).toInt();
+    EXPECT_EQ(column(QStringLiteral("First Name"), person), QStringLiteral("Ann"));
+    EXPECT_EQ(column(QStringLiteral("Last Name"), person), QStringLiteral("Lee Jones"));
+    EXPECT_EQ(w->fieldText(2), QStringLiteral("Lee Jones"));
+}
+
 TEST_F(EmpDetailsTest, AFailedSaveSaysSoAndKeepsEditing)
 {
     frmEmpDetails *w = open(ivy);

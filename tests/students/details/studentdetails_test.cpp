@@ -325,6 +325,43 @@ TEST_F(StudentDetailsTest, LeavingBoxesAsksTheTwoQuestions)
     }
 }
 
+// Blanks, tabs and line breaks typed or pasted around a name are not kept, nor a run of them
+// inside it: " Smith" would never be found from its first letter, and "Smith " would pass the
+// duplicate check of a student already called "Smith".
+TEST_F(StudentDetailsTest, NamesAreKeptWithoutTheBlanksAroundThem)
+{
+    addStudent(QStringLiteral("John"), QStringLiteral("Smith"));
+    frmStudentDetails *w = open(0);
+    w->setFieldText(1, QStringLiteral("John\t"));
+    w->setFieldText(2, QStringLiteral(" Smith "));
+    script->answer(ui::vbNo);
+    w->txtField_LostFocus(2);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Duplicate Name Alert"));
+    EXPECT_EQ(w->fieldText(2), QStringLiteral("Smith"));
+
+    const struct
+    {
+        const char *typed, *kept;
+    } cases[] = {{"  Mary Jane\r\n", "Mary Jane"},
+                 {"Mary\nJane", "Mary Jane"},
+                 {"Mary \t Jane", "Mary Jane"},
+                 {"O'Brien-Smith", "O'Brien-Smith"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (w->studentId() != 0)
+            w->cmdEdit_Click();
+        w->setFieldText(1, QString::fromLatin1(c.typed));
+        w->setFieldText(2, QStringLiteral("\tJones "));
+        ASSERT_TRUE(w->cmdSave_Click());
+        EXPECT_EQ(column(QStringLiteral("First Name"), w->studentId()),
+                  QString::fromLatin1(c.kept));
+        EXPECT_EQ(column(QStringLiteral("Last Name"), w->studentId()), QStringLiteral("Jones"));
+        EXPECT_EQ(w->fieldText(1), QString::fromLatin1(c.kept)) << "the box shows what is kept";
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT StudentID FROM Students")), 2);
+}
+
 TEST_F(StudentDetailsTest, SavingANewStudentTwiceKeepsOneRowAndStoresTextsAsTyped)
 {
     frmStudentDetails *w = open(0);

@@ -1183,6 +1183,38 @@ TEST_F(FamiliesTest, NewFamilySavedWithOnlyALastName)
               vb::Date().date());
 }
 
+// Blanks, tabs and line breaks around a family's names are not kept: "Nguyen " would be
+// another family than "Nguyen" in every list and check of names.
+TEST_F(FamiliesTest, FamilyNamesAreKeptWithoutTheBlanksAroundThem)
+{
+    frmFamDetails *w = openFamily(0);
+    w->setFieldText(1, QStringLiteral("\tAmy "));
+    w->setFieldText(2, QStringLiteral(" Nguyen\r\n"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    const qint32 id = w->familyId();
+    EXPECT_EQ(column(QStringLiteral("First Name"), id), QStringLiteral("Amy"));
+    EXPECT_EQ(column(QStringLiteral("Last Name"), id), QStringLiteral("Nguyen"));
+    EXPECT_EQ(w->fieldText(2), QStringLiteral("Nguyen"));
+
+    // So in the window that makes a new family from a student's record.
+    const qint32 student = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    frmStudentDetails *record = openStudent(student);
+    record->Edit_Me();
+    auto *family = ui::Forms::shared<frmFamily>();
+    family->LoadUp(record);
+    family->txtField[1]->setText(QStringLiteral("Ann"));
+    family->txtField[2]->setText(QStringLiteral(" \t "));
+    family->txtField[3]->setText(QStringLiteral("Mrs Lee"));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(family->cmdSave_Click()) << "a last name of blanks alone";
+    EXPECT_EQ(script->shown().last().text, QStringLiteral("Please complete all fields."));
+    family->txtField[2]->setText(QStringLiteral("Lee\n"));
+    ASSERT_TRUE(family->cmdSave_Click());
+    EXPECT_EQ(count(QStringLiteral("SELECT StudentID FROM Students WHERE Vendor = 'Y' AND "
+                                   "[Last Name] = 'Lee' AND [First Name] = 'Ann'")),
+              1);
+}
+
 TEST_F(FamiliesTest, FamilySaveWritesAndCopiesTextsAsTyped)
 {
     const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
