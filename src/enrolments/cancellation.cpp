@@ -51,12 +51,7 @@ std::optional<vb::Currency> ReadMoneyText(const QString &text)
 
 QDate ReadDateText(const QString &text)
 {
-    const QDate typed = imodStudents::ParseDateText(text);
-    if (typed.isValid())
-        return typed;
-    if (!text.trimmed().isEmpty() && vb::IsDate(text))
-        return vb::CDate(text).date();
-    return {};
+    return imodStudents::ReadDateText(text);
 }
 
 void AddCancellationCredit(qint32 bookingId, qint32 studentId, qint32 programId,

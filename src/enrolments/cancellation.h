@@ -17,7 +17,8 @@ QString MoneyText(vb::Currency amount);
 // nothing when the text is no amount (also when it is empty).
 std::optional<vb::Currency> ReadMoneyText(const QString &text);
 // A date typed in the user's pattern (Global::DateFormat), else in any form the
-// runtime reads ("5/03/2026"); an invalid QDate when it is no date.
+// runtime reads ("5/03/2026"); an invalid QDate when it is no date or one before the year
+// 1000 (imodStudents::ReadDateText).
 QDate ReadDateText(const QString &text);
 
 // Appends a charge row ("C", written by "Ovix", dated today, ReceivedFrom the

@@ -654,7 +654,18 @@ void ReadStudentsInRanges(const QString &sql, const std::function<void(jet::Reco
         false);
 }
 
-QDate ParseDateText(const QString &typed)
+namespace {
+
+// A date before the year 1000 comes of a year typed short ("1/3/202" for 2026, "0015"),
+// which the runtime takes as written: a birth date, expiry or charge date no one means. A
+// year of two figures is the runtime's 1930 to 2029 and stays.
+QDate ofTypedYear(const QDate &date)
+{
+    return date.isValid() && date.year() >= 1000 ? date : QDate();
+}
+
+// The date of the text in the pattern of Global::DateFormat, of any year.
+QDate parseInPattern(const QString &typed)
 {
     const QString input = typed.trimmed();
     if (input.isEmpty())
@@ -672,8 +683,14 @@ QDate ParseDateText(const QString &typed)
     if (!pattern.contains(QLatin1String("yyyy")))
         pattern.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     QLocale english(QLocale::English);
-    QDate date = english.toDate(input, pattern);
-    return date.isValid() ? date : QDate();
+    return english.toDate(input, pattern);
+}
+
+} // namespace
+
+QDate ParseDateText(const QString &typed)
+{
+    return ofTypedYear(parseInPattern(typed));
 }
 
 QString NameAsKept(const QString &typed)
@@ -687,17 +704,22 @@ QString DateNotAcceptedText()
                           "accepted.");
 }
 
-QDate ReadDateText(const QString &typed)
+QDate ReadAnyDateText(const QString &typed)
 {
     const QString trimmed = typed.trimmed();
     if (trimmed.isEmpty())
         return {};
-    const QDate inPattern = ParseDateText(trimmed);
+    const QDate inPattern = parseInPattern(trimmed);
     if (inPattern.isValid())
         return inPattern;
     if (vb::IsDate(trimmed))
         return vb::CDate(trimmed).date();
     return {};
+}
+
+QDate ReadDateText(const QString &typed)
+{
+    return ofTypedYear(ReadAnyDateText(typed));
 }
 
 } // namespace imodStudents

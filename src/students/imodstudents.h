@@ -131,11 +131,16 @@ private:
 
 // Reads a date typed in the pattern of Global::DateFormat ("dd/mm/yyyy",
 // "mm/dd/yyyy", "dd-mmm-yyyy" ...); days and months may have one digit. An
-// invalid QDate when the text is no date in that pattern.
+// invalid QDate when the text is no date in that pattern, or one before the year 1000 (a
+// year typed short).
 QDate ParseDateText(const QString &text);
 // A typed date: in the pattern of Global::DateFormat, else any form the runtime
-// reads; an invalid QDate when the text is empty or no date.
+// reads (a year of two figures 1930 to 2029); an invalid QDate when the text is empty, no
+// date, or a date before the year 1000 ("1/3/202").
 QDate ReadDateText(const QString &typed);
+// ReadDateText of any year the runtime reads: for the two ends of a range looked up, which
+// tells a year outside the stored ones in its own words.
+QDate ReadAnyDateText(const QString &typed);
 // The words of a date box that holds no date, for a save refused because of it.
 QString DateNotAcceptedText();
 

@@ -4,6 +4,7 @@
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
 #include "enrolments/bookingdetails.h"
+#include "enrolments/cancellation.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
@@ -599,6 +600,27 @@ TEST(StudentDates, TypedDatesFollowTheDateFormat)
     EXPECT_EQ(ParseDateText(QStringLiteral("03/04/2010")), QDate(2010, 3, 4));
     Global::DateFormat = QStringLiteral("dd-mmm-yyyy");
     EXPECT_EQ(ParseDateText(QStringLiteral("03-Apr-2010")), QDate(2010, 4, 3));
+    Global::DateFormat = saved;
+}
+
+// A year typed short is no year: the runtime would take "1/3/202" as the year 202. Two
+// figures stay the runtime's 1930 to 2029.
+TEST(StudentDates, ADateBeforeTheYear1000IsNoDate)
+{
+    const QString saved = Global::DateFormat;
+    Global::DateFormat = QStringLiteral("dd/mm/yyyy");
+    const struct
+    {
+        const char *typed;
+        QDate read;
+    } cases[] = {{"1/3/202", {}},          {"01/03/0015", {}},         {"1/3/999", {}},
+                 {"1-Mar-202", {}},        {"1/3/1000", {1000, 3, 1}}, {"1/3/26", {2026, 3, 1}},
+                 {"1/3/45", {1945, 3, 1}}, {"1/3/2026", {2026, 3, 1}}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ReadDateText(QString::fromLatin1(c.typed)), c.read) << c.typed;
+        EXPECT_EQ(imodEnrolments::ReadDateText(QString::fromLatin1(c.typed)), c.read) << c.typed;
+    }
+    EXPECT_FALSE(ParseDateText(QStringLiteral("01/03/0015")).isValid()) << "a birth date box";
     Global::DateFormat = saved;
 }
 

@@ -101,8 +101,8 @@ void frmJournalReceipts::onLoad()
 
 void frmJournalReceipts::cmdShow_Click()
 {
-    const QDate from = imodStudents::ReadDateText(txtDateFrom->text());
-    const QDate to = imodStudents::ReadDateText(txtDateTo->text());
+    const QDate from = imodStudents::ReadAnyDateText(txtDateFrom->text());
+    const QDate to = imodStudents::ReadAnyDateText(txtDateTo->text());
     core::listClear(List1);
     if (!from.isValid() || !to.isValid()) {
         ui::Dialogs::msgBox(QStringLiteral("The dates you entered are invalid."), ui::vbExclamation,
@@ -161,8 +161,8 @@ void frmJournalReceipts::Command1_Click()
         } dates[] = {{"txtFrom", txtDateFrom}, {"txtTo", txtDateTo}};
         for (const auto &d : dates) {
             if (QObject *box = options->findChild<QObject *>(QString::fromLatin1(d.box)))
-                box->setProperty(
-                    "text", journalDateText(imodStudents::ReadDateText(d.from->text())));
+                box->setProperty("text",
+                                 journalDateText(imodStudents::ReadAnyDateText(d.from->text())));
         }
         options->showForm();
     } catch (...) {

@@ -115,6 +115,7 @@ TEST_F(PayPlan, NewAndSaveAcceptEveryAmountFormAndRefuseInvalidEntries)
         {"07/03/2026", "abc", false, ""},
         {"", "10", false, ""},
         {"31/02/2026", "10", false, ""},
+        {"5/03/202", "10", false, ""}, // a year typed short: no charge in the year 202
         {"07/03/2026", "", false, ""},
     };
     int saved = 0;
