@@ -15,6 +15,7 @@
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/datetime.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
 
@@ -551,7 +552,8 @@ TEST_F(Enrolling, PreferencesAreStoredAsTypedWithTheTimeOfListing)
     const QStringList typed = {QStringLiteral("Mondays \"after\" 4 o'clock"),
                                QStringLiteral("#1 choice; then #2"),
                                QStringLiteral("<b>not</b> &amp; Tuesdays"), QString()};
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    // The time of listing is the office's wall clock, as the program keeps times.
+    const QDateTime before = vb::Now().addSecs(-1);
     for (const QString &text : typed) {
         SCOPED_TRACE(text.toStdString());
         const qint32 s = addStudent(QStringLiteral("Kid"), QStringLiteral("Pref"));
@@ -564,7 +566,7 @@ TEST_F(Enrolling, PreferencesAreStoredAsTypedWithTheTimeOfListing)
             value(QStringLiteral("SELECT ListedAt FROM PreEnrol WHERE StudentID = %1").arg(s))
                 .toDateTime();
         EXPECT_GE(listed, before);
-        EXPECT_LE(listed, QDateTime::currentDateTime().addSecs(1));
+        EXPECT_LE(listed, vb::Now().addSecs(1));
     }
     // A second listing of the same student in the program is refused with its number.
     const qint32 s = addStudent(QStringLiteral("Kid"), QStringLiteral("Twice"));

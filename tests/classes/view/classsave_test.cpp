@@ -3,6 +3,7 @@
 #include "classes/view/classsave.h"
 #include "core/sqlquote.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/datetime.h"
 
 #include <QDateTime>
 
@@ -209,8 +210,7 @@ TEST_F(ClassSaveTest, RowIsWrittenTypedWithItsLinks)
     EXPECT_EQ(value("SELECT Description" + where).toString(), e.level);
     EXPECT_EQ(value("SELECT Notes" + where).toString(), e.notes);
     EXPECT_EQ(value("SELECT ProgramID" + where).toInt(), program);
-    EXPECT_EQ(vb::CDate(value("SELECT [Time]" + where)),
-              QDateTime(QDate(1899, 12, 30), QTime(16, 30)));
+    EXPECT_EQ(vb::CDate(value("SELECT [Time]" + where)), vb::makeDateTime(1899, 12, 30, 16, 30));
     EXPECT_EQ(vb::CDate(value("SELECT StartDate" + where)).date(), QDate(2026, 2, 2));
     EXPECT_EQ(vb::CDate(value("SELECT EndDate" + where)).date(), QDate(2026, 4, 8));
     EXPECT_EQ(vb::CCur(value("SELECT Cost" + where)), vb::Currency::fromRaw(12505000));

@@ -6,6 +6,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/datetime.h"
 
 using imodMoney::ReversalResult;
 using vb::Currency;
@@ -23,7 +24,7 @@ TEST_F(Reversal, WritesTheAuditRowTheNegatedRowAndTheMark)
     paid.discount = Currency(5);
     paid.discountTax = Currency(0.5);
     const qint32 id = addPayment(paid);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now().addSecs(-1); // the office's wall clock, as stored
 
     EXPECT_EQ(imodMoney::ReversePaymentRow(id, QStringLiteral("Jo Bloggs")), ReversalResult::Reversed);
 
