@@ -157,7 +157,7 @@ TEST_F(Journal, AMonthOfThousandsIsReadInShortRangesAsTheOneStatementListedIt)
 TEST_F(Journal, LoadsOnThisMonthAndRefusesDatesThatAreNone)
 {
     PaymentRow today;
-    today.time = QDateTime::currentDateTime().addSecs(-5);
+    today.time = QDateTime(QDate::currentDate(), QTime(0, 0)); // this month's on its first day too
     addPayment(today);
     auto *w = open();
     EXPECT_EQ(w->caption(), "Receipts Journal");

@@ -259,7 +259,7 @@ TEST_F(SummaryWindow, AVanishedRowIsReportedAndTheJournalReloads)
 TEST_F(SummaryWindow, TheJournalShowsTheReversalRowAfterAReversal)
 {
     PaymentRow row;
-    row.time = QDateTime::currentDateTime().addSecs(-60);
+    row.time = QDateTime(QDate::currentDate(), QTime(0, 0)); // in this month's journal
     const qint32 id = addPayment(row);
     auto *journal = ui::Forms::shared<frmJournalReceipts>();
     journal->showForm();
@@ -522,7 +522,7 @@ TEST_F(SummaryPrint, AFreshReceiptAfterAnOpenCopyStartsAfresh)
 TEST_F(SummaryPrint, DatabaseErrorsOfThePrintAndTheDoubleClickAreReported)
 {
     PaymentRow row;
-    row.time = QDateTime::currentDateTime().addSecs(-60);
+    row.time = QDateTime(QDate::currentDate(), QTime(0, 0)); // in this month's journal
     auto *w = show(addPayment(row));
     auto *journal = ui::Forms::shared<frmJournalReceipts>();
     journal->showForm();
