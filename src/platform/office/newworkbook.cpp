@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale.h>
 
 namespace office {
 
@@ -32,6 +33,33 @@ constexpr double MaxWidth = 255.0;
                     QStringLiteral("The workbook could not be written: ") +
                         QString::fromUtf8(lxw_strerror(error)));
 }
+
+// The library writes numbers (cells, column widths, font sizes) with the C library's
+// printf, whose decimal mark is the locale's: on a machine set to German, 3.5 went into the
+// file as "3,5", a number the spreadsheet program cannot read. Its calls run with the
+// C locale's numbers, on this thread alone, and the thread's own locale is put back after.
+class CNumbers
+{
+public:
+    CNumbers() : m_previous(uselocale(numbersOfC())) {}
+    ~CNumbers() { uselocale(m_previous); }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    static locale_t numbersOfC()
+    {
+        static const locale_t c = [] {
+            const locale_t global = duplocale(LC_GLOBAL_LOCALE);
+            const locale_t made = global ? newlocale(LC_NUMERIC_MASK, "C", global) : nullptr;
+            if (!made && global)
+                freelocale(global);
+            return made ? made : LC_GLOBAL_LOCALE;
+        }();
+        return c;
+    }
+    locale_t m_previous;
+};
 
 // How many digits a whole number has.
 int digitsOf(quint64 n)
@@ -120,6 +148,7 @@ NewWorkbook::NewWorkbook(const QString &path)
 NewWorkbook::~NewWorkbook()
 {
     if (d->book) {
+        const CNumbers numbers;
         // Not saved: the file is not left behind half written.
         workbook_close(d->book);
         QFile::remove(d->path);
@@ -128,6 +157,7 @@ NewWorkbook::~NewWorkbook()
 
 void NewWorkbook::writeTitle(qint32 row, int column, const QString &title)
 {
+    const CNumbers numbers; // the row before is written out now
     const QString text = CellText(title);
     const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
                                                text.toUtf8().constData(), d->title);
@@ -144,6 +174,7 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
                         QStringLiteral("Application-defined or object-defined error"));
     const lxw_row_t r = lxw_row_t(row - 1);
     const lxw_col_t c = lxw_col_t(column - 1);
+    const CNumbers numbers; // this cell, or the row before written out now
     lxw_error e = LXW_NO_ERROR;
     double shown = 0;
     // A cell left empty is still one the sheet has.
@@ -210,6 +241,7 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
 
 void NewWorkbook::fitColumns(int first, int last)
 {
+    const CNumbers numbers;
     for (int column = first; column <= last; ++column) {
         const double characters = d->widths.value(column - 1, 0.0);
         // The characters, and one more for the cell's margins.
@@ -224,7 +256,10 @@ void NewWorkbook::save()
 {
     lxw_workbook *book = d->book;
     d->book = nullptr;
-    const lxw_error e = workbook_close(book);
+    const lxw_error e = [book] {
+        const CNumbers numbers;
+        return workbook_close(book);
+    }();
     if (e != LXW_NO_ERROR) {
         QFile::remove(d->path);
         fail(e);

@@ -3,6 +3,7 @@
 #include "platform/office/workbookfile.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
+#include "support/restore.h"
 #include "support/tempdir.h"
 #include "tickfixture.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +112,47 @@ TEST(NewWorkbookTest, EachValueKeepsItsTypeAndColumnsFitTheirText)
     EXPECT_GE(widthA, odd.size());
     EXPECT_LT(widthA, odd.size() + 4);
     EXPECT_GE(widthB, 10);
+}
+
+// On a machine whose locale writes a decimal comma (German), the file still holds numbers
+// with a point, in cells and in column widths: "12,5" is no number to the spreadsheet
+// program. The machine's locale is the program's again once the book is written.
+TEST(NewWorkbookTest, NumbersAreWrittenWithAPointWhateverTheMachinesLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ovix::test::Restore restore;
+    restore.undo([before] { std::setlocale(LC_NUMERIC, before.c_str()); });
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the machine has no German locale (de_DE.UTF-8)";
+    ovix::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("out.xlsx"));
+    {
+        NewWorkbook book(path);
+        book.write(1, 1, 12.5);
+        book.write(2, 1, QVariant::fromValue(vb::Currency::fromRaw(1234567))); // 123.4567
+        book.write(2, 2, QStringLiteral("A text of some length"));
+        book.fitColumns(1, 2);
+        book.save();
+    }
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    std::setlocale(LC_NUMERIC, before.c_str());
+
+    WorkbookFile read(path);
+    EXPECT_EQ(read.cellText(0, 1, 1), QStringLiteral("12.5"));
+    EXPECT_EQ(read.cellText(0, 2, 1), QStringLiteral("123.4567"));
+    pugi::xml_document sheet;
+    const QByteArray xml = read.part(QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet.load_buffer(xml.constData(), std::size_t(xml.size())));
+    for (const char *column : {"1", "2"}) {
+        const QString width = QString::fromUtf8(sheet.child("worksheet")
+                                                    .child("cols")
+                                                    .find_child_by_attribute("col", "min", column)
+                                                    .attribute("width")
+                                                    .value());
+        bool number = false;
+        EXPECT_GT(width.toDouble(&number), 0) << column << ": " << qPrintable(width);
+        EXPECT_TRUE(number) << column << ": " << qPrintable(width);
+    }
 }
 
 // A column of numbers or amounts is as wide as the text each shows: a number as its 15
