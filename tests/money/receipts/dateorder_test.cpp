@@ -100,6 +100,12 @@ TEST_F(DateOrder, APaymentShowsOneDateOnEveryWindowAndFormInEveryLocale)
         const QString paid = QString::fromLatin1(c.paid);
         const QString paidAt = paid + QStringLiteral(" 10:15:00 AM");
         const QString today = vb::Format(vb::Date(), Global::DateFormat);
+        // The day a form prints as today: the day read above or, when midnight has passed
+        // since, the day it is now.
+        const auto isToday = [&today](const QString &shown, const QString &prefix = {}) {
+            return shown == prefix + today ||
+                   shown == prefix + vb::Format(vb::Date(), Global::DateFormat);
+        };
 
         // The student record: the payment history and the date of birth.
         auto *record = ui::Forms::create<frmStudentDetails>();
@@ -141,7 +147,8 @@ TEST_F(DateOrder, APaymentShowsOneDateOnEveryWindowAndFormInEveryLocale)
         ASSERT_NE(slip, nullptr);
         EXPECT_EQ(slip->lblDates->text(), QStringLiteral("Dates: ") + paid + QStringLiteral(" to ") +
                                               QString::fromLatin1(c.classEnds));
-        EXPECT_EQ(slip->lblOfficeDate->text(), QStringLiteral("Printed: ") + today);
+        EXPECT_TRUE(isToday(slip->lblOfficeDate->text(), QStringLiteral("Printed: ")))
+            << qPrintable(slip->lblOfficeDate->text());
 
         // The details form: the date of birth as the record shows it.
         Global::FillDetailsForm(student, false, false);
@@ -149,7 +156,7 @@ TEST_F(DateOrder, APaymentShowsOneDateOnEveryWindowAndFormInEveryLocale)
             qobject_cast<frmRptDetailsForm *>(ui::Forms::find(QStringLiteral("frmRptDetailsForm")));
         ASSERT_NE(details, nullptr);
         EXPECT_EQ(details->txtDOB->text(), QString::fromLatin1(c.born));
-        EXPECT_EQ(details->txtDate->text(), today);
+        EXPECT_TRUE(isToday(details->txtDate->text())) << qPrintable(details->txtDate->text());
 
         ui::Forms::unloadAll(ui::CloseReason::Code);
         flush();
