@@ -265,9 +265,11 @@ TEST_F(DuplicatesTest, TheListIsReadInShortRangesAsTheOneStatementListedIt)
     const std::vector<int> holds = link.takeHoldRounds();
     // Several short holds of a few waves each (4 round trips at most here), where the one
     // statement was one hold of a round trip a page; and few of them: the gap of two billion
-    // keys is passed over, not walked a range at a time (20,000 ranges of empty keys).
+    // keys is passed over, not walked a range at a time (20,000 ranges of empty keys). The
+    // ranges are sized by their time: a machine twenty times slower than usual reads the
+    // 3,000 keys in a few hundred smaller ones, still far from the walk of the gap.
     ASSERT_GT(holds.size(), 3u);
-    EXPECT_LE(holds.size(), 40u);
+    EXPECT_LE(holds.size(), 1'000u);
     EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 10);
 }
 
