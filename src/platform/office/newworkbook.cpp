@@ -41,7 +41,9 @@ constexpr double MaxWidth = 255.0;
 class CNumbers
 {
 public:
-    CNumbers() : m_previous(uselocale(numbersOfC())) {}
+    CNumbers()
+        : m_previous(uselocale(numbersOfC()))
+    {}
     ~CNumbers() { uselocale(m_previous); }
     CNumbers(const CNumbers &) = delete;
     CNumbers &operator=(const CNumbers &) = delete;
