@@ -10,6 +10,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
+#include "students/barcodes.h"
 #include "students/families.h"
 #include "students/imodstudents.h"
 
@@ -174,6 +175,8 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
         // A new row is added to an empty selection: nothing of the table is read.
         auto rs = staffOpen(QStringLiteral("SELECT * FROM Students WHERE StudentID = ") +
                             staffId(isNew ? 0 : ids.studentId) + QLatin1Char(';'));
+        imodStudents::RequireBarcodeFree(isNew ? 0 : ids.studentId, edits.barcode,
+                                         edits.barcodeShown);
         if (isNew) {
             rs->addNew();
             for (const char *flag : {"Student", "Vendor", "Special"})

@@ -53,6 +53,7 @@ struct EmployeeEdits
     QMap<int, QString> fields;
     int inactive = 0;
     QString barcode;   // "" for none
+    QString barcodeShown; // as the window showed it: another is checked free at the save
     QString familyTag; // the family's StudentID; any other text keeps the stored Family
     QString userId;    // the linked account, "" for none
     // The account the window showed linked (as stored), and whether the user chose

@@ -23,15 +23,29 @@ std::optional<QString> AskForBarcode(const QString &personId, const QString &who
         }
         const qint32 holder = GetStudentIDByBarcode(code);
         if (holder >= 1 && QString::number(holder) != personId.trimmed()) {
-            ui::Dialogs::msgBox(QStringLiteral("The barcode you entered is already assigned to ") +
-                                    GetStudentName(holder) + QLatin1Char('.'),
-                                ui::vbExclamation, QStringLiteral("Cannot assign barcode"));
+            TellBarcodeTaken({holder, GetStudentName(holder)});
             return std::nullopt;
         }
         return code;
     } catch (...) {
         return std::nullopt;
     }
+}
+
+void RequireBarcodeFree(qint32 personId, const QString &code, const QString &shown)
+{
+    if (code.isEmpty() || code.compare(shown, Qt::CaseInsensitive) == 0)
+        return;
+    const qint32 holder = BarcodeHolderBesides(personId, code);
+    if (holder >= 1)
+        throw BarcodeTaken{holder, GetStudentName(holder)};
+}
+
+void TellBarcodeTaken(const BarcodeTaken &taken)
+{
+    ui::Dialogs::msgBox(QStringLiteral("The barcode you entered is already assigned to ") +
+                            taken.holderName + QLatin1Char('.'),
+                        ui::vbExclamation, QStringLiteral("Cannot assign barcode"));
 }
 
 } // namespace imodStudents

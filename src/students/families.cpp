@@ -12,6 +12,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
+#include "students/barcodes.h"
 #include "students/fieldvalues.h"
 
 #include <QFile>
@@ -282,6 +283,7 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &c
     Global::DbTransaction transaction;
     auto rs = open(QStringLiteral("SELECT Students.* FROM Students WHERE StudentID = ") +
                    id(familyId) + QLatin1Char(';'));
+    RequireBarcodeFree(familyId, edits.barcode, edits.barcodeShown);
     if (familyId == 0)
         rs->addNew();
     else if (rs->eof())

@@ -101,6 +101,7 @@ struct FamilyEdits
     QMap<int, QString> texts; // positions 1, 2 and 4 to 12, 14
     QDate dateOfBirth;        // invalid: the stored value stays
     QString barcode;          // "" for none
+    QString barcodeShown;     // as the window showed it: another is checked free at the save
     bool student = false;
     bool employee = false;
     // The members' contact details as the window showed the family (ReadMembersContact):

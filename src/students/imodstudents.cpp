@@ -437,6 +437,14 @@ qint32 GetStudentIDByBarcode(const QString &barcode)
     return rs->eof() ? 0 : number(rs->value(0));
 }
 
+qint32 BarcodeHolderBesides(qint32 personId, const QString &barcode)
+{
+    auto rs = open(QStringLiteral("SELECT StudentID FROM Students WHERE Barcode = ") +
+                   Global::SqlText(barcode) + QStringLiteral(" AND StudentID <> ") +
+                   QString::number(personId) + QLatin1Char(';'));
+    return rs->eof() ? 0 : number(rs->value(0));
+}
+
 namespace {
 
 // The first piece of a person list: about a page of names on the screen at once.

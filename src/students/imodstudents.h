@@ -98,6 +98,8 @@ QString GetAgeText(const QDate &dateOfBirth, const QDate &today = {});
 qint32 GetAccountHolderID(qint32 studentId);
 // The first person holding the barcode; 0 when none.
 qint32 GetStudentIDByBarcode(const QString &barcode);
+// The StudentID of a row other than `personId` that holds the barcode; 0 when none does.
+qint32 BarcodeHolderBesides(qint32 personId, const QString &barcode);
 // Refills a list (a ui::SimpleCombo, list box or combo box) with the people of the
 // kinds asked for ("First Last" or "Last, First"); each item's data is the
 // StudentID, or the InstructorID of an employee with an instructor row when

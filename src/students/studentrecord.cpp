@@ -8,6 +8,7 @@
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
+#include "students/barcodes.h"
 #include "students/fieldvalues.h"
 
 #include <QHash>
@@ -79,6 +80,7 @@ qint32 SaveStudentDetails(qint32 studentId, const StudentEdits &edits, const QDa
     // A new row is added to an empty selection: the same row, without reading the table.
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Students.* FROM Students WHERE StudentID = %1;").arg(studentId));
+    RequireBarcodeFree(studentId, edits.barcode, edits.barcodeShown);
     if (studentId == 0)
         rs->addNew();
     else if (rs->eof())

@@ -46,6 +46,7 @@ struct StudentEdits
     int issued = 0;
     int inactive = 0;
     QString barcode;          // "" for none
+    QString barcodeShown;     // as the window showed it: another is checked free at the save
 };
 
 // Writes the row of the person (0: a new row, with Vendor, Employee and Special

@@ -834,6 +834,8 @@ bool frmEmpDetails::cmdSave_Click()
         edits.fields.insert(index, fieldText(index));
     edits.inactive = chkInactive->isChecked() ? 1 : 0;
     edits.barcode = lblBarcode->text() == empNone ? QString() : lblBarcode->text();
+    if (m_mode != QLatin1String("Add"))
+        edits.barcodeShown = m_shown.value(QStringLiteral("Barcode")).toString();
     edits.familyTag = ui::tag(lblFamily);
     edits.userId = chosenUserId();
     edits.userIdShown = m_userIdStored;
@@ -866,6 +868,9 @@ bool frmEmpDetails::cmdSave_Click()
         }
         if (written == core::ShownWrite::Refused)
             return false;
+    } catch (const imodStudents::BarcodeTaken &taken) {
+        imodStudents::TellBarcodeTaken(taken); // nothing written; what was typed stays
+        return false;
     } catch (const imodStaff::EmployeeGone &) {
         // The Instructors row alone deleted meanwhile.
         core::TellShownGone(m_shown, core::ShownAction::Save);

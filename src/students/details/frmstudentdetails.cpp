@@ -1013,6 +1013,8 @@ bool frmStudentDetails::cmdSave_Click()
         edits.issued = qMax(0, cboPassport->currentIndex());
         edits.inactive = chkInactive->isChecked() ? 1 : 0;
         edits.barcode = lblBarcode->text() == none ? QString() : lblBarcode->text();
+        if (m_studentId != 0)
+            edits.barcodeShown = m_shown.value(QStringLiteral("Barcode")).toString();
         // The row and the copy of its contact details to the family go together, after
         // the row shown is read again (one deleted or changed elsewhere is told); the copy
         // is of the row as settled.
@@ -1043,6 +1045,9 @@ bool frmStudentDetails::cmdSave_Click()
         setLook(false);
         // A new student's record is named from its first save, as a reopened one is.
         setCaption(recordCaption(fieldText(1), fieldText(2)));
+    } catch (const imodStudents::BarcodeTaken &taken) {
+        imodStudents::TellBarcodeTaken(taken); // nothing written; what was typed stays
+        return false;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the student. The record may not have "

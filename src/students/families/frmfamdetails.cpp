@@ -541,6 +541,8 @@ bool frmFamDetails::cmdSave_Click()
     if (!fieldText(3).isEmpty())
         edits.dateOfBirth = imodStudents::ParseDateText(fieldText(3));
     edits.barcode = lblBarcode->text() == none ? QString() : lblBarcode->text();
+    if (m_familyId != 0)
+        edits.barcodeShown = m_shown.value(QStringLiteral("Barcode")).toString();
     edits.student = chkStudent->isChecked();
     edits.employee = chkEmployee->isChecked();
     edits.membersShown = m_membersShown;
@@ -567,6 +569,9 @@ bool frmFamDetails::cmdSave_Click()
             m_shown = shownFamily(saved);
             takeBoxes();
         }
+    } catch (const imodStudents::BarcodeTaken &taken) {
+        imodStudents::TellBarcodeTaken(taken); // nothing written; what was typed stays
+        return false;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the family. Nothing was saved. (Err#") +

@@ -671,6 +671,19 @@ TEST_F(EmpDetailsTest, BarcodesAreCheckedAndStoredUpperCase)
     script->input(QStringLiteral("new 'b#2;"));
     w->cmdBarcodeChange_Click();
     EXPECT_EQ(w->lblBarcode->text(), QStringLiteral("NEW 'B#2;"));
+    // Given to someone else on another workstation after the scan: the save is refused
+    // with the scan's message, nothing written, the code kept for another try.
+    execElsewhere(QStringLiteral("UPDATE Students SET Barcode = 'NEW ''B#2;' WHERE StudentID = %1")
+                      .arg(other));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(titles().last(), QStringLiteral("Cannot assign barcode"));
+    EXPECT_EQ(lastText(),
+              QStringLiteral("The barcode you entered is already assigned to Oz Other."));
+    EXPECT_EQ(column(QStringLiteral("Barcode"), ivyPerson), QStringLiteral("MINE"));
+    EXPECT_EQ(w->lblBarcode->text(), QStringLiteral("NEW 'B#2;"));
+    execElsewhere(
+        QStringLiteral("UPDATE Students SET Barcode = 'TAKEN' WHERE StudentID = %1").arg(other));
     ASSERT_TRUE(w->cmdSave_Click());
     EXPECT_EQ(column(QStringLiteral("Barcode"), ivyPerson), QStringLiteral("NEW 'B#2;"));
 }

@@ -547,8 +547,29 @@ TEST_F(StudentDetailsTest, BarcodesAreRefusedWhenSomeoneElseHoldsThem)
     script->input(QStringLiteral("new1"));
     w->cmdBarcodeChange_Click();
     EXPECT_EQ(w->lblBarcode->text(), QStringLiteral("NEW1"));
+    // Given to someone else on another workstation between the scan and the save: the
+    // save is refused with the scan's message, nothing written, the code still there.
+    execElsewhere(
+        QStringLiteral("UPDATE Students SET Barcode = 'new1' WHERE StudentID = %1").arg(holder));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Cannot assign barcode"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The barcode you entered is already assigned to Kim O'Neil."));
+    EXPECT_EQ(column(QStringLiteral("Barcode"), id), QStringLiteral("<null>"));
+    EXPECT_EQ(w->lblBarcode->text(), QStringLiteral("NEW1"));
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    execElsewhere(
+        QStringLiteral("UPDATE Students SET Barcode = 'X\"1' WHERE StudentID = %1").arg(holder));
     ASSERT_TRUE(w->cmdSave_Click());
     EXPECT_EQ(column(QStringLiteral("Barcode"), id), QStringLiteral("NEW1"));
+    // A save that leaves the barcode as shown is not refused for a twin given meanwhile.
+    execElsewhere(
+        QStringLiteral("UPDATE Students SET Barcode = 'NEW1' WHERE StudentID = %1").arg(holder));
+    w->cmdEdit_Click();
+    w->setFieldText(1, QStringLiteral("Samuel"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("First Name"), id), QStringLiteral("Samuel"));
 
     w->cmdEdit_Click();
     script->input(QString()).answer(ui::vbYes);

@@ -1318,6 +1318,23 @@ TEST_F(FamiliesTest, FamilyBarcodeEditRightAndClosing)
     EXPECT_EQ(column(QStringLiteral("Barcode"), fam), QStringLiteral("FAM1")) << "until saved";
     ASSERT_TRUE(w->cmdSave_Click());
     EXPECT_EQ(column(QStringLiteral("Barcode"), fam), QString());
+    // A code given to someone else on another workstation after its scan: the save is
+    // refused with the scan's message, nothing written, the code kept for another try.
+    w->Edit_Me();
+    script->input(QStringLiteral("new9"));
+    w->cmdBarcodeChange_Click();
+    execElsewhere(
+        QStringLiteral("UPDATE Students SET Barcode = 'NEW9' WHERE StudentID = %1").arg(other));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The barcode you entered is already assigned to Tom Lee."));
+    EXPECT_EQ(column(QStringLiteral("Barcode"), fam), QString());
+    EXPECT_EQ(w->lblBarcode->text(), QStringLiteral("NEW9"));
+    execElsewhere(
+        QStringLiteral("UPDATE Students SET Barcode = 'TOM1' WHERE StudentID = %1").arg(other));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("Barcode"), fam), QStringLiteral("NEW9"));
 
     // Without the right: the authorisation window, whose approval edits this window.
     FamilyStandIn *password = standIn(QStringLiteral("frmPassword"));
