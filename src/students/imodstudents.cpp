@@ -1,5 +1,6 @@
 #include "imodstudents.h"
 
+#include "classes/classsearchquery.h"
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
@@ -108,17 +109,85 @@ QString GetProgramHistory(qint32 studentId)
     return rs->eof() ? QString() : text(rs->value(0));
 }
 
+namespace {
+
+// The letters beyond ASCII that fold alike, by what they fold to: "ñ" stands for "Ñ" and
+// "ñ", "σ" for "Σ", "σ" and "ς". Read once from the whole of Unicode.
+const QHash<uint, QList<uint>> &foldingAlike()
+{
+    static const QHash<uint, QList<uint>> alike = [] {
+        QHash<uint, QList<uint>> byFold;
+        for (uint c = 0x80; c <= 0x10FFFF; ++c) {
+            const uint folded = QChar::toCaseFolded(char32_t(c));
+            if (folded != c)
+                byFold[folded].append(c);
+        }
+        for (auto it = byFold.begin(); it != byFold.end(); ++it) {
+            if (!it->contains(it.key()))
+                it->prepend(it.key());
+        }
+        return byFold;
+    }();
+    return alike;
+}
+
+// The spellings of a text that "=" on a text column must be given to find it in any case:
+// the column folds A to Z itself, so only the other letters are spelt in each of their
+// cases ("Ñúñez": eight spellings). None when there would be more than MostSpellings.
+constexpr qsizetype MostSpellings = 64;
+
+QStringList caseSpellings(const QString &text)
+{
+    QList<QList<uint>> spellings{{}};
+    for (const uint c : text.toUcs4()) {
+        const QList<uint> forms =
+            c < 0x80 ? QList<uint>{c}
+                     : foldingAlike().value(QChar::toCaseFolded(char32_t(c)), QList<uint>{c});
+        if (spellings.size() * forms.size() > MostSpellings)
+            return {};
+        QList<QList<uint>> longer;
+        longer.reserve(spellings.size() * forms.size());
+        for (const QList<uint> &spelling : spellings) {
+            for (const uint form : forms)
+                longer.append(spelling + QList<uint>{form});
+        }
+        spellings = std::move(longer);
+    }
+    QStringList out;
+    out.reserve(spellings.size());
+    for (const QList<uint> &spelling : spellings)
+        out.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(spelling.constData()),
+                                     spelling.size()));
+    return out;
+}
+
+} // namespace
+
 qint32 GetStudentIDByName(const QString &name)
 {
     // First name, blank and last name equal the text exactly when, at some blank of
     // the text, the first name equals what stands before it and the last name what
-    // follows: asked so, the last-name index finds the rows instead of a walk.
+    // follows: asked so, the last-name index finds the rows instead of a walk. A name is
+    // the same in any case of any letter, where "=" folds only A to Z ("élodie" finds
+    // "Élodie"): the last name is asked in each of its spellings, the first name, read
+    // from the rows the index finds, with Like (its wildcards written as characters).
+    const auto lastName = [](const QString &part) {
+        const QStringList spellings = caseSpellings(part);
+        if (spellings.isEmpty())
+            return QStringLiteral("[Last Name] Like ") +
+                   Global::SqlText(classsearch::LikeLiteral(part));
+        QStringList quoted;
+        for (const QString &spelling : spellings)
+            quoted << Global::SqlText(spelling);
+        return QStringLiteral("[Last Name] IN (") + quoted.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    };
     QStringList splits;
     for (qsizetype at = name.indexOf(QLatin1Char(' ')); at >= 0;
          at = name.indexOf(QLatin1Char(' '), at + 1))
-        splits << QStringLiteral("([Last Name] = ") + Global::SqlText(name.mid(at + 1)) +
-                      QStringLiteral(" AND [First Name] = ") + Global::SqlText(name.left(at)) +
-                      QLatin1Char(')');
+        splits << QLatin1Char('(') + lastName(name.mid(at + 1)) +
+                      QStringLiteral(" AND [First Name] Like ") +
+                      Global::SqlText(classsearch::LikeLiteral(name.left(at))) + QLatin1Char(')');
     if (splits.isEmpty())
         return 0;
     auto rs = open(QStringLiteral("SELECT StudentID FROM Students WHERE ") +

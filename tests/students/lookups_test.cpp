@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <numeric>
 #include <sqlite3.h>
 
 using namespace imodStudents;
@@ -227,6 +228,76 @@ TEST_F(StudentLookups, NamesAndPickListTextsRoundTrip)
     EXPECT_EQ(GetStudentIDByName(QStringLiteral("Mary \"M\" O'Brien")), twin);
     exec(QStringLiteral("UPDATE Students SET [First Name] = Null WHERE StudentID = %1").arg(john));
     EXPECT_EQ(GetStudentIDByName(QStringLiteral(" Smith")), 0) << "a Null part never matches";
+}
+
+// A name typed in other case is found whatever its letters (the file's "=" folds A to Z
+// alone), and every character of it stands for itself: accents, marks and the engine's
+// wildcards never widen the search to another person.
+TEST_F(StudentLookups, ANameIsFoundInAnyCaseAndItsMarksStandForThemselves)
+{
+    const qint32 elodie = addStudent(QString::fromUtf8("Élodie"), QStringLiteral("Martin"));
+    const qint32 zoe = addStudent(QString::fromUtf8("Zoë"), QString::fromUtf8("Ñúñez"));
+    const qint32 lukasz = addStudent(QString::fromUtf8("Łukasz"), QString::fromUtf8("Øst-Żak"));
+    const qint32 marked = addStudent(QStringLiteral("Al#1 [b]"), QStringLiteral("O'Neil *%_?"));
+    const qint32 sofia = addStudent(QString::fromUtf8("Σοφία"), QString::fromUtf8("Φως"));
+    const qint32 manyMarks = addStudent(QStringLiteral("Zed"), QString::fromUtf8("Àéîõüçñ"));
+    addStudent(QStringLiteral("Bob"), QStringLiteral("Smith"));
+    struct Case
+    {
+        const char *typed;
+        qint32 expected;
+    };
+    const Case cases[] = {
+        {"élodie martin", elodie},
+        {"ÉLODIE MARTIN", elodie},
+        {"ZOË ÑÚÑEZ", zoe},
+        {"zoë ñúñez", zoe},
+        {"łukasz øST-żak", lukasz},
+        {"al#1 [B] o'neil *%_?", marked},
+        {"ΣΟΦΊΑ ΦΩΣ", sofia}, // a capital sigma stands for the final one too
+        {"zed ÀÉÎÕÜÇÑ", manyMarks},
+        {"Elodie Martin", 0}, // an accent is a letter of its own
+        {"Zoe Ñúñez", 0},
+        {"B* Smith", 0}, // wildcards typed are characters
+        {"B?b Smith", 0},
+        {"B_b Smith", 0},
+        {"Bob Sm%", 0},
+        {"[B]ob Smith", 0},
+        {"Al#1 [b] O'Neil 1%_?", 0},
+        {"Al11 [b] O'Neil *%_?", 0},
+        {"Al#1 b O'Neil *%_?", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GetStudentIDByName(QString::fromUtf8(c.typed)), c.expected) << c.typed;
+}
+
+// Found in any case, a name is still sought through the name index: over a slow link a
+// check reads a few pages, where a walk of these 20,000 names read some 150.
+TEST_F(StudentLookups, ANameInAnyCaseIsFoundThroughTheNameIndex)
+{
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 20000) "
+              "INSERT INTO Students (StudentID, [First Name], [Last Name], Student) SELECT k + "
+              "100, printf('Kim%05d', k), printf('Smith%05d', k), 'Y' FROM n;");
+    const qint32 zoe = addStudent(QString::fromUtf8("Zoë"), QString::fromUtf8("Ñúñez"));
+    const qint32 bob = addStudent(QStringLiteral("Bob"), QStringLiteral("Smith"));
+    jet::SlowLink link;
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    int commits = 0;
+    for (const auto &[typed, expected] : {std::pair{"ZOË ÑÚÑEZ", zoe}, {"bob SMITH", bob},
+                                          {"kim00007 smith00007", qint32(107)},
+                                          {"Nobody Smith", qint32(0)}}) {
+        // Another workstation's commit: nothing read before is kept.
+        over.elsewhere([&] {
+            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE StudentID = "
+                                         "101")
+                              .arg(++commits));
+        });
+        link.takeHoldReads();
+        EXPECT_EQ(GetStudentIDByName(QString::fromUtf8(typed)), expected) << typed;
+        const std::vector<int> reads = link.takeHoldReads();
+        const int total = std::accumulate(reads.begin(), reads.end(), 0);
+        EXPECT_LE(total, 20) << typed;
+    }
 }
 
 TEST_F(StudentLookups, FamilyPassportNotesAndBarcodes)
