@@ -1,6 +1,7 @@
 #include "frmactivities.h"
 
 #include "classes/classsearch.h"
+#include "classes/classsearchquery.h"
 #include "core/imodglobalsubs.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
@@ -66,10 +67,12 @@ LookupEditor::Message frmActivities::saveRefusal()
     const QString refusal = timetable::lookups::NameRefusal(Table::Activities, name);
     if (!refusal.isEmpty())
         return refusal;
+    // Like: a name in other case is the same name whatever its letters ("=" folds A to Z
+    // alone); a wildcard typed stands for itself.
     if (isAdding() &&
         imodGlobalSubs::CountRecords(
-            QStringLiteral("SELECT Activities.* FROM Activities WHERE ActivityName = ") +
-            Global::SqlText(name) + QLatin1Char(';')) > 0)
+            QStringLiteral("SELECT Activities.* FROM Activities WHERE ActivityName Like ") +
+            Global::SqlText(classsearch::LikeLiteral(name)) + QLatin1Char(';')) > 0)
         return QStringLiteral("There is already an activity with this name.");
     return {};
 }

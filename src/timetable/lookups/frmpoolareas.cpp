@@ -1,6 +1,7 @@
 #include "frmpoolareas.h"
 
 #include "classes/classsearch.h"
+#include "classes/classsearchquery.h"
 #include "core/imodglobalsubs.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
@@ -78,10 +79,12 @@ LookupEditor::Message frmPoolAreas::saveRefusal()
     const QString refusal = timetable::lookups::NameRefusal(Table::PoolAreas, name);
     if (!refusal.isEmpty())
         return refusal;
+    // Like: a name in other case is the same name whatever its letters ("=" folds A to Z
+    // alone); a wildcard typed stands for itself.
     if (isAdding() &&
         imodGlobalSubs::CountRecords(
-            QStringLiteral("SELECT PoolAreas.* FROM PoolAreas WHERE PoolAreas.AreaName = ") +
-            Global::SqlText(name) + QLatin1Char(';')) > 0)
+            QStringLiteral("SELECT PoolAreas.* FROM PoolAreas WHERE PoolAreas.AreaName Like ") +
+            Global::SqlText(classsearch::LikeLiteral(name)) + QLatin1Char(';')) > 0)
         return QStringLiteral("There is already a location with this name.");
     return {};
 }

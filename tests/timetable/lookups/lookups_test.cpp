@@ -423,6 +423,65 @@ TEST_F(LookupsTest, SaveRefusesNamesAndKeepsTheEntries)
     }
 }
 
+// A new location or activity whose name is taken in other case is refused whatever the
+// letters that differ; a name that differs by an accent, or holds a wildcard, is a new one.
+TEST_F(LookupsTest, AddingRefusesATakenNameInAnyCaseAndTakesWildcardsAsTyped)
+{
+    const char *location = "There is already a location with this name.";
+    const char *activity = "There is already an activity with this name.";
+    struct Case
+    {
+        const char *window;
+        const char *stored;
+        const char *typed;
+        const char *refusal; // nullptr: saved
+    } cases[] = {
+        {"frmPoolAreas", "Étang Nord", "étang nord", location},
+        {"frmPoolAreas", "Øvre Pool", "ØVRE POOL", location},
+        {"frmPoolAreas", "Étang Nord", "Etang Nord", nullptr},
+        {"frmPoolAreas", "Main Pool", "Main P*", nullptr},
+        {"frmPoolAreas", "Main Pool", "Main Poo_", nullptr},
+        {"frmPoolAreas", "Main Pool", "[M]ain Pool", nullptr},
+        {"frmActivities", "Éveil Aquatique", "éVEIL aquatique", activity},
+        {"frmActivities", "Learn to Swim", "Learn to %", nullptr},
+        {"frmActivities", "Learn to Swim", "Learn to Sw?m", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const EditorCase &e =
+            *std::find_if(std::begin(editors), std::end(editors), [&](const EditorCase &x) {
+                return QLatin1String(x.window) == QLatin1String(c.window);
+            });
+        const QString name = QString::fromUtf8(c.stored);
+        const QString typed = QString::fromUtf8(c.typed);
+        if (rows(e, name) == 0)
+            exec(QString::fromLatin1(e.insertSql).arg(Global::SqlText(name)));
+        const QString all =
+            QStringLiteral("SELECT * FROM ") + QString::fromLatin1(e.whereName).section(' ', 0, 0);
+        const int stored = count(all);
+        LookupEditor *w = e.open();
+        w->cmdNew_Click();
+        e.nameBox(w)->setText(typed);
+        const int before = script->shown().size();
+        if (c.refusal) {
+            script->answer(ui::vbOK);
+            EXPECT_FALSE(w->cmdSave_Click());
+            ASSERT_EQ(script->shown().size(), before + 1);
+            EXPECT_EQ(lastBox().text, QString::fromLatin1(c.refusal));
+            EXPECT_EQ(count(all), stored);
+            script->answer(ui::vbNo);
+        } else {
+            EXPECT_TRUE(w->cmdSave_Click());
+            EXPECT_EQ(script->shown().size(), before);
+            EXPECT_EQ(count(all), stored + 1);
+            EXPECT_EQ(rows(e, typed), 1);
+            EXPECT_EQ(rows(e, name), 1);
+        }
+        ASSERT_TRUE(w->unload());
+        flush();
+    }
+}
+
 // Adding refuses a location's name that is taken; renaming onto it does not.
 TEST_F(LookupsTest, PoolAreaRenameMayRepeatAName)
 {
