@@ -1,4 +1,6 @@
 #include "daypatternsave.h"
+
+#include "classes/classsearchquery.h"
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/dbtransaction.h"
@@ -62,8 +64,10 @@ QString InvalidSetupMessage(const QString &name)
 
 bool DayNameTaken(const QString &name, const QString &except)
 {
-    QString sql =
-        QStringLiteral("SELECT DayName FROM Days WHERE DayName = ") + Global::SqlText(name);
+    // Like: a name in other case is the same name whatever its letters ("=" folds A to Z
+    // alone); a wildcard typed stands for itself.
+    QString sql = QStringLiteral("SELECT DayName FROM Days WHERE DayName Like ") +
+                  Global::SqlText(classsearch::LikeLiteral(name));
     if (!except.isEmpty())
         sql += QStringLiteral(" AND DayName <> ") + Global::SqlText(except);
     jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql + QStringLiteral(";")));

@@ -169,6 +169,50 @@ TEST_F(DaysTest, SaveChecksTheSetup)
     }
 }
 
+// A name taken in other case is taken whatever the letters that differ; a pattern may take
+// its own name in other case, and a wildcard in a name is a character of it.
+TEST_F(DaysTest, ANameTakenInAnyCaseIsRefusedAndWildcardsAreCharacters)
+{
+    exec(QString::fromUtf8("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, "
+                           "RunSat, RunSun, Sequence) VALUES ('Été', 0, 0, 0, 0, 0, 0, 0, 12)"));
+    struct Case
+    {
+        const char *entry;
+        const char *name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Mon/Wed", "été", true},
+        {"Mon/Wed", "ÉTÉ", true},
+        {"Tue/Thu", "Mon_Wed", false},
+        {"Mon-Fri", "Mon/W*", false},
+        {"Été", "été", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        frmDays *w = open();
+        select(w, QString::fromUtf8(c.entry));
+        w->cmdEdit_Click();
+        w->txtDayName->setText(QString::fromUtf8(c.name));
+        if (c.refused) {
+            script->answer(ui::vbOK);
+            EXPECT_FALSE(w->cmdSave_Click());
+            EXPECT_EQ(warning(), duplicateName);
+            EXPECT_TRUE(listed(w).contains(QString::fromUtf8(c.entry)));
+            script->answer(ui::vbNo);
+        } else {
+            EXPECT_TRUE(w->cmdSave_Click()) << qPrintable(warning());
+            EXPECT_TRUE(script->shown().isEmpty()) << qPrintable(warning());
+            EXPECT_TRUE(listed(w).contains(QString::fromUtf8(c.name)));
+            EXPECT_FALSE(listed(w).contains(QString::fromUtf8(c.entry)));
+        }
+        EXPECT_TRUE(w->unload());
+        flush();
+    }
+}
+
 TEST_F(DaysTest, QuotesAreDroppedFromANewName)
 {
     frmDays *w = open();
