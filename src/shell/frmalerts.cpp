@@ -8,6 +8,7 @@
 #include "platform/ui/windowregistry.h"
 
 #include "core/centresettings.h"
+#include "core/clock.h"
 #include "core/globaldata.h"
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
@@ -166,8 +167,6 @@ frmAlerts::frmAlerts()
 void frmAlerts::onLoad()
 {
     try {
-        lblDate->setText(
-            vb::Format(QDateTime::currentDateTime(), QStringLiteral("ddd dd mmm yyyy")));
         RefreshAlerts();
         showForm();
         QWidget *f = frame();
@@ -199,7 +198,10 @@ void frmAlerts::RefreshAlerts()
 {
     lstBirthdays->clear();
     lstAlerts->clear();
-    const QDate today = QDate::currentDate();
+    // The heading names the day the period counts from: a window left open over
+    // midnight moves on to the new day when a period is chosen again.
+    const QDate today = core::Now().date();
+    lblDate->setText(vb::Format(QDateTime(today, QTime(0, 0)), QStringLiteral("ddd dd mmm yyyy")));
     if (opt7->isChecked())
         DaysAhead = qint16(alerts::DaysAhead(alerts::Period::ThisWeek, today));
     else if (opt14->isChecked())
@@ -221,7 +223,7 @@ void frmAlerts::LoadBirthdays()
 {
     QStringList entries;
     try {
-        alerts::LoadBirthdays(QDate::currentDate(), DaysAhead, entries);
+        alerts::LoadBirthdays(core::Now().date(), DaysAhead, entries);
     } catch (...) {
         addSorted(lstBirthdays, entries);
         throw;
@@ -236,7 +238,7 @@ void frmAlerts::LoadOtherAlerts()
 {
     QStringList entries;
     try {
-        alerts::LoadOtherAlerts(QDate::currentDate(), DaysAhead, entries);
+        alerts::LoadOtherAlerts(core::Now().date(), DaysAhead, entries);
     } catch (...) {
         addSorted(lstAlerts, entries);
         throw;
@@ -254,7 +256,8 @@ void frmAlerts::Command1_Click()
             input.birthdays << lstBirthdays->item(i)->text();
         for (int i = 0; i < lstAlerts->count(); ++i)
             input.alerts << lstAlerts->item(i)->text();
-        const QDate today = QDate::currentDate();
+        const QDateTime now = core::Now();
+        const QDate today = now.date();
         input.periodChosen = periodChosen();
         int days = DaysAhead;
         if (opt7->isChecked())
@@ -267,7 +270,7 @@ void frmAlerts::Command1_Click()
         input.to = today.addDays(days);
         input.dateFormat = Global::DateFormat;
         input.applicationName = Global::CentreSettings().ApplicationName();
-        input.printedAt = QDateTime::currentDateTime();
+        input.printedAt = now;
 
         const QString path = Global::TempReportFile();
         alerts::WriteReport(path, input);

@@ -1,11 +1,13 @@
 // The birthdays-and-alerts window, its entry texts and its report.
 #include "mainwin_fixture.h"
 
+#include "core/clock.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
+#include "platform/vb/format.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "shell/alerts.h"
 #include "shell/alertsreport.h"
@@ -242,6 +244,41 @@ TEST_F(AlertsWindowTest, ListsThePeriodsBirthdaysAndAlerts)
         EXPECT_FALSE(entry.contains(QStringLiteral("Past Fete")));
     }
     EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A window left open over midnight counts the period, and heads it, from the new day
+// once a period is chosen again.
+TEST_F(AlertsWindowTest, APeriodChosenAfterMidnightStartsOnTheNewDay)
+{
+    struct ClockBack
+    {
+        ~ClockBack() { core::SetClock({}); }
+    } clockBack;
+    QDateTime now(today, QTime(23, 59, 30));
+    core::SetClock([&now] { return now; });
+    const auto heading = [](const QDate &day) {
+        return vb::Format(QDateTime(day, QTime(0, 0)), QStringLiteral("ddd dd mmm yyyy"));
+    };
+    showMain();
+    auto *alertsWindow = Forms::shared<frmAlerts>();
+    EXPECT_EQ(alertsWindow->lblDate->text(), heading(today));
+    EXPECT_EQ(items(alertsWindow->lstBirthdays).value(0),
+              QStringLiteral(" Today! - Ann Lee   (Turning 28)"));
+
+    const QDate tomorrow = today.addDays(1);
+    now = QDateTime(tomorrow, QTime(0, 0, 30));
+    alertsWindow->opt7->click();
+    EXPECT_EQ(alertsWindow->lblDate->text(), heading(tomorrow));
+    const QStringList birthdays = items(alertsWindow->lstBirthdays);
+    EXPECT_EQ(birthdays.value(0),
+              QStringLiteral(" Today! - <b>Tom</b> O'Neil & Co   (Turning 16)"));
+    EXPECT_FALSE(birthdays.join(QLatin1Char('\n')).contains(QStringLiteral("Ann Lee")));
+    EXPECT_TRUE(
+        items(alertsWindow->lstAlerts)
+            .contains(QStringLiteral("02 days away - Bob Ray's CPR Qualification expires")));
+
+    alertsWindow->optMonth->click();
+    EXPECT_EQ(alertsWindow->DaysAhead, alerts::DaysAhead(alerts::Period::ThisMonth, tomorrow));
 }
 
 // The report goes to a temporary file in the data folder that the viewer shows and
