@@ -4,6 +4,7 @@
 #include "access/permissions.h"
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
+#include "core/clock.h"
 #include "core/dbtransaction.h"
 #include "core/deletelog.h"
 #include "core/errorinfo.h"
@@ -366,9 +367,12 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
     written.receiptNo = payment.receiptBox.isEmpty() || payment.receiptBox == QLatin1String("Auto#")
                             ? QString::number(TakeNextReceiptNo())
                             : payment.receiptBox;
-    QDateTime now = vb::Now();
+    QDateTime now = core::Now();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     written.time = now;
+    // Every row is dated the day of the payment's time, read once: a payment taken as
+    // midnight passes stays whole in one day's lists.
+    const QDateTime day(now.date(), QTime(0, 0), Qt::UTC);
 
     const QString depositAccount = Global::GetBankLinkValue(payment.method);
     const QString defaultTaxCode = settingTaxCode(int(CentreSettingIds::DefaultTaxCode));
@@ -422,7 +426,7 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
         rs->setValue(col::Method, payment.method);
         rs->setValue(col::ReceivedFrom, line.name);
         rs->setValue(col::AuthorisedBy, payment.authorisedBy);
-        rs->setValue(col::Date, vb::Date());
+        rs->setValue(col::Date, day);
         rs->setValue(col::Banked, 0);
         rs->setValue(col::Type, PaymentRowType::Payment);
         rs->setValue(col::Notes, payment.notes);

@@ -1,6 +1,7 @@
 #include "moneyfixture.h"
 
 #include "core/centresettings.h"
+#include "core/clock.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "datafile/heardchanges.h"
@@ -461,6 +462,45 @@ TEST_F(Payments, APaymentWritesOneRowPerLineUnderOneReceipt)
     EXPECT_EQ(got, QStringList({QStringLiteral("%1|%2|Anna Lee|41|55|5").arg(b1).arg(anna),
                                 QStringLiteral("0|%1|Tom Lee|41|20|0").arg(tom),
                                 QStringLiteral("%1|%2|Tom Lee|41|22|0").arg(b2).arg(tom)}));
+}
+
+// A payment taken as midnight passes belongs to one day: each row is dated the day of the
+// payment's time, so that the day's lists show the receipt whole.
+TEST_F(Payments, APaymentTakenAsMidnightPassesIsDatedOnOneDay)
+{
+    const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
+    const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    const qint32 b1 = bookInProgram(anna, program);
+    const qint32 b2 = bookInProgram(tom, program);
+    struct ClockBack
+    {
+        ~ClockBack() { core::SetClock({}); }
+    } clockBack;
+    // The first reading is the last second of a month, every later one the next day.
+    bool read = false;
+    core::SetClock([&read] {
+        const bool first = !read;
+        read = true;
+        return first ? QDateTime(QDate(2027, 3, 31), QTime(23, 59, 59))
+                     : QDateTime(QDate(2027, 4, 1), QTime(0, 0, 1));
+    });
+    const imodMoney::WrittenPayment written = imodMoney::WritePayment(
+        {{{b1, anna, QStringLiteral("Anna Lee"), Currency(), Currency(55)},
+          {0, tom, QStringLiteral("Tom Lee"), Currency(), Currency(20)},
+          {b2, tom, QStringLiteral("Tom Lee"), Currency(), Currency(22)}},
+         QStringLiteral("Cash"),
+         QStringLiteral("Pat Kerr"),
+         QString(),
+         QStringLiteral("Auto#")});
+    const QDate day = written.time.date();
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT [Time], [Date] FROM Payments ORDER BY PaymentID"));
+    int rows = 0;
+    for (; !rs.eof(); rs.moveNext(), ++rows) {
+        EXPECT_EQ(rs.value("Time").toDateTime().date(), day) << rows;
+        EXPECT_EQ(rs.value("Date").toDateTime().date(), day) << rows;
+    }
+    EXPECT_EQ(rows, 3);
 }
 
 TEST_F(Payments, TheReceiptNumberIsTypedOrTaken)
