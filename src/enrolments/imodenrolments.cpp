@@ -227,6 +227,18 @@ UpFrontCharge upFrontChargeOf(qint32 classId, qint32 programId)
     return c;
 }
 
+// Whether the booking was charged up front at all: it holds an Enrolment row (one of 0 for
+// a class priced at nothing). Its class's mode now says nothing of it: another workstation
+// may have switched the class to a mode that charges nothing up front since.
+bool carriesUpFront(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Count(*) FROM Payments WHERE BookingID = ") +
+        Global::SqlNumber(bookingId) + QStringLiteral(" AND ChargeFor = ") +
+        Global::SqlText(ledgerRow::For::Enrolment) + QLatin1Char(';'));
+    return !rs->eof() && vb::CLng(vb::Nz(rs->value(0), 0)) > 0;
+}
+
 // What the booking was charged up front: the sum of its Enrolment rows.
 vb::Currency chargedUpFront(qint32 bookingId)
 {
@@ -322,9 +334,10 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
                        std::optional<vb::Currency> newCharges)
 {
     try {
-        const UpFrontCharge c = upFrontChargeOf(classId, programId);
-        if (!c.due)
+        // Offered on a booking charged up front, whatever its class's mode is now.
+        if (!carriesUpFront(bookingId))
             return 1;
+        const UpFrontCharge c = upFrontChargeOf(classId, programId);
         // The balance holds the new charges: without them, below zero is a credit. The
         // booking's own charge is what its rows carry, not its class's price now, which
         // another workstation may have changed since the booking was charged.

@@ -183,8 +183,9 @@ bool RefreshStudentWindow(qint32 studentId);
 // booking (at most what the booking was charged): the collection and the credit row in one
 // transaction of their own, which reads the balance again first: a credit changed
 // since the question (another workstation) is not applied, and the user is told.
-// Nothing for a class charged by attendance or payment plan. Gives 1 when done (No
-// and such a refusal included) and 0 after an error it has shown.
+// Nothing for a booking charged nothing up front (no Enrolment row: a class charged by
+// attendance or payment plan when it was booked), whatever its class's mode is now. Gives
+// 1 when done (No and such a refusal included) and 0 after an error it has shown.
 // `newCharges`: the new charges the balance holds that the credit before this booking
 // leaves out, when more than this booking's own were written together (its own and the
 // student's other new bookings' not offered yet, as their rows charge them); by default

@@ -109,7 +109,8 @@ TEST_F(Ledger, ChargeBookingThenOfferStudentCreditMovesTheCredit)
 // The credit before a booking is the balance less what the booking was charged, read from its
 // rows: a price changed on another workstation between the charge and the offer (answered
 // No there, or Yes and the booking re-charged) neither grows nor shrinks the credit offered,
-// and the student's balance stays what it was.
+// and the student's balance stays what it was. A class switched meanwhile to a mode that
+// charges nothing up front still has its booking's charge offered the credit.
 TEST_F(Ledger, TheCreditOfferedIsTheBalanceLessWhatTheBookingWasCharged)
 {
     const struct
@@ -117,9 +118,12 @@ TEST_F(Ledger, TheCreditOfferedIsTheBalanceLessWhatTheBookingWasCharged)
         const char *what;
         double priceElsewhere;
         bool recharged;
+        const char *modeElsewhere = "Enrolment";
     } cases[] = {{"raised, not re-charged", 120, false},
                  {"lowered, not re-charged", 80, false},
-                 {"raised and re-charged", 120, true}};
+                 {"raised and re-charged", 120, true},
+                 {"switched to attendance, not re-charged", 12, false, "Attendance"},
+                 {"switched to a payment plan, not re-charged", 100, false, "Payment Plan"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const qint32 p = addProgram(QStringLiteral("Term 1"));
@@ -129,9 +133,11 @@ TEST_F(Ledger, TheCreditOfferedIsTheBalanceLessWhatTheBookingWasCharged)
         addRow({.booking = old, .student = s, .amount = vb::Currency(30)});
         const qint32 b = addBooking(cls, s);
         ASSERT_EQ(imodEnrolments::ChargeBooking(b, s, cls, p), 1);
-        execElsewhere(QStringLiteral("UPDATE Classes SET Cost = %1 WHERE ClassID = %2")
-                          .arg(c.priceElsewhere)
-                          .arg(cls));
+        execElsewhere(
+            QStringLiteral("UPDATE Classes SET Cost = %1, AttendChargeOn = '%2' WHERE ClassID = %3")
+                .arg(c.priceElsewhere)
+                .arg(QString::fromLatin1(c.modeElsewhere))
+                .arg(cls));
         if (c.recharged)
             ASSERT_EQ(imodClasses::SettleClassesAfterChange(
                           QStringLiteral("C.ClassID = %1").arg(cls), QStringLiteral("ClassView")),
