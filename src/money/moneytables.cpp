@@ -228,12 +228,19 @@ DiscountWrite WriteShownDiscount(const DiscountGrant &grant, const std::optional
         return DiscountWrite::NothingToGrant;
     Global::DbTransaction transaction;
     if (grant.bookingId != 0) {
-        Rs booking = open(QStringLiteral("SELECT BookingID FROM Bookings WHERE BookingID = ") +
+        Rs booking = open(QStringLiteral("SELECT BookingID, [Status] FROM Bookings WHERE "
+                                         "BookingID = ") +
                           Global::SqlNumber(grant.bookingId) + QLatin1Char(';'));
         const bool gone = booking->eof();
+        // A booking moved since handed its rows to its new booking: a discount left on it
+        // would reach no booking the student holds.
+        const bool moved =
+            !gone && text(booking->value(1)) == imodEnrolments::BookingStatus::Moved;
         booking->close();
         if (gone)
             return DiscountWrite::BookingGone;
+        if (moved)
+            return DiscountWrite::BookingMoved;
     }
     if (pooled && GetSessionDiscounts(grant.bookingId, pooled->session) != pooled->granted)
         return DiscountWrite::GrantedChanged;

@@ -143,12 +143,12 @@ struct PooledOn
     int session = 0;
     vb::Currency granted;
 };
-enum class DiscountWrite { Written, BookingGone, GrantedChanged, NothingToGrant };
+enum class DiscountWrite { Written, BookingGone, BookingMoved, GrantedChanged, NothingToGrant };
 // WriteDiscountRow() in one transaction, after the booking (when there is one) is read
-// again and, for a pooled total, the discounts it has been granted: a booking deleted on
-// another workstation, or granted other discounts there since the total was worked out,
-// gets nothing (rolled back; the caller tells). A total of 0 writes no row
-// (NothingToGrant).
+// again and, for a pooled total, the discounts it has been granted: a booking deleted or
+// moved to another class on another workstation, or granted other discounts there since
+// the total was worked out, gets nothing (rolled back; the caller tells). A total of 0
+// writes no row (NothingToGrant).
 DiscountWrite WriteShownDiscount(const DiscountGrant &grant, const std::optional<PooledOn> &pooled);
 
 // --- General-ledger accounts: Accounts (code, name, type, tax code; Bank by name).

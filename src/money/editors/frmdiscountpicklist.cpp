@@ -357,6 +357,14 @@ void frmDiscountPickList::cmdOK_Click()
              QStringLiteral("Oops!"));
         return;
     }
+    if (written == moneytables::DiscountWrite::BookingMoved) {
+        warn(QStringLiteral("The booking of ") + lblStudentName->text() +
+                 QStringLiteral(" (") + lblBookingDetails->text() +
+                 QStringLiteral(") was moved to another class on another workstation, so the "
+                                "discount was not saved."),
+             QStringLiteral("Oops!"));
+        return;
+    }
     if (written == moneytables::DiscountWrite::NothingToGrant) {
         nothingToGrant();
         return;

@@ -295,6 +295,27 @@ TEST_F(PickListTest, ADiscountGrantedElsewhereAfterTheTotalIsToldNotPooledOver)
               0.75);
 }
 
+// The booking moved to another class on another workstation after the window took it: its
+// rows went with it to the new booking, so a discount on the booking left behind would reach
+// no booking the student holds. Nothing is written and the user is told.
+TEST_F(PickListTest, ABookingMovedElsewhereSinceItWasShownTakesNoDiscount)
+{
+    auto *w = open();
+    const QString details = w->lblBookingDetails->text();
+    approve(w, "Ann Lee", "pw");
+    execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1")
+                      .arg(booking));
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(lastBox().title, "Oops!");
+    EXPECT_EQ(lastBox().text, "The booking of Kim Day (" + details +
+                                  ") was moved to another class on another workstation, so the "
+                                  "discount was not saved.");
+    EXPECT_EQ(discountRows(), 0);
+    EXPECT_TRUE(ui::Forms::all().contains(w));
+}
+
 TEST_F(PickListTest, WritesTheRowColumnByColumn)
 {
     granted("3", 5);
