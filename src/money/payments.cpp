@@ -364,6 +364,11 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
     written.payer = PayerText(payment.lines);
 
     Global::DbTransaction transaction;
+    for (const PaymentLine &line : payment.lines) {
+        if (line.bookingId != 0 && imodEnrolments::GetBookingStatus(line.bookingId) ==
+                                       imodEnrolments::BookingStatus::Moved)
+            throw PaymentBookingMoved(line.name);
+    }
     written.receiptNo = payment.receiptBox.isEmpty() || payment.receiptBox == QLatin1String("Auto#")
                             ? QString::number(TakeNextReceiptNo())
                             : payment.receiptBox;

@@ -160,13 +160,24 @@ struct WrittenPayment
 // seconds. The receipt number taken and every row are one transaction: after a
 // failure nothing is written and the centre's next number is as it was. Each row's
 // class and student are told once committed (core::BookingChanges). A Payments table
-// that cannot be opened raises PaymentsTableNotOpened, nothing written.
+// that cannot be opened raises PaymentsTableNotOpened, nothing written. The lines'
+// bookings are read again first: one moved to another class since it was listed (its
+// rows handed to its new booking, where a payment left on it would not follow) raises
+// PaymentBookingMoved, nothing written and no receipt number taken.
 WrittenPayment WritePayment(const PaymentToWrite &payment);
 struct PaymentsTableNotOpened : std::runtime_error
 {
     PaymentsTableNotOpened()
         : std::runtime_error("the Payments table could not be opened")
     {}
+};
+struct PaymentBookingMoved : std::runtime_error
+{
+    explicit PaymentBookingMoved(const QString &payer)
+        : std::runtime_error("a booking paid on was moved since it was listed"),
+          name(payer)
+    {}
+    QString name; // the line's name
 };
 
 // --- After the payment.

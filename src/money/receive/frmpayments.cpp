@@ -714,6 +714,22 @@ void frmPayments::ProcessPayment()
     FinishPayment();
 }
 
+void frmPayments::ListStudentsAgain()
+{
+    QList<qint32> students;
+    for (int r = 1; r < grid->rows() && r < RowStudentIds.size(); ++r) {
+        if (RowStudentIds[r] != 0 && !students.contains(RowStudentIds[r]))
+            students << RowStudentIds[r];
+    }
+    RowStudentIds = {0, 0};
+    SetUpGrid();
+    txtOwing->setText(QStringLiteral("0"));
+    for (const qint32 id : std::as_const(students))
+        AddToList2(id, true);
+    CalcAllocated();
+    UpdateNewBalance();
+}
+
 void frmPayments::FinishPayment()
 {
     ui::Hourglass::show();
@@ -743,6 +759,16 @@ void frmPayments::FinishPayment()
                                 QStringLiteral(" could not open the Payments Table. Payment "
                                                "processing could not be completed."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    } catch (const imodMoney::PaymentBookingMoved &moved) {
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(QStringLiteral("A booking of ") + moved.name.trimmed() +
+                                QStringLiteral(" was moved to another class on another "
+                                               "workstation after it was listed here, so the "
+                                               "payment was not saved. The bookings are listed "
+                                               "again as they are now: enter the payment again."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        ListStudentsAgain();
         return;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

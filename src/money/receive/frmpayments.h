@@ -45,6 +45,9 @@ public:
     // Writes the payment, offers the status change, reloads the class views, shows
     // the receipt and reloads this window for the next payment.
     Q_INVOKABLE void FinishPayment();
+    // Lists the students of the grid again, each once in the order listed, their bookings
+    // as they are now and nothing allocated.
+    void ListStudentsAgain();
     Q_INVOKABLE void cmdOK_Click();
     Q_INVOKABLE void CoolButton1_Click();
 

@@ -779,6 +779,52 @@ TEST_F(PaymentsWindow, AFailedWriteSaysSoAndWritesNothing)
     EXPECT_EQ(w->grid->rows(), 3);
 }
 
+// A booking moved to another class on another workstation after the window listed it: the
+// move handed its rows to the new booking, so a payment on the booking listed would stay
+// behind on the moved one. Nothing is written, the receipt number is not taken, the user is
+// told and the window lists the student's bookings as they are now, to be paid again.
+TEST_F(PaymentsWindow, ABookingMovedElsewhereSinceItWasListedTakesNoPayment)
+{
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 9"));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 listed = owing(s, Currency(50));
+    owing(s, Currency(20));
+    frmPayments *w = openOn(s);
+    ASSERT_EQ(w->grid->rows(), 3);
+    w->CoolButton1->click();
+    w->cboField[4]->setCurrentText(QStringLiteral("Cash"));
+    const qint32 target = addClass(program, QStringLiteral("Level 2"));
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, Owing) "
+                                 "VALUES (%1, %2, 'Confirmed', 0)")
+                      .arg(s)
+                      .arg(target));
+    const qint32 moved = value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+    execElsewhere(QStringLiteral("UPDATE Payments SET BookingID = %1 WHERE BookingID = %2")
+                      .arg(moved)
+                      .arg(listed));
+    execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1")
+                      .arg(listed));
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(titles(*script).last(), QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("A booking of Amy Ng was moved to another class on another "
+                             "workstation after it was listed here, so the payment was not "
+                             "saved. The bookings are listed again as they are now: enter the "
+                             "payment again."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P'")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 9);
+    ASSERT_EQ(w->grid->rows(), 3);
+    QStringList bookings;
+    for (int r = 1; r < w->grid->rows(); ++r)
+        bookings << cell(w, r, 0);
+    EXPECT_TRUE(bookings.contains(QString::number(moved))) << bookings.join(", ").toStdString();
+    EXPECT_FALSE(bookings.contains(QString::number(listed)));
+    EXPECT_EQ(w->txtOwing->text(), QStringLiteral("$70.00"));
+    EXPECT_EQ(w->txtField[3]->text(), QStringLiteral("$0.00"));
+}
+
 // A Payments table that cannot be opened is named as such; nothing is written, the receipt
 // number not taken, the window as it was.
 TEST_F(PaymentsWindow, APaymentsTableThatCannotBeOpenedIsNamedAndNothingWritten)
