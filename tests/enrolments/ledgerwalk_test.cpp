@@ -18,7 +18,10 @@
 // booking no longer enrolled keeps what re-pricing left it when its mark is entered
 // again; a mark by date on a booking moved or deleted since it was listed writes nothing.
 // A payment plan row charges each booking enrolled once, also when its charge stopped
-// part-way, a student was moved and the charge was run again.
+// part-way, a student was moved and the charge was run again. A place taken off the
+// waiting list, and a pre-enrolment booked into a class, owe what the class makes an
+// enrolment owe up front when they are taken, each taken once; a cancellation recorded for
+// a later date credits its discount at once and clears the balance when it falls due, once.
 // Money is counted in ten-thousandths and rounded half to even.
 // A second connection is the other workstation: it writes some of the class view's
 // saves and reads the ledger that is checked, so only what was committed counts.
@@ -48,6 +51,7 @@
 #include <QMap>
 
 #include <memory>
+#include <optional>
 #include <random>
 
 using namespace imodEnrolments;
@@ -135,7 +139,10 @@ struct BookingModel
     Money upFront;             // what its up-front rows carry
     Money loose;               // every other row of the booking
     qint64 paid = 0;           // the payments taken on it
-    bool enrolled() const { return status == QLatin1String("Confirmed"); }
+    bool enrolled() const
+    {
+        return status == QLatin1String("Confirmed") || status == QLatin1String("Tentative");
+    }
     Money total() const
     {
         Money m = loose;
@@ -177,7 +184,12 @@ protected:
                                        QStringLiteral("Monday"), 16, 30, vb::Currency(c.cost), 20,
                                        c.basis, c.mode);
             model.append({id, c.mode, raw(c.cost), c.basis});
-            hosts.append(openHost(id));
+            // A class view: the waiting place taken reloads its lists.
+            auto *host = new ClassViewStandIn(id);
+            host->load();
+            host->agrd->resize(900, 300);
+            LoadAttendanceGrid(id, host->agrd, host, 0, -1);
+            hosts.append(host);
         }
     }
 
@@ -236,6 +248,84 @@ protected:
         b.loose = Money::of(-raw(credit));
         holderCredit[student] += raw(credit);
         bookings.append(b);
+    }
+
+    // A student put on the class's waiting list, the class priced on the other workstation
+    // meanwhile (at times), then the place taken: charged what the class makes an enrolment
+    // owe up front as it is when the place is taken; taking it again writes nothing.
+    void waitingPlaceTaken(int cls, std::optional<double> pricedElsewhere)
+    {
+        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
+        EnrolmentRequest r;
+        r.studentId = student;
+        r.studentName = QStringLiteral("Kid");
+        r.programId = program;
+        r.classId = model[cls].id;
+        r.waitList = 1;
+        r.override = 1;
+        BookNow(r);
+        BookingModel b;
+        b.id = newestBooking();
+        b.student = student;
+        b.cls = cls;
+        b.status = QStringLiteral("Waiting");
+        bookings.append(b);
+        check(QStringLiteral("a place on the waiting list of class %1").arg(cls));
+        if (pricedElsewhere) {
+            ClassModel &c = model[cls];
+            elsewhere->execute(QStringLiteral("UPDATE Classes SET Cost = %1 WHERE ClassID = %2")
+                                   .arg(Global::SqlNumber(vb::Currency(*pricedElsewhere)))
+                                   .arg(c.id));
+            c.cost = raw(*pricedElsewhere); // answered No: nobody settled
+        }
+        UpgradeFromWaitList(b.id, 1, {}, QStringLiteral("I"));
+        BookingModel &taken = bookings.last();
+        taken.status = QStringLiteral("Confirmed");
+        taken.upFront = Money::of(model[cls].upFront());
+        check(QStringLiteral("the place taken"));
+        script->answer(ui::vbOK); // "This booking is no longer on the waiting list ..."
+        UpgradeFromWaitList(b.id, 1, {}, QStringLiteral("I"));
+    }
+
+    // A student on the program's pre-enrolment list booked into the class: a "Tentative"
+    // booking owing what the class makes an enrolment owe up front; the entry taken again
+    // writes nothing.
+    void preEnrolmentBooked(int cls)
+    {
+        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
+        ASSERT_EQ(AddToPreEnrolList(student, program, QStringLiteral("Mondays")), 0);
+        script->answer(ui::vbOK); // "Success!"
+        MovePreEnrolToClass(student, program, true, model[cls].id, QStringLiteral("Mondays"),
+                            QStringLiteral("I"));
+        BookingModel b;
+        b.id = newestBooking();
+        b.student = student;
+        b.cls = cls;
+        b.status = QStringLiteral("Tentative");
+        b.upFront = Money::of(model[cls].upFront());
+        bookings.append(b);
+        check(QStringLiteral("booked off the pre-enrolment list into class %1").arg(cls));
+        script->answer(ui::vbOK); // "This student is no longer on the pre-enrolment list ..."
+        MovePreEnrolToClass(student, program, true, model[cls].id, QStringLiteral("Mondays"),
+                            QStringLiteral("I"));
+    }
+
+    // A cancellation recorded for a later date with its discount, then the due cancellations
+    // processed once that date has passed (twice: the second finds nothing due), clearing
+    // the balance or not.
+    void cancelLater(BookingModel &b, double discount, bool clearBalance)
+    {
+        const QDate on = QDate::currentDate().addDays(7);
+        ASSERT_TRUE(SaveCancellation(
+            {b.id, true, on, QStringLiteral("Walk"), vb::Currency(discount)}));
+        b.loose += Money::of(-raw(discount));
+        check(QStringLiteral("booking %1 to be cancelled later").arg(b.id));
+        const qint64 owing = b.total().charge - b.paid;
+        EXPECT_EQ(ProcessDueCancellations(on.addDays(1), clearBalance), 1);
+        EXPECT_EQ(ProcessDueCancellations(on.addDays(1), clearBalance), 0);
+        b.status = QStringLiteral("Cancelled");
+        if (clearBalance)
+            b.loose += Money::of(-owing);
     }
 
     // An enrolled booking brought to what its class makes it owe up front now.
@@ -884,7 +974,7 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
     auto price = [&] { return prices[pick(std::size(prices))]; };
     const QString modes[] = {Attendance, DiscountAbsence, Enrolment};
     auto markable = [](const BookingModel &b) {
-        return b.status == QLatin1String("Confirmed") || b.status == QLatin1String("Cancelled");
+        return b.enrolled() || b.status == QLatin1String("Cancelled");
     };
 
     for (int cls = 0; cls < model.size(); ++cls) {
@@ -907,7 +997,7 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         const QList<int> gone = which([](const BookingModel &b) {
             return b.status == QLatin1String("Moved") || b.status == QLatin1String("Deleted");
         });
-        switch (enrolled.isEmpty() ? 0 : pick(23)) {
+        switch (enrolled.isEmpty() ? 0 : pick(26)) {
         case 0:
         case 1: {
             const int cls = pick(int(model.size()));
@@ -1029,6 +1119,34 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
             const int cls = pick(int(model.size()));
             done = QStringLiteral("enrol in class %1").arg(cls);
             enrol(cls);
+            break;
+        }
+        case 23: {
+            const int cls = pick(int(model.size()));
+            const std::optional<double> to =
+                pick(2) == 0 ? std::optional<double>(price()) : std::nullopt;
+            done = QStringLiteral("a waiting place in class %1 taken, %2")
+                       .arg(cls)
+                       .arg(to ? QStringLiteral("the class priced %1 elsewhere meanwhile").arg(*to)
+                               : QStringLiteral("its price as it was"));
+            waitingPlaceTaken(cls, to);
+            break;
+        }
+        case 24: {
+            const int cls = pick(int(model.size()));
+            done = QStringLiteral("a pre-enrolment booked into class %1").arg(cls);
+            preEnrolmentBooked(cls);
+            break;
+        }
+        case 25: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const double discount = pick(2) * 12.5;
+            const bool clear = pick(2) == 0;
+            done = QStringLiteral("booking %1 cancelled later, credit %2, %3")
+                       .arg(b.id)
+                       .arg(discount)
+                       .arg(clear ? "its balance cleared" : "its balance kept");
+            cancelLater(b, discount, clear);
             break;
         }
         case 9: {
