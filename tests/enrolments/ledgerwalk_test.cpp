@@ -201,20 +201,36 @@ protected:
 
     // --- The actions, each through the calls its window makes, and the model's step.
 
-    void enrol(int cls)
+    qint32 newStudent() { return addStudent(QStringLiteral("Kid"), QString::number(++kids)); }
+
+    // The model of the booking made last, of the student in the class, carrying nothing yet.
+    BookingModel newest(qint32 student, int cls)
     {
-        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
+        BookingModel b;
+        b.id = newestBooking();
+        b.student = student;
+        b.cls = cls;
+        return b;
+    }
+
+    // Books the student into the class (on its waiting list when asked) as the add-booking
+    // window does, with no questions; gives the model of the booking.
+    BookingModel book(qint32 student, int cls, int waitList = 0)
+    {
         EnrolmentRequest r;
         r.studentId = student;
         r.studentName = QStringLiteral("Kid");
         r.programId = program;
         r.classId = model[cls].id;
+        r.waitList = waitList;
         r.override = 1;
         BookNow(r);
-        BookingModel b;
-        b.id = newestBooking();
-        b.student = student;
-        b.cls = cls;
+        return newest(student, cls);
+    }
+
+    void enrol(int cls)
+    {
+        BookingModel b = book(newStudent(), cls);
         b.upFront = Money::of(model[cls].upFront());
         bookings.append(b);
     }
@@ -224,7 +240,7 @@ protected:
     // student's booking 0 and applied to the booking.
     void enrolWithCredit(int cls, double credit)
     {
-        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
+        const qint32 student = newStudent();
         exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
                             "ChargeGST, DiscountAmount, DiscountGST, [Type], ReceiptNo, "
                             "PassportFee, ChargeFor) VALUES (0, %1, %2, 0, 0, 0, 0, 'P', '88', 1, "
@@ -233,17 +249,7 @@ protected:
                  .arg(Global::SqlNumber(vb::Currency(credit))));
         holderCredit[student] = -raw(credit);
         script->answer(ui::vbYes); // "Use credit this term?"
-        EnrolmentRequest r;
-        r.studentId = student;
-        r.studentName = QStringLiteral("Kid");
-        r.programId = program;
-        r.classId = model[cls].id;
-        r.override = 1;
-        BookNow(r);
-        BookingModel b;
-        b.id = newestBooking();
-        b.student = student;
-        b.cls = cls;
+        BookingModel b = book(student, cls);
         b.upFront = Money::of(model[cls].upFront());
         b.loose = Money::of(-raw(credit));
         holderCredit[student] += raw(credit);
@@ -255,19 +261,7 @@ protected:
     // owe up front as it is when the place is taken; taking it again writes nothing.
     void waitingPlaceTaken(int cls, std::optional<double> pricedElsewhere)
     {
-        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
-        EnrolmentRequest r;
-        r.studentId = student;
-        r.studentName = QStringLiteral("Kid");
-        r.programId = program;
-        r.classId = model[cls].id;
-        r.waitList = 1;
-        r.override = 1;
-        BookNow(r);
-        BookingModel b;
-        b.id = newestBooking();
-        b.student = student;
-        b.cls = cls;
+        BookingModel b = book(newStudent(), cls, 1);
         b.status = QStringLiteral("Waiting");
         bookings.append(b);
         check(QStringLiteral("a place on the waiting list of class %1").arg(cls));
@@ -292,15 +286,12 @@ protected:
     // writes nothing.
     void preEnrolmentBooked(int cls)
     {
-        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
+        const qint32 student = newStudent();
         ASSERT_EQ(AddToPreEnrolList(student, program, QStringLiteral("Mondays")), 0);
         script->answer(ui::vbOK); // "Success!"
         MovePreEnrolToClass(student, program, true, model[cls].id, QStringLiteral("Mondays"),
                             QStringLiteral("I"));
-        BookingModel b;
-        b.id = newestBooking();
-        b.student = student;
-        b.cls = cls;
+        BookingModel b = newest(student, cls);
         b.status = QStringLiteral("Tentative");
         b.upFront = Money::of(model[cls].upFront());
         bookings.append(b);
