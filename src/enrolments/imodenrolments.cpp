@@ -249,6 +249,27 @@ vb::Currency chargedUpFront(qint32 bookingId)
     return rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(0), 0));
 }
 
+// The booking's first ledger row (0 when it has none): a move makes the booking anew under
+// a new key and carries its rows there, so the row finds the booking again after one.
+qint32 firstRowOf(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Min(PaymentID) FROM Payments WHERE BookingID = ") +
+        Global::SqlNumber(bookingId) + QLatin1Char(';'));
+    return rs->eof() ? 0 : vb::CLng(vb::Nz(rs->value(0), 0));
+}
+
+// The student's booking that carries the ledger row now; 0 when none does.
+qint32 bookingCarrying(qint32 paymentId, qint32 studentId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT B.BookingID FROM Payments AS P INNER JOIN Bookings AS B ON "
+                       "P.BookingID = B.BookingID WHERE P.PaymentID = ") +
+        Global::SqlNumber(paymentId) + QStringLiteral(" AND B.StudentID = ") +
+        Global::SqlNumber(studentId) + QLatin1Char(';'));
+    return rs->eof() ? 0 : vb::CLng(vb::Nz(rs->value(0), 0));
+}
+
 void showChargeStudentError()
 {
     const core::ErrorInfo e = core::currentError();
@@ -341,10 +362,14 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
         // The balance holds the new charges: without them, below zero is a credit. The
         // booking's own charge is what its rows carry, not its class's price now, which
         // another workstation may have changed since the booking was charged.
-        const auto chargesNow = [&] {
-            return newCharges ? *newCharges : chargedUpFront(bookingId);
+        const auto chargesNow = [&](qint32 booking) {
+            return newCharges ? *newCharges : chargedUpFront(booking);
         };
-        const vb::Currency before = imodStudents::GetStudentBalance(studentId) - chargesNow();
+        const vb::Currency before =
+            imodStudents::GetStudentBalance(studentId) - chargesNow(bookingId);
+        // Where the booking is found again once the question is answered: another workstation
+        // may move it meanwhile, and its charge with it.
+        const qint32 firstRow = firstRowOf(bookingId);
         if (before >= vb::Currency())
             return 1;
         const QString text =
@@ -361,20 +386,33 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
             // balance is read again first: the question offered this credit, which
             // another workstation may have used or changed since.
             Global::DbTransaction transaction;
-            changed = imodStudents::GetStudentBalance(studentId) - chargesNow() != before;
+            // The booking as it is now: one moved since the question is the booking the move
+            // made, which carries its charge, in the class it was moved to.
+            qint32 booking = bookingId;
+            qint32 bookingClass = classId;
+            UpFrontCharge ledger = c;
+            if (const qint32 now = firstRow ? bookingCarrying(firstRow, studentId) : 0;
+                now != 0 && now != bookingId) {
+                booking = now;
+                bookingClass = GetBookingClassID(now);
+                if (bookingClass != classId)
+                    ledger = upFrontChargeOf(bookingClass,
+                                             imodClasses::GetClassProgramId(bookingClass));
+            }
+            changed = imodStudents::GetStudentBalance(studentId) - chargesNow(booking) != before;
             if (!changed) {
                 // At most what the booking carries as the credit goes onto it.
-                const vb::Currency price = chargedUpFront(bookingId);
+                const vb::Currency price = chargedUpFront(booking);
                 const vb::Currency apply = price - before > vb::Currency() ? before : -price;
                 if (!imodMoney::CollectStudentCredit(studentId))
                     return 0;
                 if (!imodMoney::AddCharge(QStringLiteral("P"), apply,
-                                          Global::TaxAtRate(apply, c.rate), c.account, bookingId,
-                                          studentId, 0, c.taxCode, QString(),
+                                          Global::TaxAtRate(apply, ledger.rate), ledger.account,
+                                          booking, studentId, 0, ledger.taxCode, QString(),
                                           ledgerRow::For::CreditApplied, ledgerRow::By::Credit))
                     return 0;
                 transaction.commit();
-                core::BookingChanges::tell(classId, studentId);
+                core::BookingChanges::tell(bookingClass, studentId);
             }
         }
         if (changed) {

@@ -182,7 +182,10 @@ bool RefreshStudentWindow(qint32 studentId);
 // before it, asks "Use credit this term?" and on Yes moves that credit onto this
 // booking (at most what the booking was charged): the collection and the credit row in one
 // transaction of their own, which reads the balance again first: a credit changed
-// since the question (another workstation) is not applied, and the user is told.
+// since the question (another workstation) is not applied, and the user is told. A
+// booking moved meanwhile is found again by its first ledger row, which the move carries
+// to the booking it makes: the credit goes onto that booking, with its program's ledger
+// settings, and its class is told.
 // Nothing for a booking charged nothing up front (no Enrolment row: a class charged by
 // attendance or payment plan when it was booked), whatever its class's mode is now. Gives
 // 1 when done (No and such a refusal included) and 0 after an error it has shown.

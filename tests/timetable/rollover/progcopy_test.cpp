@@ -820,6 +820,73 @@ TEST_F(ProgCopyTest, ACopiedStudentsCreditIsOfferedOnItsCopiesInBookingOrder)
 // A copy stopped after each of its groups (as a kill there leaves it) is told when the
 // copy window opens, and finished (Yes) or removed (No) with one answer: the file is
 // whole either way, every copied booking charged once.
+// A copied booking that another workstation moves while its student's credit question
+// waits (between the copy's groups) takes the credit where the move put it, with the
+// charge it carries: the booking left behind holds nothing, and the student owes the copy's
+// price less the credit.
+TEST_F(ProgCopyTest, ACopyMovedWhileItsCreditQuestionWaitsTakesTheCreditAtItsNewKey)
+{
+    const vb::Currency price(150), credit(37);
+    const qint32 level1 = addClass(source, QStringLiteral("Level 1"));
+    addClass(source, QStringLiteral("Level 2"));
+    const qint32 student = addStudent(QStringLiteral("Kid"), QStringLiteral("Moved"));
+    const qint32 old = addBooking(level1, student, QStringLiteral("Cancelled"));
+    exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, ChargeGST, "
+                        "Amount, DiscountAmount, DiscountGST) VALUES (%1, %2, 'P', 0, 0, %3, 0, 0)")
+             .arg(old)
+             .arg(student)
+             .arg(Global::SqlNumber(credit)));
+    addBooking(level1, student);
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    qint32 copied = 0, movedTo = 0;
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        const qint32 copy = programNamed(entries.name);
+        const QString ofCopy = QStringLiteral("FROM Classes WHERE ProgramID = %1 AND Description "
+                                              "= ")
+                                   .arg(copy);
+        copied = value(QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = %1 AND "
+                                      "ClassID IN (SELECT ClassID %2'Level 1')")
+                           .arg(student)
+                           .arg(ofCopy))
+                     .toInt();
+        const qint32 level2Copy =
+            value(QStringLiteral("SELECT ClassID %1'Level 2'").arg(ofCopy)).toInt();
+        // The move, as the other workstation writes it: a booking anew in the other class
+        // with the copy's mark, the rows carried to it, the old one marked moved.
+        execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, Owing, "
+                                     "CopiedFrom) SELECT StudentID, %1, Status, 0, CopiedFrom "
+                                     "FROM Bookings WHERE BookingID = %2")
+                          .arg(level2Copy)
+                          .arg(copied));
+        movedTo = value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+        execElsewhere(QStringLiteral("UPDATE Payments SET BookingID = %1 WHERE BookingID = %2")
+                          .arg(movedTo)
+                          .arg(copied));
+        execElsewhere(
+            QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1").arg(copied));
+    });
+    const programcopy::CopyOutcome outcome =
+        programcopy::CopyProgram(source, entries, true, false, {}, 1);
+    ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+        << qPrintable(outcome.error.description);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Kid Moved has a credit balance of $37.00. Do you want to apply this "
+                             "credit to this booking?"));
+    ASSERT_NE(movedTo, copied);
+    EXPECT_EQ(imodEnrolments::GetBookingOwing(movedTo), price - credit);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(copied)), 0);
+    EXPECT_EQ(imodEnrolments::GetBookingOwing(old), vb::Currency());
+    EXPECT_EQ(imodStudents::GetStudentBalance(student), price - credit);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1 AND ClassID IN "
+                                   "(SELECT ClassID FROM Classes WHERE ProgramID = %2)")
+                        .arg(student)
+                        .arg(programNamed(entries.name))),
+              2);
+}
+
 TEST_F(ProgCopyTest, ACopyStoppedAtEachGroupIsFinishedOrRemovedWhole)
 {
     QList<qint32> sources;
