@@ -3,14 +3,17 @@
 // to be finished.
 #include "timetable/fixture/timetablefixture.h"
 
+#include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
+#include "enrolments/moving.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "support/countedstatements.h"
+#include "support/restore.h"
 #include "support/statementspertransaction.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
@@ -700,4 +703,164 @@ TEST_F(ProgramWritesTest, ADeletionKeepsABookingMadeInAClassItHadNotReached)
     runSqlite("DROP TRIGGER arrives;");
     EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)), 0);
+}
+
+// A reset of the charge mode or a re-pricing stopped part-way by a failure, a student moved
+// (out of a class done into one not reached, or the other way), then the action run again:
+// the program and every ledger come to what the move and then the whole action make of
+// them, the moved enrolment settled once, by the class it ended in.
+TEST_F(ProgramWritesTest, AResetOrRepricingRunAgainAfterAStopAndAMoveSettlesTheMovedStudentOnce)
+{
+    addClasses(4);
+    const auto enrolled = [&](qint32 cls) {
+        return value(QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = %1 AND Status "
+                                    "= 'Confirmed'")
+                         .arg(cls))
+            .toInt();
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(int perTransaction)> run;
+        bool toldStop; // the stop is told in a box
+    } actions[] = {
+        {"reset",
+         [&](int perTransaction) {
+             try {
+                 programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"),
+                                                    perTransaction);
+             } catch (...) {
+             }
+         },
+         false},
+        {"re-pricing",
+         [&](int perTransaction) {
+             imodClasses::ResetProgramClassPrices(program, vb::Currency(120), 0, perTransaction);
+         },
+         true},
+    };
+    // Levels 1 and 2 are done when Level 3 refuses; Level 4 is not reached.
+    const struct
+    {
+        const char *name;
+        int from, to;
+    } moves[] = {{"from a class done", 0, 3}, {"into a class done", 3, 0}};
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    const auto move = [&](int from, int to) {
+        script->answer(ui::vbOK); // "Student has been successfully moved."
+        imodEnrolments::MoveBookingToClass(enrolled(classes[from]), true, classes[to], {},
+                                           QString(), 0);
+    };
+    // With the centre's setting to copy attendance on a move, and without it.
+    ovix::test::Restore restore;
+    const QVariant copiesAttendance =
+        Global::CentreSettings().Settings(int(CentreSettingIds::AllowOverfill));
+    restore.undo([copiesAttendance] {
+        Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill),
+                                             copiesAttendance);
+    });
+    for (const int copyAttendance : {0, 1})
+    for (const auto &a : actions) {
+        for (const auto &m : moves) {
+            SCOPED_TRACE(QStringLiteral("%1, %2, attendance copied %3")
+                             .arg(QLatin1String(a.name), QLatin1String(m.name))
+                             .arg(copyAttendance)
+                             .toStdString());
+            Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill),
+                                                 copyAttendance);
+            openDataFile(copyOfFile(QStringLiteral("whole.mdb"), before));
+            move(m.from, m.to);
+            a.run(1000);
+            const QString whole = state();
+
+            openDataFile(copyOfFile(QStringLiteral("stopped.mdb"), before));
+            runSqlite("CREATE TRIGGER refuse BEFORE UPDATE ON Classes WHEN OLD.Description = "
+                      "'Level 3' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+            if (a.toldStop)
+                script->answer(ui::vbOK); // "Price Reset Error"
+            a.run(1);
+            runSqlite("DROP TRIGGER refuse;");
+            ASSERT_NE(state(), whole) << "not stopped";
+            const qint32 moved = enrolled(classes[m.from]);
+            move(m.from, m.to);
+            ASSERT_EQ(value(QStringLiteral("SELECT Status FROM Bookings WHERE BookingID = %1")
+                                .arg(moved))
+                          .toString(),
+                      "Moved");
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Attend WHERE BKID = (SELECT "
+                                           "Max(BookingID) FROM Bookings)")),
+                      3 * copyAttendance);
+            a.run(1);
+            EXPECT_EQ(state(), whole);
+            EXPECT_EQ(script->pending(), 0);
+        }
+    }
+    openDataFile(dataFile);
+}
+
+// A booking moved, between the groups of a program's deletion, out of a class it had not
+// reached into another program goes on there with every row of its ledger, and the deletion
+// ends; one moved into a class not reached stops the deletion before that class, as a booking
+// made there does.
+TEST_F(ProgramWritesTest, ADeletionLeavesABookingMovedOutOfItAndStopsForOneMovedIn)
+{
+    const struct
+    {
+        const char *name;
+        bool out; // into the other program's class, else into the program's third class
+        int result;
+        int classesLeft;
+    } cases[] = {{"moved out", true, 0, 0},
+                 {"moved in", false, imodPrograms::ProgramBookingsArrived, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        program = addProgram(QStringLiteral("Term %1").arg(QLatin1String(c.name)));
+        QList<qint32> classes, students, bookings;
+        for (int i = 0; i < 3; ++i) {
+            classes << addClass(program, QStringLiteral("Level %1").arg(i + 1));
+            students << addStudent(QStringLiteral("Sam"), QStringLiteral("Fish"));
+            bookings << addBooking(classes.last(), students.last());
+            exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount) SELECT "
+                                "BookingID, StudentID, 80 FROM Bookings WHERE BookingID = %1")
+                     .arg(bookings.last()));
+        }
+        // The second class's booking moves as the first group commits, as if another
+        // workstation moved it between the groups: a booking anew, its rows carried to it.
+        const qint32 target = c.out ? elsewhere : classes[2];
+        runSqlite(QStringLiteral(
+                      "CREATE TRIGGER moves AFTER DELETE ON Classes WHEN OLD.ClassID = %1 BEGIN "
+                      "INSERT INTO Bookings (StudentID, ClassID, Status) SELECT StudentID, %2, "
+                      "Status FROM Bookings WHERE BookingID = %3; UPDATE Payments SET "
+                      "BookingID = last_insert_rowid() WHERE BookingID = %3; UPDATE Bookings "
+                      "SET Status = 'Moved' WHERE BookingID = %3; END;")
+                      .arg(classes[0])
+                      .arg(target)
+                      .arg(bookings[1])
+                      .toUtf8());
+        EXPECT_EQ(imodPrograms::DeleteProgramCascade(program, 3, 1), c.result);
+        runSqlite("DROP TRIGGER moves;");
+        const qint32 movedTo =
+            value(QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = %1 AND "
+                                 "StudentID = %2")
+                      .arg(target)
+                      .arg(students[1]))
+                .toInt();
+        ASSERT_NE(movedTo, 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND "
+                                       "ChargeAmount = 80")
+                            .arg(movedTo)),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(program)),
+                  c.classesLeft);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID NOT IN (SELECT "
+                                       "BookingID FROM Bookings)")),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID NOT IN (SELECT "
+                                       "ClassID FROM Classes)")),
+                  0);
+        if (c.result != 0)
+            EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)),
+                  0);
+    }
 }
