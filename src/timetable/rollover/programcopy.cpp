@@ -488,9 +488,10 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                 payments.first = highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
                 // The group's bookings, in the order they had, class by class, each naming
                 // the booking it copies. Every source booking is copied once: those of the
-                // classes done before too that have no copy yet (moved into them since their
-                // group), none that has one (a move carries the copy's mark to the booking
-                // it makes).
+                // classes done before too that came there since their class's group (moved
+                // or made there: a key past the highest one as that group began) and have no
+                // copy yet, none that has one (a move carries the copy's mark to the booking
+                // it makes), nor one its group copied whose copy has since been deleted.
                 db.execute(Global::AdaptSql(
                     QStringLiteral(
                         "INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo, "
@@ -499,9 +500,12 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                         "B.ClassID), 0, B.BookingID FROM Bookings AS B INNER JOIN Classes AS C "
                         "ON B.ClassID = C.ClassID WHERE C.ProgramID = %3 AND B.ClassID BETWEEN "
                         "%4 AND %5 AND (B.Status = 'Confirmed' OR B.Status = 'Tentative'%6) AND "
-                        "NOT EXISTS (SELECT * FROM Bookings AS N WHERE N.CopiedFrom = "
-                        "B.BookingID AND N.ClassID BETWEEN %2 AND %7) ORDER BY B.ClassID, "
-                        "B.BookingID;")
+                        "(B.ClassID >= %8 OR B.BookingID > (SELECT Min(R.BookingsAfter) FROM "
+                        "ProgramCopy AS R WHERE R.ProgramID = %9 AND R.ClassID >= %2 + (SELECT "
+                        "Count(*) FROM Classes AS D WHERE D.ProgramID = %3 AND D.ClassID < "
+                        "B.ClassID))) AND NOT EXISTS (SELECT * FROM Bookings AS N WHERE "
+                        "N.CopiedFrom = B.BookingID AND N.ClassID BETWEEN %2 AND %7) ORDER BY "
+                        "B.ClassID, B.BookingID;")
                         .arg(Global::SqlNumber(vb::Currency()))
                         .arg(classes.copies[0])
                         .arg(sourceProgramId)
@@ -509,7 +513,9 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                         .arg(classes.sources[last])
                         .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'")
                                          : QString())
-                        .arg(classes.copies.last())));
+                        .arg(classes.copies.last())
+                        .arg(classes.sources[first])
+                        .arg(program.programId)));
                 bookings.second = highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
                 // The enrolled copies just written are charged as new bookings, and only
                 // they: a booking another workstation made in a copied class has its own

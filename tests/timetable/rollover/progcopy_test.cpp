@@ -7,6 +7,7 @@
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
 #include "core/sqlquote.h"
+#include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
 #include "enrolments/moving.h"
@@ -698,6 +699,60 @@ TEST_F(ProgCopyTest, AStudentMovedBetweenTheGroupsIsCopiedOnce)
                                          "IN (SELECT BookingID ") +
                           copied + QLatin1Char(')'))),
               vb::Currency(450));
+}
+
+// A copy that another workstation deletes between the groups (the student taken out of the
+// new program) stays deleted: the later groups copy a source booking of a class done before
+// only when it came there since that class's group (moved or made there), never a second
+// time. One moved into a class done is copied once, at its new key.
+TEST_F(ProgCopyTest, ACopyDeletedBetweenTheGroupsIsNotCopiedAgain)
+{
+    QList<qint32> sources, students, booked;
+    for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
+        sources << addClass(source, QString::fromLatin1(level));
+        students << addStudent(QStringLiteral("Sam"), QString::fromLatin1(level));
+        booked << addBooking(sources.last(), students.last());
+    }
+    int groups = 0;
+    programcopy::SetGroupHook([&](qsizetype) {
+        if (++groups != 1)
+            return;
+        // The copy of Level 1's booking deleted, as the booking window deletes one.
+        const qint32 copy =
+            value(QStringLiteral("SELECT BookingID FROM Bookings WHERE CopiedFrom = %1")
+                      .arg(booked[0]))
+                .toInt();
+        ASSERT_NE(copy, 0);
+        ASSERT_TRUE(imodEnrolments::DeleteBookingRows(QStringLiteral("i"), copy));
+        // Level 3's student moved into Level 1, done.
+        script->answer(ui::vbOK); // "Student has been successfully moved."
+        imodEnrolments::MoveBookingToClass(booked[2], true, sources[0], {}, QString(), 0);
+    });
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const programcopy::CopyOutcome outcome =
+        programcopy::CopyProgram(source, entries, true, false, {}, 1);
+    programcopy::SetGroupHook({});
+    ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+        << qPrintable(outcome.error.description);
+    EXPECT_EQ(groups, 3);
+    // The deleted copy's charge and its closing row stay on its key, as a deletion leaves them.
+    EXPECT_EQ(faults(), QStringList{QStringLiteral("2 charges of no booking")});
+    const qint32 copy = programNamed(QStringLiteral("Winter 2026"));
+    const auto copiesOf = [&](qint32 student) {
+        return count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1 AND ClassID IN "
+                                    "(SELECT ClassID FROM Classes WHERE ProgramID = %2)")
+                         .arg(student)
+                         .arg(copy));
+    };
+    EXPECT_EQ(copiesOf(students[0]), 0);
+    EXPECT_EQ(copiesOf(students[1]), 1);
+    EXPECT_EQ(copiesOf(students[2]), 1);
+    // What the deleted copy was charged is closed on its own key; nothing is charged again.
+    EXPECT_EQ(money(value(QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE SID = %1")
+                              .arg(students[0]))),
+              vb::Currency());
 }
 
 // Each copied student holding a credit is asked once the group's charges are committed, as
