@@ -776,6 +776,36 @@ TEST_F(Enrolling, ACreditChangedWhileTheQuestionWaitedIsNotApplied)
     EXPECT_EQ(GetBookingOwing(old), vb::Currency(0));
 }
 
+// The booking is moved on another workstation before Yes: the credit goes onto the booking
+// the move made, which carries the charge, and nothing onto the one left behind.
+TEST_F(Enrolling, ABookingMovedWhileTheQuestionWaitedTakesTheCreditWhereItWasMoved)
+{
+    const qint32 other = addClass(program, QStringLiteral("Level 2"));
+    const qint32 old = addBooking(klass, student, QStringLiteral("Cancelled"));
+    paid(old, vb::Currency(30));
+    qint32 booked = 0, movedTo = 0;
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        booked = newestBooking();
+        execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, Owing) "
+                                     "SELECT StudentID, %1, Status, 0 FROM Bookings WHERE "
+                                     "BookingID = %2")
+                          .arg(other)
+                          .arg(booked));
+        movedTo = newestBooking();
+        execElsewhere(QStringLiteral("UPDATE Payments SET BookingID = %1 WHERE BookingID = %2")
+                          .arg(movedTo)
+                          .arg(booked));
+        execElsewhere(
+            QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1").arg(booked));
+    });
+    BookNow(request());
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Use credit this term?")});
+    ASSERT_NE(movedTo, booked);
+    EXPECT_EQ(ledger(movedTo), (QStringList{QStringLiteral("100/10"), QStringLiteral("-30/-3")}));
+    EXPECT_EQ(ledger(booked), QStringList());
+    EXPECT_EQ(GetBookingOwing(old), vb::Currency(0));
+}
+
 TEST_F(Enrolling, OverfillWritesItsAuditRowFirstAndChargesTheClassPrice)
 {
     const qint32 perSession = addClass(program, QStringLiteral("Level 3"), QStringLiteral("Monday"),
