@@ -490,8 +490,9 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                 // the booking it copies. Every source booking is copied once: those of the
                 // classes done before too that came there since their class's group (moved
                 // or made there: a key past the highest one as that group began) and have no
-                // copy yet, none that has one (a move carries the copy's mark to the booking
-                // it makes), nor one its group copied whose copy has since been deleted.
+                // copy yet (the last test, for those alone), none that has one (a move carries
+                // the copy's mark to the booking it makes), nor one its group copied whose
+                // copy has since been deleted.
                 db.execute(Global::AdaptSql(
                     QStringLiteral(
                         "INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo, "
@@ -500,11 +501,11 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                         "B.ClassID), 0, B.BookingID FROM Bookings AS B INNER JOIN Classes AS C "
                         "ON B.ClassID = C.ClassID WHERE C.ProgramID = %3 AND B.ClassID BETWEEN "
                         "%4 AND %5 AND (B.Status = 'Confirmed' OR B.Status = 'Tentative'%6) AND "
-                        "(B.ClassID >= %8 OR B.BookingID > (SELECT Min(R.BookingsAfter) FROM "
-                        "ProgramCopy AS R WHERE R.ProgramID = %9 AND R.ClassID >= %2 + (SELECT "
-                        "Count(*) FROM Classes AS D WHERE D.ProgramID = %3 AND D.ClassID < "
-                        "B.ClassID))) AND NOT EXISTS (SELECT * FROM Bookings AS N WHERE "
-                        "N.CopiedFrom = B.BookingID AND N.ClassID BETWEEN %2 AND %7) ORDER BY "
+                        "NOT EXISTS (SELECT * FROM Bookings AS N WHERE N.CopiedFrom = "
+                        "B.BookingID AND N.ClassID BETWEEN %2 AND %7) AND (B.ClassID >= %8 OR "
+                        "B.BookingID > (SELECT Min(R.BookingsAfter) FROM ProgramCopy AS R WHERE "
+                        "R.ProgramID = %9 AND R.ClassID >= %2 + (SELECT Count(*) FROM Classes AS "
+                        "D WHERE D.ProgramID = %3 AND D.ClassID < B.ClassID))) ORDER BY "
                         "B.ClassID, B.BookingID;")
                         .arg(Global::SqlNumber(vb::Currency()))
                         .arg(classes.copies[0])
