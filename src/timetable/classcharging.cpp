@@ -778,34 +778,46 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         // class is left priced on the basis of the price written.
         const QString differs = QStringLiteral("(Cost <> %1 OR Nz(ChargePerSession, 0) <> %2)")
                                     .arg(Global::SqlNumber(newCost), Global::SqlNumber(basis));
-        // The classes to re-price, read once; each group of them is then re-checked,
-        // re-priced and its enrolments settled, in a transaction of its own, so that other
+        // The classes to re-price, counted first; each group of them is then read, re-priced
+        // and its enrolments settled, in a transaction of its own, so that other
         // workstations save in between.
         imodMoney::WritingAction by(ledgerRow::By::PriceReset);
-        QList<qint32> toPrice;
-        {
-            auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 AND %2 "
-                               "ORDER BY ClassID;")
-                    .arg(Global::SqlNumber(programId), differs));
-            for (; !rs->eof(); rs->moveNext())
-                toPrice << vb::CLng(rs->value(0));
-        }
+        const QString toPriceSql = QStringLiteral("FROM Classes WHERE ProgramID=%1 AND %2")
+                                       .arg(Global::SqlNumber(programId), differs);
+        toReprice = vb::CLng(vb::Nz(
+            irecObjectCode::OpenRecordset(QStringLiteral("SELECT Count(*) ") + toPriceSql +
+                                          QLatin1Char(';'))
+                ->value(0),
+            0));
         // Every change of price the file could not keep is refused before any group is
         // written.
         enrolledClassChangesNow(programId, differs, newCost, basis, notDone);
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
-        for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
-             first += step, step = sizes.next()) {
-            repriced = int(first);
-            toReprice = int(toPrice.size());
-            const QList<qint32> ids = toPrice.mid(first, step);
+        qint32 lastDone = 0;
+        for (bool more = toReprice > 0; more;) {
+            const int step = sizes.next();
+            Global::DbTransaction transaction;
+            // The group's classes as they are now, under the write lock, in the order of
+            // their keys: a class another workstation adds meanwhile is re-priced too.
+            QList<qint32> ids;
+            {
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT TOP %1 ClassID ").arg(step + 1) + toPriceSql +
+                    QStringLiteral(" AND ClassID > %1 ORDER BY ClassID;").arg(lastDone));
+                for (; !rs->eof(); rs->moveNext())
+                    ids << vb::CLng(rs->value(0));
+            }
+            more = ids.size() > step;
+            if (more)
+                ids.removeLast();
+            if (ids.isEmpty())
+                break;
+            toReprice = std::max(toReprice, repriced + int(ids.size()) + (more ? 1 : 0));
             QStringList keys;
             for (const qint32 id : ids)
                 keys << QString::number(id);
             const QString group =
                 QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
-            Global::DbTransaction transaction;
             FetchEnrolledChargingPages(programId, ids);
             // Read again under the write lock: a class priced or filled since is taken as
             // it is now, each with the change of its enrolment price.
@@ -837,6 +849,8 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                                                "not changed"));
             }
             commitAndTell(transaction, studentsToTell(QStringLiteral("B.") + group));
+            repriced += int(ids.size());
+            lastDone = ids.last();
         }
         return 1;
     } catch (const AmountBeyondFile &refused) {

@@ -222,8 +222,9 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
 // one session's), re-charging the enrolled students of each: the change of the whole
 // program's price in the "Enrolment" modes, and every marked session brought to the
 // rule (SettleEnrolledSessions). The classes go in groups, in
-// the order of their keys, each group re-checked, charged and re-priced in a
-// transaction of its own, so that other workstations save in between. Gives 1 when
+// the order of their keys, each group read, charged and re-priced in a
+// transaction of its own, so that other workstations save in between (a class
+// another workstation adds meanwhile is re-priced too). Gives 1 when
 // done, 0 after an error, which it has shown ("Price Reset Error"); then the groups
 // before the failing one are re-priced and charged, the rest are as they were, and
 // running it again re-prices only those. A price, or change of price, over a class's

@@ -864,3 +864,63 @@ TEST_F(ProgramWritesTest, ADeletionLeavesABookingMovedOutOfItAndStopsForOneMoved
                   0);
     }
 }
+
+// A class added to the program while a reset of the charge mode, a re-pricing or Fix All
+// Dates runs (another workstation's, saved as the first group commits) is reached by a later
+// group: the program ends with no class left as it was.
+TEST_F(ProgramWritesTest, AClassAddedBetweenTheGroupsIsWrittenAsTheOthersAre)
+{
+    addClasses(3);
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+        const char *columns; // what it writes of a class
+    } actions[] = {
+        {"reset",
+         [&] { programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 1); },
+         "AttendChargeOn, Cost, ChargePerSession"},
+        {"re-pricing",
+         [&] {
+             EXPECT_EQ(imodClasses::ResetProgramClassPrices(program, vb::Currency(120), 0, 1), 1);
+         },
+         "Cost, ChargePerSession"},
+        {"Fix All Dates",
+         [&] {
+             programrules::FixAllClassDates(program, QDate(2026, 2, 5), QDate(2026, 3, 20), 1);
+         },
+         "StartDate, EndDate"},
+    };
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    for (const auto &a : actions) {
+        SCOPED_TRACE(a.name);
+        openDataFile(copyOfFile(QStringLiteral("added.mdb"), before));
+        // As the first class, Level 1, is written: a class like it, dated and priced apart.
+        runSqlite(QStringLiteral("CREATE TRIGGER added AFTER UPDATE ON Classes WHEN NEW.ClassID = "
+                                 "%1 AND NOT EXISTS (SELECT * FROM Classes WHERE Description = "
+                                 "'Late') BEGIN INSERT INTO Classes (ProgramID, Description, "
+                                 "[Day], Cost, ChargePerSession, AttendChargeOn, StartDate, "
+                                 "EndDate) VALUES (%2, 'Late', 'Monday', 80, 0, 'Enrolment', "
+                                 "'2026-01-01', '2026-01-02'); END;")
+                      .arg(classes[0])
+                      .arg(program)
+                      .toUtf8());
+        a.run();
+        runSqlite("DROP TRIGGER added;");
+        const qint32 late =
+            value(QStringLiteral("SELECT ClassID FROM Classes WHERE Description = 'Late'")).toInt();
+        ASSERT_NE(late, 0);
+        const auto written = [&](qint32 cls) {
+            QStringList row;
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT %1 FROM Classes WHERE ClassID = %2")
+                                  .arg(QLatin1String(a.columns))
+                                  .arg(cls));
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i).toString();
+            return row.join(QLatin1Char('|')).toStdString();
+        };
+        EXPECT_EQ(written(late), written(classes[0]));
+    }
+    openDataFile(dataFile);
+}
