@@ -526,6 +526,7 @@ protected:
         moved.id = newestBooking();
         moved.student = old.student;
         moved.cls = target;
+        moved.status = old.status; // a "Tentative" booking stays so
         moved.loose = old.loose;
         moved.upFront = old.upFront;
         moved.paid = old.paid;
