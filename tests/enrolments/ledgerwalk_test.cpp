@@ -22,9 +22,15 @@
 // waiting list, and a pre-enrolment booked into a class, owe what the class makes an
 // enrolment owe up front when they are taken, each taken once; a cancellation recorded for
 // a later date credits its discount at once and clears the balance when it falls due, once.
+// A catch-up owes nothing up front and its one session's mark carries the rule's rows; a
+// payment reversed, a discount granted and a no-show's cleared balance count against what
+// the booking owes, and a booking restored from "No Show" keeps that; a passport fee is
+// owed on the student's booking 0. Each of these run again writes nothing.
 // Money is counted in ten-thousandths and rounded half to even.
 // A second connection is the other workstation: it writes some of the class view's
-// saves and reads the ledger that is checked, so only what was committed counts.
+// saves, payments, discounts and reversals (the reversal through the program's own
+// writer on that connection, the rest as the rows such a write leaves) and reads the
+// ledger that is checked, so only what was committed counts.
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "core/centresettings.h"
@@ -39,11 +45,15 @@
 #include "enrolments/moving.h"
 #include "enrolments/paymentplan.h"
 #include "money/latestart.h"
+#include "money/moneytables.h"
+#include "money/payments.h"
+#include "money/receipts.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
+#include "students/details/bookingactions.h"
 #include "support/restore.h"
 #include "timetable/classes.h"
 #include "timetable/programs/programrules.h"
@@ -138,7 +148,8 @@ struct BookingModel
     QMap<int, Money> sessions; // the rows hanging on them
     Money upFront;             // what its up-front rows carry
     Money loose;               // every other row of the booking
-    qint64 paid = 0;           // the payments taken on it
+    qint64 paid = 0;           // the payments taken on it and the discounts granted
+    int catchUp = 0;           // a catch-up's one session
     bool enrolled() const
     {
         return status == QLatin1String("Confirmed") || status == QLatin1String("Tentative");
@@ -167,6 +178,15 @@ protected:
         elsewhere->open();
         restore.undo(
             [] { Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), 0); });
+        GlobalSettings &settings = Global::CentreSettings();
+        for (const int id :
+             {int(CentreSettingIds::JoiningFee), int(CentreSettingIds::JoiningFeeTaxCode),
+              int(CentreSettingIds::JoiningFeeAccount)})
+            restore.undo([id, was = settings.Settings(id)] {
+                Global::CentreSettings().setSettings(id, was);
+            });
+        settings.setSettings(int(CentreSettingIds::JoiningFeeTaxCode), QStringLiteral("GST"));
+        settings.setSettings(int(CentreSettingIds::JoiningFeeAccount), QStringLiteral("40010"));
         program = addProgram(QStringLiteral("Term 1"));
         exec(QStringLiteral("UPDATE Programs SET Sessions = %1").arg(Sessions));
         const struct
@@ -367,7 +387,8 @@ protected:
         GridHostStandIn *host = gridOf(cls);
         click(host, 0, session + 1);
         for (BookingModel &b : bookings) {
-            if (b.cls == cls && rowOf(host->agrd, b.id) >= 0 && !b.marks.contains(session))
+            if (b.cls == cls && rowOf(host->agrd, b.id) >= 0 && !b.marks.contains(session) &&
+                (b.catchUp == 0 || b.catchUp == session))
                 setMark(b, session, QStringLiteral("Attended"));
         }
     }
@@ -646,6 +667,152 @@ protected:
         b.status = QStringLiteral("Deleted");
     }
 
+    // A student booked into one session of the class as a catch-up (nothing owed up front),
+    // then that session marked by date, and marked again: the second writes nothing.
+    void catchUp(int cls, int session, const QString &mark)
+    {
+        const qint32 student = newStudent();
+        EnrolmentRequest r;
+        r.studentId = student;
+        r.studentName = QStringLiteral("Kid");
+        r.programId = program;
+        r.classId = model[cls].id;
+        r.session = session;
+        r.override = 1;
+        BookNow(r);
+        BookingModel b = newest(student, cls);
+        b.status = QStringLiteral("Catch Up");
+        b.catchUp = session;
+        bookings.append(b);
+        check(QStringLiteral("a catch-up booked into class %1").arg(cls));
+        markOnDate(bookings.last(), session, mark);
+        check(QStringLiteral("the catch-up's session marked"));
+        markOnDate(bookings.last(), session, mark);
+    }
+
+    // A payment taken on the booking, here or on the other workstation, then reversed,
+    // here or there; the reversal run again finds the row reversed and writes nothing.
+    void paymentReversed(BookingModel &b, double amount, bool takenThere, bool reversedThere)
+    {
+        if (takenThere) {
+            elsewhere->execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, "
+                                              "ChargeAmount, ChargeGST, [Type], ReceiptNo, "
+                                              "Banked, ChargeFor) VALUES (%1, %2, %3, 0, 0, 'P', "
+                                              "'66', 0, 'Payment')")
+                                   .arg(b.id)
+                                   .arg(b.student)
+                                   .arg(Global::SqlNumber(vb::Currency(amount))));
+        } else {
+            imodMoney::PaymentToWrite payment;
+            payment.lines = {{b.id, b.student, QStringLiteral("Kid"), {}, vb::Currency(amount)}};
+            payment.method = QStringLiteral("Cash");
+            payment.authorisedBy = QStringLiteral("Walk");
+            imodMoney::WritePayment(payment);
+        }
+        const qint32 id = value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
+        b.paid += raw(amount);
+        check(QStringLiteral("a payment of %1 taken on booking %2").arg(amount).arg(b.id));
+        const auto reverse = [&] {
+            return reversedThere
+                       ? imodMoney::ReversePaymentRow(*elsewhere, id, QStringLiteral("Walk"))
+                       : imodMoney::ReversePaymentRow(id, QStringLiteral("Walk"));
+        };
+        ASSERT_EQ(int(reverse()), int(imodMoney::ReversalResult::Reversed));
+        b.paid -= raw(amount);
+        check(QStringLiteral("the payment reversed"));
+        EXPECT_EQ(int(reverse()), int(imodMoney::ReversalResult::AlreadyReversed));
+    }
+
+    // A discount granted on the booking as a whole, worked out from what it had been
+    // granted; the same window's grant again finds the booking granted more since and
+    // writes nothing. With `there`, the other workstation grants one between the window's
+    // reading and its grant: refused, nothing written, and granted once worked out again.
+    void discountGiven(BookingModel &b, double amount, double there)
+    {
+        moneytables::DiscountGrant grant;
+        grant.bookingId = b.id;
+        grant.studentId = b.student;
+        grant.programId = program;
+        grant.details = QStringLiteral("Walk");
+        grant.authorisedBy = QStringLiteral("Walk");
+        grant.total = vb::Currency(amount);
+        moneytables::PooledOn pooled{0, moneytables::GetSessionDiscounts(b.id, 0)};
+        if (there != 0) {
+            elsewhere->execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, "
+                                              "ChargeAmount, ChargeGST, DiscountAmount, "
+                                              "DiscountGST, [Type], SessionNo, ChargeFor) VALUES "
+                                              "(%1, %2, 0, 0, 0, %3, 0, 'P', 0, 'Discount')")
+                                   .arg(b.id)
+                                   .arg(b.student)
+                                   .arg(Global::SqlNumber(vb::Currency(there))));
+            b.paid += raw(there);
+            ASSERT_EQ(int(moneytables::WriteShownDiscount(grant, pooled)),
+                      int(moneytables::DiscountWrite::GrantedChanged));
+            check(QStringLiteral("a discount granted on the other workstation meanwhile"));
+            pooled.granted = moneytables::GetSessionDiscounts(b.id, 0);
+        }
+        ASSERT_EQ(int(moneytables::WriteShownDiscount(grant, pooled)),
+                  int(moneytables::DiscountWrite::Written));
+        b.paid += raw(amount);
+        check(QStringLiteral("a discount of %1 on booking %2").arg(amount).arg(b.id));
+        EXPECT_EQ(int(moneytables::WriteShownDiscount(grant, pooled)),
+                  int(moneytables::DiscountWrite::GrantedChanged));
+    }
+
+    // The booking's passport cell clicked round to "In" in its class's grid, the fee asked
+    // and answered Yes: the student's booking 0 carries the fee. The same click on a grid
+    // that still shows the passport as it was (another workstation's) is told and charges
+    // nothing.
+    void passportFee(BookingModel &b, double fee)
+    {
+        Global::CentreSettings().setSettings(int(CentreSettingIds::JoiningFee),
+                                             QVariant::fromValue(vb::Currency(fee)));
+        GridHostStandIn *host = gridOf(b.cls);
+        const int row = rowOf(host->agrd, b.id), column = host->agrd->cols() - 2;
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(host->agrd->textMatrix(0, column), QLatin1String("PP"));
+        int &issued = passports[b.student];
+        for (; issued != 0; issued = (issued + 1) % 3)
+            click(host, row, column);
+        const QString shown = host->agrd->textMatrix(row, column);
+        script->answer(ui::vbYes); // "Charge Fee?"
+        click(host, row, column);
+        issued = 1;
+        holderCredit[b.student] += raw(fee);
+        check(QStringLiteral("a passport fee of %1 for booking %2").arg(fee).arg(b.id));
+        host->agrd->setTextMatrix(row, column, shown);
+        script->answer(ui::vbOK); // "This student's passport has been changed ..."
+        click(host, row, column);
+    }
+
+    // The booking marked a no-show, its balance cleared or not as answered, the same
+    // question's answer recorded again (a balance cleared since is no longer the one shown:
+    // nothing written), then the booking restored to "Confirmed", and restored again: kept.
+    void noShow(BookingModel &b, bool clear)
+    {
+        const std::optional<vb::Currency> shown = imodStudents::NoShowBalance(b.id);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->raw(), b.total().charge - b.paid) << "booking " << b.id;
+        const vb::Currency cleared = clear ? *shown : vb::Currency();
+        ASSERT_EQ(int(imodStudents::RecordNoShow(b.id, b.student, cleared)),
+                  int(imodStudents::NoShowResult::Recorded));
+        b.status = QStringLiteral("No Show");
+        b.loose += Money::of(-cleared.raw());
+        check(QStringLiteral("booking %1 a no-show").arg(b.id));
+        EXPECT_EQ(int(imodStudents::RecordNoShow(b.id, b.student, cleared)),
+                  int(cleared.raw() != 0 ? imodStudents::NoShowResult::Changed
+                                         : imodStudents::NoShowResult::Recorded));
+        check(QStringLiteral("the no-show recorded again"));
+        ASSERT_EQ(int(imodStudents::ChangeBookingStatus(b.id, QStringLiteral("No Show"),
+                                                        QStringLiteral("Confirmed"))),
+                  int(imodStudents::StatusChange::Changed));
+        b.status = QStringLiteral("Confirmed");
+        check(QStringLiteral("the no-show restored"));
+        EXPECT_EQ(int(imodStudents::ChangeBookingStatus(b.id, QStringLiteral("No Show"),
+                                                        QStringLiteral("Confirmed"))),
+                  int(imodStudents::StatusChange::Kept));
+    }
+
     // --- What the file holds against the model: each booking's marks, the rows on
     // each of its own sessions and all its rows, charge and tax, as the other
     // workstation reads them (what was committed).
@@ -766,6 +933,7 @@ protected:
     QList<GridHostStandIn *> hosts;
     QList<BookingModel> bookings;
     QMap<qint32, qint64> holderCredit; // what each student's booking 0 nets to
+    QMap<qint32, int> passports;       // each student's passport: 0 none, 1 in, 2 out
 };
 
 // The cases the office met, each a short script.
@@ -989,7 +1157,7 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         const QList<int> gone = which([](const BookingModel &b) {
             return b.status == QLatin1String("Moved") || b.status == QLatin1String("Deleted");
         });
-        switch (enrolled.isEmpty() ? 0 : pick(26)) {
+        switch (enrolled.isEmpty() ? 0 : pick(31)) {
         case 0:
         case 1: {
             const int cls = pick(int(model.size()));
@@ -1139,6 +1307,55 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
                        .arg(discount)
                        .arg(clear ? "its balance cleared" : "its balance kept");
             cancelLater(b, discount, clear);
+            break;
+        }
+        case 26: {
+            const int cls = pick(int(model.size())), session = 1 + pick(MarkedUpTo);
+            const QString mark = Cycle[1 + pick(int(Cycle.size()) - 1)];
+            done = QStringLiteral("a catch-up in class %1 session %2 marked \"%3\"")
+                       .arg(cls)
+                       .arg(session)
+                       .arg(mark);
+            catchUp(cls, session, mark);
+            break;
+        }
+        case 27: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const double amount = 10 + pick(90);
+            const bool takenThere = pick(2) == 0, reversedThere = pick(2) == 0;
+            done = QStringLiteral("a payment of %1 on booking %2 taken %3, reversed %4")
+                       .arg(amount)
+                       .arg(b.id)
+                       .arg(takenThere ? "elsewhere" : "here")
+                       .arg(reversedThere ? "elsewhere" : "here");
+            paymentReversed(b, amount, takenThere, reversedThere);
+            break;
+        }
+        case 28: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const double amount = 2.5 * (1 + pick(10));
+            const double there = pick(2) * 2.5 * (1 + pick(4));
+            done = QStringLiteral("a discount of %1 on booking %2, %3 granted elsewhere meanwhile")
+                       .arg(amount)
+                       .arg(b.id)
+                       .arg(there);
+            discountGiven(b, amount, there);
+            break;
+        }
+        case 29: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const double fee = 5 + pick(20);
+            done = QStringLiteral("a passport fee of %1 for booking %2").arg(fee).arg(b.id);
+            passportFee(b, fee);
+            break;
+        }
+        case 30: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const bool clear = pick(2) == 0;
+            done = QStringLiteral("booking %1 a no-show, %2, restored")
+                       .arg(b.id)
+                       .arg(clear ? "its balance cleared" : "its balance kept");
+            noShow(b, clear);
             break;
         }
         case 9: {
