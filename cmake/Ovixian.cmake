@@ -186,6 +186,13 @@ function(ovix_setup_target target)
   target_compile_definitions(${target} PRIVATE
     $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
   get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    # HtmlView's engine module (src/platform/ui/htmlengine) takes what it shares with the
+    # program from the program's own symbols, and is built with every program that may
+    # load it.
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    add_dependencies(${target} ovix_htmlengine)
+  endif()
   if(NOT _type STREQUAL "INTERFACE_LIBRARY")
     _ovix_moc_only_where_needed(${target})
     if(NOT target MATCHES "^ovix_pch")

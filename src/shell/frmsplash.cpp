@@ -249,7 +249,7 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
     // The splash gives way to the data-file window 2.5 s after its load: its timer comes
     // after these turns. At the first the web engine's shared graphics context (the
     // graphics driver's load, when the program's start left it until now), at the next the
-    // engine's start.
+    // engine's module loaded (the engine's libraries with it) and the engine's start.
     // The splash's hand-over, when its time ran out before them, comes once they are done.
     turnsBehindSplash() = true;
     QTimer::singleShot(0, qApp, [step] {

@@ -148,9 +148,12 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
 // waiting for a paint already made, what comes before the data-file window, in order, the
 // web engine's shared graphics context at a turn of the event loop of its own after them
 // and the engine's start at the next, while the splash stands and before it hands over to
-// the data-file window, however early its timer runs out.
+// the data-file window, however early its timer runs out. The engine's module is loaded
+// at the engine's turn, not before the splash.
 TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
 {
+    // As at a program's start: the module looked for where the program looks, not loaded.
+    const ui::HtmlView::ModuleOverride module;
     const auto onScreen = [](QWidget *w) {
         return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
     };
@@ -172,6 +175,7 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
     bool turnedBeforeSteps = false;
     bool dataFileWindow = false;
     bool turnedAfterGraphics = false, engineAfterATurn = false;
+    bool loadedBeforeEngine = true;
     shell::StartBehindSplash(splash, [&](const char *name) {
         if (seen.isEmpty())
             turnedBeforeSteps = turned;
@@ -179,8 +183,10 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
             QMetaObject::invokeMethod(
                 qApp, [&turnedAfterGraphics] { turnedAfterGraphics = true; },
                 Qt::QueuedConnection);
-        if (QLatin1String(name) == QLatin1String("web engine"))
+        if (QLatin1String(name) == QLatin1String("web engine")) {
             engineAfterATurn = turnedAfterGraphics;
+            loadedBeforeEngine = ui::HtmlView::engineLoaded();
+        }
         seen << QString::fromLatin1(name);
         dataFileWindow = dataFileWindow || openWindow() != nullptr;
     });
@@ -194,6 +200,8 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
     EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format",
                                  "graphics", "web engine"}));
     EXPECT_TRUE(engineAfterATurn);
+    EXPECT_FALSE(loadedBeforeEngine);
+    EXPECT_TRUE(ui::HtmlView::engineLoaded());
     EXPECT_TRUE(ui::HtmlView::engineStarted());
     EXPECT_FALSE(dataFileWindow);
     EXPECT_TRUE(QTest::qWaitFor([] { return openWindow() != nullptr; }, 60000));

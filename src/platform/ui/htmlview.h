@@ -3,35 +3,17 @@
 #include "htmlparts.h"
 
 #include <QList>
-#include <QPageLayout>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <vector>
 
-class QLabel;
 class QPdfDocument;
-class QPdfView;
-class QPushButton;
-class QPrinter;
-class QLineEdit;
-class QStackedWidget;
-class QTemporaryDir;
-class QTemporaryFile;
-class QThread;
-class QWebEnginePage;
 class QWebEngineView;
-
-namespace os {
-class GiveFreedMemoryBack;
-}
 
 namespace ui {
 
-class HtmlPage;
-class HtmlRequests;
+class HtmlViewBackend;
 
 // The program's HTML view on Qt WebEngine: shows a local file or a web address,
 // and a PDF file in a PDF pane. JavaScript runs only for pages from the web; the
@@ -39,6 +21,10 @@ class HtmlRequests;
 // part limit shows in parts, one at a time, under a bar that pages through them
 // ("First", "Previous", "Page n of m", "Next", "Last" and a box of the part to go to);
 // printing, saving and the address take the whole document.
+// The engine's side is a module the program loads once it needs it (htmlbackend.h,
+// htmlengine/): the program's start loads it behind the splash (startEngine). Where it
+// cannot be loaded, that is told once with a message box naming the file and why, and
+// every view shows the same words in place of a page and does nothing else.
 class HtmlView : public QWidget
 {
     Q_OBJECT
@@ -60,10 +46,13 @@ public:
 
     QString title() const;
     QUrl url() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     bool isShowingPdf() const;
-    QPdfDocument *pdfDocument() const { return m_pdf; }
-    QWebEngineView *webView() const { return m_web; }
+    // None when the engine's module could not be loaded.
+    QPdfDocument *pdfDocument() const;
+    QWebEngineView *webView() const;
+    // The engine's view of the page (webView) as the widget that takes the keyboard for it.
+    QWidget *pageWidget() const;
 
     // Prints the page on the named printer (the current printer when empty; a PDF
     // file asked for is proposed under the page's title, an untitled page's under its
@@ -76,7 +65,7 @@ public:
     // would; the result comes with printFinished. False while a print is under way.
     bool printToFile(const QString &pdfPath);
     // Whether a print of the view is under way (printFinished has not yet come).
-    bool isPrinting() const { return m_printing; }
+    bool isPrinting() const;
     // Asks the print under way to stop. A print in pieces ends before its next piece
     // with printFinished(false) and printStopped(), writing nothing; a piece or a whole
     // page already with the web engine is let finish (the engine cannot be stopped
@@ -87,9 +76,9 @@ public:
     // document a print under way reads. A file it holds is not to be deleted.
     bool holdsFile(const QString &path) const;
     // Whether the last print ended because it was stopped.
-    bool printStopped() const { return m_printStopped; }
+    bool printStopped() const;
     // What the last print went to: the file of a PDF printer, else the printer's name.
-    QString printTarget() const { return m_printTarget; }
+    QString printTarget() const;
     // Saves the page as a single HTML file; the PDF file is copied. The result
     // comes with saveFinished.
     void save(const QString &filePath);
@@ -98,8 +87,13 @@ public:
     // it too). One call of the engine's, not to be cut: about 0.2 s of processor and a
     // second or two on a busy machine, so the program's start makes it while its splash
     // stands and nothing can be clicked.
+    // The engine's module is loaded first when it has not been (its libraries a tenth of
+    // a second or more).
     static void startEngine();
     static bool engineStarted();
+    // Whether the engine's module has been loaded (by startEngine, a view, or the calls
+    // on parts below).
+    static bool engineLoaded();
 
     // Starts the web engine with a view of its own, once (and once for each window
     // given), so that the first document a view shows does not wait for the engine to
@@ -128,7 +122,7 @@ public:
     // The parts of the document shown: 1 unless it shows in parts; the part on show
     // (0-based), and showing another (ignored when out of range).
     int partCount() const;
-    int currentPart() const { return m_part; }
+    int currentPart() const;
     void showPart(int index);
 
     // The plan of a document just written (its parts at the part limit `budget`), taken
@@ -162,6 +156,22 @@ public:
     // nullptr to refuse.
     void setNewWindowHandler(std::function<HtmlView *()> handler);
 
+    // For tests: the engine's module looked for at `path` alone (where the program looks
+    // when empty), as if none had been loaded yet, while the object lives; what was loaded
+    // before is back once it goes.
+    class ModuleOverride
+    {
+    public:
+        explicit ModuleOverride(const QString &path = {});
+        ~ModuleOverride();
+        ModuleOverride(const ModuleOverride &) = delete;
+        ModuleOverride &operator=(const ModuleOverride &) = delete;
+
+    private:
+        struct Saved;
+        std::unique_ptr<Saved> m_saved;
+    };
+
 signals:
     void titleChanged(const QString &title);
     void urlChanged(const QUrl &url);
@@ -174,90 +184,11 @@ signals:
     void saveFinished(bool ok);
 
 private:
-    // The warm-up's page, loaded by the view the warm-up made (not one taken meanwhile).
-    void loadWarmUpPage();
     // The warm-up's view goes on to `step` at the next turn, unless it has been taken.
     enum class WarmUpStep { Load, Show };
     void warmUpStep(WarmUpStep step);
-    friend class HtmlPage;
-    friend class HtmlRequests;
-    HtmlView *newWindow();
-    // Tells, once the engine's call has returned, that the data file in use at `path` was
-    // refused to the engine.
-    void refuseLater(const QString &path);
-    void setBusy(bool busy);
-    void showPdf(const QUrl &url);
-    // Whether the file shows in parts; if so, the first part is on its way.
-    bool showInParts(const QUrl &url);
-    // Forgets the parts of the document shown; the bar goes too unless `keepBar` (the
-    // caller shows the next document, hiding the bar itself when it is whole).
-    void clearParts(bool keepBar = false);
-    bool startPrint(std::unique_ptr<QPrinter> printer);
-    void showBar();
-    // The part whose number is in the "Go to page" box.
-    void goToTypedPart();
-    void printWhole(const QString &pdfPath, const QPageLayout &layout);
-    // The text of the part `index` of the document shown in parts: from the document as
-    // read when it was planned, or from its file when it is read a part at a time (empty
-    // when the file is no longer the one planned).
-    QByteArray partText(int index) const;
-    // Shows the part's text, read already.
-    void showPartText(int index, const QByteArray &text);
-    // Shows a document of the view's own making (a part) that stands for `document`.
-    void showText(const QByteArray &text, const QUrl &document);
-    // Deletes the oldest part files but `keep`.
-    void trimPartFiles(size_t keep);
-
-    QStackedWidget *m_stack;
-    QWebEngineView *m_web;
-    HtmlPage *m_page;
-    QPdfView *m_pdfView;
-    QPdfDocument *m_pdf;
-    std::unique_ptr<QPrinter> m_printer;
-    std::function<HtmlView *()> m_newWindow;
-    QUrl m_pdfUrl;
-    QString m_printTarget;
-    bool m_printing = false;
-    // A page printed whole to a PDF file: the engine writes it into a folder of this copy's
-    // own, and the file is put at the name the user chose once whole (os::copyWholeFile).
-    std::unique_ptr<QTemporaryDir> m_pdfFolder;
-    QString m_pdfPath;
-    // While a print is under way, the memory freed on the engine's threads and the joins'
-    // goes back to the system (os::GiveFreedMemoryBack).
-    std::unique_ptr<os::GiveFreedMemoryBack> m_givingBack;
-    bool m_stopPrint = false;
-    bool m_printStopped = false;
-    // The document asked for while the page on show printed whole.
-    QString m_navigateAfterPrint;
-    bool m_busy = false;
-    QWidget *m_partsBar;
-    QPushButton *m_firstPart;
-    QPushButton *m_previousPart;
-    QLabel *m_partLabel;
-    QPushButton *m_nextPart;
-    QPushButton *m_lastPart;
-    QLineEdit *m_goToPart;
-    // The document shown in parts (empty when its file is read a part at a time), its
-    // size, and where its parts are.
-    QByteArray m_html;
-    qint64 m_htmlSize = 0;
-    QList<HtmlPart> m_parts;
-    QUrl m_partsUrl;
-    int m_part = 0;
-    // The first part shown while its document was being written, and its text.
-    QUrl m_earlyUrl;
-    QByteArray m_earlyText;
-    // The files of the parts shown last (the engine reads a part from a file: content given
-    // whole is percent-encoded into an address and parsed again in this process).
-    std::vector<std::unique_ptr<QTemporaryFile>> m_partFiles;
-    // The page printing a document shown in parts, a piece at a time (none between one
-    // page and the next, and during the last join), and whether such a print is under way.
-    QWebEnginePage *m_printPage = nullptr;
-    bool m_printingInPieces = false;
-    // The document a print in pieces reads (empty when none is under way).
-    QUrl m_printDocument;
-    // The join of a print's files under way, off the program's thread.
-    QPointer<QThread> m_merging;
+    // The engine's view, or none when the module could not be loaded.
+    HtmlViewBackend *m_view = nullptr;
     // Taken ready from the warm-up: another is made ready once this one goes.
     bool m_fromSpare = false;
 };

@@ -24,7 +24,6 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <algorithm>
 #include <utility>
 
@@ -203,10 +202,11 @@ void frmReportViewer::SetLocalFile(const QString &LocalPath)
 
 void frmReportViewer::SetFocusToBrowser()
 {
-    if (brw->isShowingPdf())
+    QWidget *page = brw->pageWidget();
+    if (brw->isShowingPdf() || !page)
         brw->setFocus();
     else
-        brw->webView()->setFocus();
+        page->setFocus();
 }
 
 void frmReportViewer::AwaitPage(const QString &path)

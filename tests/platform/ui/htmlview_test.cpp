@@ -103,7 +103,67 @@ QByteArray numberedLines(const QByteArray &before, const QByteArray &after, int 
     return lines;
 }
 
+// The widget of the engine's module that a view holds: a print's pages are its children.
+QWidget *engineSide(ui::HtmlView &view)
+{
+    return view.findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
+
+// The engine's module that cannot be loaded (not there, or not a library) is told once, at a
+// turn of its own, naming the file and why; every view shows the same words, asks nothing of
+// the engine, and fails what would be a print or a save rather than telling it done.
+TEST(HtmlView, AModuleThatCannotBeLoadedIsToldOnceAndEveryViewSaysSo)
+{
+    ovix::test::TempDir dir;
+    const struct
+    {
+        const char *name;
+        QByteArray contents; // none: no file
+        QString why;         // in the words told
+    } cases[] = {{"missing", {}, QStringLiteral("The file is not there.")},
+                 {"not a library", "#!/bin/sh\n", QStringLiteral("Cannot load library")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QStringLiteral("%1/ovixian-htmlengine.so").arg(c.name));
+        if (!c.contents.isEmpty()) {
+            QDir().mkpath(QFileInfo(path).path());
+            dir.write(QStringLiteral("%1/ovixian-htmlengine.so").arg(c.name), c.contents);
+        }
+        ui::DialogScript script(ui::DialogScript::Mode::Record);
+        const ui::HtmlView::ModuleOverride module(path);
+        ui::HtmlView first;
+        EXPECT_TRUE(script.shown().isEmpty()) << "told from within the view's making";
+        ui::HtmlView::startEngine();
+        ui::HtmlView second;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !script.shown().isEmpty(); },
+                                    ovix::test::WebEngineWaitMs));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(script.shown().size(), 1);
+        const ui::ShownDialog &told = script.shown().first();
+        EXPECT_EQ(told.icon, ui::vbCritical);
+        EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(path))) << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(c.why)) << told.text.toStdString();
+        EXPECT_FALSE(ui::HtmlView::engineLoaded());
+        EXPECT_FALSE(ui::HtmlView::engineStarted());
+        for (ui::HtmlView *view : {&first, &second}) {
+            const auto *words = view->findChild<QLabel *>(QStringLiteral("engineMissing"));
+            ASSERT_NE(words, nullptr);
+            EXPECT_EQ(words->text(), told.text);
+            EXPECT_EQ(view->webView(), nullptr);
+            view->navigate(dir.write(QStringLiteral("page.htm"), "<html></html>"));
+            EXPECT_FALSE(view->isBusy());
+            EXPECT_FALSE(view->print());
+            EXPECT_FALSE(view->printToFile(dir.file(QStringLiteral("page.pdf"))));
+            QSignalSpy saved(view, &ui::HtmlView::saveFinished);
+            view->save(dir.file(QStringLiteral("page.html")));
+            ASSERT_TRUE(saved.wait(ovix::test::WebEngineWaitMs));
+            EXPECT_FALSE(saved.first().first().toBool());
+        }
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("page.pdf"))));
+    }
+}
 
 // One WebEngine test: local documents show with JavaScript off, history works, a
 // PDF file shows in the PDF pane.
@@ -608,12 +668,12 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
                              [&, p] { mostHeld = qMax(mostHeld, p->history()->count()); });
         }
     };
-    view.installEventFilter(&newPages);
+    engineSide(view)->installEventFilter(&newPages);
     const QString pdf = dir.file("grid.pdf");
     QSignalSpy printed(&view, &ui::HtmlView::printFinished);
     ASSERT_TRUE(view.printToFile(pdf));
     ASSERT_TRUE(waitFor(printed));
-    view.removeEventFilter(&newPages);
+    engineSide(view)->removeEventFilter(&newPages);
     EXPECT_TRUE(printed.first().first().toBool());
     const QString text = pdfText(pdf);
     ASSERT_FALSE(text.isEmpty());
@@ -687,12 +747,12 @@ TEST(HtmlView, APrintPrintsEachPieceOnAFreshPageOnceTheRendererBeforeHasEnded)
             });
         });
     };
-    view.installEventFilter(&newPages);
+    engineSide(view)->installEventFilter(&newPages);
     const QString pdf = dir.file("grid.pdf");
     QSignalSpy printed(&view, &ui::HtmlView::printFinished);
     ASSERT_TRUE(view.printToFile(pdf));
     ASSERT_TRUE(waitFor(printed));
-    view.removeEventFilter(&newPages);
+    engineSide(view)->removeEventFilter(&newPages);
     EXPECT_TRUE(printed.first().first().toBool());
     ASSERT_GE(printing.size(), 2);
     EXPECT_EQ(loads, QList<int>(printing.size(), 1)) << "pieces printed by each page";
