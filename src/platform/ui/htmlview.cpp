@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "htmlbackend.h"
+#include "htmlenginepath.h"
 #include "pdfmerge.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
