@@ -87,8 +87,8 @@ public:
     // it too). One call of the engine's, not to be cut: about 0.2 s of processor and a
     // second or two on a busy machine, so the program's start makes it while its splash
     // stands and nothing can be clicked.
-    // The engine's module is loaded first when it has not been (its libraries a tenth of
-    // a second or more).
+    // The engine's module is loaded first when it has not been (with it the engine's
+    // libraries, which the dynamic loader otherwise relocated before main()).
     static void startEngine();
     static bool engineStarted();
     // Whether the engine's module has been loaded (by startEngine, a view, or the calls
