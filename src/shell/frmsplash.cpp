@@ -248,24 +248,31 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
     Global::LoadDateFormat();
     // The splash gives way to the data-file window 2.5 s after its load: its timer comes
     // after these turns. At the first the web engine's shared graphics context (the
-    // graphics driver's load, when the program's start left it until now), at the next the
-    // engine's module loaded (the engine's libraries with it) and the engine's start.
+    // graphics driver's load, when the program's start left it until now), then the
+    // engine's module, loaded on a thread of its own (the engine's libraries with it, the
+    // dynamic loader's relocation of them), then the engine's start.
     // The splash's hand-over, when its time ran out before them, comes once they are done.
     turnsBehindSplash() = true;
     QTimer::singleShot(0, qApp, [step] {
         if (step)
             step("graphics");
         ui::MakeSharedContext();
+        // At a turn of its own, after the graphics driver's load: a load on the thread
+        // holds the dynamic loader's lock, which the driver's load would wait for.
         QTimer::singleShot(0, qApp, [step] {
-            // The hand-over comes however the engine's start ends, a failure told included.
-            const auto handOver = qScopeGuard([] {
-                turnsBehindSplash() = false;
-                if (const QPointer<frmSplash> splash = std::exchange(handOverDue(), nullptr))
-                    splash->Timer1_Timer();
-            });
             if (step)
-                step("web engine");
-            ui::HtmlView::startEngine();
+                step("web engine's module");
+            ui::HtmlView::loadEngineAside([step] {
+                // The hand-over comes however the engine's start ends, a failure told included.
+                const auto handOver = qScopeGuard([] {
+                    turnsBehindSplash() = false;
+                    if (const QPointer<frmSplash> splash = std::exchange(handOverDue(), nullptr))
+                        splash->Timer1_Timer();
+                });
+                if (step)
+                    step("web engine");
+                ui::HtmlView::startEngine();
+            });
         });
     });
 }

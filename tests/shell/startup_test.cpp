@@ -149,7 +149,7 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
 // web engine's shared graphics context at a turn of the event loop of its own after them
 // and the engine's start at the next, while the splash stands and before it hands over to
 // the data-file window, however early its timer runs out. The engine's module is loaded
-// at the engine's turn, not before the splash.
+// at a turn of its own between them, not before.
 TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
 {
     // As at a program's start: the module looked for where the program looks, not loaded.
@@ -175,7 +175,7 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
     bool turnedBeforeSteps = false;
     bool dataFileWindow = false;
     bool turnedAfterGraphics = false, engineAfterATurn = false;
-    bool loadedBeforeEngine = true;
+    bool loadedBeforeModule = true, loadedBeforeEngine = false;
     shell::StartBehindSplash(splash, [&](const char *name) {
         if (seen.isEmpty())
             turnedBeforeSteps = turned;
@@ -183,6 +183,8 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
             QMetaObject::invokeMethod(
                 qApp, [&turnedAfterGraphics] { turnedAfterGraphics = true; },
                 Qt::QueuedConnection);
+        if (QLatin1String(name) == QLatin1String("web engine's module"))
+            loadedBeforeModule = ui::HtmlView::engineLoaded();
         if (QLatin1String(name) == QLatin1String("web engine")) {
             engineAfterATurn = turnedAfterGraphics;
             loadedBeforeEngine = ui::HtmlView::engineLoaded();
@@ -198,10 +200,10 @@ TEST_F(StartupTest, TheSplashIsPaintedFirstAndTheEngineStartsAtATurnOfItsOwn)
     splash->Timer1_Timer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("web engine")); }, 60000));
     EXPECT_EQ(seen, QStringList({"files of ended copies", "application files", "date format",
-                                 "graphics", "web engine"}));
+                                 "graphics", "web engine's module", "web engine"}));
     EXPECT_TRUE(engineAfterATurn);
-    EXPECT_FALSE(loadedBeforeEngine);
-    EXPECT_TRUE(ui::HtmlView::engineLoaded());
+    EXPECT_FALSE(loadedBeforeModule);
+    EXPECT_TRUE(loadedBeforeEngine);
     EXPECT_TRUE(ui::HtmlView::engineStarted());
     EXPECT_FALSE(dataFileWindow);
     EXPECT_TRUE(QTest::qWaitFor([] { return openWindow() != nullptr; }, 60000));

@@ -20,6 +20,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QPrinter>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -463,6 +464,39 @@ void HtmlView::startEngine()
 bool HtmlView::engineStarted()
 {
     return module().engine && module().engine->engineStarted();
+}
+
+bool HtmlView::loadEngine()
+{
+    return engine() != nullptr;
+}
+
+void HtmlView::loadEngineAside(std::function<void()> then)
+{
+    if (module().tried) {
+        QTimer::singleShot(0, qApp, std::move(then));
+        return;
+    }
+    // Before the engine's library is loaded: it asks for the shared context as it loads.
+    MakeSharedContext();
+    const QStringList paths = modulePaths();
+    // The thread only loads the file; loaded again here (then only counted), the module is
+    // taken as loadEngine takes it, its failure told as there.
+    QThread *thread = QThread::create([paths] {
+        const auto there = std::find_if(paths.cbegin(), paths.cend(), [](const QString &path) {
+            return QFileInfo::exists(path);
+        });
+        if (there != paths.cend())
+            QLibrary(*there).load();
+    });
+    connect(thread, &QThread::finished, qApp, [thread, then = std::move(then)] {
+        thread->deleteLater();
+        loadEngine();
+        then();
+    });
+    // A program that ends meanwhile waits for the load first.
+    connect(qApp, &QCoreApplication::aboutToQuit, thread, [thread] { thread->wait(); });
+    thread->start();
 }
 
 bool HtmlView::engineLoaded()

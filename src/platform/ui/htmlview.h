@@ -91,8 +91,16 @@ public:
     // libraries, which the dynamic loader otherwise relocated before main()).
     static void startEngine();
     static bool engineStarted();
-    // Whether the engine's module has been loaded (by startEngine, a view, or the calls
-    // on parts below).
+    // Loads the engine's module, once (startEngine, a view or the calls on parts below load
+    // it otherwise), the engine's libraries with it; whether it is loaded. A failure is told
+    // once, at the next turn.
+    static bool loadEngine();
+    // The same with the engine's libraries loaded on a thread of their own (the dynamic
+    // loader's relocation of them, some tenths of a second of processor on a busy machine),
+    // the program answering meanwhile; `then` comes on this thread once the module is
+    // loaded or has failed, at a turn of its own.
+    static void loadEngineAside(std::function<void()> then);
+    // Whether the engine's module has been loaded.
     static bool engineLoaded();
 
     // Starts the web engine with a view of its own, once (and once for each window

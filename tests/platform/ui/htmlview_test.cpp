@@ -112,8 +112,9 @@ QWidget *engineSide(ui::HtmlView &view)
 } // namespace
 
 // The engine's module that cannot be loaded (not there, or not a library) is told once, at a
-// turn of its own, naming the file and why; every view shows the same words, asks nothing of
-// the engine, and fails what would be a print or a save rather than telling it done.
+// turn of its own, naming the file and why; a load on a thread (the program's start) goes on
+// to what comes next all the same; every view shows the same words, asks nothing of the
+// engine, and fails what would be a print or a save rather than telling it done.
 TEST(HtmlView, AModuleThatCannotBeLoadedIsToldOnceAndEveryViewSaysSo)
 {
     ovix::test::TempDir dir;
@@ -133,8 +134,14 @@ TEST(HtmlView, AModuleThatCannotBeLoadedIsToldOnceAndEveryViewSaysSo)
         }
         ui::DialogScript script(ui::DialogScript::Mode::Record);
         const ui::HtmlView::ModuleOverride module(path);
+        bool wentOn = false, toldBefore = true;
+        ui::HtmlView::loadEngineAside([&] {
+            wentOn = true;
+            toldBefore = !script.shown().isEmpty();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wentOn; }, ovix::test::WebEngineWaitMs));
+        EXPECT_FALSE(toldBefore) << "told within the load rather than at a turn of its own";
         ui::HtmlView first;
-        EXPECT_TRUE(script.shown().isEmpty()) << "told from within the view's making";
         ui::HtmlView::startEngine();
         ui::HtmlView second;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !script.shown().isEmpty(); },
