@@ -7,6 +7,7 @@
 #include "longaction.h"
 #include "mdihost.h"
 #include "plaintext.h"
+#include "timer.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -105,7 +107,8 @@ QString Form::name() const
 
 void Form::load()
 {
-    if (m_loaded)
+    // A window unloaded while its own code still runs (see unload) is not loaded again.
+    if (m_loaded || m_unloading)
         return;
     m_loaded = true;
     Forms::add(this);
@@ -189,7 +192,16 @@ bool Form::unload(CloseReason reason)
     emit unloaded();
     QWidget *f = frame();
     f->hide();
-    f->deleteLater();
+    // Its timers stop: an unloaded window runs nothing of its own.
+    for (Timer *timer : f->findChildren<Timer *>())
+        timer->setEnabled(false);
+    // Closed while a step lets the event queue run (a load answering between its reads, a box,
+    // a wait), the window may be the one whose code is below that step: it is freed once the
+    // step has returned, never under its own code.
+    whenOutOfWork([frame = QPointer<QWidget>(f)] {
+        if (frame)
+            frame->deleteLater();
+    });
     return true;
 }
 

@@ -38,13 +38,14 @@ public:
     void setMdiChild(bool mdiChild) { m_mdiChild = mdiChild; }
 
     bool isLoaded() const { return m_loaded; }
-    // Registers the window and runs its load step, once.
+    // Registers the window and runs its load step, once; never for a window unloaded.
     void load();
     // Loads when needed and shows the window modeless, brought to the front.
     void showForm();
     void hideForm();
     // Runs the query-unload and unload steps with the reason; when neither cancels,
-    // the window leaves the registry and is destroyed. Gives false when cancelled.
+    // the window leaves the registry and is destroyed (once the step that let the event
+    // queue run, if any, has returned: see whenOutOfWork). Gives false when cancelled.
     // While a long action of the window runs (LongAction) the close is held instead:
     // the action is told to stop and the window unloads once it has ended (false).
     bool unload(CloseReason reason = CloseReason::Code);

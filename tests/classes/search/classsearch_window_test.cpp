@@ -32,13 +32,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <numeric>
@@ -314,6 +317,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, DefaultProgram,
 
 // Over a slow link the load holds its reads under one read lock: a box it shows lets that
 // lock go first, so that nobody's save waits while the box is on the screen.
+// Closed while it loads (the main window's close box takes it while the load answers between
+// its steps), the class search is unloaded at once, but its load runs to its end on the window's
+// own controls and the window goes afterwards: never under its own code.
+TEST_F(ClassSearchWindowTest, ClosedWhileItLoadsItsLoadEndsAndTheWindowGoesAfter)
+{
+    addProgram(QStringLiteral("Summer"));
+    setDefaultProgram(QStringLiteral("Summer"));
+    QPointer<ui::Form> main;
+    bool asked = false, unloadedAtTheClose = false;
+    // The load runs from the program's own event loop, as the sign-in's does.
+    QEventLoop eventLoop;
+    QTimer::singleShot(0, &eventLoop, [&] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                asked = true;
+                if (ui::Form *loading = ui::Forms::find(QStringLiteral("Main"))) {
+                    loading->close();
+                    unloadedAtTheClose = !loading->isLoaded();
+                }
+            },
+            Qt::QueuedConnection);
+        main = ui::LoadWindowByName(QStringLiteral("Main"));
+        eventLoop.quit();
+    });
+    eventLoop.exec();
+    ASSERT_TRUE(asked) << "the load did not answer";
+    EXPECT_TRUE(unloadedAtTheClose);
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->isLoaded());
+    EXPECT_EQ(main->caption(), QStringLiteral("Class Search"));
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("Main")), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main; }, 5000));
+    settle();
+}
+
 TEST_F(ClassSearchWindowTest, ABoxOfTheLoadOverASlowLinkHoldsNoReadOfTheFile)
 {
     addProgram(QStringLiteral("Winter"), QStringLiteral("Enrolment"), vb::Currency(100), 1);

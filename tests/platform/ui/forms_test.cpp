@@ -1,6 +1,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/controlarray.h"
+#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,8 +22,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 
 // A small record window: a hidden record ID in txtField[0], members reached by name.
 class frmRecord : public ui::Form
@@ -259,6 +263,57 @@ TEST_F(FormsTest, ALongActionKeepsItsCancelAndIsToldOfTheClose)
               QList<ui::CloseReason>({ui::CloseReason::ControlMenu, ui::CloseReason::ControlMenu}));
     flushDeletes();
     EXPECT_FALSE(kept);
+}
+
+// A window closed while its own step lets the event queue run, without a long action to hold
+// the close (a list's load answering between its reads), is unloaded at once but stays in
+// memory until the step has returned: the step's next statements still find its controls.
+TEST_F(FormsTest, AWindowClosedWhileItsOwnStepLetsEventsThroughGoesOnceTheStepReturns)
+{
+    const struct
+    {
+        const char *way;
+        std::function<void()> letThrough;
+    } ways[] = {
+        {"doEvents", [] { ui::doEvents(); }},
+        {"doEvents for a while", [] { ui::doEvents(5); }},
+        {"answering while working", [] { ui::answerWhileWorking(); }},
+        {"a wait of its own",
+         [] {
+             QEventLoop wait;
+             QTimer::singleShot(5, &wait, &QEventLoop::quit);
+             wait.exec();
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        auto *window = openRecord("1");
+        window->setMdiChild(false);
+        window->showForm();
+        const QPointer<frmRecord> kept(window);
+        bool unloadedAtTheClose = false;
+        int turnsWithTheWindow = 0;
+        // The step runs from the program's own event loop, as a button's click does.
+        QEventLoop program;
+        QTimer::singleShot(0, &program, [&] {
+            QMetaObject::invokeMethod(
+                window,
+                [&] {
+                    window->close();
+                    unloadedAtTheClose = !window->isLoaded() && ui::Forms::all().isEmpty();
+                },
+                Qt::QueuedConnection);
+            for (int turn = 0; turn < 5; ++turn) {
+                way.letThrough();
+                turnsWithTheWindow += bool(kept);
+            }
+            program.quit();
+        });
+        program.exec();
+        EXPECT_TRUE(unloadedAtTheClose);
+        EXPECT_EQ(turnsWithTheWindow, 5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !kept; }, 5000));
+    }
 }
 
 TEST_F(FormsTest, UnloadAllGivesEveryWindowTheReasonAndStopsAtARefusal)
