@@ -310,6 +310,10 @@ Main::Main()
 
 void Main::loadStep(const std::function<void()> &step)
 {
+    // Closed meanwhile (the program answers between the steps): the rest of the load, which
+    // would read the file and open the name bar again, is left.
+    if (!isLoaded())
+        return;
     try {
         step();
     } catch (...) {

@@ -318,13 +318,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DefaultProgram,
 // Over a slow link the load holds its reads under one read lock: a box it shows lets that
 // lock go first, so that nobody's save waits while the box is on the screen.
 // Closed while it loads (the main window's close box takes it while the load answers between
-// its steps), the class search is unloaded at once, but its load runs to its end on the window's
-// own controls and the window goes afterwards: never under its own code.
-TEST_F(ClassSearchWindowTest, ClosedWhileItLoadsItsLoadEndsAndTheWindowGoesAfter)
+// its steps), the class search is unloaded at once, leaves the rest of its load and goes once
+// the load has returned: never under its own code.
+TEST_F(ClassSearchWindowTest, ClosedWhileItLoadsItLeavesTheRestAndGoesOnceTheLoadReturns)
 {
     addProgram(QStringLiteral("Summer"));
     setDefaultProgram(QStringLiteral("Summer"));
-    QPointer<ui::Form> main;
+    QPointer<Main> main;
     bool asked = false, unloadedAtTheClose = false;
     // The load runs from the program's own event loop, as the sign-in's does.
     QEventLoop eventLoop;
@@ -339,7 +339,7 @@ TEST_F(ClassSearchWindowTest, ClosedWhileItLoadsItsLoadEndsAndTheWindowGoesAfter
                 }
             },
             Qt::QueuedConnection);
-        main = ui::LoadWindowByName(QStringLiteral("Main"));
+        main = qobject_cast<Main *>(ui::LoadWindowByName(QStringLiteral("Main")));
         eventLoop.quit();
     });
     eventLoop.exec();
@@ -347,7 +347,9 @@ TEST_F(ClassSearchWindowTest, ClosedWhileItLoadsItsLoadEndsAndTheWindowGoesAfter
     EXPECT_TRUE(unloadedAtTheClose);
     ASSERT_TRUE(main);
     EXPECT_FALSE(main->isLoaded());
-    EXPECT_EQ(main->caption(), QStringLiteral("Class Search"));
+    // The steps after the close were left: none read its lists.
+    EXPECT_TRUE(items(main->cboDay).isEmpty());
+    EXPECT_TRUE(items(main->cboProgram).isEmpty());
     EXPECT_EQ(ui::Forms::find(QStringLiteral("Main")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !main; }, 5000));
     settle();
