@@ -97,14 +97,17 @@ struct Allowed
     const char *reason;
 };
 const Allowed allowed[] = {
-    {"src/platform/ui/htmlview.cpp", "doc.load(merged)",
+    {"src/platform/ui/htmlengine/htmlengineview.cpp", "doc.load(merged)",
      "a whole print's PDF in the print's own temporary folder, read back for a printer"},
-    {"src/platform/ui/htmlview.cpp", "job->page->load(job->address)",
+    {"src/platform/ui/htmlengine/htmlengineview.cpp", "job->page->load(job->address)",
      "the document on show, its name checked when it was shown"},
-    {"src/platform/ui/htmlview.cpp", "QFile file(job->folder.filePath(",
+    {"src/platform/ui/htmlengine/htmlengineview.cpp", "QFile file(job->folder.filePath(",
      "a piece of a print, in the print's own temporary folder"},
-    {"src/platform/ui/htmlview.cpp", "job->page->load(QUrl::fromLocalFile(file.fileName()))",
+    {"src/platform/ui/htmlengine/htmlengineview.cpp",
+     "job->page->load(QUrl::fromLocalFile(file.fileName()))",
      "the same piece, handed to the off-screen page"},
+    {"src/platform/ui/htmlview.cpp", "m_view->save(filePath)",
+     "handed to the engine's view, whose save goes through the seam"},
     {"src/platform/office/docxmerge.cpp", "doc.save(writer,", "into a writer in memory"},
     {"src/platform/office/workbookfile.cpp", "doc.save(out,", "into a stream in memory"},
     {"src/core/imageprocessor.cpp", "image.save(&buffer,", "into a buffer in memory"},
