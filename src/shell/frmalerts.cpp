@@ -200,7 +200,8 @@ void frmAlerts::RefreshAlerts()
     lstAlerts->clear();
     // The heading names the day the period counts from: a window left open over
     // midnight moves on to the new day when a period is chosen again.
-    const QDate today = core::Now().date();
+    m_today = core::Now().date();
+    const QDate today = m_today;
     lblDate->setText(vb::Format(QDateTime(today, QTime(0, 0)), QStringLiteral("ddd dd mmm yyyy")));
     if (opt7->isChecked())
         DaysAhead = qint16(alerts::DaysAhead(alerts::Period::ThisWeek, today));
@@ -223,7 +224,7 @@ void frmAlerts::LoadBirthdays()
 {
     QStringList entries;
     try {
-        alerts::LoadBirthdays(core::Now().date(), DaysAhead, entries);
+        alerts::LoadBirthdays(m_today.isValid() ? m_today : core::Now().date(), DaysAhead, entries);
     } catch (...) {
         addSorted(lstBirthdays, entries);
         throw;
@@ -238,7 +239,8 @@ void frmAlerts::LoadOtherAlerts()
 {
     QStringList entries;
     try {
-        alerts::LoadOtherAlerts(core::Now().date(), DaysAhead, entries);
+        alerts::LoadOtherAlerts(m_today.isValid() ? m_today : core::Now().date(), DaysAhead,
+                                entries);
     } catch (...) {
         addSorted(lstAlerts, entries);
         throw;

@@ -2,6 +2,8 @@
 
 #include "platform/ui/form.h"
 
+#include <QDate>
+
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -33,6 +35,8 @@ public:
 
     // The length of the period in days, from the chosen option.
     qint16 DaysAhead = 7;
+    // The day the lists count from, read once at each refresh for the heading and both lists.
+    QDate m_today;
 
     void RefreshAlerts();
     void LoadBirthdays();
