@@ -25,6 +25,7 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
+#include "students/imodstudents.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
@@ -154,7 +155,7 @@ void moveSettleSessions(qint32 bookingId)
                                           imodClasses::SessionSettling::AddDifference);
 }
 
-enum class MoveWrite { Done, ZeroBookingId, Changed, ClassGone };
+enum class MoveWrite { Done, ZeroBookingId, Changed, ClassGone, ClassFull };
 
 // Whether the class is still in the file (its caption is empty only when it is not).
 bool moveClassExists(qint32 classId)
@@ -162,12 +163,21 @@ bool moveClassExists(qint32 classId)
     return !imodClasses::GetClassCaption(classId).isEmpty();
 }
 
+// Whether a booking of that status takes a place in its class.
+bool moveTakesPlace(const QString &status)
+{
+    return status == BookingStatus::Confirmed || status == BookingStatus::Tentative;
+}
+
 // The rows of a booking's move in one transaction. The booking is read again
 // inside it: one whose status changed since the move was decided on (another
 // workstation, or this one through another window, while the question or the
 // approval waited) is not moved, and one already moved out is never moved twice.
+// Decided on a free place (onFreePlace: no over-fill asked), a booking that takes a place
+// is not moved into the class found full here: its last place was taken on another
+// workstation meanwhile.
 MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classId, qint32 studentId,
-                          int waitingBookingId)
+                          int waitingBookingId, bool onFreePlace)
 {
     imodMoney::WritingAction by(ledgerRow::By::Move);
     Global::DbTransaction transaction;
@@ -178,6 +188,8 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     // gets no booking.
     if (!moveClassExists(classId))
         return MoveWrite::ClassGone;
+    if (onFreePlace && moveTakesPlace(status) && moveClassIsFull(classId))
+        return MoveWrite::ClassFull;
     const qint32 oldClassId = GetBookingClassID(bookingId);
     const qint32 newId = moveAddBooking(studentId, classId, status, nullptr, nullptr);
     if (newId == 0)
@@ -240,9 +252,10 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
 }
 
 // The booking of a pre-enrolment and the removal of its entry, in one transaction
-// that finds the entry first: one moved into a class meanwhile is not booked twice.
+// that finds the entry first: one moved into a class meanwhile is not booked twice. Decided
+// on a free place, a class found full here is not over-filled, as for a booking's move.
 MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
-                           const QString &preferences, const QString &userCode)
+                           const QString &preferences, const QString &userCode, bool onFreePlace)
 {
     Global::DbTransaction transaction;
     if (!moveClassExists(classId))
@@ -252,6 +265,8 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
                           Global::SqlNumber(programId) + QLatin1Char(';');
     if (irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID") + entry)->eof())
         return MoveWrite::Changed;
+    if (onFreePlace && moveClassIsFull(classId))
+        return MoveWrite::ClassFull;
     const qint32 newId =
         moveAddBooking(studentId, classId, BookingStatus::Tentative, &userCode, &preferences);
     if (newId == 0)
@@ -276,6 +291,28 @@ void moveShowClassGone(const QString &className)
                             QStringLiteral(" no longer exists (it may have been deleted on "
                                            "another computer). The student was not moved."),
                         ui::vbExclamation, QStringLiteral("Oops!"));
+    classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
+    QList<QPointer<ui::Form>> movers;
+    for (ui::Form *f : ui::Forms::all()) {
+        if (f->name() == QLatin1String("frmMoveStudent"))
+            movers << f;
+    }
+    for (const QPointer<ui::Form> &w : movers) {
+        if (w)
+            ui::callByName(w, QStringLiteral("RunSearch"));
+    }
+}
+
+// Told when the class's last place was taken on another workstation while this move was
+// decided on it (nothing was written): the class search and the move windows search again,
+// which show the class full, for the user to over-fill it or choose another.
+void moveShowClassFull(qint32 studentId, const QString &done)
+{
+    ui::Dialogs::msgBox(QStringLiteral("The last place in this class was taken on another "
+                                       "workstation, so ") +
+                            imodStudents::GetStudentName(studentId) + QStringLiteral(" was not ") +
+                            done + QStringLiteral(" into it. The class is now full."),
+                        ui::vbExclamation, QStringLiteral("Full Class"));
     classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
     QList<QPointer<ui::Form>> movers;
     for (ui::Form *f : ui::Forms::all()) {
@@ -330,10 +367,10 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
         }
 
         // The question and the authorisation come before anything is written.
+        bool onFreePlace = !overfillAuthorised;
         if (!overfillAuthorised && moveClassIsFull(classId)) {
             switch (moveAskFullClass(MoveToFullClassOperation, nullptr)) {
-            case MoveFullAnswer::GoOn:
-                break;
+            case MoveFullAnswer::GoOn: onFreePlace = false; break;
             case MoveFullAnswer::Stop:
                 return;
             case MoveFullAnswer::Parked:
@@ -347,8 +384,10 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
             }
         }
 
-        switch (moveBookingRows(bookingId, status, classId, studentId, waitingBookingId)) {
+        switch (
+            moveBookingRows(bookingId, status, classId, studentId, waitingBookingId, onFreePlace)) {
         case MoveWrite::Done: break;
+        case MoveWrite::ClassFull: moveShowClassFull(studentId, QStringLiteral("moved")); return;
         case MoveWrite::ClassGone:
             moveShowClassGone(name);
             return;
@@ -402,11 +441,11 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
             moveShowClassGone(name);
             return;
         }
+        bool onFreePlace = !overfillAuthorised;
         if (!overfillAuthorised && moveClassIsFull(classId)) {
             switch (moveAskFullClass(PreEnrolIntoFullClassOperation,
                                      ui::Forms::find(QStringLiteral("frmPreEnrol")))) {
-            case MoveFullAnswer::GoOn:
-                break;
+            case MoveFullAnswer::GoOn: onFreePlace = false; break;
             case MoveFullAnswer::Stop:
                 return;
             case MoveFullAnswer::Parked:
@@ -419,8 +458,10 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
             }
         }
 
-        switch (movePreEnrolRows(studentId, programId, classId, preferences, userCode)) {
+        switch (
+            movePreEnrolRows(studentId, programId, classId, preferences, userCode, onFreePlace)) {
         case MoveWrite::Done: break;
+        case MoveWrite::ClassFull: moveShowClassFull(studentId, QStringLiteral("booked")); return;
         case MoveWrite::ClassGone:
             moveShowClassGone(name);
             return;

@@ -8,6 +8,7 @@
 #include "enrolments/deletions.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
+#include "fixture/elsewhere.h"
 #include "fixture/enrolmentsfixture.h"
 #include "platform/jet/busywait.h"
 #include "platform/ui/flexgrid.h"
@@ -28,57 +29,6 @@
 using namespace imodEnrolments;
 
 namespace {
-
-// Another workstation's write (SQLite alone, no marks of its own on the file), begun and held
-// uncommitted as it is made, so that this workstation's reads meanwhile do not see it; it is
-// committed once this workstation waits for the file to write, or when committed() is asked.
-class ElsewhereBeforeTheWrite
-{
-public:
-    ElsewhereBeforeTheWrite(const QString &path, const QString &sql)
-        : m_thread([this, file = path.toUtf8(), sql = sql.toUtf8()] {
-            sqlite3 *other = nullptr;
-            const auto run = [&](const QByteArray &statement) {
-                char *error = nullptr;
-                if (sqlite3_exec(other, statement.constData(), nullptr, nullptr, &error) !=
-                        SQLITE_OK &&
-                    m_failure.isEmpty())
-                    m_failure = statement + ": " + (error ? error : "failed");
-                sqlite3_free(error);
-            };
-            if (sqlite3_open_v2(file.constData(), &other, SQLITE_OPEN_READWRITE, nullptr) ==
-                SQLITE_OK) {
-                sqlite3_busy_timeout(other, 60'000);
-                run("BEGIN IMMEDIATE");
-                run(sql);
-            } else {
-                m_failure = "the file could not be opened";
-            }
-            m_written = true;
-            while (!m_done && !jet::detail::waitedForAtLeast(QString::fromUtf8(file), 0))
-                std::this_thread::yield();
-            run("COMMIT");
-            sqlite3_close(other);
-        })
-    {
-        while (!m_written)
-            std::this_thread::yield();
-    }
-    ~ElsewhereBeforeTheWrite() { committed(); }
-    // Commits now if it has not yet; what failed, empty when nothing did.
-    QByteArray committed()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_failure;
-    }
-
-private:
-    std::atomic<bool> m_written = false, m_done = false;
-    QByteArray m_failure;
-    std::thread m_thread;
-};
 
 class Enrolling : public AttendanceTest
 {

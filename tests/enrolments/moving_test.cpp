@@ -1,20 +1,21 @@
 // Moving a booking into another class and booking a student off the pre-enrolment list.
-#include "core/globaldata.h"
-#include "core/dbtransaction.h"
-#include "timetable/classes.h"
+#include "access/permissions.h"
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
+#include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "datafile/heardchanges.h"
-#include "platform/jet/recordset.h"
-#include "access/permissions.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
 #include "enrolments/moving.h"
+#include "fixture/elsewhere.h"
 #include "fixture/enrolmentsfixture.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
+#include "timetable/classes.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -38,6 +39,7 @@ public:
                      .arg(xf ? xf->name() : QStringLiteral("none"), mode, extra);
     }
     Q_INVOKABLE void Load_PreEnrolments() { calls << QStringLiteral("Load_PreEnrolments"); }
+    Q_INVOKABLE void RunSearch() { calls << QStringLiteral("RunSearch"); }
     QStringList calls;
 };
 
@@ -558,6 +560,68 @@ TEST_F(PreEnrolMoving, AFailedChargeKeepsTheEntryAndAddsNoBooking)
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(titles().last(), QStringLiteral("Oops!"));
     EXPECT_FALSE(mover.isNull());
+}
+
+// Another workstation takes the class's last place after the move found it free and before
+// it writes: the move, which asked nothing about over-filling, finds the class full inside
+// its write, writes nothing and says so (after its write: no box waits inside it), and the
+// move windows search again. A waiting booking takes no place and is moved all the same.
+TEST_F(PreEnrolMoving, AClassWhoseLastPlaceIsTakenElsewhereBeforeTheWriteIsNotOverFilled)
+{
+    const qint32 from = priced(100);
+    const struct
+    {
+        const char *name;
+        const char *status; // of the booking moved; none: the pre-enrolment booked
+        bool moved;
+    } cases[] = {{"a booking moved", "Confirmed", false},
+                 {"a pre-enrolment booked", nullptr, false},
+                 {"a waiting booking moved", "Waiting", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 target = priced(100, QStringLiteral("Enrolment"), 0, 2);
+        addBooking(target, addStudent(QStringLiteral("In"), QStringLiteral("Class")));
+        const qint32 old = c.status ? addBooking(from, student, QString::fromLatin1(c.status)) : 0;
+        mover->calls.clear();
+        rescript();
+        script->answer(ui::vbOK);
+        const qint32 newest = newestBooking();
+        {
+            ElsewhereBeforeTheWrite elsewhere(
+                dataFile, QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) "
+                                         "VALUES (%1, %2, 'Confirmed')")
+                              .arg(other)
+                              .arg(target));
+            if (c.status)
+                move(old, target);
+            else
+                off(target);
+            const QByteArray failure = elsewhere.committed();
+            ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+        }
+        flush();
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        if (c.moved) {
+            EXPECT_EQ(titles(), QStringList{QStringLiteral("Success!")});
+            EXPECT_EQ(column(newestBooking(), "Status"), QStringLiteral("Waiting"));
+            continue;
+        }
+        EXPECT_EQ(imodClasses::GetClassSpots(target, 2), 0);
+        EXPECT_EQ(newestBooking(), newest + 1); // the other workstation's booking alone
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
+        ASSERT_EQ(titles(), QStringList{QStringLiteral("Full Class")});
+        EXPECT_EQ(script->shown()[0].text,
+                  QStringLiteral("The last place in this class was taken on another workstation, "
+                                 "so Amy Ng was not %1 into it. The class is now full.")
+                      .arg(c.status ? QStringLiteral("moved") : QStringLiteral("booked")));
+        EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+        EXPECT_EQ(mover->calls, QStringList{QStringLiteral("RunSearch")}) << "searched again";
+        if (c.status)
+            EXPECT_EQ(column(old, "Status"), QLatin1String(c.status));
+        else
+            EXPECT_EQ(entries(program), 1);
+        execElsewhere(QStringLiteral("DELETE FROM Bookings WHERE StudentID = %1").arg(other));
+    }
 }
 
 } // namespace
