@@ -51,7 +51,10 @@ inline const QString PreEnrolIntoFullClassOperation = QStringLiteral("PreEnrol i
 // again too: a class no longer in the file (deleted on another workstation since it
 // was shown), found before the question or inside the transaction, is told by name
 // ("Oops!": className, the name the caller showed it by, else its caption read at the
-// start), nothing is written, and the class search and the move windows search again.
+// start), nothing is written, and the class search and the move windows search again. A
+// move decided on a free place (no over-fill asked) of a booking that takes a place finds the
+// class full inside the transaction (its last place taken on another workstation): told
+// ("Full Class"), nothing written, and the class search and the move windows search again.
 void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classId,
                         vb::Currency cost, const QString &opener, int waitingBookingId,
                         const QString &className = QString());
@@ -67,7 +70,8 @@ void ResumeMoveBooking();
 // "Success!" is shown and every move window closed. A full class asks as the
 // booking move does; the authorisation request names the list window. An entry
 // gone when the transaction looks for it (moved meanwhile) is refused ("Oops!")
-// and nothing is written; a class gone is told as the booking move tells it.
+// and nothing is written; a class gone, or found full when it was decided on a free place, is
+// told as the booking move tells it.
 void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthorised,
                          qint32 classId, const QString &preferences, const QString &userCode,
                          const QString &className = QString());
