@@ -155,7 +155,7 @@ void moveSettleSessions(qint32 bookingId)
                                           imodClasses::SessionSettling::AddDifference);
 }
 
-enum class MoveWrite { Done, ZeroBookingId, Changed, ClassGone, ClassFull };
+enum class MoveWrite { Done, ZeroBookingId, Changed, ClassGone, ClassFull, InClass, Waiting };
 
 // Whether the class is still in the file (its caption is empty only when it is not).
 bool moveClassExists(qint32 classId)
@@ -175,9 +175,13 @@ bool moveTakesPlace(const QString &status)
 // approval waited) is not moved, and one already moved out is never moved twice.
 // Decided on a free place (onFreePlace: no over-fill asked), a booking that takes a place
 // is not moved into the class found full here: its last place was taken on another
-// workstation meanwhile.
+// workstation meanwhile. A student is in a class once: one who holds a place there already
+// is not moved in (InClass), nor is a waiting booking of one who waits there already
+// (Waiting); a booking that takes a place takes the student off the class's waiting list,
+// each waiting booking of theirs there deleted with its audit row and balancing charge (their
+// keys in *waitingDeleted).
 MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classId, qint32 studentId,
-                          int waitingBookingId, bool onFreePlace)
+                          int waitingBookingId, bool onFreePlace, QList<qint32> *waitingDeleted)
 {
     imodMoney::WritingAction by(ledgerRow::By::Move);
     Global::DbTransaction transaction;
@@ -190,6 +194,10 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
         return MoveWrite::ClassGone;
     if (onFreePlace && moveTakesPlace(status) && moveClassIsFull(classId))
         return MoveWrite::ClassFull;
+    if (CountBookingsInClass(studentId, classId) > 0)
+        return MoveWrite::InClass;
+    if (status == BookingStatus::Waiting && CountWaitListInClass(studentId, classId) > 0)
+        return MoveWrite::Waiting;
     const qint32 oldClassId = GetBookingClassID(bookingId);
     const qint32 newId = moveAddBooking(studentId, classId, status, nullptr, nullptr);
     if (newId == 0)
@@ -237,15 +245,28 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     // front, less what its rows carry.
     imodClasses::SettleUpFront(QStringLiteral("B.BookingID = ") + newKey, ledgerRow::By::Move);
 
-    // The student now has a place in the class: the waiting booking goes.
-    if (waitingBookingId != 0 && waitingBookingId != bookingId &&
-        GetBookingStudentID(waitingBookingId) == studentId &&
-        GetBookingClassID(waitingBookingId) == classId &&
-        GetBookingStatus(waitingBookingId) == BookingStatus::Waiting) {
-        // The rows only: the windows are refreshed once the move is committed.
-        DeleteBookingRows(Global::CurrentUserId, waitingBookingId);
+    // The student now has a place in the class: their waiting bookings there go (the one the
+    // caller names among them).
+    QList<qint32> waiting;
+    if (moveTakesPlace(status) || (waitingBookingId != 0 && waitingBookingId != bookingId)) {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
+            Global::SqlNumber(studentId) + QStringLiteral(" AND ClassID = ") +
+            Global::SqlNumber(classId) + QStringLiteral(" AND [Status] = ") +
+            Global::SqlText(BookingStatus::Waiting) + QStringLiteral(" ORDER BY BookingID;"));
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint32 id = vb::CLng(rs->value(0));
+            if (moveTakesPlace(status) || id == waitingBookingId)
+                waiting << id;
+        }
+        rs->close();
     }
+    // The rows only: the windows are refreshed once the move is committed.
+    for (const qint32 id : std::as_const(waiting))
+        DeleteBookingRows(Global::CurrentUserId, id);
     transaction.commit();
+    if (waitingDeleted)
+        *waitingDeleted = waiting;
     core::BookingChanges::tell(oldClassId, studentId);
     core::BookingChanges::tell(classId, studentId);
     return MoveWrite::Done;
@@ -325,6 +346,16 @@ void moveShowClassFull(qint32 studentId, const QString &done)
     }
 }
 
+// Told when the student is in the class already (nothing was written).
+void moveShowInClass(MoveWrite why)
+{
+    ui::Dialogs::msgBox(EnrolmentErrorDescription(why == MoveWrite::InClass
+                                                      ? EnrolmentErrorCode::AlreadyInClass
+                                                      : EnrolmentErrorCode::AlreadyWaiting) +
+                            QStringLiteral(" The student was not moved."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
 void moveShowChanged()
 {
     ui::Dialogs::msgBox(QStringLiteral("The student's booking has changed since the move was "
@@ -384,9 +415,16 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
             }
         }
 
-        switch (
-            moveBookingRows(bookingId, status, classId, studentId, waitingBookingId, onFreePlace)) {
+        QList<qint32> waitingDeleted;
+        const MoveWrite written = moveBookingRows(bookingId, status, classId, studentId,
+                                                  waitingBookingId, onFreePlace, &waitingDeleted);
+        switch (written) {
         case MoveWrite::Done: break;
+        case MoveWrite::InClass:
+        case MoveWrite::Waiting:
+            // Nothing written; the move windows stay open for another class to be chosen.
+            moveShowInClass(written);
+            return;
         case MoveWrite::ClassFull: moveShowClassFull(studentId, QStringLiteral("moved")); return;
         case MoveWrite::ClassGone:
             moveShowClassGone(name);
@@ -402,11 +440,11 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
         }
 
         // A waiting booking deleted with the move takes its booking windows with it.
-        if (waitingBookingId != 0 && GetBookingStatus(waitingBookingId).isEmpty()) {
+        if (!waitingDeleted.isEmpty()) {
             QList<QPointer<ui::Form>> windows;
             for (ui::Form *f : ui::Forms::all()) {
                 if (f->name() == QLatin1String("frmBooking") &&
-                    f->recordId().trimmed() == QString::number(waitingBookingId))
+                    waitingDeleted.contains(f->recordId().trimmed().toInt()))
                     windows << f;
             }
             for (const QPointer<ui::Form> &w : windows) {

@@ -55,6 +55,10 @@ inline const QString PreEnrolIntoFullClassOperation = QStringLiteral("PreEnrol i
 // move decided on a free place (no over-fill asked) of a booking that takes a place finds the
 // class full inside the transaction (its last place taken on another workstation): told
 // ("Full Class"), nothing written, and the class search and the move windows search again.
+// A student is in a class once: one who holds a place there already is not moved in, nor is
+// a waiting booking of one who waits there already ("Oops!", nothing written, the move
+// windows left open); a booking that takes a place takes the student off the class's waiting
+// list, every waiting booking of theirs there deleted as waitingBookingId is.
 void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classId,
                         vb::Currency cost, const QString &opener, int waitingBookingId,
                         const QString &className = QString());

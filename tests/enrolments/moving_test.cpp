@@ -308,7 +308,7 @@ TEST_F(Moving, AFullClassAsksAndWithoutTheRightWaitsForAuthorisation)
     // With the right: one question, then the move.
     Global::CurrentUserId = QStringLiteral("i");
     Global::LoadCurrentUserRights();
-    const qint32 second = addBooking(from, other);
+    const qint32 second = addBooking(from, addStudent(QStringLiteral("Cy"), QStringLiteral("Wu")));
     rescript();
     script->answer(ui::vbYes).answer(ui::vbOK);
     move(second, full);
@@ -318,14 +318,14 @@ TEST_F(Moving, AFullClassAsksAndWithoutTheRightWaitsForAuthorisation)
 
 TEST_F(Moving, TheNamedWaitingBookingOfTheStudentGoesWithItsAuditRow)
 {
-    const qint32 from = priced(100), to = priced(100);
+    const qint32 from = priced(100), to = priced(100), third = priced(100);
     const qint32 old = addBooking(from, student);
-    const qint32 waiting = addBooking(to, student, QStringLiteral("Waiting"));
-    const qint32 othersWaiting = addBooking(to, other, QStringLiteral("Waiting"));
+    const qint32 othersWaiting = addBooking(third, other, QStringLiteral("Waiting"));
     script->answer(ui::vbOK);
-    move(old, to, QStringLiteral("frmViewClass"), othersWaiting); // another student's: stays
+    move(old, third, QStringLiteral("frmViewClass"), othersWaiting); // another student's: stays
     EXPECT_EQ(column(othersWaiting, "Status"), QStringLiteral("Waiting"));
 
+    const qint32 waiting = addBooking(to, student, QStringLiteral("Waiting"));
     const qint32 again = addBooking(from, student);
     rescript();
     script->answer(ui::vbOK);
@@ -334,6 +334,61 @@ TEST_F(Moving, TheNamedWaitingBookingOfTheStudentGoesWithItsAuditRow)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog WHERE [Action] = 'Delete'")), 1);
     EXPECT_EQ(ledger(waiting), QStringList{QStringLiteral("0/0")}); // its balancing charge
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Success!")});
+}
+
+// A student is in a class once: a booking that takes a place takes the student off the
+// class's waiting list (each waiting booking of theirs there goes, with its audit row and
+// balancing charge, whichever booking the caller named); the student who holds a place there
+// already is not moved in, nor is a waiting booking of one who waits there already.
+TEST_F(Moving, AStudentIsMovedIntoAClassOnce)
+{
+    const qint32 otherProgram = addProgram(QStringLiteral("Term 2"));
+    const struct
+    {
+        const char *name;
+        const char *moved;  // the status of the booking moved
+        const char *target; // the student's booking in the target class
+        const char *refusal;
+    } cases[] = {
+        {"a place moved where the student waits", "Confirmed", "Waiting", nullptr},
+        {"a waiting booking moved where the student waits", "Waiting", "Waiting",
+         "The student is already enrolled in this class on the waiting list. The student was "
+         "not moved."},
+        {"a waiting booking moved where the student has a place", "Waiting", "Tentative",
+         "The student is already enrolled in this class. The student was not moved."},
+        {"a place moved where the student has a place", "Confirmed", "Confirmed",
+         "The student is already enrolled in this class. The student was not moved."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 from = priced(100);
+        const qint32 to = addClass(otherProgram, QStringLiteral("Level 2"));
+        const qint32 old = addBooking(from, student, QString::fromLatin1(c.moved));
+        const qint32 there = addBooking(to, student, QString::fromLatin1(c.target));
+        const QString before = snapshot();
+        const int audit = count(QStringLiteral("SELECT * FROM DeleteLog"));
+        rescript();
+        script->answer(ui::vbOK);
+        move(old, to);
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        ASSERT_EQ(script->shown().size(), 1);
+        if (c.refusal) {
+            EXPECT_EQ(titles(), QStringList{QStringLiteral("Oops!")});
+            EXPECT_EQ(script->shown()[0].text, QLatin1String(c.refusal));
+            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_FALSE(mover.isNull()) << "open for another class";
+            continue;
+        }
+        EXPECT_EQ(titles(), QStringList{QStringLiteral("Success!")});
+        EXPECT_EQ(column(newestBooking(), "Status"), QLatin1String(c.moved));
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE BookingID = %1").arg(there)),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), audit + 1);
+        EXPECT_EQ(ledger(there), QStringList{QStringLiteral("0/0")}); // its balancing charge
+        mover = new MoveStandIn(QStringLiteral("frmMoveStudent"));
+        mover->load();
+    }
 }
 
 TEST_F(Moving, AFailureHalfWayLeavesEverythingAsItWas)
