@@ -437,20 +437,23 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
             qint32 studentId;
             qint32 classId;
             vb::Currency charge;
+            qint32 firstRow; // the booking's first new row, which a move carries
         };
         QList<Charged> charged;
         QHash<qint32, vb::Currency> notOffered; // by student: the charges still to offer on
         {
             auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT B.BookingID, B.StudentID, B.ClassID, Sum(P.ChargeAmount) "
-                               "FROM Payments AS P INNER JOIN Bookings AS B ON P.BookingID = "
-                               "B.BookingID WHERE P.PaymentID > %1 AND P.PaymentID <= %2 GROUP BY "
-                               "B.BookingID, B.StudentID, B.ClassID ORDER BY B.BookingID;")
+                QStringLiteral("SELECT B.BookingID, B.StudentID, B.ClassID, Sum(P.ChargeAmount), "
+                               "Min(P.PaymentID) FROM Payments AS P INNER JOIN Bookings AS B ON "
+                               "P.BookingID = B.BookingID WHERE P.PaymentID > %1 AND P.PaymentID "
+                               "<= %2 GROUP BY B.BookingID, B.StudentID, B.ClassID ORDER BY "
+                               "B.BookingID;")
                     .arg(paymentsAfter)
                     .arg(paymentsUpTo));
             for (; !rs->eof(); rs->moveNext()) {
                 const Charged c{vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0)),
-                                vb::CLng(rs->value(2)), vb::CCur(vb::Nz(rs->value(3), 0))};
+                                vb::CLng(rs->value(2)), vb::CCur(vb::Nz(rs->value(3), 0)),
+                                vb::CLng(rs->value(4))};
                 charged << c;
                 notOffered[c.studentId] += c.charge;
             }
@@ -485,7 +488,17 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
                     continue;
                 offered.insert(c.studentId);
             }
-            OfferStudentCredit(c.bookingId, c.studentId, c.classId, programId, charges);
+            // The booking as it is now: an earlier student's question may have waited while
+            // another workstation moved this one (found by its first new row, at its new key
+            // and class) or deleted it (nothing to offer the credit on).
+            const qint32 booking = bookingCarrying(c.firstRow, c.studentId);
+            if (booking == 0)
+                continue;
+            const qint32 classId = booking == c.bookingId ? c.classId : GetBookingClassID(booking);
+            OfferStudentCredit(booking, c.studentId, classId,
+                               classId == c.classId ? programId
+                                                    : imodClasses::GetClassProgramId(classId),
+                               charges);
         }
     } catch (...) {
         showChargeStudentError();

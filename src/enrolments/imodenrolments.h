@@ -206,7 +206,10 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
 // booking's and the later ones'), so that a credit used on one booking is not offered
 // again on the next, and what a Yes leaves is offered on the next. The students' balances
 // are read in one statement: a student not in credit before any of those bookings is not
-// asked. A failure is shown ("Charge Student Error") and ends the offers.
+// asked. Each booking is taken as it is when its turn comes, found by its first new row:
+// one another workstation moved while an earlier question waited is offered at its new key
+// and class, one it deleted is offered nothing. A failure is shown ("Charge Student Error")
+// and ends the offers.
 void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo);
 
 } // namespace imodEnrolments

@@ -942,6 +942,118 @@ TEST_F(ProgCopyTest, ACopyMovedWhileItsCreditQuestionWaitsTakesTheCreditAtItsNew
               2);
 }
 
+// The credit questions after a group go student by student; a later student's copy that
+// another workstation moves while an earlier student's question waits is offered the credit
+// where the move put it, and one it deletes is offered nothing: no credit goes onto a
+// booking that is no longer in the file.
+TEST_F(ProgCopyTest, ALaterCopyMovedOrDeletedWhileAnEarlierQuestionWaitsIsOfferedAsItIsNow)
+{
+    const vb::Currency price(150), credit(37);
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "moved");
+        const QString name = deleted ? QStringLiteral("Deleted") : QStringLiteral("Moved");
+        const qint32 from = addProgram(QStringLiteral("Term ") + name);
+        const qint32 level1 = addClass(from, QStringLiteral("Level 1"));
+        addClass(from, QStringLiteral("Level 2"));
+        QList<qint32> students, old;
+        for (const char *who : {"First", "Second"}) {
+            students << addStudent(QStringLiteral("Kid"), QString::fromLatin1(who));
+            old << addBooking(level1, students.last(), QStringLiteral("Cancelled"));
+            exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, "
+                                "ChargeGST, Amount, DiscountAmount, DiscountGST) VALUES (%1, %2, "
+                                "'P', 0, 0, %3, 0, 0)")
+                     .arg(old.last())
+                     .arg(students.last())
+                     .arg(Global::SqlNumber(credit)));
+        }
+        for (const qint32 student : students)
+            addBooking(level1, student);
+        const programcopy::Entries entries{
+            QStringLiteral("Winter ") + name, QStringLiteral("4/05/2026"),
+            QStringLiteral("10/07/2026"),     QStringLiteral("10"),
+            QStringLiteral("$150.00"),        QStringLiteral("$15.00")};
+        const auto question = [](const char *who) {
+            return QStringLiteral("Kid %1 has a credit balance of $37.00. Do you want to apply "
+                                  "this credit to this booking?")
+                .arg(QLatin1String(who));
+        };
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        qint32 second = 0, movedTo = 0;
+        script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+            const QString ofCopy =
+                QStringLiteral("FROM Classes WHERE ProgramID = %1 AND Description = ")
+                    .arg(programNamed(entries.name));
+            second = value(QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = %1 "
+                                          "AND ClassID IN (SELECT ClassID %2'Level 1')")
+                               .arg(students[1])
+                               .arg(ofCopy))
+                         .toInt();
+            if (deleted) {
+                // As the booking window deletes one: a row closing what it owes, the row gone.
+                execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, "
+                                             "ChargeAmount, ChargeGST, Amount, DiscountAmount, "
+                                             "DiscountGST, ChargeFor) VALUES (%1, %2, 'C', %3, "
+                                             "0, 0, 0, 0, 'Closing')")
+                                  .arg(second)
+                                  .arg(students[1])
+                                  .arg(Global::SqlNumber(-price)));
+                execElsewhere(
+                    QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(second));
+                return;
+            }
+            const qint32 level2Copy =
+                value(QStringLiteral("SELECT ClassID %1'Level 2'").arg(ofCopy)).toInt();
+            execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, "
+                                         "Owing, CopiedFrom) SELECT StudentID, %1, Status, 0, "
+                                         "CopiedFrom FROM Bookings WHERE BookingID = %2")
+                              .arg(level2Copy)
+                              .arg(second));
+            movedTo = value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+            execElsewhere(QStringLiteral("UPDATE Payments SET BookingID = %1 WHERE BookingID = %2")
+                              .arg(movedTo)
+                              .arg(second));
+            execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = "
+                                         "%1")
+                              .arg(second));
+        });
+        if (!deleted)
+            script->answer(ui::vbYes);
+        const programcopy::CopyOutcome outcome =
+            programcopy::CopyProgram(from, entries, true, false, {}, 1);
+        ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+            << qPrintable(outcome.error.description);
+        QStringList shown, asked{question("First")};
+        for (const ui::ShownDialog &box : script->shown())
+            shown << box.text;
+        if (!deleted)
+            asked << question("Second");
+        EXPECT_EQ(shown, asked);
+        ASSERT_NE(second, 0);
+        // The first student's credit went onto the first copy either way.
+        EXPECT_EQ(imodStudents::GetStudentBalance(students[0]), price - credit);
+        EXPECT_EQ(imodEnrolments::GetBookingOwing(old[0]), vb::Currency());
+        if (deleted) {
+            // The second keeps the credit where it was; nothing went onto the deleted key.
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND "
+                                           "ChargeFor <> 'Enrolment' AND ChargeFor <> "
+                                           "'Closing'")
+                                .arg(second)),
+                      0);
+            EXPECT_EQ(imodEnrolments::GetBookingOwing(old[1]), -credit);
+            EXPECT_EQ(imodStudents::GetStudentBalance(students[1]), -credit);
+        } else {
+            ASSERT_NE(movedTo, 0);
+            EXPECT_EQ(imodEnrolments::GetBookingOwing(movedTo), price - credit);
+            EXPECT_EQ(
+                count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(second)),
+                0);
+            EXPECT_EQ(imodEnrolments::GetBookingOwing(old[1]), vb::Currency());
+            EXPECT_EQ(imodStudents::GetStudentBalance(students[1]), price - credit);
+        }
+    }
+}
+
 TEST_F(ProgCopyTest, ACopyStoppedAtEachGroupIsFinishedOrRemovedWhole)
 {
     QList<qint32> sources;
