@@ -1,6 +1,6 @@
 #include "access/permissions.h"
-#include "core/centresettings.h"
 #include "classes/classsearchquery.h"
+#include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
@@ -16,6 +16,7 @@
 #include "students/passports.h"
 #include "students/utilities/frmpassports.h"
 #include "students/utilities/register.h"
+#include "support/beforestatement.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -282,6 +283,45 @@ TEST_F(BulkPassportTest, TheChangeWritesOnlyStudentsNotAtTheStatusOfAProgramStil
               std::nullopt);
     EXPECT_EQ(issued(twice), 2);
     EXPECT_EQ(issued(cancelledOwn), 2);
+}
+
+// A student whose booking another workstation moves between two classes of the program
+// while the bookings are read in ranges (the booking anew past the walk's end, its old row
+// "Moved" in a range not read yet) is chosen once and changed with the others.
+TEST_F(BulkPassportTest, AStudentMovedWhileTheBookingsAreReadIsChangedWithTheOthers)
+{
+    const auto classOf = [&](const char *level) {
+        return value(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = %1 AND "
+                                    "Description = '%2'")
+                         .arg(program)
+                         .arg(QLatin1String(level)))
+            .toInt();
+    };
+    const qint32 mover = pupil("Mover", 1, {});
+    // Far past the other bookings' keys: a range of its own, after theirs.
+    exec(QStringLiteral("INSERT INTO Bookings (BookingID, StudentID, ClassID, Status) VALUES "
+                        "(500000, %1, %2, 'Confirmed')")
+             .arg(mover)
+             .arg(classOf("L1")));
+    const qint32 movedTo = classOf("L2");
+    ovix::test::BeforeStatement between(
+        [](const QByteArray &sql) { return sql.contains("LEFT JOIN") && sql.contains("BETWEEN"); },
+        [&] {
+            execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) "
+                                         "SELECT StudentID, %1, Status FROM Bookings WHERE "
+                                         "BookingID = 500000")
+                              .arg(movedTo));
+            execElsewhere(
+                QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = 500000"));
+        });
+    EXPECT_EQ(imodStudents::SetPassportStatus(
+                  {program, QStringLiteral("(All)"), QStringLiteral("(All)")}, 2),
+              std::optional<int>(3));
+    EXPECT_TRUE(between.ran);
+    for (const qint32 id : {twice, cancelledOwn, mover})
+        EXPECT_EQ(issued(id), 2) << id;
+    EXPECT_EQ(issued(noInstructor), 1);
+    EXPECT_EQ(issued(otherProgram), 1);
 }
 
 TEST_F(BulkPassportTest, TheWindowChangesAllAndCloses)
