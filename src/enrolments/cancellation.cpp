@@ -16,7 +16,6 @@
 #include "platform/vb/format.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
-#include "timetable/programs.h"
 
 namespace imodEnrolments {
 
@@ -64,15 +63,18 @@ void AddCancellationCredit(qint32 bookingId, qint32 studentId, qint32 programId,
 void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Currency amount,
                     const QString &marker)
 {
-    const double rate = programId == 0 ? 0.0 : imodPrograms::GetProgramGstRate(programId);
-    const imodMoney::ChargeAndTax credit = imodMoney::ClearingCharge(amount, rate);
+    // Taken off under what the booking was charged (a one-off class's booking: the
+    // centre's default tax code, no account and no tax).
+    const imodMoney::ChargedUnder under =
+        programId == 0 ? imodMoney::ChargedUnder()
+                       : imodMoney::BookingChargedUnder(bookingId, programId);
+    const imodMoney::ChargeAndTax credit = imodMoney::ClearingCharge(amount, under.rate);
     const QVariant taxCode =
         programId == 0
             ? vb::Nz(Global::CentreSettings().Settings(int(CentreSettingIds::DefaultTaxCode)),
                      QString())
-            : QVariant(imodPrograms::GetProgramTaxCode(programId));
-    const QString account =
-        programId == 0 ? QString() : imodPrograms::GetProgramRevenueAccount(programId);
+            : QVariant(under.taxCode);
+    const QString account = under.account;
     const QString receivedFrom = GetBookingStudentName(bookingId);
 
     auto rs = irecObjectCode::OpenRecordset(

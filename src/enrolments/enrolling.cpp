@@ -460,12 +460,12 @@ bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdO
                                QStringLiteral("Delete"), userId);
         const qint32 programId = imodClasses::GetClassProgramId(classId);
         const vb::Currency owing = GetBookingOwing(bookingId);
-        const vb::Currency tax =
-            Global::TaxAtRate(owing, imodPrograms::GetProgramGstRate(programId));
-        if (!imodMoney::AddCharge(QStringLiteral("C"), -owing, -tax,
-                                  imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                                  studentId, 0, imodPrograms::GetProgramTaxCode(programId),
-                                  QString(), ledgerRow::For::Closing, ledgerRow::By::Deletion))
+        // Taken off under what the booking was charged.
+        const imodMoney::ChargedUnder under = imodMoney::BookingChargedUnder(bookingId, programId);
+        const vb::Currency tax = Global::TaxAtRate(owing, under.rate);
+        if (!imodMoney::AddCharge(QStringLiteral("C"), -owing, -tax, under.account, bookingId,
+                                  studentId, 0, under.taxCode, QString(), ledgerRow::For::Closing,
+                                  ledgerRow::By::Deletion))
             throw vb::Error(vb::err::ApplicationDefined,
                             QStringLiteral("The balancing charge of the booking could "
                                            "not be written."));

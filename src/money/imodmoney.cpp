@@ -138,6 +138,39 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate)
     return {-net, Global::TaxAtRate(-net, rate)};
 }
 
+ChargedUnder BookingChargedUnder(qint32 bookingId, qint32 programId)
+{
+    // The one value a column holds over the booking's charge rows that name one; none when
+    // they name none or several.
+    const auto onlyOne = [bookingId](const QString &column) -> std::optional<QString> {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT DISTINCT ") + column +
+            QStringLiteral(" FROM Payments WHERE BookingID = ") + Global::SqlNumber(bookingId) +
+            QStringLiteral(" AND ChargeFor IN (") + Global::SqlText(ledgerRow::For::Enrolment) +
+            QStringLiteral(", ") + Global::SqlText(ledgerRow::For::Session) + QStringLiteral(", ") +
+            Global::SqlText(ledgerRow::For::Instalment) + QStringLiteral(") AND Nz(") + column +
+            QStringLiteral(", '') <> '';"));
+        if (rs->eof())
+            return std::nullopt;
+        const QString value = vb::CStr(vb::Nz(rs->value(0)));
+        rs->moveNext();
+        if (!rs->eof())
+            return std::nullopt;
+        return value;
+    };
+    ChargedUnder under;
+    if (const auto code = onlyOne(QStringLiteral("TaxCode"))) {
+        under.taxCode = *code;
+        under.rate = Global::GetTaxRate(*code);
+    } else {
+        under.taxCode = imodPrograms::GetProgramTaxCode(programId);
+        under.rate = imodPrograms::GetProgramGstRate(programId);
+    }
+    const auto account = onlyOne(QStringLiteral("RevenueAccount"));
+    under.account = account ? *account : imodPrograms::GetProgramRevenueAccount(programId);
+    return under;
+}
+
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
                qint32 attendanceId, const QString &taxCode, const QString &notes,

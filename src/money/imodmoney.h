@@ -107,6 +107,20 @@ struct ChargeAndTax
 };
 ChargeAndTax ClearingCharge(vb::Currency net, double rate);
 
+// What a booking's charges were written under, for a row that clears or credits what it
+// owes: the tax code and the revenue account its charge rows (Enrolment, Session,
+// Instalment) carry, each when they all carry one, else the program's as it is now; the
+// rate is that tax code's. A program's tax code or account changed since the booking was
+// charged leaves its charges where they were written, unless a settling has brought them
+// to the program as it is now.
+struct ChargedUnder
+{
+    double rate = 0;
+    QString taxCode;
+    QString account;
+};
+ChargedUnder BookingChargedUnder(qint32 bookingId, qint32 programId);
+
 // Posts one charge row ("C", receipt number "Charge", written by "Ovix", dated
 // now) of the amount and its tax for the booking and student; a credit is a
 // negative amount. The row type is not used: every row written is a charge. An

@@ -1,7 +1,16 @@
+#include "enrolments/cancellation.h"
+#include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include "core/globaldata.h"
+#include "platform/jet/recordset.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
+#include "students/details/bookingactions.h"
+#include "timetable/classes.h"
+
+#include <functional>
 
 using Bookings = TimetableTest;
 using namespace imodEnrolments;
@@ -118,6 +127,100 @@ TEST_F(Bookings, EnrolmentErrorsCarryNumberDescriptionAndSource)
             const auto *enrolment = dynamic_cast<const EnrolmentError *>(&e);
             ASSERT_NE(enrolment, nullptr);
             EXPECT_EQ(enrolment->source(), QLatin1String(k.source));
+        }
+    }
+}
+
+// A row that takes off what a booking owes (its deletion, a cancellation's credit, a due
+// cancellation's clearing, a no-show's) is written under what the booking was charged: the
+// program's tax code and account changed since leave the charge where it was written, so
+// the booking's tax comes to the tax of what it was paid. Once a settling has brought its
+// charges to the program as it is now, the row follows the program.
+TEST_F(Bookings, ARowTakingOffWhatABookingOwesIsWrittenUnderWhatItWasCharged)
+{
+    exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
+                        "('T15', 'Fifteen', 15)"));
+    const QDate later = QDate::currentDate().addDays(7);
+    const struct
+    {
+        const char *what;
+        std::function<void(qint32 booking, qint32 student)> action;
+        const char *row; // the one row written
+        bool settled = false;
+        const char *settledRow = nullptr;
+    } cases[] = {
+        {"deleted",
+         [](qint32 b, qint32) { ASSERT_TRUE(DeleteBookingRows(QStringLiteral("i"), b)); },
+         "-60/-6 GST 4-1000 Closing Charge", true, "-80/-12 T15 4-2000 Closing Charge"},
+        {"cancelled, its balance cleared",
+         [](qint32 b, qint32) {
+             ASSERT_TRUE(
+                 SaveCancellation({b, false, {}, QStringLiteral("Moved"), GetBookingOwing(b)}));
+         },
+         "-60/-6 GST 4-1000 Closing Cancelled"},
+        {"cancelled, part of its balance credited",
+         [](qint32 b, qint32) {
+             ASSERT_TRUE(
+                 SaveCancellation({b, false, {}, QStringLiteral("Moved"), vb::Currency(20)}));
+         },
+         "-20/-2 GST 4-1000 Closing Cancelled", true, "-20/-3 T15 4-2000 Closing Cancelled"},
+        {"cancelled when due, its balance cleared",
+         [later](qint32 b, qint32) {
+             ASSERT_TRUE(SaveCancellation({b, true, later, QStringLiteral("Moved"), {}}));
+             ASSERT_EQ(ProcessDueCancellations(later.addDays(1), true), 1);
+         },
+         "-60/-6 GST 4-1000 Closing Cancelled"},
+        {"a no-show, its balance cleared",
+         [](qint32 b, qint32 s) {
+             ASSERT_EQ(int(imodStudents::RecordNoShow(b, s, GetBookingOwing(b))),
+                       int(imodStudents::NoShowResult::Recorded));
+         },
+         "-60/-6 GST 4-1000 Closing Moved", true, "-80/-12 T15 4-2000 Closing Moved"},
+    };
+    for (const auto &k : cases) {
+        for (const bool settled : {false, true}) {
+            if (settled && !k.settled)
+                continue;
+            SCOPED_TRACE(std::string(k.what) + (settled ? ", settled since" : ""));
+            const qint32 p = addProgram(QStringLiteral("Term 1"));
+            const qint32 c = addClass(p);
+            const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+            const qint32 b = addBooking(c, s);
+            ASSERT_EQ(ChargeBooking(b, s, c, p), 1); // 100 with 10 tax under GST
+            exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
+                                "ChargeGST, GSTCollected, [Type], ReceiptNo, ChargeFor) VALUES "
+                                "(%1, %2, 40, 0, 0, 4, 'P', '7', 'Payment')")
+                     .arg(b)
+                     .arg(s));
+            exec(QStringLiteral("UPDATE Programs SET TaxCode = 'T15', RevenueAccount = '4-2000' "
+                                "WHERE ProgramID = %1")
+                     .arg(p));
+            if (settled) {
+                // Re-priced to 120 and settled: its charges now stand under the program.
+                exec(QStringLiteral("UPDATE Classes SET Cost = 120 WHERE ClassID = %1").arg(c));
+                ASSERT_EQ(imodClasses::SettleClassesAfterChange(
+                              QStringLiteral("C.ClassID = %1").arg(c), QStringLiteral("ClassView")),
+                          1);
+            }
+            const qint32 mark = lastLedgerRow();
+            k.action(b, s);
+            QStringList written;
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT ChargeAmount, ChargeGST, TaxCode, "
+                                             "RevenueAccount, ChargeFor, ReceiptNo, BookingID "
+                                             "FROM Payments WHERE PaymentID > %1 ORDER BY "
+                                             "PaymentID")
+                                  .arg(mark));
+            for (; !rs.eof(); rs.moveNext()) {
+                EXPECT_EQ(rs.value(6).toInt(), b);
+                written << QStringLiteral("%1/%2 %3 %4 %5 %6")
+                               .arg(vb::CCur(rs.value(0)).toString(),
+                                    vb::CCur(rs.value(1)).toString(), rs.value(2).toString(),
+                                    rs.value(3).toString(), rs.value(4).toString(),
+                                    rs.value(5).toString());
+            }
+            EXPECT_EQ(written.join(QStringLiteral(" | ")).toStdString(),
+                      std::string(settled ? k.settledRow : k.row));
         }
     }
 }

@@ -15,7 +15,6 @@
 #include "platform/vb/datetime.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
-#include "timetable/programs.h"
 
 #include <QFile>
 
@@ -158,7 +157,8 @@ NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency
     if (clear != vb::Currency()) {
         const qint32 programId =
             imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));
-        const double rate = imodPrograms::GetProgramGstRate(programId);
+        // Cleared under what the booking was charged.
+        const imodMoney::ChargedUnder under = imodMoney::BookingChargedUnder(bookingId, programId);
         const QVariant zero = QVariant::fromValue(vb::Currency());
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT Payments.* FROM Payments WHERE PaymentID = 0;"));
@@ -177,16 +177,16 @@ NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency
             QString(),
             QStringLiteral("Moved"),
             zero,
-            imodPrograms::GetProgramRevenueAccount(programId),
+            under.account,
             zero,
             zero,
             QString(),
             zero,
-            imodPrograms::GetProgramTaxCode(programId),
+            under.taxCode,
             studentId,
             0,
             QVariant::fromValue(-clear),
-            QVariant::fromValue(Global::TaxAtRate(-clear, rate)),
+            QVariant::fromValue(Global::TaxAtRate(-clear, under.rate)),
             0, // PassportFee
             0, // SessionNo
             ledgerRow::For::Closing,
