@@ -6,6 +6,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/language.h"
 #include "platform/os/wholefile.h"
+#include "platform/vb/error.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -101,14 +102,34 @@ struct LanguageCache
 
 constexpr qint64 SettledSeconds = 2;
 
+// The language file built into the program, read where the application data folder holds
+// none and cannot be given one (a folder that cannot be made, or one that is read-only):
+// the texts stay the program's, never their keys.
+const imodINI::IniFile &builtInLanguage()
+{
+    static const imodINI::IniFile file = [] {
+        QFile resource(QStringLiteral(":/core/Language.ini"));
+        return imodINI::IniFile::fromContents(
+            resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray());
+    }();
+    return file;
+}
+
 const imodINI::IniFile &languageFileRead()
 {
     static LanguageCache cache;
-    const QString path = languageFilePath();
+    QString path;
+    try {
+        path = languageFilePath();
+    } catch (const vb::Error &) {
+        return builtInLanguage();
+    }
     FileStamp stamp = FileStamp::of(path);
     if (!stamp.exists) {
         LanguageFile(); // installs it
         stamp = FileStamp::of(path);
+        if (!stamp.exists)
+            return builtInLanguage();
     }
     if (cache.trusted && cache.path == path && cache.stamp == stamp)
         return cache.file;

@@ -140,8 +140,14 @@ void frmOpen::onLoad()
     cmdOptions->setEnabled(shell::IsWindowRegistered(QStringLiteral("frmRestore")));
 
     shell::DataPathEntry entry;
+    QString dataPathFile;
     try {
-        if (QFile::exists(shell::DataPathFile()))
+        dataPathFile = shell::DataPathFile();
+    } catch (const vb::Error &) {
+        // No application data folder (told as the program started): no file remembered.
+    }
+    try {
+        if (!dataPathFile.isEmpty() && QFile::exists(dataPathFile))
             entry = shell::ReadDataPath();
     } catch (const vb::Error &e) {
         entry = {};
@@ -177,8 +183,12 @@ void frmOpen::resizeEvent(QResizeEvent *event)
 
 void frmOpen::LoadTreePicture()
 {
-    const QString path =
-        os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("tree.jpg"));
+    QString path;
+    try {
+        path = os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("tree.jpg"));
+    } catch (const vb::Error &) {
+        return; // no application data folder (told as the program started): the picture stays
+    }
     QPixmap picture;
     if (QFile::exists(path) && picture.load(os::checkedPath(path)))
         TreeImage->setPixmap(picture);

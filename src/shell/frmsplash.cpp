@@ -132,6 +132,7 @@ void frmSplash::onLoad()
     const auto run = [this](const std::function<void()> &step) {
         try {
             step();
+            return true;
         } catch (const vb::Error &e) {
             reportError(e.number(), e.description());
         } catch (const jet::Error &e) {
@@ -139,12 +140,20 @@ void frmSplash::onLoad()
         } catch (const std::exception &e) {
             reportError(-1, QString::fromLocal8Bit(e.what()));
         }
+        return false;
     };
     SplashImage->setPixmap(core::pictures::Splash(QStringLiteral("Ovixian")));
-    for (const auto &step : std::initializer_list<std::function<void()>>{
-             [] { imodVista::GetAppDataFolder(); }, [this] { ReadProductInfo(); },
-             [this] { LoadSplashPicture(); }, [this] { lblVersion->setText(VersionText()); }})
-        run(step);
+    // The program's names stand until the folder's product file gives others, so that every
+    // box names the program, the folder's own failure included.
+    auto &settings = Global::CentreSettings();
+    settings.setApplicationName(QStringLiteral("Ovixian"));
+    settings.setShortAppName(QStringLiteral("Ovix"));
+    // Without the application data folder (told once) its files are not looked for.
+    if (run([] { imodVista::GetAppDataFolder(); })) {
+        run([this] { ReadProductInfo(); });
+        run([this] { LoadSplashPicture(); });
+    }
+    run([this] { lblVersion->setText(VersionText()); });
     // On the screen before the print settings: the printers' look-up and the settings'
     // writes, each synced, take some tenths of a second on a busy machine.
     showForm();
@@ -242,7 +251,11 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
     begin("files of ended copies");
     os::removeFilesOfEndedCopies(os::Folders::temp());
     begin("application files");
-    shell::InstallApplicationFiles();
+    try {
+        shell::InstallApplicationFiles();
+    } catch (const vb::Error &) {
+        // No application data folder to put them in: the splash has told it.
+    }
     // One date order from the start: the language file's pattern for the user's locale.
     begin("date format");
     Global::LoadDateFormat();

@@ -4,11 +4,12 @@
 
 #include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "core/imodlanguage.h"
 #include "platform/jet/connection.h"
+#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
-#include "platform/ui/events.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/windowregistry.h"
@@ -837,4 +838,36 @@ TEST_F(StartupTest, OpenButtonKeepsTheDataPathFileForTheShowing)
     open->cmdPractice->click();
     EXPECT_TRUE(signedIn());
     EXPECT_EQ(dataPathLines(), QStringList({"/srv/swim", "club.mdb", "Y", ""}));
+}
+
+// An application data folder that cannot be made (its place taken by a file, the share it
+// lies on gone) is told once as the program starts, naming the folder, by the program's own
+// name; the start goes on to the data-file window, from which a data file elsewhere opens.
+TEST_F(StartupTest, AnApplicationDataFolderThatCannotBeMadeIsToldOnceAndTheStartGoesOn)
+{
+    const QString usualDates = imodLanguage::Translate(QStringLiteral("DateFormat"));
+    const QString folder = dir.write(QStringLiteral("taken"), "a file") + QStringLiteral("/home");
+    EnvGuard home("OVIXIAN_HOME", folder.toUtf8());
+    // As in a process just started: the names are read by the splash.
+    Global::CentreSettings().setApplicationName({});
+    Global::CentreSettings().setShortAppName({});
+    ui::DialogScript boxes(ui::DialogScript::Mode::Record);
+    boxes.answer(ui::vbOK);
+
+    const QPointer<frmSplash> splash = Forms::shared<frmSplash>();
+    EXPECT_NO_THROW(shell::StartBehindSplash(splash));
+    splash->Timer1_Timer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return openWindow() != nullptr; }, 60000));
+    EXPECT_TRUE(openWindow()->isVisible());
+    EXPECT_EQ(openWindow()->caption(), QStringLiteral("Welcome to Ovixian"));
+    // Dates in the program's own order, from the language texts built into it.
+    EXPECT_EQ(Global::DateFormat, usualDates);
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.failures().join(QLatin1Char('\n')).toStdString();
+    const ui::ShownDialog &told = boxes.shown().first();
+    EXPECT_EQ(told.title, QStringLiteral("Minor Error"));
+    EXPECT_TRUE(told.text.contains(folder)) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QStringLiteral("Ovix will continue loading")))
+        << told.text.toStdString();
+    EXPECT_TRUE(boxes.failures().isEmpty())
+        << boxes.failures().join(QLatin1Char('\n')).toStdString();
 }

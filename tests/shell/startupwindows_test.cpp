@@ -77,7 +77,8 @@ TEST_F(SplashTest, ProductNames)
     const Case cases[] = {
         {nullptr, "Ovixian", "Ovix", false},
         {"Dolphin Swim Office\r\nDolphin\r\nextra\r\n", "Dolphin Swim Office", "Dolphin", false},
-        {"Dolphin Swim Office\r\n", "unset", "unset", true},
+        // A file cut short is told, by the program's own names, which stand.
+        {"Dolphin Swim Office\r\n", "Ovixian", "Ovix", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fullName);
@@ -99,6 +100,8 @@ TEST_F(SplashTest, ProductNames)
             EXPECT_TRUE(
                 script->shown()[0].text.startsWith("An error occurred when loading the splash "
                                                    "screen and printer settings.\r\nErr#62 - "));
+            EXPECT_TRUE(script->shown()[0].text.endsWith("please report it to Ovix."))
+                << script->shown()[0].text.toStdString();
         } else {
             EXPECT_TRUE(script->shown().isEmpty());
         }

@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace os {
@@ -32,8 +34,15 @@ QString Folders::appData()
         path = QDir(base).filePath(QStringLiteral("Ovixian"));
     }
     path = QDir::cleanPath(QDir(path).absolutePath());
-    if (!QDir().mkpath(path))
-        throw vb::Error(PathFileAccessError);
+    if (!QDir().mkpath(path)) {
+        // Named with the system's reason: every later step that needs the folder tells the
+        // user this description.
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        throw vb::Error(PathFileAccessError,
+                        QStringLiteral("Path/File access error: the folder '%1' could not be "
+                                       "made (%2)")
+                            .arg(path, why));
+    }
     return path + QLatin1Char('/');
 }
 

@@ -12,7 +12,8 @@ class Folders
 public:
     // The application data folder, ending in "/": $OVIXIAN_HOME when set, else the
     // user's XDG data folder followed by "Ovixian". Created (with its parents) when
-    // missing; a folder that cannot be created raises vb::Error 75.
+    // missing; a folder that cannot be created raises vb::Error 75, whose description
+    // names the folder and the system's reason.
     static QString appData();
     // The folder the program's executable lies in, without a trailing "/".
     static QString program();
