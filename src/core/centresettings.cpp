@@ -1,7 +1,10 @@
 #include "centresettings.h"
 
 #include "core/imodlanguage.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
+
+#include <QLocale>
 
 namespace Global {
 
@@ -15,6 +18,8 @@ void LoadDateFormat()
 {
     DateFormat = imodLanguage::Translate(QStringLiteral("DateFormat"));
     vb::SetShortDateFormat(DateFormat);
+    const bool comma = QLocale().decimalPoint() == QLatin1String(",");
+    vb::SetDecimalSeparator(comma ? QLatin1Char(',') : QLatin1Char('.'));
 }
 
 void LoadGlobalSettings()

@@ -18,6 +18,8 @@ inline QString DateFormat;
 // date (vb::SetShortDateFormat), so that a date reads and shows alike wherever the
 // program writes it: by DateFormat, "Short Date", CStr or the general date. A pattern the
 // runtime cannot take as a short date (no language entry) leaves the runtime's own.
+// The runtime reads typed numbers with the user's locale's decimal symbol too
+// (vb::SetDecimalSeparator: ',' where the locale's is a comma, else '.').
 void LoadDateFormat();
 
 // Loads the centre's settings from the open data file and the date format (LoadDateFormat).

@@ -1,6 +1,7 @@
 #include "core/centresettings.h"
 #include "core/csupercollection.h"
 #include "core/globaldata.h"
+#include "core/numbertext.h"
 #include "datafile.h"
 
 #include "platform/jet/recordset.h"
@@ -13,6 +14,7 @@
 
 #include <QLocale>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -210,11 +212,13 @@ TEST_F(GlobalSettingsTest, TheDateFormatIsTheRuntimesShortDateInEveryLocale)
         QLocale locale;
         const char *pattern;
         const char *shown; // the 12th of November 2026
+        std::optional<qint64> typed; // "12,50" typed into an amount box
     } cases[] = {
-        {QLocale::c(), "mm/dd/yyyy", "11/12/2026"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "mm/dd/yyyy", "11/12/2026"},
-        {QLocale(QLocale::English, QLocale::Australia), "dd/mm/yyyy", "12/11/2026"},
-        {QLocale(QLocale::German, QLocale::Germany), "dd.mm.yyyy", "12.11.2026"},
+        {QLocale::c(), "mm/dd/yyyy", "11/12/2026", std::nullopt},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "mm/dd/yyyy", "11/12/2026",
+         std::nullopt},
+        {QLocale(QLocale::English, QLocale::Australia), "dd/mm/yyyy", "12/11/2026", std::nullopt},
+        {QLocale(QLocale::German, QLocale::Germany), "dd.mm.yyyy", "12.11.2026", 125000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -227,6 +231,10 @@ TEST_F(GlobalSettingsTest, TheDateFormatIsTheRuntimesShortDateInEveryLocale)
         EXPECT_EQ(vb::Format(paid, QStringLiteral("Short Date")), shown);
         EXPECT_EQ(vb::CStr(paid), shown + " 9:05:00 AM");
         EXPECT_EQ(vb::CDate(shown), vb::makeDateTime(2026, 11, 12));
+        // Amounts typed with the locale's decimal symbol; what the program shows reads back.
+        const auto typed = core::ReadCurrency(QStringLiteral("12,50"));
+        EXPECT_EQ(typed ? std::optional<qint64>(typed->raw()) : std::nullopt, c.typed);
+        EXPECT_EQ(core::ReadCurrency(QStringLiteral("$1,234.50")), vb::Currency::fromRaw(12345000));
     }
 
     // A language file whose entry is no date pattern leaves the runtime's short date alone.

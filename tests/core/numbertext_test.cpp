@@ -22,6 +22,8 @@ TEST(NumberText, ReadAsTheColumnTakesIt)
         {"1e400", std::nullopt, std::nullopt},
         {"abc", std::nullopt, std::nullopt},
         {"12;3", std::nullopt, std::nullopt},
+        {"12,50", std::nullopt, std::nullopt}, // a decimal comma where the point is the symbol
+        {"1,2,3", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
         {"  ", std::nullopt, std::nullopt},
     };
@@ -44,6 +46,9 @@ TEST(NumberText, AnAmountIsReadOnlyWhenTheFileKeepsItExactly)
     } cases[] = {
         {"$4.00", 40000},
         {"(4.00)", -40000},
+        {"$1,234.50", 12345000},
+        {"12,50", std::nullopt}, // never 1250
+        {"1.234,50", std::nullopt},
         {"99999999999.9999", 999999999999999},
         {"-$99,999,999,999.9999", -999999999999999},
         {"100000000000", std::nullopt},

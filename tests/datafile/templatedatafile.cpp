@@ -5,6 +5,7 @@
 #include "core/structure.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ void KeepProgramGlobals(Restore &restore)
         .keep(Global::CurrentUserId)
         .keep(Global::CurrentDataFile);
     restore.undo([pattern = vb::ShortDateFormat()] { vb::SetShortDateFormat(pattern); });
+    restore.undo([symbol = vb::DecimalSeparator()] { vb::SetDecimalSeparator(symbol); });
     restore.undo([locale = QLocale()] { QLocale::setDefault(locale); });
     GlobalSettings &settings = Global::CentreSettings();
     restore.undo([&settings, folder = settings.DataFilesDirectory(),

@@ -110,10 +110,11 @@ QVariant fromStorage(const QVariant &raw, JetType type)
     case JetType::Currency:
         if (isNumber(raw))
             return QVariant::fromValue(vb::Currency(raw.toDouble()));
+        // A text read as written, whatever the workstation's regional settings.
         if (isText)
-            if (const auto c = vb::Currency::parse(raw.toString()))
+            if (const auto c = vb::Currency::parse(raw.toString(), vb::Separators::Written))
                 return QVariant::fromValue(*c);
-        return isText && vb::IsNumeric(raw) ? raw : QVariant();
+        return QVariant();
     case JetType::Date:
         if (isText) {
             const QDateTime d = vb::fromStorageText(raw.toString());

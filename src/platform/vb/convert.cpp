@@ -246,12 +246,23 @@ double Val(const QString &text)
             t += e;
     }
     detail::NumericText parsed;
-    if (!detail::parseNumeric(QString::fromLatin1(t.data(), qsizetype(t.size())), parsed))
+    if (!detail::parseNumeric(QString::fromLatin1(t.data(), qsizetype(t.size())), parsed,
+                              Separators::Written))
         return 0;
     const double v = detail::toDouble(parsed);
     if (!std::isfinite(v))
         detail::raise(err::Overflow);
     return v;
+}
+
+bool SetDecimalSeparator(QChar symbol)
+{
+    return detail::setRegionalDecimalSymbol(symbol);
+}
+
+QChar DecimalSeparator()
+{
+    return detail::regionalDecimalSymbol();
 }
 
 bool IsNumeric(const QVariant &value)

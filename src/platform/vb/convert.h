@@ -36,6 +36,15 @@ QString CStr(const QVariant &value);
 // (Val("12abc") = 12, Val(" 1 2 3") = 123, Val("&HFF") = 255, Val("abc") = 0).
 double Val(const QString &text);
 
+// The regional decimal symbol with which CDbl, CCur, CLng, CInt, IsNumeric and Format
+// read a number typed as text: '.' until set, or ','. Under ',' "12,50" and "1.234,50"
+// read as 12.5 and 1234.5; the point the program writes ("12.50", "$1,234.50") reads the
+// same under both, and a thousands separator stands only between groups of three digits
+// ("12,50" under '.' is no number). Val and the data file's texts keep the point alone
+// (Separators::Written). Any other symbol is refused (false) and the one in use kept.
+bool SetDecimalSeparator(QChar symbol);
+QChar DecimalSeparator();
+
 // True when CDbl would succeed (numbers, True/False, numeric text); False for Null and "".
 bool IsNumeric(const QVariant &value);
 // True when CDate would succeed on the value (a date, or text CDate reads).

@@ -56,10 +56,10 @@ Currency::Currency(double value)
     m_raw = qint64(detail::roundEven(scaled));
 }
 
-std::optional<Currency> Currency::parse(const QString &text)
+std::optional<Currency> Currency::parse(const QString &text, Separators separators)
 {
     detail::NumericText n;
-    if (!detail::parseNumeric(text, n))
+    if (!detail::parseNumeric(text, n, separators))
         return std::nullopt;
     if (n.radix)
         return Currency(n.radixValue);

@@ -10,6 +10,11 @@
 
 namespace vb {
 
+// How the separators of a number written as text are read: as the user types them in the
+// regional settings (SetDecimalSeparator, convert.h), or as the program and the data file
+// write them ("1,234.5"), which every workstation reads the same.
+enum class Separators { Regional, Written };
+
 // Money: a 64-bit fixed-point number with four decimals, the data file's CURRENCY.
 // Every result is rounded to four decimals half to even; a result beyond the range
 // (+-922,337,203,685,477.5807) raises Overflow (6), a division by zero Division by zero (11).
@@ -41,9 +46,12 @@ public:
         c.m_raw = raw;
         return c;
     }
-    // Reads "4", "4.5", "$4.00", "-$4.00", "$-4.00", "(4.00)", "1,234.5", " 12 ", "1e3";
-    // nothing when the text is no amount. Overflow (6) when it is too large.
-    static std::optional<Currency> parse(const QString &text);
+    // Reads "4", "4.5", "$4.00", "-$4.00", "$-4.00", "(4.00)", "1,234.5", " 12 ", "1e3",
+    // and with a regional decimal comma "12,50" and "1.234,50" too; nothing when the text
+    // is no amount ("12,50" where the point is the decimal symbol). Overflow (6) when it
+    // is too large.
+    static std::optional<Currency> parse(const QString &text,
+                                         Separators separators = Separators::Regional);
 
     constexpr qint64 raw() const noexcept { return m_raw; }
     // This amount times numerator / denominator, rounded once, half to even, to the

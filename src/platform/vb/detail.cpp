@@ -2,6 +2,7 @@
 
 #include "platform/vb/error.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -69,9 +70,82 @@ bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
+// Set at the start and when the settings load again; read from any thread.
+std::atomic<char16_t> &regionalDecimal()
+{
+    static std::atomic<char16_t> symbol{u'.'};
+    return symbol;
+}
+
+// Digits with a decimal point and thousands separators, into out as digits, '.' and
+// digits. The point is the last separator when it comes once: a '.' always (the
+// program writes amounts so, whatever the region) and a ',' where the region's decimal
+// symbol is one; the other mark then separates thousands. Without a point the region's
+// thousands separator may stand alone ("1,234" or "1.234.567"). Thousands separators
+// stand only between groups of three digits after a first group of one to three that
+// does not begin with 0, so that "12,50" is never 1250 and "1.234,50" never 1.234.
+bool readDigits(QStringView run, Separators separators, std::string &out)
+{
+    const bool commaPoint = separators == Separators::Regional && regionalDecimal().load() == u',';
+    qsizetype pointAt = -1;
+    QChar point;
+    for (qsizetype k = run.size() - 1; k >= 0; --k) {
+        if (isDigit(run[k]))
+            continue;
+        if (run.count(run[k]) == 1 && (run[k] == QLatin1Char('.') || commaPoint)) {
+            pointAt = k;
+            point = run[k];
+        }
+        break;
+    }
+    const QChar group = point == QLatin1Char('.')   ? QLatin1Char(',')
+                        : point == QLatin1Char(',') ? QLatin1Char('.')
+                        : commaPoint                ? QLatin1Char('.')
+                                                    : QLatin1Char(',');
+    const QStringView whole = pointAt < 0 ? run : run.first(pointAt);
+    const QStringView fraction = pointAt < 0 ? QStringView() : run.sliced(pointAt + 1);
+    out.clear();
+    if (whole.contains(group)) {
+        qsizetype groups = 0;
+        for (const QStringView part : whole.tokenize(group)) {
+            const bool fits =
+                groups == 0 ? part.size() >= 1 && part.size() <= 3 && part[0] != QLatin1Char('0')
+                            : part.size() == 3;
+            if (!fits)
+                return false;
+            ++groups;
+        }
+    }
+    for (const QChar c : whole) {
+        if (isDigit(c))
+            out += char(c.unicode());
+        else if (c != group)
+            return false;
+    }
+    const bool anyWhole = !out.empty();
+    if (pointAt >= 0)
+        out += '.';
+    for (const QChar c : fraction)
+        out += char(c.unicode()); // digits only: the point is the last separator
+    return anyWhole || !fraction.isEmpty();
+}
+
 } // namespace
 
-bool parseNumeric(QStringView text, NumericText &out)
+QChar regionalDecimalSymbol()
+{
+    return QChar(regionalDecimal().load());
+}
+
+bool setRegionalDecimalSymbol(QChar symbol)
+{
+    if (symbol != QLatin1Char('.') && symbol != QLatin1Char(','))
+        return false;
+    regionalDecimal().store(symbol.unicode());
+    return true;
+}
+
+bool parseNumeric(QStringView text, NumericText &out, Separators separators)
 {
     out = NumericText();
     qsizetype i = 0;
@@ -133,29 +207,12 @@ bool parseNumeric(QStringView text, NumericText &out)
             return false;
         out.negative = true;
     }
-    bool any = false;
-    while (i < end) {
-        const QChar c = text[i];
-        if (isDigit(c)) {
-            out.digits += char(c.unicode());
-            any = true;
-        } else if (c == QLatin1Char(',') && any) {
-            // thousands separator
-        } else {
-            break;
-        }
+    // The digits with their separators, up to the first character that is neither.
+    const qsizetype runStart = i;
+    while (i < end &&
+           (isDigit(text[i]) || text[i] == QLatin1Char('.') || text[i] == QLatin1Char(',')))
         ++i;
-    }
-    if (i < end && text[i] == QLatin1Char('.')) {
-        out.digits += '.';
-        ++i;
-        while (i < end && isDigit(text[i])) {
-            out.digits += char(text[i].unicode());
-            any = true;
-            ++i;
-        }
-    }
-    if (!any)
+    if (!readDigits(text.sliced(runStart, i - runStart), separators, out.digits))
         return false;
     if (i < end && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
         ++i;

@@ -25,6 +25,8 @@ inline constexpr const char *DayNames[7] = {"Sunday",   "Monday", "Tuesday", "We
 
 // Numeric text in the runtime's lenient form ("  -$1,234.50 ", "(4)", "1e3", "&HFF"),
 // normalised for strtod ("-1234.50", "1e3"). False when the text is no number.
+// Regional reads the separators as the user types them (SetDecimalSeparator, convert.h);
+// Written as the program and the data file write them, the same on every workstation.
 struct NumericText
 {
     bool negative = false;
@@ -33,7 +35,9 @@ struct NumericText
     bool radix = false; // &H / &O text: value holds it
     qint64 radixValue = 0;
 };
-bool parseNumeric(QStringView text, NumericText &out);
+bool parseNumeric(QStringView text, NumericText &out, Separators separators = Separators::Regional);
+QChar regionalDecimalSymbol();
+bool setRegionalDecimalSymbol(QChar symbol);
 double toDouble(const NumericText &n);
 
 // Text in one of the date and time forms CDate reads.

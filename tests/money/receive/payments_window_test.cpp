@@ -535,7 +535,9 @@ TEST_F(PaymentsWindow, CellEditsWriteBackAndRecalculate)
         bool oops;
     } cases[] = {{"12.5", "$12.50", "$12.50", "$1322.00", false},
                  {"-5", "-$5.00", "-$5.00", "$1339.50", false},
-                 {"abc", "$0.00", "$0.00", "$1334.50", true}};
+                 {"abc", "$0.00", "$0.00", "$1334.50", true},
+                 // A decimal comma where the point is the symbol: no amount, never $1250.00.
+                 {"12,50", "$0.00", "$0.00", "$1334.50", true}};
     for (const auto &c : cases) {
         const int before = script->shown().size();
         if (c.oops)

@@ -495,6 +495,32 @@ TEST_F(RecordsetTest, AValueItsColumnCannotStandForReadsAsNull)
     EXPECT_EQ(each.recordCount(), 3);
 }
 
+// An amount the file keeps as text reads as it was written on every workstation,
+// whatever the decimal symbol of the one reading it; one written with a decimal comma
+// is none on every one.
+TEST_F(RecordsetTest, AnAmountKeptAsTextReadsAlikeUnderEveryDecimalSymbol)
+{
+    struct Restore
+    {
+        QChar symbol = vb::DecimalSeparator();
+        ~Restore() { vb::SetDecimalSeparator(symbol); }
+    } restore;
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "UPDATE Students SET Balance = '1,234' WHERE StudentID = 2;"
+                           "UPDATE Students SET Balance = '12,50' WHERE StudentID = 3;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const QChar symbol : {QLatin1Char('.'), QLatin1Char(',')}) {
+        SCOPED_TRACE(char(symbol.unicode()));
+        ASSERT_TRUE(vb::SetDecimalSeparator(symbol));
+        Recordset rs(db, QStringLiteral("SELECT Balance FROM Students WHERE StudentID > 1 "
+                                        "ORDER BY StudentID"));
+        EXPECT_EQ(rs.value(0).value<vb::Currency>(), vb::Currency(1234));
+        rs.moveNext();
+        EXPECT_TRUE(rs.value(0).isNull());
+    }
+}
+
 // The values of a row as read are there as stored, in a snapshot and in a table read a
 // page at a time, each what value() makes its QVariant of; a row being changed or added,
 // or changed since it was read, has them only through value().

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using vb::makeDateTime;
 
 namespace {
@@ -186,6 +188,63 @@ TEST(VbConvert, ValReadsTheLeadingNumber)
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(vb::Val(QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
+// A number typed under either regional decimal symbol reads as the number meant, or as
+// none: a thousands separator stands only between groups of three digits, so "12,50"
+// is never 1250, and the program's own form ("$1,234.50") reads the same everywhere.
+TEST(VbConvert, TypedNumbersReadAsMeantUnderEitherDecimalSymbol)
+{
+    struct Restore
+    {
+        QChar symbol = vb::DecimalSeparator();
+        ~Restore() { vb::SetDecimalSeparator(symbol); }
+    } restore;
+    const std::optional<double> none;
+    const struct
+    {
+        const char *text;
+        std::optional<double> point; // under '.'
+        std::optional<double> comma; // under ','
+    } cases[] = {
+        {"12.50", 12.5, 12.5},        {"$12.50", 12.5, 12.5},
+        {"12,50", none, 12.5},        {"$12,50", none, 12.5},
+        {"-12,5", none, -12.5},       {",5", none, 0.5},
+        {"1,234.50", 1234.5, 1234.5}, {"-$1,234,567.25", -1234567.25, -1234567.25},
+        {"1.234,50", none, 1234.5},   {"1.234.567,5", none, 1234567.5},
+        {"1,234", 1234, 1.234},       {"1.234", 1.234, 1.234},
+        {"1.234.567", none, 1234567}, {"1,234,567", 1234567, none},
+        {"1,2,3", none, none},        {"12,5,0", none, none},
+        {"0,500", none, 0.5},         {"1,", none, 1},
+        {"1.234.5", none, none},      {"1,234,5", none, none},
+        {"12,50.00", none, none},     {"1,5e3", none, 1500},
+    };
+    for (const QChar symbol : {QLatin1Char('.'), QLatin1Char(',')}) {
+        ASSERT_TRUE(vb::SetDecimalSeparator(symbol));
+        for (const auto &c : cases) {
+            const std::optional<double> expected = symbol == QLatin1Char('.') ? c.point : c.comma;
+            SCOPED_TRACE(std::string(c.text) + " under " + char(symbol.unicode()));
+            const QVariant typed = text(c.text);
+            EXPECT_EQ(vb::IsNumeric(typed), expected.has_value());
+            const auto amount = vb::Currency::parse(typed.toString());
+            EXPECT_EQ(amount.has_value(), expected.has_value());
+            if (!expected) {
+                EXPECT_EQ(raisedBy([&] { vb::CDbl(typed); }), vb::err::TypeMismatch);
+                EXPECT_EQ(raisedBy([&] { vb::CCur(typed); }), vb::err::TypeMismatch);
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(vb::CDbl(typed), *expected);
+            EXPECT_EQ(vb::CCur(typed), vb::Currency(*expected));
+            EXPECT_EQ(*amount, vb::Currency(*expected));
+        }
+        // What the program and the data file write reads the same on every workstation.
+        EXPECT_EQ(vb::Currency::parse(QStringLiteral("1,234"), vb::Separators::Written),
+                  vb::Currency(1234));
+        EXPECT_FALSE(vb::Currency::parse(QStringLiteral("12,50"), vb::Separators::Written));
+        EXPECT_DOUBLE_EQ(vb::Val(QStringLiteral("12,50")), 12);
+    }
+    EXPECT_FALSE(vb::SetDecimalSeparator(QChar(0x066B)));
+    EXPECT_EQ(vb::DecimalSeparator(), QLatin1Char(','));
 }
 
 TEST(VbConvert, IsNumericIsNullAndNz)

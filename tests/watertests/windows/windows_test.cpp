@@ -11,6 +11,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/convert.h"
 #include "support/screenshot.h"
 #include "support/stoppeddesk.h"
 #include "support/textfit.h"
@@ -401,6 +402,8 @@ TEST_F(WaterTestWindowsTest, EachRefusedBoxInOrder)
         {1, "31/02/2010", "The Date you entered is not valid. Please correct this."},
         {2, "noon", "The Time you entered is not valid. Please correct this."},
         {3, "abc", "The pH value you entered is not numeric. Please check this and try again."},
+        // A decimal comma where the point is the symbol: no reading, never 72.
+        {3, "7,2", "The pH value you entered is not numeric. Please check this and try again."},
         {4, "x", "The Free Chlorine value you entered is not numeric. Please check this and try "
                  "again."},
         {5, "x", "The Total Chlorine value you entered is not numeric. Please check this and try "
@@ -440,6 +443,38 @@ TEST_F(WaterTestWindowsTest, EachRefusedBoxInOrder)
         d->unload(ui::CloseReason::Code);
     }
     EXPECT_EQ(count(), 0);
+}
+
+// A reading typed on a desk whose decimal symbol is a comma is the one another desk, with
+// a point, shows and saves again unchanged.
+TEST_F(WaterTestWindowsTest, DesksWithACommaAndAPointReadAReadingAlike)
+{
+    struct Restore
+    {
+        QChar symbol = vb::DecimalSeparator();
+        ~Restore() { vb::SetDecimalSeparator(symbol); }
+    } restore;
+    const QString saved = QStringLiteral("pH = 7.2 AND [Free] = 1.5 AND Alkalinity = 1234.5");
+    ASSERT_TRUE(vb::SetDecimalSeparator(QLatin1Char(',')));
+    auto *list = openList();
+    auto *d = newTest(list);
+    d->setFieldText(3, QStringLiteral("7,2"));
+    d->setFieldText(4, QStringLiteral("1.5")); // as the program shows it
+    d->setFieldText(7, QStringLiteral("1.234,5"));
+    ASSERT_TRUE(d->cmdSave_Click());
+    flush();
+    EXPECT_EQ(count(saved), 1);
+
+    ASSERT_TRUE(vb::SetDecimalSeparator(QLatin1Char('.')));
+    list->cmdEdit_Click();
+    ASSERT_EQ(editWindows().size(), 1);
+    auto *e = editWindows().first();
+    EXPECT_EQ(e->fieldText(3), "7.2");
+    EXPECT_EQ(e->fieldText(4), "1.5");
+    EXPECT_EQ(e->fieldText(7), "1234.5");
+    ASSERT_TRUE(e->cmdSave_Click());
+    flush();
+    EXPECT_EQ(count(saved), 1);
 }
 
 TEST_F(WaterTestWindowsTest, EditKeepsEmptiedTextsButNotes)
