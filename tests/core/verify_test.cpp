@@ -1634,6 +1634,63 @@ TEST_F(VerifyCurrentFile, ACheckClearsOnlyTheMarksMadeBeforeItBegan)
     EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
 }
 
+// Another workstation moves a booking whose payment names another student while the check
+// walks the bookings: the booking anew past the walk's end carries the payment, and the move
+// marks it. The check leaves that mark, and the next open puts the payment right.
+TEST_F(VerifyCurrentFile, APaymentMovedPastTheWalkWhileItIsCheckedIsPutRightAtTheNextOpen)
+{
+    auto &db = Global::DbConnection();
+    // Past the first range of booking keys: the walk reaches it after the move.
+    db.execute(QStringLiteral("INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (50, "
+                              "2, 1)"));
+    db.execute(QStringLiteral("INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES "
+                              "(7, 50, 3, 5)"));
+    ASSERT_GT(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &other), SQLITE_OK);
+    static sqlite3 *otherHandle = nullptr;
+    static bool moved = false;
+    otherHandle = other;
+    moved = false;
+    static const auto onOpen = +[](sqlite3 *opened, const char **, const sqlite3_api_routines *) {
+        sqlite3_trace_v2(
+            opened, SQLITE_TRACE_STMT,
+            [](unsigned, void *, void *statement, void *) {
+                const QString sql =
+                    QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+                // As the first range is weighed, the move as a move writes it.
+                if (!moved && sql.contains("BETWEEN")) {
+                    moved = sqlite3_exec(otherHandle,
+                                         "INSERT INTO Bookings (BookingID, StudentID, ClassID, "
+                                         "Status) VALUES (60, 2, 1, 'Confirmed'); "
+                                         "UPDATE Payments SET BookingID = 60 WHERE BookingID = "
+                                         "50; UPDATE Bookings SET Status = 'Moved' WHERE "
+                                         "BookingID = 50;",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+                }
+                return 0;
+            },
+            nullptr);
+        return SQLITE_OK;
+    };
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    sqlite3_close(other);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(scalar("SELECT BookingID FROM Payments WHERE PaymentID = 7").toInt(), 60);
+    EXPECT_GT(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    EXPECT_EQ(scalar("SELECT SID FROM Payments WHERE PaymentID = 7").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+}
+
 // A file whose triggers count the marks without their order (an earlier program's) gets them
 // anew at the next open, which checks its payments once; from then on a mark raises both counts.
 TEST_F(VerifyCurrentFile, TriggersThatCountWithoutTheOrderAreMadeAnew)
