@@ -606,7 +606,7 @@ private:
 // A plan row charges each student once whatever moves come between its groups: a student
 // moved on another workstation while the row charges, and one moved after a charge stopped
 // part-way, before the next log-in charges the row on. The moved booking carries its
-// instalment to its new key.
+// instalment to its new key; a booking deleted before its group is charged nothing.
 TEST_F(DueWork, APlanRowChargesEachStudentOnceWhateverMovesComeBetweenItsGroups)
 {
     const qint32 other = addClass(program, QStringLiteral("Level 2"));
@@ -630,6 +630,9 @@ TEST_F(DueWork, APlanRowChargesEachStudentOnceWhateverMovesComeBetweenItsGroups)
                               .arg(booked[0]));
             execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1")
                               .arg(booked[0]));
+            // And the fifth, which owes nothing yet, deleted.
+            execElsewhere(
+                QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(booked[4]));
         };
         if (stopped) {
             runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Payments WHEN "
@@ -649,19 +652,20 @@ TEST_F(DueWork, APlanRowChargesEachStudentOnceWhateverMovesComeBetweenItsGroups)
                       imodEnrolments::ChargeOutcome::Charged);
             EXPECT_TRUE(between.ran);
         }
-        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = 30")), 6);
-        EXPECT_EQ(count(QStringLiteral("SELECT DISTINCT SID FROM Payments WHERE ChargeAmount = 30")),
-                  6);
-        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1")
-                            .arg(booked[0])),
-                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = 30")), 5);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT DISTINCT SID FROM Payments WHERE ChargeAmount = 30")), 5);
+        for (const qint32 b : {booked[0], booked[4]})
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(b)),
+                      0)
+                << b;
         EXPECT_EQ(runFlag(row), 1);
     }
 }
 
 // The due cancellations are listed first and each written in a transaction of its own: one
-// that another workstation puts off to a later day, moves or cancels after the list was read
-// is left as that workstation left it, and a second run cancels nothing twice.
+// that another workstation puts off to a later day, moves, cancels or deletes after the list
+// was read is left as that workstation left it, and a second run cancels nothing twice.
 TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
 {
     const qint32 other = addClass(program, QStringLiteral("Level 2"));
@@ -669,7 +673,8 @@ TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
     const qint32 putOff = pending(today().addDays(-2));
     const qint32 moved = pending(today().addDays(-2));
     const qint32 cancelled = pending(today().addDays(-2));
-    for (const qint32 b : {due, putOff, moved, cancelled})
+    const qint32 deleted = pending(today().addDays(-2));
+    for (const qint32 b : {due, putOff, moved, cancelled, deleted})
         charge(b, vb::Currency(40));
     BeforeTransaction between(1, [&] {
         execElsewhere(QStringLiteral("UPDATE Bookings SET CancelDate = #%1# WHERE BookingID = %2")
@@ -688,6 +693,7 @@ TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
         execElsewhere(
             QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1")
                 .arg(cancelled));
+        execElsewhere(QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(deleted));
     });
     EXPECT_EQ(imodEnrolments::ProcessDueCancellations(today(), true), 1);
     EXPECT_TRUE(between.ran);
@@ -697,11 +703,8 @@ TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
         qint32 booking;
         const char *status;
         int credits;
-    } cases[] = {{due, "Cancelled", 1},
-                 {putOff, "Confirmed", 0},
-                 {moved, "Moved", 0},
-                 {movedTo, "Confirmed", 0},
-                 {cancelled, "Cancelled", 0}};
+    } cases[] = {{due, "Cancelled", 1},     {putOff, "Confirmed", 0},    {moved, "Moved", 0},
+                 {movedTo, "Confirmed", 0}, {cancelled, "Cancelled", 0}, {deleted, "", 0}};
     const auto credits = [&](qint32 b) {
         return count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND ReceiptNo = "
                                     "'Cancelled'")
