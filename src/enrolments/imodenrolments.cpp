@@ -490,9 +490,12 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
             }
             // The booking as it is now: an earlier student's question may have waited while
             // another workstation moved this one (found by its first new row, at its new key
-            // and class) or deleted it (nothing to offer the credit on).
+            // and class), or deleted or cancelled it (no enrolment to offer the credit on).
             const qint32 booking = bookingCarrying(c.firstRow, c.studentId);
             if (booking == 0)
+                continue;
+            if (const QString status = GetBookingStatus(booking);
+                status != BookingStatus::Confirmed && status != BookingStatus::Tentative)
                 continue;
             const qint32 classId = booking == c.bookingId ? c.classId : GetBookingClassID(booking);
             OfferStudentCredit(booking, c.studentId, classId,

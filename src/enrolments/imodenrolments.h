@@ -208,8 +208,8 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
 // are read in one statement: a student not in credit before any of those bookings is not
 // asked. Each booking is taken as it is when its turn comes, found by its first new row:
 // one another workstation moved while an earlier question waited is offered at its new key
-// and class, one it deleted is offered nothing. A failure is shown ("Charge Student Error")
-// and ends the offers.
+// and class, one it deleted or cancelled is offered nothing. A failure is shown ("Charge Student
+// Error") and ends the offers.
 void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo);
 
 } // namespace imodEnrolments

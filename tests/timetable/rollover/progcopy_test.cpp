@@ -944,14 +944,20 @@ TEST_F(ProgCopyTest, ACopyMovedWhileItsCreditQuestionWaitsTakesTheCreditAtItsNew
 
 // The credit questions after a group go student by student; a later student's copy that
 // another workstation moves while an earlier student's question waits is offered the credit
-// where the move put it, and one it deletes is offered nothing: no credit goes onto a
-// booking that is no longer in the file.
-TEST_F(ProgCopyTest, ALaterCopyMovedOrDeletedWhileAnEarlierQuestionWaitsIsOfferedAsItIsNow)
+// where the move put it, and one it deletes or cancels is offered nothing: no credit goes
+// onto a booking that is no longer an enrolment.
+TEST_F(ProgCopyTest, ALaterCopyChangedWhileAnEarlierQuestionWaitsIsOfferedAsItIsNow)
 {
     const vb::Currency price(150), credit(37);
-    for (const bool deleted : {false, true}) {
-        SCOPED_TRACE(deleted ? "deleted" : "moved");
-        const QString name = deleted ? QStringLiteral("Deleted") : QStringLiteral("Moved");
+    enum Change { Moved, Deleted, Cancelled };
+    const struct
+    {
+        const char *name;
+        Change change;
+    } cases[] = {{"Moved", Moved}, {"Deleted", Deleted}, {"Cancelled", Cancelled}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString name = QString::fromLatin1(k.name);
         const qint32 from = addProgram(QStringLiteral("Term ") + name);
         const qint32 level1 = addClass(from, QStringLiteral("Level 1"));
         addClass(from, QStringLiteral("Level 2"));
@@ -989,18 +995,29 @@ TEST_F(ProgCopyTest, ALaterCopyMovedOrDeletedWhileAnEarlierQuestionWaitsIsOffere
                                .arg(students[1])
                                .arg(ofCopy))
                          .toInt();
-            if (deleted) {
+            const QString closing =
+                QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, "
+                               "ChargeGST, Amount, DiscountAmount, DiscountGST, ChargeFor, "
+                               "ReceiptNo) VALUES (%1, %2, 'C', %3, 0, 0, 0, 0, 'Closing', %4)");
+            switch (k.change) {
+            case Deleted:
                 // As the booking window deletes one: a row closing what it owes, the row gone.
-                execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, "
-                                             "ChargeAmount, ChargeGST, Amount, DiscountAmount, "
-                                             "DiscountGST, ChargeFor) VALUES (%1, %2, 'C', %3, "
-                                             "0, 0, 0, 0, 'Closing')")
-                                  .arg(second)
+                execElsewhere(closing.arg(second)
                                   .arg(students[1])
-                                  .arg(Global::SqlNumber(-price)));
+                                  .arg(Global::SqlNumber(-price), QStringLiteral("Null")));
                 execElsewhere(
                     QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(second));
                 return;
+            case Cancelled:
+                // Cancelled with what it owes credited.
+                execElsewhere(closing.arg(second)
+                                  .arg(students[1])
+                                  .arg(Global::SqlNumber(-price), QStringLiteral("'Cancelled'")));
+                execElsewhere(
+                    QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1")
+                        .arg(second));
+                return;
+            case Moved: break;
             }
             const qint32 level2Copy =
                 value(QStringLiteral("SELECT ClassID %1'Level 2'").arg(ofCopy)).toInt();
@@ -1017,7 +1034,7 @@ TEST_F(ProgCopyTest, ALaterCopyMovedOrDeletedWhileAnEarlierQuestionWaitsIsOffere
                                          "%1")
                               .arg(second));
         });
-        if (!deleted)
+        if (k.change == Moved)
             script->answer(ui::vbYes);
         const programcopy::CopyOutcome outcome =
             programcopy::CopyProgram(from, entries, true, false, {}, 1);
@@ -1026,23 +1043,14 @@ TEST_F(ProgCopyTest, ALaterCopyMovedOrDeletedWhileAnEarlierQuestionWaitsIsOffere
         QStringList shown, asked{question("First")};
         for (const ui::ShownDialog &box : script->shown())
             shown << box.text;
-        if (!deleted)
+        if (k.change == Moved)
             asked << question("Second");
         EXPECT_EQ(shown, asked);
         ASSERT_NE(second, 0);
-        // The first student's credit went onto the first copy either way.
+        // The first student's credit went onto the first copy every time.
         EXPECT_EQ(imodStudents::GetStudentBalance(students[0]), price - credit);
         EXPECT_EQ(imodEnrolments::GetBookingOwing(old[0]), vb::Currency());
-        if (deleted) {
-            // The second keeps the credit where it was; nothing went onto the deleted key.
-            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND "
-                                           "ChargeFor <> 'Enrolment' AND ChargeFor <> "
-                                           "'Closing'")
-                                .arg(second)),
-                      0);
-            EXPECT_EQ(imodEnrolments::GetBookingOwing(old[1]), -credit);
-            EXPECT_EQ(imodStudents::GetStudentBalance(students[1]), -credit);
-        } else {
+        if (k.change == Moved) {
             ASSERT_NE(movedTo, 0);
             EXPECT_EQ(imodEnrolments::GetBookingOwing(movedTo), price - credit);
             EXPECT_EQ(
@@ -1050,6 +1058,15 @@ TEST_F(ProgCopyTest, ALaterCopyMovedOrDeletedWhileAnEarlierQuestionWaitsIsOffere
                 0);
             EXPECT_EQ(imodEnrolments::GetBookingOwing(old[1]), vb::Currency());
             EXPECT_EQ(imodStudents::GetStudentBalance(students[1]), price - credit);
+        } else {
+            // The second keeps the credit where it was; nothing more went onto the copy's key.
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND "
+                                           "ChargeFor <> 'Enrolment' AND ChargeFor <> "
+                                           "'Closing'")
+                                .arg(second)),
+                      0);
+            EXPECT_EQ(imodEnrolments::GetBookingOwing(old[1]), -credit);
+            EXPECT_EQ(imodStudents::GetStudentBalance(students[1]), -credit);
         }
     }
 }
