@@ -107,8 +107,8 @@ struct ChargeAndTax
 };
 ChargeAndTax ClearingCharge(vb::Currency net, double rate);
 
-// What a booking's charges were written under, for a row that clears or credits what it
-// owes: the tax code and the revenue account its charge rows (Enrolment, Session,
+// What a booking's charges were written under, for a payment on it or a row that clears or
+// credits what it owes: the tax code and the revenue account its charge rows (Enrolment, Session,
 // Instalment) carry, each when they all carry one, else the program's as it is now; the
 // rate is that tax code's. A program's tax code or account changed since the booking was
 // charged leaves its charges where they were written, unless a settling has brought them

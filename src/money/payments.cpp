@@ -414,11 +414,12 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
             account = feeAccount;
             tax = JoiningFeeRowTax(line.payNow, feeRate);
         } else if (programId != 0) {
-            account = imodPrograms::GetProgramRevenueAccount(programId);
-            const QString programCode = imodPrograms::GetProgramTaxCode(programId);
-            if (!programCode.isEmpty())
-                taxCode = programCode;
-            tax = BookingRowTax(line.payNow, imodPrograms::GetProgramGstRate(programId));
+            // Paid under what the booking was charged.
+            const ChargedUnder under = BookingChargedUnder(line.bookingId, programId);
+            account = under.account;
+            if (!under.taxCode.isEmpty())
+                taxCode = under.taxCode;
+            tax = BookingRowTax(line.payNow, under.rate);
         } else {
             account = defaultAccount;
             tax = BookingRowTax(line.payNow, Global::GetTaxRate(defaultTaxCode));

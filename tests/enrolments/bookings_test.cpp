@@ -4,6 +4,8 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include "core/globaldata.h"
+#include "core/lookups.h"
+#include "money/payments.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -131,12 +133,13 @@ TEST_F(Bookings, EnrolmentErrorsCarryNumberDescriptionAndSource)
     }
 }
 
-// A row that takes off what a booking owes (its deletion, a cancellation's credit, a due
-// cancellation's clearing, a no-show's) is written under what the booking was charged: the
-// program's tax code and account changed since leave the charge where it was written, so
-// the booking's tax comes to the tax of what it was paid. Once a settling has brought its
-// charges to the program as it is now, the row follows the program.
-TEST_F(Bookings, ARowTakingOffWhatABookingOwesIsWrittenUnderWhatItWasCharged)
+// A payment on a booking and a row that takes off what it owes (its deletion, a
+// cancellation's credit, a due cancellation's clearing, a no-show's) are written under what
+// the booking was charged: the program's tax code and account changed since leave the charge
+// where it was written, so the tax the booking still owes is the tax of what it still owes.
+// Once a settling has brought its charges to the program as it is now, the rows follow the
+// program.
+TEST_F(Bookings, WhatIsPaidOrTakenOffABookingIsWrittenUnderWhatItWasCharged)
 {
     exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
                         "('T15', 'Fifteen', 15)"));
@@ -187,11 +190,6 @@ TEST_F(Bookings, ARowTakingOffWhatABookingOwesIsWrittenUnderWhatItWasCharged)
             const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
             const qint32 b = addBooking(c, s);
             ASSERT_EQ(ChargeBooking(b, s, c, p), 1); // 100 with 10 tax under GST
-            exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
-                                "ChargeGST, GSTCollected, [Type], ReceiptNo, ChargeFor) VALUES "
-                                "(%1, %2, 40, 0, 0, 4, 'P', '7', 'Payment')")
-                     .arg(b)
-                     .arg(s));
             exec(QStringLiteral("UPDATE Programs SET TaxCode = 'T15', RevenueAccount = '4-2000' "
                                 "WHERE ProgramID = %1")
                      .arg(p));
@@ -202,7 +200,26 @@ TEST_F(Bookings, ARowTakingOffWhatABookingOwesIsWrittenUnderWhatItWasCharged)
                               QStringLiteral("C.ClassID = %1").arg(c), QStringLiteral("ClassView")),
                           1);
             }
-            const qint32 mark = lastLedgerRow();
+            // 40 paid, its tax under what the booking was charged too.
+            qint32 mark = lastLedgerRow();
+            imodMoney::PaymentToWrite payment;
+            payment.lines = {{b, s, QStringLiteral("Amy Ng"), {}, vb::Currency(40)}};
+            payment.method = QStringLiteral("Cash");
+            payment.authorisedBy = QStringLiteral("Pat Kerr");
+            imodMoney::WritePayment(payment);
+            {
+                jet::Recordset paid(Global::DbConnection(),
+                                    QStringLiteral("SELECT GSTCollected, TaxCode, RevenueAccount "
+                                                   "FROM Payments WHERE PaymentID > %1")
+                                        .arg(mark));
+                ASSERT_FALSE(paid.eof());
+                EXPECT_EQ(QStringLiteral("%1 %2 %3")
+                              .arg(vb::CCur(paid.value(0)).toString(), paid.value(1).toString(),
+                                   paid.value(2).toString())
+                              .toStdString(),
+                          settled ? "6 T15 4-2000" : "4 GST 4-1000");
+            }
+            mark = lastLedgerRow();
             k.action(b, s);
             QStringList written;
             jet::Recordset rs(Global::DbConnection(),
@@ -221,6 +238,16 @@ TEST_F(Bookings, ARowTakingOffWhatABookingOwesIsWrittenUnderWhatItWasCharged)
             }
             EXPECT_EQ(written.join(QStringLiteral(" | ")).toStdString(),
                       std::string(settled ? k.settledRow : k.row));
+            // What the booking still owes carries the tax of it, and no more: nothing when
+            // the row took off the whole balance.
+            const vb::Currency taxOwing =
+                vb::CCur(value(QStringLiteral("SELECT Sum(ChargeGST) - Sum(GSTCollected) - "
+                                              "Sum(DiscountGST) FROM Payments WHERE BookingID = %1")
+                                   .arg(b)));
+            EXPECT_EQ(taxOwing.toString().toStdString(),
+                      Global::TaxAtRate(GetBookingOwing(b), settled ? 0.15 : 0.1)
+                          .toString()
+                          .toStdString());
         }
     }
 }
