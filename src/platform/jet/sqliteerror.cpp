@@ -83,6 +83,16 @@ Error mappedError(int resultCode, const QString &message, const QString &stateme
         return Error(err::Unspecified, vbDescription, statement);
     }
 
+    // The file's name no longer leads to the file open (renamed, deleted, its folder or share
+    // gone): no write is taken, as its journal could not put it back, and the user is told
+    // where the file was, not that it is read-only.
+    if (resultCode == SQLITE_READONLY_DBMOVED)
+        return Error(err::Unspecified,
+                     QStringLiteral("Cannot update. The data file '%1' has been moved, renamed or "
+                                    "deleted since it was opened.")
+                         .arg(file),
+                     statement);
+
     switch (primary) {
     case SQLITE_NOTADB: return Error(err::Unspecified, unrecognisedFormat(file), statement);
     case SQLITE_CANTOPEN:

@@ -6029,6 +6029,83 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
     EXPECT_EQ(files.size(), 1);
 }
 
+// A data file taken from under its open connection (renamed, deleted and another put in its
+// place, its folder renamed as when a share is dropped) takes no write, by a statement or in a
+// transaction: each is refused, naming the file and what became of it, no transaction is left
+// open, and nothing reaches the file. Put back where it was opened, it takes the next save.
+TEST_F(ConnectionTest, ADataFileTakenFromUnderItsConnectionTakesNoWriteAndSaysSo)
+{
+    const QString share = dir.file(QStringLiteral("share"));
+    const QString file = share + QStringLiteral("/school.mdb");
+    ASSERT_TRUE(QDir().mkpath(share));
+    db.backupTo(file);
+    Connection open(jet::test::connectionString(file));
+    open.open();
+    const std::string refusal = QStringLiteral("Cannot update. The data file '%1' has been "
+                                               "moved, renamed or deleted since it was opened.")
+                                    .arg(file)
+                                    .toStdString();
+    const auto rename = [](const QString &from, const QString &to) {
+        return [from, to] { ASSERT_TRUE(QFile::rename(from, to)); };
+    };
+    const QString aside = dir.file(QStringLiteral("aside"));
+    const struct
+    {
+        const char *what;
+        std::function<void()> away, back;
+    } cases[] = {
+        {"renamed", rename(file, file + QStringLiteral(".old")),
+         rename(file + QStringLiteral(".old"), file)},
+        {"its folder renamed", rename(share, aside), rename(aside, share)},
+        {"deleted and another in its place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(file));
+             // A copy made anew: the file open is never read through another descriptor.
+             db.backupTo(file);
+         },
+         {}},
+    };
+    int saved = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.away();
+        EXPECT_EQ(descriptionOf([&] {
+                      open.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Away' WHERE "
+                                                  "ClassID = 1"));
+                  }).toStdString(),
+                  refusal);
+        EXPECT_EQ(descriptionOf([&] {
+                      open.beginTrans();
+                      open.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Away' WHERE "
+                                                  "ClassID = 2"));
+                      open.commitTrans();
+                  }).toStdString(),
+                  refusal);
+        if (open.transactionLevel() > 0)
+            open.rollbackTrans();
+        EXPECT_EQ(open.transactionLevel(), 0);
+        if (!c.back)
+            continue;
+        c.back();
+        const QString name = QStringLiteral("Saved %1").arg(++saved);
+        open.execute(
+            QStringLiteral("UPDATE Classes SET ClassName = '%1' WHERE ClassID = 1").arg(name));
+        Connection reread(jet::test::connectionString(file));
+        reread.open();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 1"), &reread)
+                      .toString()
+                      .toStdString(),
+                  name.toStdString());
+    }
+    open.close();
+    Connection reread(jet::test::connectionString(file));
+    reread.open();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Count(*) FROM Classes WHERE ClassName = 'Away'"), &reread)
+            .toInt(),
+        0);
+}
+
 TEST_F(ConnectionTest, DescribesTheStructure)
 {
     EXPECT_EQ(db.tables(), (QStringList{QStringLiteral("Assessments"), QStringLiteral("CentreInfo"),
