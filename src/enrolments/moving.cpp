@@ -163,6 +163,47 @@ bool moveClassExists(qint32 classId)
     return !imodClasses::GetClassCaption(classId).isEmpty();
 }
 
+// Takes the student who now has a place in the class off its waiting list, inside the caller's
+// transaction: each waiting booking of theirs there deleted with its audit row and balancing
+// charge (the rows only: the windows hear once the caller has committed), or only the one
+// named by `only` when it is not 0; never the booking just made (`made`). Gives their keys.
+QList<qint32> moveOffWaitingList(qint32 studentId, qint32 classId, qint32 made, qint32 only = 0)
+{
+    QList<qint32> waiting;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
+        Global::SqlNumber(studentId) + QStringLiteral(" AND ClassID = ") +
+        Global::SqlNumber(classId) + QStringLiteral(" AND BookingID <> ") +
+        Global::SqlNumber(made) + QStringLiteral(" AND [Status] = ") +
+        Global::SqlText(BookingStatus::Waiting) + QStringLiteral(" ORDER BY BookingID;"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 id = vb::CLng(rs->value(0));
+        if (only == 0 || id == only)
+            waiting << id;
+    }
+    rs->close();
+    for (const qint32 id : std::as_const(waiting))
+        DeleteBookingRows(Global::CurrentUserId, id);
+    return waiting;
+}
+
+// Closes the booking windows of the bookings deleted.
+void moveCloseBookingWindows(const QList<qint32> &deleted)
+{
+    if (deleted.isEmpty())
+        return;
+    QList<QPointer<ui::Form>> windows;
+    for (ui::Form *f : ui::Forms::all()) {
+        if (f->name() == QLatin1String("frmBooking") &&
+            deleted.contains(f->recordId().trimmed().toInt()))
+            windows << f;
+    }
+    for (const QPointer<ui::Form> &w : windows) {
+        if (w)
+            w->unload();
+    }
+}
+
 // Whether a booking of that status takes a place in its class.
 bool moveTakesPlace(const QString &status)
 {
@@ -248,22 +289,10 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     // The student now has a place in the class: their waiting bookings there go (the one the
     // caller names among them).
     QList<qint32> waiting;
-    if (moveTakesPlace(status) || (waitingBookingId != 0 && waitingBookingId != bookingId)) {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
-            Global::SqlNumber(studentId) + QStringLiteral(" AND ClassID = ") +
-            Global::SqlNumber(classId) + QStringLiteral(" AND [Status] = ") +
-            Global::SqlText(BookingStatus::Waiting) + QStringLiteral(" ORDER BY BookingID;"));
-        for (; !rs->eof(); rs->moveNext()) {
-            const qint32 id = vb::CLng(rs->value(0));
-            if (moveTakesPlace(status) || id == waitingBookingId)
-                waiting << id;
-        }
-        rs->close();
-    }
-    // The rows only: the windows are refreshed once the move is committed.
-    for (const qint32 id : std::as_const(waiting))
-        DeleteBookingRows(Global::CurrentUserId, id);
+    if (moveTakesPlace(status))
+        waiting = moveOffWaitingList(studentId, classId, newId);
+    else if (waitingBookingId != 0 && waitingBookingId != bookingId)
+        waiting = moveOffWaitingList(studentId, classId, newId, waitingBookingId);
     transaction.commit();
     if (waitingDeleted)
         *waitingDeleted = waiting;
@@ -276,7 +305,8 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
 // that finds the entry first: one moved into a class meanwhile is not booked twice. Decided
 // on a free place, a class found full here is not over-filled, as for a booking's move.
 MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
-                           const QString &preferences, const QString &userCode, bool onFreePlace)
+                           const QString &preferences, const QString &userCode, bool onFreePlace,
+                           QList<qint32> *waitingDeleted)
 {
     Global::DbTransaction transaction;
     if (!moveClassExists(classId))
@@ -288,15 +318,20 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
         return MoveWrite::Changed;
     if (onFreePlace && moveClassIsFull(classId))
         return MoveWrite::ClassFull;
+    if (CountBookingsInClass(studentId, classId) > 0)
+        return MoveWrite::InClass;
     const qint32 newId =
         moveAddBooking(studentId, classId, BookingStatus::Tentative, &userCode, &preferences);
     if (newId == 0)
         return MoveWrite::ZeroBookingId;
+    const QList<qint32> waiting = moveOffWaitingList(studentId, classId, newId);
     // Charged with the class's own program, whichever entry is taken off.
     imodClasses::SettleUpFront(QStringLiteral("B.BookingID = ") + Global::SqlNumber(newId),
                                ledgerRow::By::PreEnrol);
     Global::DbConnection().execute(QStringLiteral("DELETE *") + entry);
     transaction.commit();
+    if (waitingDeleted)
+        *waitingDeleted = waiting;
     core::BookingChanges::tell(classId, studentId);
     return MoveWrite::Done;
 }
@@ -440,18 +475,7 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
         }
 
         // A waiting booking deleted with the move takes its booking windows with it.
-        if (!waitingDeleted.isEmpty()) {
-            QList<QPointer<ui::Form>> windows;
-            for (ui::Form *f : ui::Forms::all()) {
-                if (f->name() == QLatin1String("frmBooking") &&
-                    waitingDeleted.contains(f->recordId().trimmed().toInt()))
-                    windows << f;
-            }
-            for (const QPointer<ui::Form> &w : windows) {
-                if (w)
-                    w->unload();
-            }
-        }
+        moveCloseBookingWindows(waitingDeleted);
         classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
         ui::Dialogs::msgBox(QStringLiteral("Student has been successfully moved."),
                             ui::vbInformation, QStringLiteral("Success!"));
@@ -496,9 +520,15 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
             }
         }
 
-        switch (
-            movePreEnrolRows(studentId, programId, classId, preferences, userCode, onFreePlace)) {
+        QList<qint32> waitingDeleted;
+        switch (movePreEnrolRows(studentId, programId, classId, preferences, userCode, onFreePlace,
+                                 &waitingDeleted)) {
         case MoveWrite::Done: break;
+        case MoveWrite::InClass:
+        case MoveWrite::Waiting:
+            // Nothing written; the move windows stay open for another class to be chosen.
+            moveShowInClass(MoveWrite::InClass);
+            return;
         case MoveWrite::ClassFull: moveShowClassFull(studentId, QStringLiteral("booked")); return;
         case MoveWrite::ClassGone:
             moveShowClassGone(name);
@@ -516,6 +546,7 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
             return;
         }
 
+        moveCloseBookingWindows(waitingDeleted);
         QList<QPointer<ui::Form>> lists;
         for (ui::Form *f : ui::Forms::all()) {
             if (f->name() == QLatin1String("frmPreEnrol"))

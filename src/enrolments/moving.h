@@ -75,7 +75,9 @@ void ResumeMoveBooking();
 // booking move does; the authorisation request names the list window. An entry
 // gone when the transaction looks for it (moved meanwhile) is refused ("Oops!")
 // and nothing is written; a class gone, or found full when it was decided on a free place, is
-// told as the booking move tells it.
+// told as the booking move tells it. A student who holds a place in the class already is not
+// booked into it (told as the booking move tells it, the entry kept); one waiting for it is
+// taken off its waiting list as a booking moved in is.
 void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthorised,
                          qint32 classId, const QString &preferences, const QString &userCode,
                          const QString &className = QString());

@@ -605,6 +605,60 @@ TEST_F(PreEnrolMoving, AnEntryGoneWhileTheQuestionWaitedIsNotBooked)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
 }
 
+// Booked off the list, a student is in a class once: one who holds a place there already is
+// not booked again (the entry stays for another class); one who waits there is taken off its
+// waiting list; one in another class of the program is booked all the same.
+TEST_F(PreEnrolMoving, AStudentIsBookedOffTheListIntoAClassOnce)
+{
+    const struct
+    {
+        const char *name;
+        const char *there; // the student's booking in the target class, or in another class
+        bool sameClass;
+        bool booked;
+    } cases[] = {
+        {"a place in the class", "Confirmed", true, false},
+        {"waiting for the class", "Waiting", true, true},
+        {"a place in another class of the program", "Tentative", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 target = priced(100);
+        const qint32 there =
+            addBooking(c.sameClass ? target : priced(100), student, QString::fromLatin1(c.there));
+        if (entries(program) == 0)
+            AddToPreEnrolList(student, program, QStringLiteral("Sat \"am\"; #1 <b>"));
+        const QString before = snapshot();
+        const int audit = count(QStringLiteral("SELECT * FROM DeleteLog"));
+        if (!mover) {
+            mover = new MoveStandIn(QStringLiteral("frmMoveStudent"));
+            mover->load();
+        }
+        rescript();
+        script->answer(ui::vbOK);
+        off(target);
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        ASSERT_EQ(script->shown().size(), 1);
+        if (!c.booked) {
+            EXPECT_EQ(titles(), QStringList{QStringLiteral("Oops!")});
+            EXPECT_EQ(script->shown()[0].text,
+                      QStringLiteral("The student is already enrolled in this class. The student "
+                                     "was not moved."));
+            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_FALSE(mover.isNull()) << "open for another class";
+            continue;
+        }
+        EXPECT_EQ(titles(), QStringList{QStringLiteral("Success!")});
+        EXPECT_EQ(column(newestBooking(), "Status"), QStringLiteral("Tentative"));
+        EXPECT_EQ(entries(program), 0);
+        const bool waited = QLatin1String(c.there) == QLatin1String("Waiting");
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE BookingID = %1").arg(there)),
+                  waited ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), audit + (waited ? 1 : 0));
+    }
+}
+
 TEST_F(PreEnrolMoving, AFailedChargeKeepsTheEntryAndAddsNoBooking)
 {
     const qint32 target = priced(120);

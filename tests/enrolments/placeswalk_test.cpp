@@ -311,7 +311,7 @@ protected:
             inClass[{b.student, b.cls}] += b.takesPlace() || b.status == Waiting;
         }
         for (auto it = places.cbegin(); it != places.cend(); ++it)
-            EXPECT_LE(it.value(), 1) << "student " << it.key();
+            EXPECT_LE(it.value(), 1 + extraInProgram.value(it.key())) << "student " << it.key();
         for (auto it = inClass.cbegin(); it != inClass.cend(); ++it)
             EXPECT_LE(it.value(), 1)
                 << "student " << it.key().first << " in class " << it.key().second;
@@ -544,7 +544,8 @@ protected:
         return QStringLiteral("moved to %1").arg(moved.id);
     }
 
-    // A student put on the program's pre-enrolment list and booked off it into the class.
+    // A student put on the program's pre-enrolment list and booked off it into the class: not
+    // when they hold a place there already; one waiting there is taken off its waiting list.
     QString preEnrol(int cls, qint32 student, bool lastTakenElsewhere)
     {
         EXPECT_EQ(AddToPreEnrolList(student, program, QStringLiteral("Mondays")), 0);
@@ -564,9 +565,20 @@ protected:
             elsewhereCommitted(std::move(write));
         if (elsewhereToo)
             return QStringLiteral("listed, refused: the last place taken elsewhere");
+        if (enrolledIn(student, cls))
+            return QStringLiteral("listed, refused: in the class already");
         if (classFull)
             overfilled(cls);
         listed.removeAll(student);
+        // The list does not look at the student's other classes of the program.
+        if (enrolledInProgram(student))
+            ++extraInProgram[student];
+        for (PlaceBooking &w : bookings)
+            if (w.student == student && w.cls == cls && w.status == Waiting) {
+                w.status = Deleted; // with its audit row and balancing charge
+                w.charged = 0;
+                ++auditRows;
+            }
         PlaceBooking &b = added(student, cls, Tentative);
         b.charged = b.upFront = model[cls].price;
         return QStringLiteral("booked %1").arg(b.id);
@@ -588,6 +600,7 @@ protected:
     QList<PlaceClass> model;
     QList<PlaceBooking> bookings;
     QList<qint32> listed; // the students on the pre-enrolment list
+    QMap<qint32, int> extraInProgram; // places in the program booked off the list beside one
     PlaceBooking pendingElsewhere;
 };
 
@@ -817,13 +830,21 @@ TEST_F(PlacesWalk, EveryOrderOfActionsKeepsThePlacesTheModelKnows)
                        .arg(cls)
                        .arg(meanwhile ? ", the last place taken elsewhere" : "");
             QString outcome;
-            const qint32 student = newStudent();
+            // At times a student in the class, or waiting for it, already.
+            const QList<int> there = which([cls](const PlaceBooking &b) {
+                return b.cls == cls && (b.takesPlace() || b.status == Waiting);
+            });
+            qint32 student =
+                !there.isEmpty() && pick(3) == 0 ? bookings[pickOf(there)].student : anyStudent();
+            if (listed.contains(student))
+                student = newStudent();
+            done += QStringLiteral("student %1 ").arg(student);
             twice(
                 done, [&] { outcome = preEnrol(cls, student, meanwhile); },
                 [&] {
-                    // Finish again on the window as it was.
-                    script->answer(full(cls) ? ui::vbNo   // "Full Class"
-                                             : ui::vbOK); // "Oops!": no longer listed
+                    // Finish again on the window as it was: asked about the class full, else
+                    // refused (no longer listed, or in the class).
+                    script->answer(full(cls) ? ui::vbNo : ui::vbOK);
                     MovePreEnrolToClass(student, program, false, model[cls].id,
                                         QStringLiteral("Mondays"), QStringLiteral("I"));
                 });

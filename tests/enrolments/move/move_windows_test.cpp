@@ -373,14 +373,15 @@ TEST_F(MoveWindows, TheApprovalsResumeTheParkedMovesAndShowTheList)
     EXPECT_EQ(column(booking, "Status"), QStringLiteral("Moved"));
     EXPECT_EQ(column(newestBooking(), "ClassID").toInt(), wednesday);
 
-    AddToPreEnrolList(other, program, QStringLiteral("any"));
-    Global::PendingPreEnrolStudentID = other;
+    const qint32 listed = addStudent(QStringLiteral("Cy"), QStringLiteral("Wu"));
+    AddToPreEnrolList(listed, program, QStringLiteral("any"));
+    Global::PendingPreEnrolStudentID = listed;
     Global::PendingPreEnrolProgramID = program;
     Global::PendingPreEnrolNotes = QStringLiteral("any");
     request.strMode = PreEnrolIntoFullClassOperation;
     script->answer(ui::vbOK);
     EXPECT_TRUE(useraccess::RunAuthorisedOperation(request));
-    EXPECT_EQ(column(newestBooking(), "StudentID").toInt(), other);
+    EXPECT_EQ(column(newestBooking(), "StudentID").toInt(), listed);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM PreEnrol")), 0);
 
     request.strMode = QStringLiteral("PreEnrolments");
