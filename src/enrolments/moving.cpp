@@ -336,17 +336,9 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
     return MoveWrite::Done;
 }
 
-// Told when the class chosen is no longer in the file (nothing was written); the move
-// windows stay open and show what the file holds now, for another class to be chosen.
-void moveShowClassGone(const QString &className)
+// The class search and the move windows search again, to show what the file holds now.
+void moveSearchAgain()
 {
-    ui::Dialogs::msgBox((className.trimmed().isEmpty()
-                             ? QStringLiteral("The class chosen")
-                             : QStringLiteral("The class \"") + className.trimmed() +
-                                   QLatin1Char('"')) +
-                            QStringLiteral(" no longer exists (it may have been deleted on "
-                                           "another computer). The student was not moved."),
-                        ui::vbExclamation, QStringLiteral("Oops!"));
     classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
     QList<QPointer<ui::Form>> movers;
     for (ui::Form *f : ui::Forms::all()) {
@@ -359,6 +351,20 @@ void moveShowClassGone(const QString &className)
     }
 }
 
+// Told when the class chosen is no longer in the file (nothing was written); the move
+// windows stay open and show what the file holds now, for another class to be chosen.
+void moveShowClassGone(const QString &className)
+{
+    ui::Dialogs::msgBox(
+        (className.trimmed().isEmpty()
+             ? QStringLiteral("The class chosen")
+             : QStringLiteral("The class \"") + className.trimmed() + QLatin1Char('"')) +
+            QStringLiteral(" no longer exists (it may have been deleted on "
+                           "another computer). The student was not moved."),
+        ui::vbExclamation, QStringLiteral("Oops!"));
+    moveSearchAgain();
+}
+
 // Told when the class's last place was taken on another workstation while this move was
 // decided on it (nothing was written): the class search and the move windows search again,
 // which show the class full, for the user to over-fill it or choose another.
@@ -369,16 +375,7 @@ void moveShowClassFull(qint32 studentId, const QString &done)
                             imodStudents::GetStudentName(studentId) + QStringLiteral(" was not ") +
                             done + QStringLiteral(" into it. The class is now full."),
                         ui::vbExclamation, QStringLiteral("Full Class"));
-    classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
-    QList<QPointer<ui::Form>> movers;
-    for (ui::Form *f : ui::Forms::all()) {
-        if (f->name() == QLatin1String("frmMoveStudent"))
-            movers << f;
-    }
-    for (const QPointer<ui::Form> &w : movers) {
-        if (w)
-            ui::callByName(w, QStringLiteral("RunSearch"));
-    }
+    moveSearchAgain();
 }
 
 // Told when the student is in the class already (nothing was written).
