@@ -270,6 +270,20 @@ function(ovix_add_library name)
   ovix_setup_target(${name})
 endfunction()
 
+# ovix_soname_header(target header macro file)
+# A library of the system's that the target loads by name at its first use
+# (os::SystemLibrary) rather than links: its soname, read from `file` as found at build
+# time, in a header of the build's (`header`, defining `macro`) that the target includes.
+function(ovix_soname_header target header macro file)
+  execute_process(COMMAND readelf -d "${file}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed OR NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^\n]*)\\]")
+    message(FATAL_ERROR "The soname of ${file} could not be read")
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/${header}
+       CONTENT "#pragma once\n#define ${macro} \"${CMAKE_MATCH_1}\"\n")
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+endfunction()
+
 # ovix_add_test(name [SOURCES ...] DEPENDS ...)
 # One test executable per source folder; every test case is registered with CTest.
 function(ovix_add_test name)

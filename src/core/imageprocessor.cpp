@@ -1,11 +1,13 @@
 #include "imageprocessor.h"
 
+#include "freeimagelibrary.h"
 #include "platform/jet/backup.h"
 #include "platform/jet/sql/error.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/systemlibrary.h"
+#include "platform/os/wholefile.h"
 #include "platform/ui/events.h"
 #include "platform/vb/error.h"
-#include "platform/os/wholefile.h"
 
 #include <FreeImage.h>
 #include <QBuffer>
@@ -22,31 +24,83 @@
 namespace {
 
 constexpr long InvalidPicture = 481;
+constexpr long LibraryNotLoaded = 48;
+
+// The functions of FreeImage the pictures call, taken from the library at the first picture
+// it reads or writes.
+struct FreeImage
+{
+    decltype(&::FreeImage_Allocate) FreeImage_Allocate = nullptr;
+    decltype(&::FreeImage_GetScanLine) FreeImage_GetScanLine = nullptr;
+    decltype(&::FreeImage_GetWidth) FreeImage_GetWidth = nullptr;
+    decltype(&::FreeImage_GetHeight) FreeImage_GetHeight = nullptr;
+    decltype(&::FreeImage_Rescale) FreeImage_Rescale = nullptr;
+    decltype(&::FreeImage_Load) FreeImage_Load = nullptr;
+    decltype(&::FreeImage_Save) FreeImage_Save = nullptr;
+    decltype(&::FreeImage_Unload) FreeImage_Unload = nullptr;
+};
+
+FreeImage &calls()
+{
+    static FreeImage functions;
+    return functions;
+}
+
+os::SystemLibrary &freeImageLibrary()
+{
+    using L = os::SystemLibrary;
+    FreeImage &f = calls();
+    static L library(OVIXIAN_FREEIMAGE_LIBRARY,
+                     {L::function("FreeImage_Allocate", f.FreeImage_Allocate),
+                      L::function("FreeImage_GetScanLine", f.FreeImage_GetScanLine),
+                      L::function("FreeImage_GetWidth", f.FreeImage_GetWidth),
+                      L::function("FreeImage_GetHeight", f.FreeImage_GetHeight),
+                      L::function("FreeImage_Rescale", f.FreeImage_Rescale),
+                      L::function("FreeImage_Load", f.FreeImage_Load),
+                      L::function("FreeImage_Save", f.FreeImage_Save),
+                      L::function("FreeImage_Unload", f.FreeImage_Unload)});
+    return library;
+}
+
+// FreeImage's functions, the library loaded at the first call; one that cannot be loaded
+// raises vb::Error 48 saying so.
+const FreeImage &freeImage()
+{
+    os::SystemLibrary &library = freeImageLibrary();
+    if (!library.load())
+        throw vb::Error(LibraryNotLoaded,
+                        QStringLiteral("Pictures cannot be read or written: the library that "
+                                       "does it (%1) could not be loaded.\r\n%2")
+                            .arg(QString::fromLocal8Bit(library.file()), library.failure()));
+    return calls();
+}
 
 // The picture as a 32-bit FreeImage bitmap (its rows run bottom-up; the bytes of a
 // pixel are blue, green, red, alpha, as in QImage's ARGB32 on this byte order).
 FIBITMAP *toBitmap(const QImage &picture)
 {
+    const FreeImage &fi = freeImage();
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    FIBITMAP *bitmap = FreeImage_Allocate(image.width(), image.height(), 32, FI_RGBA_RED_MASK,
-                                          FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    FIBITMAP *bitmap = fi.FreeImage_Allocate(image.width(), image.height(), 32, FI_RGBA_RED_MASK,
+                                             FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
     if (!bitmap)
         throw vb::Error(vb::err::OutOfMemory);
     const size_t rowBytes = size_t(image.width()) * 4;
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(FreeImage_GetScanLine(bitmap, image.height() - 1 - y), image.constScanLine(y),
-                    rowBytes);
+        std::memcpy(fi.FreeImage_GetScanLine(bitmap, image.height() - 1 - y),
+                    image.constScanLine(y), rowBytes);
     return bitmap;
 }
 
 QImage toImage(FIBITMAP *bitmap)
 {
-    const int width = int(FreeImage_GetWidth(bitmap));
-    const int height = int(FreeImage_GetHeight(bitmap));
+    const FreeImage &fi = calls();
+    const int width = int(fi.FreeImage_GetWidth(bitmap));
+    const int height = int(fi.FreeImage_GetHeight(bitmap));
     QImage image(width, height, QImage::Format_ARGB32);
     const size_t rowBytes = size_t(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), FreeImage_GetScanLine(bitmap, height - 1 - y), rowBytes);
+        std::memcpy(image.scanLine(y), fi.FreeImage_GetScanLine(bitmap, height - 1 - y), rowBytes);
     return image;
 }
 
@@ -58,6 +112,11 @@ int roundEven(double value)
 
 } // namespace
 
+os::SystemLibrary &ImageProcessor::library()
+{
+    return freeImageLibrary();
+}
+
 ImageProcessor::~ImageProcessor()
 {
     freeBitmap();
@@ -65,8 +124,9 @@ ImageProcessor::~ImageProcessor()
 
 void ImageProcessor::freeBitmap()
 {
+    // A bitmap is only had from the library loaded.
     if (m_bitmap) {
-        FreeImage_Unload(m_bitmap);
+        calls().FreeImage_Unload(m_bitmap);
         m_bitmap = nullptr;
     }
 }
@@ -89,11 +149,13 @@ QPixmap ImageProcessor::Resize(int HeightInPixels, int WidthInPixels)
         throw vb::Error(vb::err::ObjectVariableNotSet);
     if (HeightInPixels <= 0 || WidthInPixels <= 0)
         throw vb::Error(vb::err::InvalidProcedureCall);
-    FIBITMAP *scaled = FreeImage_Rescale(m_bitmap, WidthInPixels, HeightInPixels, FILTER_BICUBIC);
+    const FreeImage &fi = calls();
+    FIBITMAP *scaled =
+        fi.FreeImage_Rescale(m_bitmap, WidthInPixels, HeightInPixels, FILTER_BICUBIC);
     if (!scaled)
         throw vb::Error(vb::err::OutOfMemory);
     const QImage image = toImage(scaled);
-    FreeImage_Unload(scaled);
+    fi.FreeImage_Unload(scaled);
     return QPixmap::fromImage(image);
 }
 
@@ -157,25 +219,26 @@ QSize ImageProcessor::PhotoSize(int width, int height, int maxWidth)
 
 void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target, int maxWidth)
 {
+    const FreeImage &fi = freeImage();
     struct Bitmap
     {
         FIBITMAP *b = nullptr;
         ~Bitmap()
         {
             if (b)
-                FreeImage_Unload(b);
+                calls().FreeImage_Unload(b);
         }
     } picture, scaled;
-    picture.b = FreeImage_Load(FIF_JPEG, QFile::encodeName(os::checkedPath(source)).constData(),
-                               JPEG_DEFAULT);
+    picture.b = fi.FreeImage_Load(FIF_JPEG, QFile::encodeName(os::checkedPath(source)).constData(),
+                                  JPEG_DEFAULT);
     if (!picture.b)
         throw vb::Error(InvalidPicture, QStringLiteral("Invalid picture"));
-    const int width = int(FreeImage_GetWidth(picture.b));
-    const int height = int(FreeImage_GetHeight(picture.b));
+    const int width = int(fi.FreeImage_GetWidth(picture.b));
+    const int height = int(fi.FreeImage_GetHeight(picture.b));
     const QSize size = PhotoSize(width, height, maxWidth);
     FIBITMAP *toWrite = picture.b;
     if (size.width() != width || size.height() != height) {
-        scaled.b = FreeImage_Rescale(picture.b, size.width(), size.height(), FILTER_BILINEAR);
+        scaled.b = fi.FreeImage_Rescale(picture.b, size.width(), size.height(), FILTER_BILINEAR);
         if (!scaled.b)
             throw vb::Error(vb::err::OutOfMemory);
         toWrite = scaled.b;
@@ -208,8 +271,9 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
         std::remove(partialName.constData());
         throw vb::Error(75, QStringLiteral("Path/File access error: ") + what);
     };
-    if (!FreeImage_Save(FIF_JPEG, toWrite, QFile::encodeName(os::checkedPath(partial)).constData(),
-                        JPEG_QUALITYSUPERB))
+    if (!fi.FreeImage_Save(FIF_JPEG, toWrite,
+                           QFile::encodeName(os::checkedPath(partial)).constData(),
+                           JPEG_QUALITYSUPERB))
         fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
     // The writer does not tell a failure of its last bytes: a whole JPEG ends with its
     // end-of-image marker.

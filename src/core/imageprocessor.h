@@ -11,9 +11,14 @@ class QLabel;
 class QWidget;
 struct FIBITMAP;
 
+namespace os {
+class SystemLibrary;
+}
+
 // Pictures in picture boxes (labels showing a picture): the centre's logo fitted
 // into a space, rescaled through FreeImage with its bicubic filter, or greyed.
-// Errors of the boxes or of the library raise vb::Error.
+// Errors of the boxes or of the library raise vb::Error. FreeImage is loaded at its first
+// use (library()); one that cannot be loaded raises vb::Error 48, saying which and why.
 class ImageProcessor
 {
 public:
@@ -61,6 +66,9 @@ public:
     // made in memory first, so that a failure of its last bytes fails the write too.
     static bool WriteBitmap(const QImage &image, const QString &path,
                             os::AtTheName existing = os::AtTheName::Replace);
+
+    // FreeImage, loaded at the first picture it reads or writes.
+    static os::SystemLibrary &library();
 
 private:
     void freeBitmap();

@@ -1,4 +1,5 @@
 #include "core/imageprocessor.h"
+#include "platform/os/systemlibrary.h"
 #include "platform/vb/error.h"
 #include "support/filesizelimit.h"
 #include "support/tempdir.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -106,6 +108,28 @@ TEST(ImageProcessor, FailuresReachTheCaller)
     EXPECT_THROW(processor.Resize(10, 10), vb::Error); // nothing loaded
     QLabel empty;
     EXPECT_THROW(processor.LoadImage(&empty), vb::Error);
+
+    // FreeImage that cannot be loaded: error 48 at each use, naming it; nothing written.
+    ovix::test::TempDir dir;
+    QLabel box;
+    box.setPixmap(jpegLogo(dir, 20, 10));
+    const QString source = dir.file("barlogo.jpg");
+    const os::SystemLibrary::Override missing(ImageProcessor::library(), "libovixian-none.so.3");
+    const std::function<void()> uses[] = {
+        [&] { processor.LoadImage(&box); },
+        [&] { ImageProcessor::WritePhotoJpeg(source, dir.file("7.jpg")); },
+    };
+    for (const auto &use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "no error";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 48);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("(libovixian-none.so.3)")))
+                << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("barlogo.jpg")});
 }
 
 // A bitmap is at its name whole or not at all: one whose last bytes the disk has no room for

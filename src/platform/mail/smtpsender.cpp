@@ -1,5 +1,8 @@
 #include "smtpsender.h"
 
+#include "curllibrary.h"
+#include "platform/os/systemlibrary.h"
+
 #include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
@@ -15,6 +18,42 @@
 namespace mail {
 
 namespace {
+
+// The functions of libcurl a send calls, taken from the library at the first send (its
+// typed calls are a macro of curl's header when compiled with optimisation, hence names of
+// their own here).
+struct Curl
+{
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+Curl &curlCalls()
+{
+    static Curl functions;
+    return functions;
+}
+
+os::SystemLibrary &curlLibrary()
+{
+    using L = os::SystemLibrary;
+    Curl &c = curlCalls();
+    static L library(OVIXIAN_CURL_LIBRARY, {L::function("curl_global_init", c.global_init),
+                                            L::function("curl_easy_init", c.easy_init),
+                                            L::function("curl_easy_setopt", c.easy_setopt),
+                                            L::function("curl_easy_perform", c.easy_perform),
+                                            L::function("curl_easy_cleanup", c.easy_cleanup),
+                                            L::function("curl_easy_strerror", c.easy_strerror),
+                                            L::function("curl_slist_append", c.slist_append),
+                                            L::function("curl_slist_free_all", c.slist_free_all)});
+    return library;
+}
 
 std::atomic<int> connectLimit{30};
 std::atomic<int> totalLimit{600};
@@ -143,16 +182,26 @@ int debugData(CURL *, curl_infotype type, char *data, size_t size, void *user)
     return 0;
 }
 
-void initialiseOnce()
+// libcurl loaded and set up, once for the program; else why it cannot be.
+QString loadCurl()
 {
+    os::SystemLibrary &library = curlLibrary();
+    if (!library.load())
+        return QStringLiteral("Mail cannot be sent: the library that sends it (%1) could not be "
+                              "loaded.\r\n%2")
+            .arg(QString::fromLocal8Bit(library.file()), library.failure());
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { curlCalls().global_init(CURL_GLOBAL_DEFAULT); });
+    return {};
 }
 
 // Runs the transfer; gives the explanation of a failure, or the empty text.
 QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
 {
-    CURL *curl = curl_easy_init();
+    if (const QString failure = loadCurl(); !failure.isEmpty())
+        return failure;
+    const Curl &lib = curlCalls();
+    CURL *curl = lib.easy_init();
     if (!curl)
         return QStringLiteral("The mail transfer could not be started.");
     char errors[CURL_ERROR_SIZE] = {};
@@ -165,46 +214,46 @@ QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
     const QByteArray from = "<" + items.fromAddress.trimmed().toUtf8() + ">";
     curl_slist *recipients = nullptr;
     for (const QString &address : to)
-        recipients = curl_slist_append(recipients, ("<" + address.toUtf8() + ">").constData());
+        recipients = lib.slist_append(recipients, ("<" + address.toUtf8() + ">").constData());
     const QByteArray user = items.userName.toUtf8();
     const QByteArray password = items.password.toUtf8();
     const QByteArray trusted = trustedFile().toLocal8Bit();
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(t.data.size()));
+    lib.easy_setopt(curl, CURLOPT_URL, url.constData());
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    lib.easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    lib.easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    lib.easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
+    lib.easy_setopt(curl, CURLOPT_READDATA, &t);
+    lib.easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(t.data.size()));
     if (!implicitTls)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        lib.easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trusted.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, trusted.constData());
+        lib.easy_setopt(curl, CURLOPT_CAINFO, trusted.constData());
     if (!user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        lib.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        lib.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectLimit.load()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(totalLimit.load()));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugData);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &t);
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectLimit.load()));
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT, long(totalLimit.load()));
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib.easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    lib.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugData);
+    lib.easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
+    lib.easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    lib.easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
+    lib.easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+    lib.easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &t);
 
-    const CURLcode result = curl_easy_perform(curl);
-    curl_slist_free_all(recipients);
-    curl_easy_cleanup(curl);
+    const CURLcode result = lib.easy_perform(curl);
+    lib.slist_free_all(recipients);
+    lib.easy_cleanup(curl);
     if (result == CURLE_OK)
         return {};
     {
@@ -224,15 +273,18 @@ QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
     // A refusal is told in the server's own words.
     if (!t.refusal.isEmpty())
         return t.refusal;
-    return errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(result));
+    return errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(lib.easy_strerror(result));
 }
 
 } // namespace
 
 SmtpSender::SmtpSender(QObject *parent)
     : QObject(parent)
+{}
+
+os::SystemLibrary &SmtpSender::library()
 {
-    initialiseOnce();
+    return curlLibrary();
 }
 
 void SmtpSender::setTimeLimits(int connectSeconds, int totalSeconds, int afterStopSeconds)

@@ -9,6 +9,10 @@
 
 class QTimer;
 
+namespace os {
+class SystemLibrary;
+}
+
 namespace mail {
 
 // Sends one message at a time over SMTP. send() returns when the attempt is over; the
@@ -21,7 +25,8 @@ namespace mail {
 // lines become status lines: nothing this side sends (log-in commands, credentials)
 // is ever reported. An address that cannot be sent (badAddress: no sender, one not safe
 // or too long), a missing server, an unreadable attachment or no recipient fails before
-// anything is sent; a send asked for while one goes is ignored.
+// anything is sent; a send asked for while one goes is ignored. The mail library is loaded
+// at the first send (library()); one that cannot be loaded fails the send, saying so.
 class SmtpSender : public QObject
 {
     Q_OBJECT
@@ -48,6 +53,8 @@ public:
     // The file of certificates a server's certificate is verified against, in place of
     // the system's bundle; empty for the system's.
     static void setTrustedCertificates(const QString &pemFile);
+    // The mail library, loaded at the first send.
+    static os::SystemLibrary &library();
 
 signals:
     void progress(int percent);

@@ -6,7 +6,9 @@
 #include "core/sqlquote.h"
 #include "emailfixture.h"
 #include "platform/jet/recordset.h"
+#include "platform/mail/smtpsender.h"
 #include "platform/os/ownedfiles.h"
+#include "platform/os/systemlibrary.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
@@ -254,6 +256,36 @@ TEST_F(EmailWindowTest, AFailureKeepsEverythingAndAHiddenAttemptStartsAfresh)
     EXPECT_FALSE(r.raw.contains("gone@home.test"));
     EXPECT_FALSE(r.raw.contains("coach@club.test"));
     EXPECT_TRUE(r.headers.contains("disposition-notification-to"));
+}
+
+// The mail library is loaded at the first send. One that cannot be loaded is told in one
+// box at each Send, naming it and why; nothing reaches the server and the window keeps the
+// message, which goes once the library is there.
+TEST_F(EmailWindowTest, AMailLibraryThatCannotBeLoadedIsToldOnceAtEachSend)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    w->AddressTo(QStringLiteral("ann@home.test"), QStringLiteral("Ann Able"), QStringLiteral("1"));
+    w->txtSubject->setText(QStringLiteral("Lessons"));
+    w->txtMsg->setPlainText(QStringLiteral("See you."));
+    {
+        const os::SystemLibrary::Override missing(mail::SmtpSender::library(),
+                                                  "libovixian-none.so.4");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QString told = send(w);
+            EXPECT_TRUE(told.startsWith(Failed + "Mail cannot be sent: the library that sends it "
+                                                 "(libovixian-none.so.4) could not be loaded.\r\n"))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains("cannot open shared object file")) << told.toStdString();
+        }
+        EXPECT_TRUE(server.messages().isEmpty());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->txtSubject->text(), QStringLiteral("Lessons"));
+    }
+    EXPECT_EQ(send(w), Sent);
+    EXPECT_EQ(server.messages().size(), 1);
 }
 
 // Subject and message arrive as typed, marks and all; with HTML ticked each line break

@@ -1,5 +1,7 @@
 #include "access/permissions.h"
 #include "core/centresettings.h"
+#include "core/imageprocessor.h"
+#include "platform/os/systemlibrary.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -197,6 +199,25 @@ TEST_F(PhotoWindowTest, FilesThatCannotBeImported)
     EXPECT_EQ(script->shown().last().text,
               QStringLiteral("The file you specified could not be found"));
     EXPECT_EQ(photoWindow(), w);
+
+    // The picture library cannot be loaded: told in one box naming it, the old photograph
+    // stays.
+    {
+        const os::SystemLibrary::Override missing(ImageProcessor::library(),
+                                                  "libovixian-none.so.3");
+        script->openFile(picture(QStringLiteral("new.jpg"), 50, 50)).answer(ui::vbOK);
+        w->cmdChange_Click();
+        const qsizetype before = script->shown().size();
+        EXPECT_FALSE(w->cmdCapture_Click());
+        ASSERT_EQ(script->shown().size(), before + 1);
+        EXPECT_TRUE(script->shown().last().text.startsWith(
+            QStringLiteral("An error occurred when saving the image to disk. (Err#48 - Pictures "
+                           "cannot be read or written: the library that does it "
+                           "(libovixian-none.so.3) could not be loaded.")))
+            << script->shown().last().text.toStdString();
+        EXPECT_EQ(bytes(imodStudents::PersonPhotoFile(ann)), old);
+        EXPECT_EQ(photoWindow(), w);
+    }
 
     // A write that fails (files may grow to 300 bytes only): the import's own message, the
     // old photograph stays.
