@@ -6,7 +6,7 @@
 #include "platform/jet/recordset.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <exception>
@@ -20,10 +20,24 @@ const QString method = QStringLiteral("pbkdf2-sha256");
 constexpr int saltBytes = 16;
 constexpr int keyBytes = 32;
 
+// PBKDF2 with HMAC-SHA256 (RFC 8018), the key one block long. Written here rather than
+// taken from Qt Network, whose library and the ones it brings would load before main().
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, keyBytes);
+    static_assert(keyBytes == 32, "one block of SHA-256");
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
+    mac.addData(salt);
+    mac.addData("\0\0\0\1", 4); // the block's number
+    QByteArray round = mac.result();
+    QByteArray key = round;
+    for (int i = 1; i < iterations; ++i) {
+        mac.reset();
+        mac.addData(round);
+        round = mac.result();
+        for (int b = 0; b < keyBytes; ++b)
+            key[b] = char(key[b] ^ round[b]);
+    }
+    return key;
 }
 
 struct Parts

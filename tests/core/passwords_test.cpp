@@ -15,17 +15,29 @@ TEST(Passwords, HashMatchesOnlyItsOwnPassword)
         << "each hash has its own salt";
 }
 
-// The text form is the standard derivation: a published test vector of
-// PBKDF2-HMAC-SHA256 ("passwd", salt "salt", one iteration) matches.
+// The text form is the standard derivation: published test vectors of PBKDF2-HMAC-SHA256
+// (RFC 7914, the key's first 32 bytes) match.
 TEST(Passwords, ReadsTheStandardDerivation)
 {
-    const QByteArray key = QByteArray::fromHex(
-        "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
-    const QString stored = QStringLiteral("pbkdf2-sha256$1$") +
-                           QString::fromLatin1(QByteArray("salt").toBase64()) +
-                           QLatin1Char('$') + QString::fromLatin1(key.toBase64());
-    EXPECT_TRUE(Global::PasswordMatches(stored, QStringLiteral("passwd")));
-    EXPECT_FALSE(Global::PasswordMatches(stored, QStringLiteral("passwd2")));
+    const struct
+    {
+        const char *password, *salt;
+        int iterations;
+        const char *key;
+    } vectors[] = {
+        {"passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
+        {"Password", "NaCl", 80000,
+         "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"},
+    };
+    for (const auto &v : vectors) {
+        SCOPED_TRACE(v.password);
+        const QString stored = QStringLiteral("pbkdf2-sha256$%1$").arg(v.iterations) +
+                               QString::fromLatin1(QByteArray(v.salt).toBase64()) +
+                               QLatin1Char('$') +
+                               QString::fromLatin1(QByteArray::fromHex(v.key).toBase64());
+        EXPECT_TRUE(Global::PasswordMatches(stored, QString::fromLatin1(v.password)));
+        EXPECT_FALSE(Global::PasswordMatches(stored, QString::fromLatin1(v.password) + '2'));
+    }
 }
 
 // Values from files made before hashing: compared as typed; Null only with "".
