@@ -44,8 +44,8 @@ void WriteTextLinesAnew(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
-    if (!os::writeWholeFile(path, bytes))
-        throw vb::Error(75, QStringLiteral("Path/File access error"));
+    if (QString why; !os::writeWholeFile(path, bytes, &why))
+        throw vb::FileNotWritten(path, why);
 }
 
 DataPathEntry ReadDataPath()

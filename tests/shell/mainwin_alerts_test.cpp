@@ -325,10 +325,16 @@ TEST_F(AlertsWindowTest, AReportThatCannotBeWrittenIsToldAndNotShown)
     }
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("Error creating report"));
-    EXPECT_EQ(script->shown()[0].text,
-              QStringLiteral("An error occurred when exporting birthdays and alerts to a report.\r\n"
-                             "Err#75 - Path/File access error.\r\nThe report could not be "
-                             "created."));
+    // The page is named, in the data folder.
+    const QString text = script->shown()[0].text;
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("An error occurred when exporting birthdays and alerts to a report.\r\n"
+                       "Err#75 - Path/File access error: '%1/temp")
+            .arg(dir.path())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".htm' could not be written"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(".\r\nThe report could not be created.")))
+        << text.toStdString();
     EXPECT_EQ(Forms::find(QStringLiteral("frmReportViewer")), nullptr);
     EXPECT_EQ(QDir(dir.path()).entryList(pages, QDir::Files), before);
 }

@@ -1,5 +1,7 @@
 #include "error.h"
 
+#include <QFileDevice>
+
 namespace vb {
 
 Error::Error(long number, QString description)
@@ -8,6 +10,21 @@ Error::Error(long number, QString description)
     , m_number(number)
     , m_description(description.isEmpty() ? describe(number) : std::move(description))
 {}
+
+Error FileNotWritten(const QString &path, const QString &why)
+{
+    QString description =
+        QStringLiteral("Path/File access error: '%1' could not be written").arg(path);
+    if (!why.isEmpty())
+        description += QStringLiteral(" (%1)").arg(why);
+    return Error(75, description);
+}
+
+Error FileNotWritten(const QFileDevice &file)
+{
+    return FileNotWritten(file.fileName(),
+                          file.error() == QFileDevice::NoError ? QString() : file.errorString());
+}
 
 QString Error::describe(long number)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class QFileDevice;
 #include <stdexcept>
 
 namespace vb {
@@ -22,6 +24,13 @@ private:
     long m_number;
     QString m_description;
 };
+
+// Error 75 for a file that could not be written, naming it and, when known, the system's
+// reason: "Path/File access error: '<path>' could not be written (<why>)", so that the box
+// that tells it says which file and why (a full disk, a read-only folder).
+Error FileNotWritten(const QString &path, const QString &why = {});
+// The same for a file written through Qt: its name, and its error when it has one.
+Error FileNotWritten(const QFileDevice &file);
 
 // Runtime error numbers that the program tests for.
 namespace err {

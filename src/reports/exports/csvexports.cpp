@@ -36,7 +36,7 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
     if (!file.open(QIODevice::WriteOnly)) {
         if (!QFileInfo(path).absoluteDir().exists())
             throw vb::Error(vb::err::PathNotFound, QStringLiteral("Path not found"));
-        throw vb::Error(75, QStringLiteral("Path/File access error"));
+        throw vb::FileNotWritten(file);
     }
     const QByteArray eol("\r\n");
     file.write(header.toUtf8() + eol);
@@ -52,8 +52,10 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
         rows->moveNext();
     }
     rows->close();
-    if (!file.commit() || !os::syncFolderOf(path))
-        throw vb::Error(75, QStringLiteral("Path/File access error"));
+    if (!file.commit())
+        throw vb::FileNotWritten(file);
+    if (QString why; !os::syncFolderOf(path, &why))
+        throw vb::FileNotWritten(path, why);
     return written;
 }
 

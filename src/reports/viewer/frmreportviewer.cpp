@@ -403,13 +403,14 @@ void WriteReportFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::Error(75);
+        throw vb::FileNotWritten(file);
     // What the buffer still holds fails only at its flush (a full disk, say).
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const vb::Error failure = vb::FileNotWritten(file);
         // Closed first: a file whose close fails to flush is never removed by its own remove.
         file.close();
         QFile::remove(os::checkedPath(path));
-        throw vb::Error(75);
+        throw failure;
     }
 }
 

@@ -222,7 +222,7 @@ ReportPage::ReportPage(const QString &path)
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw vb::Error(vb::err::PathNotFound);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw vb::Error(75);
+        throw vb::FileNotWritten(m_file);
     m_out.resize(OutBytes + 4096);
     m_buffer = m_out.data();
     m_room = m_out.size();
@@ -531,7 +531,7 @@ QByteArray ReportPage::partText(int index)
         return m_firstPart;
     writeOut();
     if (!writesDone())
-        throw vb::Error(75);
+        throw vb::FileNotWritten(m_file);
     // The head and the part's lines, as the document's own bytes.
     return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
 }
@@ -568,9 +568,10 @@ void ReportPage::close()
         written = writeLast();
     }
     if (!written) {
+        const vb::Error failure = vb::FileNotWritten(m_file);
         m_file.close();
         m_file.remove();
-        throw vb::Error(75);
+        throw failure;
     }
     const qint64 size = m_file.size();
     m_file.close();
@@ -584,8 +585,10 @@ void ReportPage::writeOut()
 {
     if (m_used == 0)
         return;
-    if (!m_file.isOpen() || !writesDone())
+    if (!m_file.isOpen())
         throw vb::Error(75);
+    if (!writesDone())
+        throw vb::FileNotWritten(m_file);
     // What is gathered goes to the file on the writing thread while the page goes on in the
     // other buffer; its result is taken before that buffer is filled again.
     std::swap(m_out, m_spare);

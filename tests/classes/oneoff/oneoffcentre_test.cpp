@@ -336,9 +336,12 @@ TEST_F(OneOffCentreTest, AScheduleThatCannotBeWrittenIsToldAndNotShown)
     }
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
-    EXPECT_EQ(script->shown()[0].text,
-              QStringLiteral("The day schedule could not be shown.\r\nErr#75 - Path/File access "
-                             "error"));
+    const QString text = script->shown()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The day schedule could not be shown.\r\nErr#75 - "
+                                               "Path/File access error: '%1/temp")
+                                    .arg(folder)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".htm' could not be written"))) << text.toStdString();
     EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(w->scheduleFile(), QString());

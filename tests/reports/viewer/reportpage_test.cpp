@@ -420,6 +420,7 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const QString path = dir.file(QStringLiteral("cut.htm"));
     long failed = 0;
+    QString told;
     try {
         reports::ReportPage page(path);
         const QByteArray text(1000, 'x');
@@ -428,8 +429,13 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
         page.close();
     } catch (const vb::Error &e) {
         failed = e.number();
+        told = e.description();
     }
     EXPECT_EQ(failed, 75);
+    // Told by its name.
+    EXPECT_TRUE(told.startsWith(
+        QStringLiteral("Path/File access error: '%1' could not be written").arg(path)))
+        << told.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 
     // So too when its last bytes fail beside the show of its first part.
@@ -474,6 +480,7 @@ TEST_F(ReportFiles, AReportFileIsWrittenWholeOrRefusedAndRemoved)
         SCOPED_TRACE(c.what);
         const QString path = Global::TempReportFile();
         long failed = 0;
+        QString told;
         {
             std::optional<ovix::test::FileSizeLimit> limit;
             if (c.limit != RLIM_INFINITY)
@@ -482,9 +489,11 @@ TEST_F(ReportFiles, AReportFileIsWrittenWholeOrRefusedAndRemoved)
                 mReports::WriteReportFile(path, page);
             } catch (const vb::Error &e) {
                 failed = e.number();
+                told = e.description();
             }
         }
         EXPECT_EQ(failed, c.written ? 0 : 75);
+        EXPECT_EQ(told.contains(path), !c.written) << told.toStdString();
         EXPECT_EQ(read(path), c.written ? page : QByteArray());
         EXPECT_EQ(QFile::exists(path), c.written);
         QFile::remove(path);
