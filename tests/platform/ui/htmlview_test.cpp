@@ -39,9 +39,9 @@
 namespace {
 
 // How long a wait for the engine may take before the test counts it as hung: a guard,
-// not a measure (a print under a machine loaded three times over takes many times a
-// quiet machine's time).
-constexpr int Hung = 100000;
+// not a measure (a print of twenty parts beside sixteen busy processes and the other
+// tests' engines took over 100 s), the one every test of the engine waits.
+constexpr int Hung = ovix::test::WebEngineWaitMs;
 
 bool loadAndWait(ui::HtmlView &view, const QString &path)
 {
