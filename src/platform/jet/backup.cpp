@@ -250,15 +250,18 @@ int copyInSteps(sqlite3 *source, sqlite3_backup *backup, const CopySteps &steps,
     std::optional<QDeadlineTimer> waitEnds;
     while (restarts < steps.restarts) {
         const int before = copied();
+        // The wait begins with the step that first finds the source locked: that step's own
+        // wait in SQLite counts towards it.
+        const QDeadlineTimer stepEnds = waitEnds ? *waitEnds : QDeadlineTimer(stepWaitMs());
         int rc;
         {
             // A step waits for the source's lock in SQLite (the source's busy wait).
-            const BusyDeadline bound(source, waitEnds ? *waitEnds : QDeadlineTimer(stepWaitMs()));
+            const BusyDeadline bound(source, stepEnds);
             rc = sqlite3_backup_step(backup, steps.pages);
         }
         if (isBusy(rc)) {
             if (!waitEnds)
-                waitEnds = QDeadlineTimer(stepWaitMs());
+                waitEnds = stepEnds;
             if (waitEnds->hasExpired())
                 return rc;
             sqlite3_sleep(RetrySleepMs);

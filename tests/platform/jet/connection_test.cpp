@@ -5222,11 +5222,13 @@ TEST_F(ConnectionTest, NeitherABackupNorARestoreReplacesAFileAnotherConnectionHa
 }
 
 // A backup that finds the file locked by another workstation gives up when its wait is
-// over, counted in real time (twice the busy wait for a step), not after one whole busy
-// wait for every short try.
+// over, counted in real time from the step that first found the file locked (twice the busy
+// wait for a step), not after one whole busy wait for every short try, nor after that
+// step's own wait and a whole wait more. The wait is long beside what a busy machine adds.
 TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
 {
-    LockWait wait(200);
+    constexpr int Wait = 2000;
+    LockWait wait(Wait);
     db.close();
     db.open();
     Connection holder;
@@ -5241,8 +5243,8 @@ TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
     } catch (const Error &e) {
         EXPECT_TRUE(e.locked());
     }
-    EXPECT_GE(timer.elapsed(), 2 * 200 - 10);
-    EXPECT_LT(timer.elapsed(), 2 * 200 + 1000);
+    EXPECT_GE(timer.elapsed(), 2 * Wait - 10);
+    EXPECT_LT(timer.elapsed(), 3 * Wait);
     sqlite3_exec(holder.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("copy.mdb"))));
 }
