@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -251,6 +252,24 @@ bool placeWholeFile(const QString &partialPath, const QString &name, QString *wh
     if (!synced)
         return failed(why, error);
     return place(partial, path, AtTheName::Replace, why);
+}
+
+bool commitWhole(QSaveFile &file, QString *why)
+{
+    // A flush that leaves bytes unwritten fails here, where commit() would not look.
+    if (!file.flush() || file.bytesToWrite() > 0) {
+        if (why)
+            *why = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit()) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace os

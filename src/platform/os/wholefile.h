@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 // Files the program makes or replaces are whole at their names after any power cut, and one
 // said made survives a cut right after: the new content is written beside the file under a
 // name of this copy of the program (os::ownedFileName, so that what a cut or a kill leaves
@@ -39,5 +41,11 @@ bool removeFileForGood(const QString &path, QString *why = nullptr);
 // Syncs the folder that holds `path` (its entries made, renamed or removed). False on failure;
 // a file system that cannot sync a folder keeps its names itself and counts as synced.
 bool syncFolderOf(const QString &path, QString *why = nullptr);
+
+// Commits a file written through QSaveFile only when every byte written reached it. Qt's own
+// commit passes over a write the disk took only part of (a disk that fills, a file-size limit)
+// and would put the cut file at its name as though whole. False otherwise, with the system's
+// reason in `why` when given: the file at the name stays as it was, the partial copy goes.
+bool commitWhole(QSaveFile &file, QString *why = nullptr);
 
 } // namespace os

@@ -66,7 +66,7 @@ bool MergePdfFiles(const QStringList &inputs, const QString &output)
         QPDFWriter writer(merged);
         writer.setOutputPipeline(&sink);
         writer.write();
-        return file.commit() && os::syncFolderOf(output);
+        return os::commitWhole(file) && os::syncFolderOf(output);
     } catch (const std::exception &) {
         return false;
     }

@@ -52,8 +52,8 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
         rows->moveNext();
     }
     rows->close();
-    if (!file.commit())
-        throw vb::FileNotWritten(file);
+    if (QString why; !os::commitWhole(file, &why))
+        throw vb::FileNotWritten(path, why);
     if (QString why; !os::syncFolderOf(path, &why))
         throw vb::FileNotWritten(path, why);
     return written;

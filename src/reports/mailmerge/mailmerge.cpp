@@ -17,7 +17,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace mailmerge {
 
@@ -156,10 +155,8 @@ void WriteMergeDataFile(const QString &sql, const QString &path)
         rs->moveNext();
     }
     rs->close();
-    QSaveFile file(os::checkedPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit() ||
-        !os::syncFolderOf(path))
-        throw vb::Error(75, file.errorString());
+    if (QString why; !os::writeWholeFile(path, out, &why))
+        throw vb::Error(75, why);
 }
 
 QString NewLetterDataFile(const QString &dataFolder)

@@ -1,15 +1,17 @@
 // Files written whole: what a replacement keeps of the file it replaces, what a failure leaves.
 // (What a power cut leaves is the power-cut model's: tests/powercut.)
 #include "platform/os/wholefile.h"
+#include "support/filesizelimit.h"
 #include "support/tempdir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <functional>
-#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -141,5 +143,48 @@ TEST(WholeFile, WritesThroughALinkToItsTargetAndTakesTheLongestName)
         EXPECT_TRUE(way.write(longName, os::AtTheName::Replace));
         EXPECT_EQ(read(longName), way.bytes);
         EXPECT_TRUE(QFile::remove(longName));
+    }
+}
+
+// A disk that takes only the first part of a file (a disk that fills, a size limit): the
+// writer is told and the file at the name stays as it was, nothing left beside it. Qt's own
+// commit of a QSaveFile would put the cut file at the name and call it whole.
+TEST(WholeFile, ADiskThatTakesOnlyPartOfTheFileFailsTheWriteAndKeepsTheOld)
+{
+    ovix::test::TempDir dir;
+    const QByteArray big(4096, 'n');
+    const struct
+    {
+        const char *way;
+        std::function<bool(const QString &path, QString *why)> write;
+    } ways[] = {
+        {"written",
+         [&](const QString &p, QString *why) { return os::writeWholeFile(p, big, why); }},
+        {"saved",
+         [&](const QString &p, QString *why) {
+             QSaveFile file(p);
+             return file.open(QIODevice::WriteOnly) && file.write(big) == big.size() &&
+                    os::commitWhole(file, why);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        const QString folder = dir.file(QString::fromLatin1(way.way));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/out.csv");
+        writeFile(path, "old");
+        QString why;
+        bool written = true;
+        {
+            const ovix::test::FileSizeLimit disk(1000);
+            written = way.write(path, &why);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(read(path), "old");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("out.csv")});
+        // With room again the same write goes through whole.
+        EXPECT_TRUE(way.write(path, &why)) << why.toStdString();
+        EXPECT_EQ(read(path), big);
     }
 }

@@ -9,6 +9,7 @@
 #include "reports/exports/csvexports.h"
 #include "reports/exports/frmexportcsv.h"
 #include "reports/exports/register.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -215,15 +217,18 @@ TEST_F(CsvExportsTest, RenewalsWindowStartsInTheDataFolderAndACancelEmptiesIt)
 TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
 {
     const QString existing = dir.write(QStringLiteral("keep.csv"), "old");
-    // An unwritable path, and a failing statement that leaves the old file alone.
+    // An unwritable path, a disk that takes only the first part of the file (the export's
+    // header fits, its rows do not), and a failing statement that leave the old file alone.
     struct Case
     {
         const char *window;
         QString path;
         std::function<void()> before;
+        bool cut = false;
     };
     const Case cases[] = {
         {"frmExportStudents", dir.file(QStringLiteral("no/such/folder/out.csv")), [] {}},
+        {"frmExportStudents", existing, [] {}, true},
         {"frmExportCompanies", existing, [this] { exec(QStringLiteral("DROP TABLE Companies")); }},
     };
     for (const Case &c : cases) {
@@ -234,7 +239,12 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
         if (there)
             script->answer(ui::vbYes); // replace it
         script->answer(ui::vbOK);
-        w->Command1->click();
+        {
+            std::optional<ovix::test::FileSizeLimit> disk;
+            if (c.cut)
+                disk.emplace(200);
+            w->Command1->click();
+        }
         ASSERT_EQ(script->shown().size(), there ? 2 : 1) << c.window;
         EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
         EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral(" (Err#")))
