@@ -13,19 +13,21 @@ class QWidget;
 
 namespace ui {
 
+class HtmlViewWidget;
+
 // The web engine's side of HtmlView, in a module of its own (htmlengine/) that the program
 // loads behind its splash rather than with itself: the engine's libraries take the dynamic
 // loader some half a million relocations, which would otherwise all come before main().
 // Only these interfaces pass between the program and the module; what HtmlView promises is
 // told in htmlview.h.
 
-// One view of the engine: a widget of the module's, whose signals carry the names and
-// arguments of HtmlView's (the view relays them).
+// One view of the engine: a widget of the module's, with HtmlView's signals (HtmlViewWidget,
+// htmlviewwidget.h), which the view relays.
 class HtmlViewBackend
 {
 public:
     virtual ~HtmlViewBackend() = default;
-    virtual QWidget *widget() = 0;
+    virtual HtmlViewWidget *widget() = 0;
 
     virtual void navigate(const QString &pathOrAddress) = 0;
     virtual void goBack() = 0;

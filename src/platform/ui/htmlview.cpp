@@ -276,7 +276,7 @@ void HtmlView::dropSpare()
 }
 
 HtmlView::HtmlView(QWidget *parent)
-    : QWidget(parent)
+    : HtmlViewWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -291,16 +291,18 @@ HtmlView::HtmlView(QWidget *parent)
         return;
     }
     m_view = e->makeView(this);
-    QWidget *view = m_view->widget();
+    HtmlViewWidget *view = m_view->widget();
     layout->addWidget(view);
     // The engine's view's signals are HtmlView's: connected after the view's own
     // connections to them, so that its handling comes before any caller's.
-    for (const char *signal :
-         {SIGNAL(titleChanged(QString)), SIGNAL(urlChanged(QUrl)), SIGNAL(busyChanged(bool)),
-          SIGNAL(loadFinished(bool)), SIGNAL(printFinished(bool)), SIGNAL(partChanged(int, int)),
-          SIGNAL(saveFinished(bool))})
-        if (!connect(view, signal, this, signal))
-            qFatal("HtmlView: the engine's view lacks the signal %s", signal + 1);
+    using W = HtmlViewWidget;
+    connect(view, &W::titleChanged, this, &W::titleChanged);
+    connect(view, &W::urlChanged, this, &W::urlChanged);
+    connect(view, &W::busyChanged, this, &W::busyChanged);
+    connect(view, &W::loadFinished, this, &W::loadFinished);
+    connect(view, &W::printFinished, this, &W::printFinished);
+    connect(view, &W::partChanged, this, &W::partChanged);
+    connect(view, &W::saveFinished, this, &W::saveFinished);
 }
 
 HtmlView::~HtmlView()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "htmlparts.h"
+#include "htmlviewwidget.h"
 
 #include <QList>
 #include <QUrl>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -25,7 +25,8 @@ class HtmlViewBackend;
 // htmlengine/): the program's start loads it behind the splash (startEngine). Where it
 // cannot be loaded, that is told once with a message box naming the file and why, and
 // every view shows the same words in place of a page and does nothing else.
-class HtmlView : public QWidget
+// Its signals are HtmlViewWidget's.
+class HtmlView : public HtmlViewWidget
 {
     Q_OBJECT
 public:
@@ -179,17 +180,6 @@ public:
         struct Saved;
         std::unique_ptr<Saved> m_saved;
     };
-
-signals:
-    void titleChanged(const QString &title);
-    void urlChanged(const QUrl &url);
-    void busyChanged(bool busy);
-    void loadFinished(bool ok);
-    void printFinished(bool ok);
-    // The document shows in `count` parts, part `index` (0-based) on show; (0, 1)
-    // when it shows whole.
-    void partChanged(int index, int count);
-    void saveFinished(bool ok);
 
 private:
     // The warm-up's view goes on to `step` at the next turn, unless it has been taken.

@@ -259,7 +259,7 @@ bool engineUp = false;
 } // namespace
 
 HtmlEngineView::HtmlEngineView(QWidget *parent)
-    : QWidget(parent)
+    : HtmlViewWidget(parent)
     , m_stack((MakeSharedContext(), new QStackedWidget(this)))
     , m_web(new QWebEngineView(this))
     , m_page((engineUp = true, new HtmlPage(this)))

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/ui/htmlbackend.h"
+#include "platform/ui/htmlviewwidget.h"
 
 #include <QList>
 #include <QPageLayout>
 #include <QPointer>
 #include <QUrl>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,14 +35,14 @@ class HtmlRequests;
 
 // The engine's side of ui::HtmlView (htmlview.h tells what each call does): the view on
 // Qt WebEngine, with its PDF pane and its bar of parts, in the module the program loads.
-class HtmlEngineView : public QWidget, public HtmlViewBackend
+class HtmlEngineView : public HtmlViewWidget, public HtmlViewBackend
 {
     Q_OBJECT
 public:
     explicit HtmlEngineView(QWidget *parent = nullptr);
     ~HtmlEngineView() override;
 
-    QWidget *widget() override { return this; }
+    HtmlViewWidget *widget() override { return this; }
 
     void navigate(const QString &pathOrAddress) override;
     void goBack() override;
@@ -82,17 +82,6 @@ public:
                           QByteArray firstPart);
     static void preparePart(const QString &documentPath, const QByteArray &text);
     static void dropPreparedPart(const QString &documentPath);
-
-signals:
-    void titleChanged(const QString &title);
-    void urlChanged(const QUrl &url);
-    void busyChanged(bool busy);
-    void loadFinished(bool ok);
-    void printFinished(bool ok);
-    // The document shows in `count` parts, part `index` (0-based) on show; (0, 1)
-    // when it shows whole.
-    void partChanged(int index, int count);
-    void saveFinished(bool ok);
 
 private:
     friend class HtmlPage;
