@@ -85,6 +85,22 @@ QLineEdit *lockedBox(QWidget *parent)
     return box;
 }
 
+// Tells the error being handled in a step of taking the payment: a value that is no
+// amount (a type mismatch), or `failed` with the error's number and description.
+void TellPaymentError(const QString &failed)
+{
+    const core::ErrorInfo e = core::currentError();
+    ui::Hourglass::reset();
+    if (e.number == 13)
+        ui::Dialogs::msgBox(QStringLiteral("An error has occurred when calculating your "
+                                           "total. Please ensure that all monetary values are "
+                                           "entered correctly."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+    else
+        ui::Dialogs::msgBox(failed.arg(e.number).arg(e.description), ui::vbExclamation,
+                            QStringLiteral("Oops, An Error Occurred While Processing Payment!"));
+}
+
 } // namespace
 
 frmPayments::frmPayments()
@@ -695,20 +711,8 @@ void frmPayments::ProcessPayment()
         if (!imodMoney::CheckAllocations(rows, request.employeeUserId))
             return;
     } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        ui::Hourglass::reset();
-        if (e.number == 13)
-            ui::Dialogs::msgBox(QStringLiteral("An error has occurred when calculating your "
-                                               "total. Please ensure that all monetary values are "
-                                               "entered correctly."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
-        else
-            ui::Dialogs::msgBox(QStringLiteral("An error occurred when pre-processing the payment. "
-                                               "(Err#%1 - %2)")
-                                    .arg(e.number)
-                                    .arg(e.description),
-                                ui::vbExclamation,
-                                QStringLiteral("Oops, An Error Occurred While Processing Payment!"));
+        TellPaymentError(QStringLiteral("An error occurred when pre-processing the payment. "
+                                        "(Err#%1 - %2)"));
         return;
     }
     FinishPayment();
@@ -771,20 +775,8 @@ void frmPayments::FinishPayment()
         ListStudentsAgain();
         return;
     } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        ui::Hourglass::reset();
-        if (e.number == 13)
-            ui::Dialogs::msgBox(QStringLiteral("An error has occurred when calculating your "
-                                               "total. Please ensure that all monetary values are "
-                                               "entered correctly."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
-        else
-            ui::Dialogs::msgBox(QStringLiteral("An error occurred when processing and finalising "
-                                               "the payment. (Err#%1 - %2)")
-                                    .arg(e.number)
-                                    .arg(e.description),
-                                ui::vbExclamation,
-                                QStringLiteral("Oops, An Error Occurred While Processing Payment!"));
+        TellPaymentError(QStringLiteral("An error occurred when processing and finalising "
+                                        "the payment. (Err#%1 - %2)"));
         return;
     }
 

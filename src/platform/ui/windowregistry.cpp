@@ -35,19 +35,6 @@ QStringList RegisteredWindowNames()
     return names;
 }
 
-Form *LoadWindowByName(const QString &name)
-{
-    if (Form *f = Forms::find(name))
-        return f;
-    const auto it = makers().constFind(name);
-    if (it == makers().constEnd())
-        return nullptr;
-    Form *f = (*it)();
-    if (f)
-        f->load();
-    return f;
-}
-
 Form *CreateWindowByName(const QString &name)
 {
     const auto it = makers().constFind(name);
@@ -57,6 +44,13 @@ Form *CreateWindowByName(const QString &name)
     if (f)
         f->load();
     return f;
+}
+
+Form *LoadWindowByName(const QString &name)
+{
+    if (Form *f = Forms::find(name))
+        return f;
+    return CreateWindowByName(name);
 }
 
 } // namespace ui

@@ -1,15 +1,12 @@
 #include "frmrptconfslip.h"
 
 #include "core/centresettings.h"
-#include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "platform/os/folders.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/twips.h"
-#include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "printedpage.h"
 
@@ -144,16 +141,5 @@ void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, 
 
 void frmRptConfSlip::Command1_Click()
 {
-    try {
-        printedpage::print(this, {Command1});
-    } catch (...) {
-        const core::ErrorInfo error = core::currentError();
-        ui::Dialogs::msgBox(
-            error.number == vb::err::PrinterError
-                ? QStringLiteral("The default printer could not be contacted. This may be due "
-                                 "to a network printer or other problem.")
-                : error.description + QStringLiteral(" (Err#") + QString::number(error.number) +
-                      QLatin1Char(')'),
-            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
-    }
+    printedpage::printOrTell(this, {Command1});
 }

@@ -173,18 +173,7 @@ void frmRptDetailsForm::LoadForPayment()
 
 void frmRptDetailsForm::Command1_Click()
 {
-    try {
-        printedpage::print(this, {fraButtons});
-    } catch (...) {
-        const core::ErrorInfo error = core::currentError();
-        ui::Dialogs::msgBox(
-            error.number == vb::err::PrinterError
-                ? QStringLiteral("The default printer could not be contacted. This may be due "
-                                 "to a network printer or other problem.")
-                : error.description + QStringLiteral(" (Err#") + QString::number(error.number) +
-                      QLatin1Char(')'),
-            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
-    }
+    printedpage::printOrTell(this, {fraButtons});
 }
 
 void frmRptDetailsForm::onUnload(ui::CloseReason, bool &)

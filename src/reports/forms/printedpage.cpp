@@ -1,11 +1,14 @@
 #include "printedpage.h"
 
 #include "core/centresettings.h"
+#include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/imageprocessor.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/twips.h"
+#include "platform/vb/error.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -158,6 +161,22 @@ void print(QWidget *page, const QList<QWidget *> &hidden, const QString &title)
     }
     for (QWidget *w : shown)
         w->show();
+}
+
+void printOrTell(QWidget *page, const QList<QWidget *> &hidden)
+{
+    try {
+        print(page, hidden);
+    } catch (...) {
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(
+            error.number == vb::err::PrinterError
+                ? QStringLiteral("The default printer could not be contacted. This may be due "
+                                 "to a network printer or other problem.")
+                : error.description + QStringLiteral(" (Err#") + QString::number(error.number) +
+                      QLatin1Char(')'),
+            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    }
 }
 
 void CaptionLabel::setCaption(const QString &text)

@@ -46,6 +46,9 @@ void fillLetterhead(QLabel *name, QLabel *address, QLabel *phone);
 // also when printing fails; the error is passed on. A PDF file asked for is proposed
 // under the title (the page's caption when empty).
 void print(QWidget *page, const QList<QWidget *> &hidden, const QString &title = {});
+// print, a failure told in a box: the default printer not contacted, or the error's
+// description and number.
+void printOrTell(QWidget *page, const QList<QWidget *> &hidden);
 
 // A label whose "text" property, when written, tells its change (textChanged), so
 // the page can copy it elsewhere as it is filled by name.
