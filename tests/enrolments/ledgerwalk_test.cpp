@@ -54,11 +54,13 @@
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
 #include "students/details/bookingactions.h"
+#include "support/beforetransaction.h"
 #include "support/restore.h"
 #include "timetable/classes.h"
 #include "timetable/programs/programrules.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -813,6 +815,128 @@ protected:
                   int(imodStudents::StatusChange::Kept));
     }
 
+    // --- The other workstation between the groups of a long write: its move (without
+    // attendance), cancellation and deletion, written on its connection as the rows such a
+    // write leaves, while the long write holds nothing of the file.
+
+    // The class as the file holds it now (its sessions as the model knows them).
+    ClassModel classInFile(int cls)
+    {
+        jet::Recordset rs(*elsewhere, QStringLiteral("SELECT AttendChargeOn, Cost, "
+                                                     "ChargePerSession FROM Classes WHERE "
+                                                     "ClassID = %1")
+                                          .arg(model[cls].id));
+        ClassModel c = model[cls];
+        c.mode = rs.value(0).toString();
+        c.cost = vb::CCur(rs.value(1)).raw();
+        c.basis = vb::CLng(vb::Nz(rs.value(2), 0));
+        return c;
+    }
+
+    // The classes the long write has done so far: each class whole with its enrolments, so a
+    // class the file holds changed has its enrolments brought to it.
+    void followClasses()
+    {
+        for (int cls = 0; cls < model.size(); ++cls) {
+            const ClassModel now = classInFile(cls);
+            if (now.mode == model[cls].mode && now.cost == model[cls].cost &&
+                now.basis == model[cls].basis)
+                continue;
+            model[cls] = now;
+            recharged(cls);
+        }
+    }
+
+    qint32 newestElsewhere(const QString &sql)
+    {
+        jet::Recordset rs(*elsewhere, sql);
+        return rs.eof() ? 0 : vb::CLng(vb::Nz(rs.value(0), 0));
+    }
+
+    // The booking moved into the class as a move without its attendance leaves it: a booking
+    // anew with the old one's status, every row of the old one carried to it and the
+    // difference of what the class as it is now makes an enrolment owe up front charged on
+    // it, the old one "Moved".
+    void movedElsewhere(int index, int target)
+    {
+        const BookingModel old = bookings[index];
+        elsewhere->beginTrans();
+        elsewhere->execute(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, "
+                                          "Owing) SELECT StudentID, %1, Status, 0 FROM Bookings "
+                                          "WHERE BookingID = %2")
+                               .arg(model[target].id)
+                               .arg(old.id));
+        const qint32 id = newestElsewhere(QStringLiteral("SELECT Max(BookingID) FROM Bookings"));
+        elsewhere->execute(QStringLiteral("UPDATE Payments SET BookingID = %1 WHERE BookingID = %2")
+                               .arg(id)
+                               .arg(old.id));
+        elsewhere->execute(
+            QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1")
+                .arg(old.id));
+        const Money owes = Money::of(model[target].upFront());
+        const Money difference{owes.charge - old.upFront.charge, owes.tax - old.upFront.tax};
+        if (difference.charge != 0 || difference.tax != 0)
+            elsewhere->execute(
+                QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
+                               "ChargeGST, DiscountAmount, DiscountGST, [Type], ReceiptNo, "
+                               "Banked, AttendanceID, SessionNo, ChargeFor, WrittenBy) VALUES "
+                               "(%1, %2, 0, %3, %4, 0, 0, 'C', 'Moved', 0, 0, 0, 'Enrolment', "
+                               "'Move')")
+                    .arg(id)
+                    .arg(old.student)
+                    .arg(Global::SqlNumber(vb::Currency::fromRaw(difference.charge)))
+                    .arg(Global::SqlNumber(vb::Currency::fromRaw(difference.tax))));
+        elsewhere->commitTrans();
+        BookingModel moved;
+        moved.id = id;
+        moved.student = old.student;
+        moved.cls = target;
+        moved.status = old.status;
+        moved.loose = old.loose;
+        for (const Money &m : old.sessions)
+            moved.loose += m;
+        moved.upFront = owes;
+        moved.paid = old.paid;
+        BookingModel &left = bookings[index];
+        left.loose = {};
+        left.upFront = {};
+        left.paid = 0;
+        for (Money &m : left.sessions)
+            m = {};
+        left.status = QStringLiteral("Moved");
+        bookings.append(moved);
+    }
+
+    // One change of the other workstation on an enrolled booking the random walk picks: a
+    // move into another class, a cancellation (its status alone, no discount) or a deletion
+    // of the booking's row (its rows stay). Gives what was done.
+    QString changedElsewhere(const std::function<int(int)> &pick)
+    {
+        const QList<int> enrolled = which([](const BookingModel &b) { return b.enrolled(); });
+        if (enrolled.isEmpty())
+            return {};
+        const int index = enrolled[pick(int(enrolled.size()))];
+        const qint32 id = bookings[index].id;
+        switch (pick(3)) {
+        case 0: {
+            const int target =
+                (bookings[index].cls + 1 + pick(int(model.size()) - 1)) % int(model.size());
+            movedElsewhere(index, target);
+            return QStringLiteral("booking %1 moved elsewhere to class %2").arg(id).arg(target);
+        }
+        case 1:
+            elsewhere->execute(
+                QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1")
+                    .arg(id));
+            bookings[index].status = QStringLiteral("Cancelled");
+            return QStringLiteral("booking %1 cancelled elsewhere").arg(id);
+        default:
+            elsewhere->execute(QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(id));
+            bookings[index].status = QStringLiteral("Deleted");
+            return QStringLiteral("booking %1 deleted elsewhere").arg(id);
+        }
+    }
+
     // --- What the file holds against the model: each booking's marks, the rows on
     // each of its own sessions and all its rows, charge and tax, as the other
     // workstation reads them (what was committed).
@@ -1462,5 +1586,285 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         if (HasFailure())
             break;
     }
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
+}
+
+// The long writes in groups (a program's re-pricing, a reset of its charge mode, a payment
+// plan row's charge), each a group a transaction, with the other workstation moving,
+// cancelling or deleting bookings between their groups; at times stopped part-way (a row
+// refused by the file), a booking changed elsewhere, and run again. Every enrolment ends
+// owing what its class makes it owe up front less what its rows carry, a plan row is charged
+// once a student, and nothing is written to a booking moved, cancelled or deleted before its
+// group reached it: the ledger checked after each step. OVIXIAN_GROUPS_SEED runs another seed.
+TEST_F(LedgerWalk, LongWritesInGroupsMeetTheOtherWorkstationsChangesBetweenTheirGroups)
+{
+    const unsigned seed = qEnvironmentVariableIsSet("OVIXIAN_GROUPS_SEED")
+                              ? qEnvironmentVariable("OVIXIAN_GROUPS_SEED").toUInt()
+                              : 20261u;
+    std::mt19937 random(seed);
+    const std::function<int(int)> pick = [&](int n) {
+        return int(std::uniform_int_distribution<int>(0, n - 1)(random));
+    };
+    const double prices[] = {0, 9.5, 12, 18.5, 100, 120, 185};
+    const QString modes[] = {Attendance, DiscountAbsence, Enrolment};
+    QStringList changes;   // the other workstation's, in the step
+    int betweenGroups = 0; // of them, made while a long write ran
+    // Before the long write's transactions, now and then, the model brought to the groups
+    // done so far and a booking changed elsewhere.
+    const auto changingBetween = [&](std::function<void()> follow) {
+        return std::make_unique<ovix::test::BeforeTransaction>([&, follow](int) {
+            if (pick(3) != 0)
+                return;
+            follow();
+            const QString what = changedElsewhere(pick);
+            if (!what.isEmpty()) {
+                changes << what;
+                ++betweenGroups;
+            }
+        });
+    };
+    // A trigger that refuses to write the class, or a row on the booking.
+    const auto refuse = [&](const QString &on, qint32 id) {
+        runSqlite(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE %1 WHEN %2 = %3 BEGIN SELECT "
+                           "RAISE(ABORT, 'refused'); END;")
+                .arg(on == QLatin1String("class") ? "UPDATE ON Classes" : "INSERT ON Payments")
+                .arg(on == QLatin1String("class") ? "OLD.ClassID" : "NEW.BookingID")
+                .arg(id)
+                .toUtf8());
+    };
+
+    for (int cls = 0; cls < model.size(); ++cls) {
+        enrol(cls);
+        enrol(cls);
+    }
+    for (int step = 1; step <= 60; ++step) {
+        changes.clear();
+        QString done;
+        const QList<int> enrolled = which([](const BookingModel &b) { return b.enrolled(); });
+        const bool stop = pick(3) == 0;
+        switch (enrolled.isEmpty() ? 0 : pick(7)) {
+        case 0: {
+            const int cls = pick(int(model.size()));
+            done = QStringLiteral("enrol in class %1").arg(cls);
+            enrol(cls);
+            break;
+        }
+        case 1: {
+            BookingModel &b = bookings[enrolled[pick(int(enrolled.size()))]];
+            const int session = 1 + pick(MarkedUpTo);
+            done = QStringLiteral("click booking %1 session %2").arg(b.id).arg(session);
+            clickCell(b, session);
+            break;
+        }
+        case 2: {
+            const double to = prices[pick(int(std::size(prices)))];
+            const int basis = pick(2);
+            const int stopAt = pick(int(model.size()));
+            done = QStringLiteral("program re-priced to %1, per session %2, a class a "
+                                  "transaction%3")
+                       .arg(to)
+                       .arg(basis)
+                       .arg(stop ? QStringLiteral(", stopped at class %1 and run again").arg(stopAt)
+                                 : QString());
+            if (stop) {
+                refuse(QStringLiteral("class"), model[stopAt].id);
+                int stopped = -1;
+                {
+                    // "Price Reset Error", unless a change elsewhere left nothing refused.
+                    ui::DialogScript told;
+                    told.answer(ui::vbOK);
+                    const auto between = changingBetween([&] { followClasses(); });
+                    stopped =
+                        imodClasses::ResetProgramClassPrices(program, vb::Currency(to), basis, 1);
+                }
+                runSqlite("DROP TRIGGER refuse;");
+                // The class refused may have had the price already: nothing to write.
+                followClasses();
+                check(done + QStringLiteral(", stopped (%1): ").arg(stopped) +
+                      changes.join(QStringLiteral(", ")));
+                changes << changedElsewhere(pick);
+            }
+            {
+                const auto between = changingBetween([&] { followClasses(); });
+                ASSERT_EQ(imodClasses::ResetProgramClassPrices(program, vb::Currency(to), basis, 1),
+                          1);
+            }
+            followClasses();
+            for (int cls = 0; cls < model.size(); ++cls) {
+                model[cls].cost = raw(to);
+                model[cls].basis = basis;
+                recharged(cls);
+            }
+            break;
+        }
+        case 3: {
+            const QString mode = modes[pick(3)];
+            const int stopAt = pick(int(model.size()));
+            done = QStringLiteral("charge mode reset to %1, a class a transaction%2")
+                       .arg(mode)
+                       .arg(stop ? QStringLiteral(", stopped at class %1 and run again").arg(stopAt)
+                                 : QString());
+            if (stop) {
+                refuse(QStringLiteral("class"), model[stopAt].id);
+                {
+                    const auto between = changingBetween([&] { followClasses(); });
+                    try {
+                        programrules::ResetClassChargeMode(program, mode, 1);
+                    } catch (...) {
+                    }
+                }
+                runSqlite("DROP TRIGGER refuse;");
+                followClasses();
+                check(done + QStringLiteral(", stopped: ") + changes.join(QStringLiteral(", ")));
+                changes << changedElsewhere(pick);
+            }
+            {
+                const auto between = changingBetween([&] { followClasses(); });
+                programrules::ResetClassChargeMode(program, mode, 1);
+            }
+            modeReset(mode);
+            break;
+        }
+        case 4: {
+            const double amount = 20 + pick(60);
+            const qint32 refused = bookings[enrolled[pick(int(enrolled.size()))]].id;
+            done =
+                QStringLiteral("plan row of %1 charged a booking a transaction%2")
+                    .arg(amount)
+                    .arg(stop ? QStringLiteral(", stopped at booking %1 and run again").arg(refused)
+                              : QString());
+            SavePlanRow(0, program, QDate::currentDate(), vb::Currency(amount));
+            const qint32 row =
+                value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt();
+            // The students whose booking carries the row's charge, as the groups charge them.
+            QSet<qint32> charged;
+            const auto follow = [&] {
+                for (BookingModel &b : bookings) {
+                    if (charged.contains(b.student) ||
+                        newestElsewhere(QStringLiteral("SELECT Count(*) FROM Payments WHERE "
+                                                       "BookingID = %1 AND ChargeDateID = %2")
+                                            .arg(b.id)
+                                            .arg(row)) == 0)
+                        continue;
+                    b.loose += Money::of(raw(amount));
+                    charged << b.student;
+                }
+            };
+            ChargeOutcome stopped = ChargeOutcome::Failed;
+            if (stop) {
+                refuse(QStringLiteral("booking"), refused);
+                {
+                    // "Error in Adding Charge", unless the refused booking was changed
+                    // elsewhere before its group.
+                    ui::DialogScript told;
+                    told.answer(ui::vbOK);
+                    const auto between = changingBetween(follow);
+                    stopped = ChargeDuePlanRow(row, QDate::currentDate(), 1).outcome;
+                }
+                runSqlite("DROP TRIGGER refuse;");
+                follow();
+                check(done + QStringLiteral(", stopped: ") + changes.join(QStringLiteral(", ")));
+                changes << changedElsewhere(pick);
+            }
+            {
+                const auto between = changingBetween(follow);
+                // Run whole the first time (the refused booking changed elsewhere before
+                // its group), the row is not charged again.
+                ASSERT_EQ(ChargeDuePlanRow(row, QDate::currentDate(), 1).outcome,
+                          stopped == ChargeOutcome::Charged ? ChargeOutcome::Skipped
+                                                            : ChargeOutcome::Charged);
+            }
+            follow();
+            for (BookingModel &b : bookings) {
+                if (b.enrolled() && !charged.contains(b.student)) {
+                    b.loose += Money::of(raw(amount));
+                    charged << b.student;
+                }
+            }
+            break;
+        }
+        case 5: {
+            // Cancellations recorded for a later date, each with its discount, then processed
+            // once the date has passed, a booking a transaction, and processed again.
+            const QDate on = QDate::currentDate().addDays(7);
+            const bool clear = pick(2) == 0;
+            QList<qint32> due;
+            for (int i = 0, n = 1 + pick(3); i < n; ++i) {
+                BookingModel &b = bookings[enrolled[pick(int(enrolled.size()))]];
+                if (due.contains(b.id))
+                    continue;
+                const double discount = pick(2) * 12.5;
+                ASSERT_TRUE(SaveCancellation(
+                    {b.id, true, on, QStringLiteral("Walk"), vb::Currency(discount)}));
+                b.loose += Money::of(-raw(discount));
+                due << b.id;
+            }
+            {
+                QStringList ids;
+                for (const qint32 id : due)
+                    ids << QString::number(id);
+                done = QStringLiteral("bookings %1 cancelled from a later date, processed %2")
+                           .arg(ids.join(QLatin1Char(' ')),
+                                clear ? "clearing their balances" : "keeping their balances");
+            }
+            check(done + QStringLiteral(": recorded"));
+            // The due bookings the run has cancelled so far, each its balance cleared as it
+            // was then.
+            int cancelled = 0;
+            const auto cancelledNow = [&](BookingModel &b) {
+                if (clear)
+                    b.loose += Money::of(-(b.total().charge - b.paid));
+                b.status = QStringLiteral("Cancelled");
+                ++cancelled;
+            };
+            const auto follow = [&] {
+                for (BookingModel &b : bookings) {
+                    if (!due.contains(b.id) || !b.enrolled())
+                        continue;
+                    jet::Recordset rs(*elsewhere,
+                                      QStringLiteral("SELECT Status FROM Bookings WHERE "
+                                                     "BookingID = %1")
+                                          .arg(b.id));
+                    if (!rs.eof() && rs.value(0).toString() == QLatin1String("Cancelled"))
+                        cancelledNow(b);
+                }
+            };
+            int told = 0;
+            {
+                const auto between = changingBetween(follow);
+                told = ProcessDueCancellations(on.addDays(1), clear);
+            }
+            // What is still enrolled of them was cancelled by the run's last transactions.
+            for (BookingModel &b : bookings)
+                if (due.contains(b.id) && b.enrolled())
+                    cancelledNow(b);
+            EXPECT_EQ(told, cancelled) << done.toStdString();
+            EXPECT_EQ(ProcessDueCancellations(on.addDays(1), clear), 0) << done.toStdString();
+            break;
+        }
+        default: {
+            const int index = enrolled[pick(int(enrolled.size()))];
+            const int target =
+                (bookings[index].cls + 1 + pick(int(model.size()) - 1)) % int(model.size());
+            const bool withAttendance = pick(2) == 1;
+            done = QStringLiteral("move booking %1 to class %2 %3 attendance")
+                       .arg(bookings[index].id)
+                       .arg(target)
+                       .arg(withAttendance ? "with" : "without");
+            move(index, target, withAttendance);
+        }
+        }
+        if (HasFatalFailure())
+            break;
+        check(QStringLiteral("seed %1, step %2: %3; elsewhere: %4")
+                  .arg(seed)
+                  .arg(step)
+                  .arg(done, changes.join(QStringLiteral(", "))));
+        if (HasFailure())
+            break;
+    }
+    // The walk met the long writes with changes between their groups.
+    EXPECT_GE(betweenGroups, 5);
     EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
 }

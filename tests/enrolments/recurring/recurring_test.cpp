@@ -11,6 +11,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
+#include "support/beforetransaction.h"
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "support/statementspertransaction.h"
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
-#include <sqlite3.h>
 
 using imodEnrolments::GetBookingOwing;
 
@@ -569,39 +569,7 @@ TEST_F(DueWork, APlanRowChargeKilledAnywhereIsChargedOnceByTheNextCharge)
     openFile(dataFile);
 }
 
-namespace {
-
-// Runs a step (as another workstation's write) just before the program's connection begins
-// its nth write transaction, while it holds nothing of the file.
-class BeforeTransaction
-{
-public:
-    BeforeTransaction(int n, std::function<void()> step) : m_n(n), m_step(std::move(step))
-    {
-        sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, onStatement, this);
-    }
-    ~BeforeTransaction() { sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr); }
-    BeforeTransaction(const BeforeTransaction &) = delete;
-    BeforeTransaction &operator=(const BeforeTransaction &) = delete;
-    bool ran = false;
-
-private:
-    static int onStatement(unsigned, void *self, void *statement, void *)
-    {
-        auto *me = static_cast<BeforeTransaction *>(self);
-        const QByteArray sql =
-            QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).trimmed().toUpper();
-        if (sql.startsWith("BEGIN") && ++me->m_begun == me->m_n) {
-            me->m_step();
-            me->ran = true;
-        }
-        return 0;
-    }
-    int m_n, m_begun = 0;
-    std::function<void()> m_step;
-};
-
-} // namespace
+using ovix::test::BeforeTransaction;
 
 // A plan row charges each student once whatever moves come between its groups: a student
 // moved on another workstation while the row charges, and one moved after a charge stopped
