@@ -30,7 +30,9 @@
 // A second connection is the other workstation: it writes some of the class view's
 // saves, payments, discounts and reversals (the reversal through the program's own
 // writer on that connection, the rest as the rows such a write leaves) and reads the
-// ledger that is checked, so only what was committed counts.
+// ledger that is checked, so only what was committed counts. Between the groups of the long
+// writes (a re-pricing, a charge-mode reset, a plan row's charge, the due cancellations) it
+// also moves, cancels and deletes bookings, as the rows such a change leaves.
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "core/centresettings.h"
@@ -56,6 +58,7 @@
 #include "students/details/bookingactions.h"
 #include "support/beforetransaction.h"
 #include "support/restore.h"
+#include "support/walk.h"
 #include "timetable/classes.h"
 #include "timetable/programs/programrules.h"
 
@@ -64,7 +67,6 @@
 
 #include <memory>
 #include <optional>
-#include <random>
 
 using namespace imodEnrolments;
 
@@ -1248,12 +1250,10 @@ TEST_F(LedgerWalk, AnEnrolmentIsChargedOnceAndAMarkByDateMeetsTheBookingAsItIs)
 // ledger checked after each step. OVIXIAN_LEDGER_SEED runs another seed.
 TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
 {
-    const unsigned seed = qEnvironmentVariableIsSet("OVIXIAN_LEDGER_SEED")
-                              ? qEnvironmentVariable("OVIXIAN_LEDGER_SEED").toUInt()
-                              : 11501u;
-    std::mt19937 random(seed);
-    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
-    auto pickOf = [&](const QList<int> &list) { return list[pick(int(list.size()))]; };
+    ovix::test::Walk walk("OVIXIAN_LEDGER_SEED", 11501u);
+    const unsigned seed = walk.seed();
+    auto pick = [&](int n) { return walk.pick(n); };
+    auto pickOf = [&](const QList<int> &list) { return walk.pickOf(list); };
     const double prices[] = {0, 9.5, 12, 18.5, 100, 110, 120, 150, 185};
     auto price = [&] { return prices[pick(std::size(prices))]; };
     const QString modes[] = {Attendance, DiscountAbsence, Enrolment};
@@ -1598,13 +1598,9 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
 // group reached it: the ledger checked after each step. OVIXIAN_GROUPS_SEED runs another seed.
 TEST_F(LedgerWalk, LongWritesInGroupsMeetTheOtherWorkstationsChangesBetweenTheirGroups)
 {
-    const unsigned seed = qEnvironmentVariableIsSet("OVIXIAN_GROUPS_SEED")
-                              ? qEnvironmentVariable("OVIXIAN_GROUPS_SEED").toUInt()
-                              : 20261u;
-    std::mt19937 random(seed);
-    const std::function<int(int)> pick = [&](int n) {
-        return int(std::uniform_int_distribution<int>(0, n - 1)(random));
-    };
+    ovix::test::Walk walk("OVIXIAN_GROUPS_SEED", 20261u);
+    const unsigned seed = walk.seed();
+    const std::function<int(int)> pick = [&](int n) { return walk.pick(n); };
     const double prices[] = {0, 9.5, 12, 18.5, 100, 120, 185};
     const QString modes[] = {Attendance, DiscountAbsence, Enrolment};
     QStringList changes;   // the other workstation's, in the step

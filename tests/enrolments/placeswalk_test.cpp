@@ -32,13 +32,13 @@
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
 #include "support/restore.h"
+#include "support/walk.h"
 #include "timetable/classes.h"
 
 #include <QMap>
 
 #include <algorithm>
 #include <limits>
-#include <random>
 
 using namespace imodEnrolments;
 
@@ -608,12 +608,10 @@ protected:
 // the places checked after each step and each step run again.
 TEST_F(PlacesWalk, EveryOrderOfActionsKeepsThePlacesTheModelKnows)
 {
-    const unsigned seed = qEnvironmentVariableIsSet("OVIXIAN_PLACES_SEED")
-                              ? qEnvironmentVariable("OVIXIAN_PLACES_SEED").toUInt()
-                              : 5051u;
-    std::mt19937 random(seed);
-    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
-    auto pickOf = [&](const QList<int> &list) { return list[pick(int(list.size()))]; };
+    ovix::test::Walk walk("OVIXIAN_PLACES_SEED", 5051u);
+    const unsigned seed = walk.seed();
+    auto pick = [&](int n) { return walk.pick(n); };
+    auto pickOf = [&](const QList<int> &list) { return walk.pickOf(list); };
     auto anyStudent = [&] {
         return pick(4) == 0 && !bookings.isEmpty() ? bookings[pick(int(bookings.size()))].student
                                                    : newStudent();
