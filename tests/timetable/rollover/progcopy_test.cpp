@@ -9,8 +9,8 @@
 #include "core/sqlquote.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
-#include "money/imodmoney.h"
 #include "enrolments/moving.h"
+#include "money/imodmoney.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
@@ -22,16 +22,18 @@
 #include "students/imodstudents.h"
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
+#include "support/walk.h"
 #include "timetable/rollover/frmprogcopy.h"
 #include "timetable/rollover/programcopy.h"
 
 #include <QCalendarWidget>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <sys/wait.h>
@@ -1776,4 +1778,149 @@ TEST_F(ProgCopyTest, CopiesTheSameRowsAsOneRowAtATime)
                   oneAtATime.join(QLatin1Char('\n')).toStdString());
     }
     EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A seeded walk of copies, a class a transaction, with students moved between the source's
+// classes (here), their bookings cancelled or deleted (on another workstation) between the
+// groups, and copies stopped part-way (undone whole) and run again: a student is copied once when
+// the copy reaches a class that holds them enrolled, as the copy finds them then, and never again;
+// every copy is charged once and nothing points at a row gone. OVIXIAN_COPY_SEED runs
+// another seed.
+TEST_F(ProgCopyTest, EveryOrderOfChangesBetweenTheGroupsCopiesEachStudentOnce)
+{
+    ovix::test::Walk walk("OVIXIAN_COPY_SEED", 7331u);
+    struct SourceBooking
+    {
+        qint32 id, student;
+        int cls;
+        bool enrolled = true;
+    };
+    int changes = 0; // made between the groups
+    for (int round = 1; round <= 6; ++round) {
+        // Each round copies a program of its own, the source the checks know.
+        const qint32 from = addProgram(QStringLiteral("Source %1").arg(round));
+        source = from;
+        QList<qint32> classes;
+        QList<SourceBooking> bookings;
+        for (int c = 0; c < 4; ++c) {
+            classes << addClass(from, QStringLiteral("Level %1").arg(c + 1));
+            for (int i = 0, n = walk.pick(3); i < n; ++i) {
+                const qint32 student = addStudent(
+                    QStringLiteral("Kid"), QStringLiteral("%1-%2-%3").arg(round).arg(c).arg(i));
+                bookings.append({addBooking(classes.last(), student), student, c});
+            }
+        }
+        QSet<qint32> copied; // the students the copy has copied
+        // The faults of the copy's rows: the rows a source booking deleted elsewhere keeps
+        // (the charge a move brought it) are not the copy's.
+        const auto copyFaults = [&] {
+            QStringList found = faults().filter(
+                QRegularExpression(QStringLiteral("^(?!\\d+ charges of no booking$)")));
+            if (const int n = count(QStringLiteral("SELECT * FROM Payments WHERE BookingID NOT IN "
+                                                   "(SELECT BookingID FROM Bookings) AND "
+                                                   "WrittenBy <> 'Move'"));
+                n != 0)
+                found << QStringLiteral("%1 charges of no booking").arg(n);
+            return found;
+        };
+        QStringList done; // what happened, for the failure's message
+        // Every other round stops part-way.
+        const int stopAfter = round % 2 == 0 ? 1 + walk.pick(3) : 0;
+        bool stopped = false;
+        programcopy::SetGroupHook([&](qsizetype classesDone) {
+            // The groups so far copied each student enrolled in a class they reached.
+            for (const SourceBooking &b : bookings)
+                if (b.enrolled && b.cls < classesDone)
+                    copied << b.student;
+            done << QStringLiteral("%1 done").arg(classesDone);
+            for (int k = 0, n = walk.pick(3); k < n; ++k) {
+                QList<int> enrolled;
+                for (int i = 0; i < bookings.size(); ++i)
+                    if (bookings[i].enrolled)
+                        enrolled << i;
+                if (enrolled.isEmpty())
+                    break;
+                SourceBooking &b = bookings[walk.pickOf(enrolled)];
+                ++changes;
+                switch (walk.pick(3)) {
+                case 0: {
+                    const int to = (b.cls + 1 + walk.pick(3)) % 4;
+                    done << QStringLiteral("booking %1 moved to class %2").arg(b.id).arg(to);
+                    script->answer(ui::vbOK); // "Student has been successfully moved."
+                    imodEnrolments::MoveBookingToClass(b.id, true, classes[to], {}, QString(), 0);
+                    b.enrolled = false;
+                    bookings.append(
+                        {value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt(),
+                         b.student, to});
+                    break;
+                }
+                case 1:
+                    done << QStringLiteral("booking %1 cancelled elsewhere").arg(b.id);
+                    execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE "
+                                                 "BookingID = %1")
+                                      .arg(b.id));
+                    b.enrolled = false;
+                    break;
+                default:
+                    done << QStringLiteral("booking %1 deleted elsewhere").arg(b.id);
+                    execElsewhere(
+                        QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(b.id));
+                    b.enrolled = false;
+                }
+            }
+            if (!stopped && classesDone == stopAfter) {
+                stopped = true;
+                done << QStringLiteral("stopped");
+                throw std::runtime_error("stopped");
+            }
+        });
+        const QString name = QStringLiteral("Copy %1").arg(round);
+        const programcopy::Entries entries{name,
+                                           QStringLiteral("4/05/2026"),
+                                           QStringLiteral("10/07/2026"),
+                                           QStringLiteral("10"),
+                                           QStringLiteral("$150.00"),
+                                           QStringLiteral("$15.00")};
+        programcopy::CopyOutcome outcome =
+            programcopy::CopyProgram(from, entries, true, false, {}, 1);
+        if (stopped) {
+            // Undone whole, then copied again from the source as it is now.
+            ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Copying)
+                << done.join(QStringLiteral(", ")).toStdString();
+            ASSERT_TRUE(outcome.undone) << done.join(QStringLiteral(", ")).toStdString();
+            EXPECT_EQ(programNamed(name), 0);
+            EXPECT_EQ(copyFaults(), QStringList()) << done.join(QStringLiteral(", ")).toStdString();
+            copied.clear();
+            outcome = programcopy::CopyProgram(from, entries, true, false, {}, 1);
+        }
+        programcopy::SetGroupHook({});
+        const std::string told = QStringLiteral("seed %1, round %2: %3")
+                                     .arg(walk.seed())
+                                     .arg(round)
+                                     .arg(done.join(QStringLiteral(", ")))
+                                     .toStdString();
+        ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+            << told << ": " << qPrintable(outcome.error.description);
+        EXPECT_EQ(copyFaults(), QStringList()) << told;
+        const qint32 copy = programNamed(name);
+        QSet<qint32> students;
+        for (const SourceBooking &b : bookings)
+            students << b.student;
+        for (const qint32 student : students)
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1 AND "
+                                           "ClassID IN (SELECT ClassID FROM Classes WHERE "
+                                           "ProgramID = %2)")
+                                .arg(student)
+                                .arg(copy)),
+                      copied.contains(student) ? 1 : 0)
+                << told << ": student " << student;
+        if (HasFailure())
+            break;
+        // The round's source bookings, which carry no charge, out of the next round's checks.
+        exec(QStringLiteral("DELETE FROM Bookings WHERE ClassID IN (SELECT ClassID FROM Classes "
+                            "WHERE ProgramID = %1)")
+                 .arg(from));
+    }
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
 }
