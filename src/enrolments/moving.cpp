@@ -264,6 +264,20 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
                                        Global::SqlValue(copiedFrom) +
                                        QStringLiteral(" WHERE BookingID = ") + newKey +
                                        QLatin1Char(';'));
+    // A cancellation recorded for a later date goes with the booking, as the discount
+    // credited for it goes with the rows: it falls due on the booking the student holds.
+    {
+        jet::Recordset pending(Global::DbConnection(),
+                               QStringLiteral("SELECT CancelDate, CancelReason FROM Bookings "
+                                              "WHERE BookingID = ") +
+                                   oldKey + QLatin1Char(';'));
+        if (!pending.eof() && !pending.value(0).isNull())
+            Global::DbConnection().execute(
+                QStringLiteral("UPDATE Bookings SET CancelDate = ") +
+                Global::SqlValue(pending.value(0)) + QStringLiteral(", CancelReason = ") +
+                Global::SqlValue(pending.value(1)) + QStringLiteral(" WHERE BookingID = ") +
+                newKey + QLatin1Char(';'));
+    }
     // Setting 20 (AllowOverfill) is the centre window's "When moving students, copy
     // attendance": at 1 the attendance goes with the booking, and each of its sessions
     // comes to what its mark makes of the new class. At 0 the old class's sessions stay

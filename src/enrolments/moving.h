@@ -36,8 +36,9 @@ inline const QString PreEnrolIntoFullClassOperation = QStringLiteral("PreEnrol i
 
 // Moves the booking into the class: a new booking of the student with the old
 // status, every ledger row of the old booking handed to it, its attendance too
-// when the centre copies attendance on a move, the old booking marked "Moved",
-// and, when the class charges on enrolment, the difference of the two classes'
+// when the centre copies attendance on a move, a cancellation recorded for a later
+// date (its date and reason) so that it falls due on the new booking, the old booking
+// marked "Moved", and, when the class charges on enrolment, the difference of the two classes'
 // up-front prices charged on the new booking. waitingBookingId, when it names a
 // "Waiting" booking of the same student in the target class, is deleted with
 // its audit row and balancing charge: the student now has a place there. All of

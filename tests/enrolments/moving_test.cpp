@@ -5,6 +5,7 @@
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "datafile/heardchanges.h"
+#include "enrolments/cancellation.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
 #include "enrolments/moving.h"
@@ -432,6 +433,30 @@ TEST_F(Moving, AMissingBookingIsReportedAndTheMoveWindowCloses)
 
 // The move was decided on (and the full-class question asked, or the over-fill
 // approved) while another workstation changed the booking.
+// A booking to be cancelled on a later date (its discount credited when the cancellation was
+// recorded, carried by the move with its other rows) keeps that date through a move: the
+// cancellation falls due on the booking the student holds, its balance cleared there, and the
+// booking moved out is left as the move left it.
+TEST_F(Moving, ABookingToBeCancelledLaterIsCancelledWhereItWasMoved)
+{
+    const qint32 from = priced(100), to = priced(100);
+    const qint32 old = addBooking(from, student);
+    ledgerRow(old, 100, 0, "Charge");
+    const QDate on = QDate::currentDate().addDays(7);
+    ASSERT_TRUE(SaveCancellation({old, true, on, QStringLiteral("Moving away"), vb::Currency(30)}));
+    script->answer(ui::vbOK); // "Student has been successfully moved."
+    move(old, to);
+    const qint32 moved = newestBooking();
+    ASSERT_NE(moved, old);
+    EXPECT_EQ(column(moved, "CancelReason"), QStringLiteral("Moving away"));
+    EXPECT_EQ(ListDueCancellations(on).size(), 1);
+    EXPECT_EQ(ProcessDueCancellations(on.addDays(1), true), 1);
+    EXPECT_EQ(column(moved, "Status"), QStringLiteral("Cancelled"));
+    EXPECT_EQ(column(old, "Status"), QStringLiteral("Moved"));
+    EXPECT_EQ(GetBookingOwing(moved), vb::Currency()) << "the balance cleared where it was";
+    EXPECT_EQ(ProcessDueCancellations(on.addDays(1), true), 0);
+}
+
 TEST_F(Moving, ABookingChangedWhileTheMoveWaitedIsNotMoved)
 {
     const qint32 from = priced(100), full = priced(100, QStringLiteral("Enrolment"), 0, 1);
