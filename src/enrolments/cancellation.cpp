@@ -17,6 +17,8 @@
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
 
+#include <QSet>
+
 namespace imodEnrolments {
 
 namespace col = imodMoney::PaymentsColumn;
@@ -198,39 +200,53 @@ QList<DueCancellation> ListDueCancellations(const QDate &today)
 
 int ProcessDueCancellations(const QDate &today, bool adjustBalances)
 {
-    QList<qint32> due;
-    {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ") + notPendingStatus() +
-            QStringLiteral(" AND (CancelDate < ") + Global::SqlDate(today) +
-            QStringLiteral(");"));
-        for (; !rs->eof(); rs->moveNext())
-            due << vb::CLng(rs->value(QStringLiteral("BookingID")));
-    }
     int cancelled = 0;
-    for (const qint32 bookingId : due) {
-        Global::DbTransaction transaction;
-        // Read again inside the write transaction, by what makes it due: another
-        // workstation may have cancelled or moved it, or put its date off, since the
-        // list was read.
-        auto booking = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Bookings.* FROM Bookings WHERE (BookingID = ") +
-            Global::SqlNumber(bookingId) + QStringLiteral(") AND ") + notPendingStatus() +
-            QStringLiteral(" AND (CancelDate < ") + Global::SqlDate(today) + QStringLiteral(");"));
-        if (booking->eof())
-            continue;
-        const vb::Currency owing = GetBookingOwing(bookingId);
-        const qint32 classId = vb::CLng(vb::Nz(booking->value(QStringLiteral("ClassID")), 0));
-        const qint32 programId = imodClasses::GetClassProgramId(classId);
-        const qint32 studentId = vb::CLng(vb::Nz(booking->value(QStringLiteral("StudentID")), 0));
-        booking->setValue(QStringLiteral("Status"), BookingStatus::Cancelled);
-        if (owing != vb::Currency() && adjustBalances)
-            AddCancellationCredit(bookingId, studentId, programId, owing);
-        booking->update();
-        booking->close();
-        transaction.commit();
-        core::BookingChanges::tell(classId, studentId);
-        ++cancelled;
+    // The list is read again once it is worked through: a booking moved on another
+    // workstation meanwhile is due at its new key, and is cancelled in this run too. Each
+    // key is tried once, so the run ends when no new one is due.
+    QSet<qint32> tried;
+    for (;;) {
+        QList<qint32> due;
+        {
+            auto rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ") + notPendingStatus() +
+                QStringLiteral(" AND (CancelDate < ") + Global::SqlDate(today) +
+                QStringLiteral(");"));
+            for (; !rs->eof(); rs->moveNext()) {
+                const qint32 bookingId = vb::CLng(rs->value(QStringLiteral("BookingID")));
+                if (!tried.contains(bookingId))
+                    due << bookingId;
+            }
+        }
+        if (due.isEmpty())
+            break;
+        for (const qint32 bookingId : due) {
+            tried << bookingId;
+            Global::DbTransaction transaction;
+            // Read again inside the write transaction, by what makes it due: another
+            // workstation may have cancelled or moved it, or put its date off, since the
+            // list was read.
+            auto booking = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT Bookings.* FROM Bookings WHERE (BookingID = ") +
+                Global::SqlNumber(bookingId) + QStringLiteral(") AND ") + notPendingStatus() +
+                QStringLiteral(" AND (CancelDate < ") + Global::SqlDate(today) +
+                QStringLiteral(");"));
+            if (booking->eof())
+                continue;
+            const vb::Currency owing = GetBookingOwing(bookingId);
+            const qint32 classId = vb::CLng(vb::Nz(booking->value(QStringLiteral("ClassID")), 0));
+            const qint32 programId = imodClasses::GetClassProgramId(classId);
+            const qint32 studentId =
+                vb::CLng(vb::Nz(booking->value(QStringLiteral("StudentID")), 0));
+            booking->setValue(QStringLiteral("Status"), BookingStatus::Cancelled);
+            if (owing != vb::Currency() && adjustBalances)
+                AddCancellationCredit(bookingId, studentId, programId, owing);
+            booking->update();
+            booking->close();
+            transaction.commit();
+            core::BookingChanges::tell(classId, studentId);
+            ++cancelled;
+        }
     }
     return cancelled;
 }

@@ -80,7 +80,9 @@ QList<DueCancellation> ListDueCancellations(const QDate &today);
 // is one transaction: its Status becomes "Cancelled" and, when adjustBalances
 // is set and it owes or holds a credit, the cancellation credit row of its whole
 // balance brings it to 0. A booking another workstation has cancelled or moved
-// meanwhile, or whose date it has put off to the day or later, is skipped. Each one is told once
+// meanwhile, or whose date it has put off to the day or later, is skipped; one moved is
+// due at its new key (the move carries the date), which the list, read again once it is
+// worked through, finds in the same run, each key tried once. Each one is told once
 // committed. Gives the number cancelled; a failure reaches the caller, the bookings done before it
 // staying done and the failing one untouched.
 int ProcessDueCancellations(const QDate &today, bool adjustBalances);

@@ -154,6 +154,7 @@ struct BookingModel
     Money loose;               // every other row of the booking
     qint64 paid = 0;           // the payments taken on it and the discounts granted
     int catchUp = 0;           // a catch-up's one session
+    bool cancelsLater = false; // a cancellation recorded for a later date, not yet due
     bool enrolled() const
     {
         return status == QLatin1String("Confirmed") || status == QLatin1String("Tentative");
@@ -552,6 +553,7 @@ protected:
         moved.student = old.student;
         moved.cls = target;
         moved.status = old.status; // a "Tentative" booking stays so
+        moved.cancelsLater = old.cancelsLater;
         moved.loose = old.loose;
         moved.upFront = old.upFront;
         moved.paid = old.paid;
@@ -856,7 +858,8 @@ protected:
     }
 
     // The booking moved into the class as a move without its attendance leaves it: a booking
-    // anew with the old one's status, every row of the old one carried to it and the
+    // anew with the old one's status and cancellation date, every row of the old one carried
+    // to it and the
     // difference of what the class as it is now makes an enrolment owe up front charged on
     // it, the old one "Moved".
     void movedElsewhere(int index, int target)
@@ -864,7 +867,8 @@ protected:
         const BookingModel old = bookings[index];
         elsewhere->beginTrans();
         elsewhere->execute(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, "
-                                          "Owing) SELECT StudentID, %1, Status, 0 FROM Bookings "
+                                          "Owing, CancelDate, CancelReason) SELECT StudentID, "
+                                          "%1, Status, 0, CancelDate, CancelReason FROM Bookings "
                                           "WHERE BookingID = %2")
                                .arg(model[target].id)
                                .arg(old.id));
@@ -894,6 +898,7 @@ protected:
         moved.student = old.student;
         moved.cls = target;
         moved.status = old.status;
+        moved.cancelsLater = old.cancelsLater;
         moved.loose = old.loose;
         for (const Money &m : old.sessions)
             moved.loose += m;
@@ -1785,38 +1790,35 @@ TEST_F(LedgerWalk, LongWritesInGroupsMeetTheOtherWorkstationsChangesBetweenTheir
             // once the date has passed, a booking a transaction, and processed again.
             const QDate on = QDate::currentDate().addDays(7);
             const bool clear = pick(2) == 0;
-            QList<qint32> due;
+            QStringList ids;
             for (int i = 0, n = 1 + pick(3); i < n; ++i) {
                 BookingModel &b = bookings[enrolled[pick(int(enrolled.size()))]];
-                if (due.contains(b.id))
+                if (b.cancelsLater)
                     continue;
                 const double discount = pick(2) * 12.5;
                 ASSERT_TRUE(SaveCancellation(
                     {b.id, true, on, QStringLiteral("Walk"), vb::Currency(discount)}));
                 b.loose += Money::of(-raw(discount));
-                due << b.id;
+                b.cancelsLater = true;
+                ids << QString::number(b.id);
             }
-            {
-                QStringList ids;
-                for (const qint32 id : due)
-                    ids << QString::number(id);
-                done = QStringLiteral("bookings %1 cancelled from a later date, processed %2")
-                           .arg(ids.join(QLatin1Char(' ')),
-                                clear ? "clearing their balances" : "keeping their balances");
-            }
+            done = QStringLiteral("bookings %1 cancelled from a later date, processed %2")
+                       .arg(ids.join(QLatin1Char(' ')),
+                            clear ? "clearing their balances" : "keeping their balances");
             check(done + QStringLiteral(": recorded"));
-            // The due bookings the run has cancelled so far, each its balance cleared as it
-            // was then.
+            // The bookings the run has cancelled so far (a booking moved meanwhile at its new
+            // key), each its balance cleared as it was then.
             int cancelled = 0;
             const auto cancelledNow = [&](BookingModel &b) {
                 if (clear)
                     b.loose += Money::of(-(b.total().charge - b.paid));
                 b.status = QStringLiteral("Cancelled");
+                b.cancelsLater = false;
                 ++cancelled;
             };
             const auto follow = [&] {
                 for (BookingModel &b : bookings) {
-                    if (!due.contains(b.id) || !b.enrolled())
+                    if (!b.cancelsLater || !b.enrolled())
                         continue;
                     jet::Recordset rs(*elsewhere,
                                       QStringLiteral("SELECT Status FROM Bookings WHERE "
@@ -1832,9 +1834,11 @@ TEST_F(LedgerWalk, LongWritesInGroupsMeetTheOtherWorkstationsChangesBetweenTheir
                 told = ProcessDueCancellations(on.addDays(1), clear);
             }
             // What is still enrolled of them was cancelled by the run's last transactions.
-            for (BookingModel &b : bookings)
-                if (due.contains(b.id) && b.enrolled())
+            for (BookingModel &b : bookings) {
+                if (b.cancelsLater && b.enrolled())
                     cancelledNow(b);
+                b.cancelsLater = false;
+            }
             EXPECT_EQ(told, cancelled) << done.toStdString();
             EXPECT_EQ(ProcessDueCancellations(on.addDays(1), clear), 0) << done.toStdString();
             break;

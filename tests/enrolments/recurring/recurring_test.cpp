@@ -632,8 +632,10 @@ TEST_F(DueWork, APlanRowChargesEachStudentOnceWhateverMovesComeBetweenItsGroups)
 }
 
 // The due cancellations are listed first and each written in a transaction of its own: one
-// that another workstation puts off to a later day, moves, cancels or deletes after the list
-// was read is left as that workstation left it, and a second run cancels nothing twice.
+// that another workstation puts off to a later day, cancels or deletes after the list was read
+// is left as that workstation left it; one it moves (the move carries the date) is cancelled
+// at its new key in the same run, the list read again once worked through; and a second run
+// cancels nothing twice.
 TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
 {
     const qint32 other = addClass(program, QStringLiteral("Level 2"));
@@ -648,9 +650,9 @@ TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
         execElsewhere(QStringLiteral("UPDATE Bookings SET CancelDate = #%1# WHERE BookingID = %2")
                           .arg(today().addDays(7).toString(Qt::ISODate))
                           .arg(putOff));
-        execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, Owing) "
-                                     "SELECT StudentID, %1, Status, 0 FROM Bookings WHERE "
-                                     "BookingID = %2")
+        execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, Owing, "
+                                     "CancelDate, CancelReason) SELECT StudentID, %1, Status, 0, "
+                                     "CancelDate, CancelReason FROM Bookings WHERE BookingID = %2")
                           .arg(other)
                           .arg(moved));
         execElsewhere(QStringLiteral("UPDATE Payments SET BookingID = (SELECT Max(BookingID) "
@@ -663,16 +665,17 @@ TEST_F(DueWork, ADueCancellationChangedElsewhereAfterTheListIsTakenAsItIsNow)
                 .arg(cancelled));
         execElsewhere(QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(deleted));
     });
-    EXPECT_EQ(imodEnrolments::ProcessDueCancellations(today(), true), 1);
+    const qint32 movedTo = value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt() + 1;
+    EXPECT_EQ(imodEnrolments::ProcessDueCancellations(today(), true), 2);
     EXPECT_TRUE(between.ran);
-    const qint32 movedTo = value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+    ASSERT_EQ(value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt(), movedTo);
     const struct
     {
         qint32 booking;
         const char *status;
         int credits;
     } cases[] = {{due, "Cancelled", 1},     {putOff, "Confirmed", 0},    {moved, "Moved", 0},
-                 {movedTo, "Confirmed", 0}, {cancelled, "Cancelled", 0}, {deleted, "", 0}};
+                 {movedTo, "Cancelled", 1}, {cancelled, "Cancelled", 0}, {deleted, "", 0}};
     const auto credits = [&](qint32 b) {
         return count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND ReceiptNo = "
                                     "'Cancelled'")
