@@ -1595,12 +1595,13 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
 }
 
 // The long writes in groups (a program's re-pricing, a reset of its charge mode, a payment
-// plan row's charge), each a group a transaction, with the other workstation moving,
-// cancelling or deleting bookings between their groups; at times stopped part-way (a row
-// refused by the file), a booking changed elsewhere, and run again. Every enrolment ends
-// owing what its class makes it owe up front less what its rows carry, a plan row is charged
-// once a student, and nothing is written to a booking moved, cancelled or deleted before its
-// group reached it: the ledger checked after each step. OVIXIAN_GROUPS_SEED runs another seed.
+// plan row's charge, the due cancellations), each a group a transaction, with the other
+// workstation moving, cancelling or deleting bookings between their groups; at times stopped
+// part-way (a row refused by the file), a booking changed elsewhere, and run again. Every
+// enrolment ends owing what its class makes it owe up front less what its rows carry, a plan
+// row is charged once a student, a cancellation due is made once, at the key the booking has
+// then, and nothing is written to a booking moved, cancelled or deleted before its group
+// reached it: the ledger checked after each step. OVIXIAN_GROUPS_SEED runs another seed.
 TEST_F(LedgerWalk, LongWritesInGroupsMeetTheOtherWorkstationsChangesBetweenTheirGroups)
 {
     ovix::test::Walk walk("OVIXIAN_GROUPS_SEED", 20261u);
