@@ -1,6 +1,7 @@
 # Fails when the program named by PROGRAM needs, itself or through the libraries it needs, a
 # library whose name matches LIBRARIES: such a library belongs where it is loaded at its first
-# use (HtmlView's engine module behind the splash, os::SystemLibrary for mail and pictures);
+# use (HtmlView's engine module behind the splash, os::SystemLibrary for mail, pictures, the
+# PDF join and office files);
 # needed by the program it would be loaded and relocated before main(), with its own.
 execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE tree RESULT_VARIABLE failed)
 if(failed)

@@ -1,14 +1,13 @@
 // The sample certificate: a word processing template whose merge fields are the
 // columns of the certificate data file of a stream of ten columns.
-#include "platform/os/datafileguard.h"
+#include "platform/office/package.h"
+#include "platform/vb/error.h"
 #include "sampledata.h"
-#include "platform/os/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <string>
-#include <zip.h>
 
 namespace SampleData {
 
@@ -103,40 +102,19 @@ const char *const PackageRelationships =
 
 bool WriteSampleCertificateTemplate(const QString &path)
 {
-    const QString partial = os::checkedPath(path) + QStringLiteral(".partial");
-    QFile::remove(partial);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(os::checkedPath(partial)).constData(),
-                          ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return false;
-    const std::string document = documentXml();
-    const std::pair<const char *, std::string> parts[] = {
+    const std::vector<office::PackagePart> parts = {
         {"[Content_Types].xml", ContentTypes},
         {"_rels/.rels", PackageRelationships},
-        {"word/document.xml", document},
+        {"word/document.xml", documentXml()},
     };
-    bool ok = true;
-    for (const auto &[name, data] : parts) {
-        // The buffers live until zip_close writes them.
-        zip_source_t *source = zip_source_buffer(zip, data.data(), data.size(), 0);
-        if (!source || zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source)
-                zip_source_free(source);
-            ok = false;
-            break;
-        }
-    }
-    if (!ok) {
-        zip_discard(zip);
+    try {
+        return office::WritePackage(parts, path) == office::PackageWrite::Ok;
+    } catch (const vb::Error &e) {
+        // The office files' library cannot be loaded: the template is not made.
+        if (e.number() != 48)
+            throw;
         return false;
     }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        QFile::remove(partial);
-        return false;
-    }
-    return os::placeWholeFile(partial, path);
 }
 
 QString InstallSampleCertificateTemplate(const QString &folder)

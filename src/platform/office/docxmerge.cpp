@@ -475,6 +475,8 @@ void writeDocument(Body &b, std::vector<PackagePart> parts, const QString &outpu
         writePackage(parts, outputPath);
         return;
     }
+    // A library that cannot be loaded is told before the tail goes to the copies.
+    LoadPackageLibrary();
     main->data.clear();
     main->file = b.text.fileName();
     const qint64 before = b.written;

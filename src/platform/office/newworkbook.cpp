@@ -1,9 +1,11 @@
 #include "newworkbook.h"
 #include "xmltext.h"
 
+#include "platform/os/systemlibrary.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
+#include "xlsxwriterlibrary.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,11 +29,68 @@ namespace {
 // The widest column a sheet allows, in characters.
 constexpr double MaxWidth = 255.0;
 
+// libxlsxwriter's functions the workbooks call: the library is loaded by name at the first
+// workbook made, not before the program's start.
+struct XlsxWriter
+{
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::format_set_font_name) format_set_font_name = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_font_size) format_set_font_size = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+
+XlsxWriter &xlsxCalls()
+{
+    static XlsxWriter functions;
+    return functions;
+}
+
+os::SystemLibrary &xlsxWriterLibrary()
+{
+    using L = os::SystemLibrary;
+    XlsxWriter &x = xlsxCalls();
+    static L library(OVIXIAN_XLSXWRITER_LIBRARY,
+                     {L::function("workbook_new_opt", x.workbook_new_opt),
+                      L::function("workbook_add_worksheet", x.workbook_add_worksheet),
+                      L::function("workbook_add_format", x.workbook_add_format),
+                      L::function("workbook_close", x.workbook_close),
+                      L::function("format_set_font_name", x.format_set_font_name),
+                      L::function("format_set_bold", x.format_set_bold),
+                      L::function("format_set_font_size", x.format_set_font_size),
+                      L::function("format_set_num_format", x.format_set_num_format),
+                      L::function("worksheet_write_string", x.worksheet_write_string),
+                      L::function("worksheet_write_number", x.worksheet_write_number),
+                      L::function("worksheet_set_column", x.worksheet_set_column),
+                      L::function("lxw_strerror", x.lxw_strerror)});
+    return library;
+}
+
+// libxlsxwriter's functions, the library loaded at the first call; one that cannot be
+// loaded raises vb::Error 48 saying so.
+const XlsxWriter &xlsxWriter()
+{
+    os::SystemLibrary &library = xlsxWriterLibrary();
+    if (!library.load())
+        // "Error in loading DLL".
+        throw vb::Error(48, QStringLiteral("Workbooks cannot be written: the library that writes "
+                                           "them (%1) could not be loaded.\r\n%2")
+                                .arg(QString::fromLocal8Bit(library.file()), library.failure()));
+    return xlsxCalls();
+}
+
 [[noreturn]] void fail(lxw_error error)
 {
     throw vb::Error(vb::err::ApplicationDefined,
                     QStringLiteral("The workbook could not be written: ") +
-                        QString::fromUtf8(lxw_strerror(error)));
+                        QString::fromUtf8(xlsxCalls().lxw_strerror(error)));
 }
 
 // The library writes numbers (cells, column widths, font sizes) with the C library's
@@ -119,9 +178,15 @@ struct NewWorkbook::Data
     }
 };
 
+os::SystemLibrary &NewWorkbook::library()
+{
+    return xlsxWriterLibrary();
+}
+
 NewWorkbook::NewWorkbook(const QString &path)
     : d(std::make_unique<Data>())
 {
+    xlsxWriter();
     d->path = path;
     d->encodedPath = QFile::encodeName(path);
     d->tempFolder = QFile::encodeName(QDir::tempPath());
@@ -130,21 +195,21 @@ NewWorkbook::NewWorkbook(const QString &path)
     // thousands of rows keeps only the current row in memory.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = d->tempFolder.data();
-    d->book = workbook_new_opt(d->encodedPath.constData(), &options);
+    d->book = xlsxCalls().workbook_new_opt(d->encodedPath.constData(), &options);
     if (!d->book)
         throw vb::Error(vb::err::ApplicationDefined,
                         QStringLiteral("The workbook could not be made."));
-    d->sheet = workbook_add_worksheet(d->book, nullptr);
-    d->title = workbook_add_format(d->book);
-    format_set_font_name(d->title, "Arial");
-    format_set_bold(d->title);
-    format_set_font_size(d->title, 12);
-    d->date = workbook_add_format(d->book);
-    format_set_num_format(d->date, "dd/mm/yyyy");
-    d->dateTime = workbook_add_format(d->book);
-    format_set_num_format(d->dateTime, "dd/mm/yyyy h:mm AM/PM");
-    d->money = workbook_add_format(d->book);
-    format_set_num_format(d->money, "0.00");
+    d->sheet = xlsxCalls().workbook_add_worksheet(d->book, nullptr);
+    d->title = xlsxCalls().workbook_add_format(d->book);
+    xlsxCalls().format_set_font_name(d->title, "Arial");
+    xlsxCalls().format_set_bold(d->title);
+    xlsxCalls().format_set_font_size(d->title, 12);
+    d->date = xlsxCalls().workbook_add_format(d->book);
+    xlsxCalls().format_set_num_format(d->date, "dd/mm/yyyy");
+    d->dateTime = xlsxCalls().workbook_add_format(d->book);
+    xlsxCalls().format_set_num_format(d->dateTime, "dd/mm/yyyy h:mm AM/PM");
+    d->money = xlsxCalls().workbook_add_format(d->book);
+    xlsxCalls().format_set_num_format(d->money, "0.00");
 }
 
 NewWorkbook::~NewWorkbook()
@@ -152,7 +217,7 @@ NewWorkbook::~NewWorkbook()
     if (d->book) {
         const CNumbers numbers;
         // Not saved: the file is not left behind half written.
-        workbook_close(d->book);
+        xlsxCalls().workbook_close(d->book);
         QFile::remove(d->path);
     }
 }
@@ -161,8 +226,8 @@ void NewWorkbook::writeTitle(qint32 row, int column, const QString &title)
 {
     const CNumbers numbers; // the row before is written out now
     const QString text = CellText(title);
-    const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
-                                               text.toUtf8().constData(), d->title);
+    const lxw_error e = xlsxCalls().worksheet_write_string(
+        d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), text.toUtf8().constData(), d->title);
     if (e != LXW_NO_ERROR)
         fail(e);
     // Bold 12 point against the sheet's 11 point.
@@ -191,7 +256,7 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
     const int type = value.typeId();
     if (type == qMetaTypeId<vb::Currency>()) {
         const vb::Currency money = value.value<vb::Currency>();
-        e = worksheet_write_number(d->sheet, r, c, money.toDouble(), d->money);
+        e = xlsxCalls().worksheet_write_number(d->sheet, r, c, money.toDouble(), d->money);
         shown = moneyLength(money);
     } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
         const QDateTime when =
@@ -210,11 +275,13 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
             const QString text =
                 QLocale::c().toString(when, timed ? QStringLiteral("dd/MM/yyyy h:mm AP")
                                                   : QStringLiteral("dd/MM/yyyy"));
-            e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);
+            e = xlsxCalls().worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(),
+                                                   nullptr);
             shown = text.size();
         } else {
             const double serial = vb::toSerial(when) - (day < QDate(1900, 3, 1) ? 1 : 0);
-            e = worksheet_write_number(d->sheet, r, c, serial, timed ? d->dateTime : d->date);
+            e = xlsxCalls().worksheet_write_number(d->sheet, r, c, serial,
+                                                   timed ? d->dateTime : d->date);
             shown = timed ? 19 : 10;
         }
     } else if (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
@@ -229,11 +296,11 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
             leaveEmpty();
             return;
         }
-        e = worksheet_write_number(d->sheet, r, c, number, nullptr);
+        e = xlsxCalls().worksheet_write_number(d->sheet, r, c, number, nullptr);
         shown = numberLength(number);
     } else {
         const QString text = CellText(value.toString());
-        e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);
+        e = xlsxCalls().worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);
         shown = text.size();
     }
     if (e != LXW_NO_ERROR)
@@ -249,8 +316,8 @@ void NewWorkbook::fitColumns(int first, int last)
         // The characters, and one more for the cell's margins.
         const double width =
             std::min(MaxWidth, characters > 0 ? std::ceil(characters) + 1.0 : LXW_DEF_COL_WIDTH);
-        worksheet_set_column(d->sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), width,
-                             nullptr);
+        xlsxCalls().worksheet_set_column(d->sheet, lxw_col_t(column - 1), lxw_col_t(column - 1),
+                                         width, nullptr);
     }
 }
 
@@ -260,7 +327,7 @@ void NewWorkbook::save()
     d->book = nullptr;
     const lxw_error e = [book] {
         const CNumbers numbers;
-        return workbook_close(book);
+        return xlsxCalls().workbook_close(book);
     }();
     if (e != LXW_NO_ERROR) {
         QFile::remove(d->path);

@@ -6,14 +6,19 @@
 
 #include <memory>
 
-// New spreadsheet workbooks of one sheet, written cell by cell (libxlsxwriter).
+namespace os {
+class SystemLibrary;
+}
+
+// New spreadsheet workbooks of one sheet, written cell by cell (libxlsxwriter, which is not
+// linked: it is loaded by name at the first workbook made, os::SystemLibrary).
 namespace office {
 
 class NewWorkbook
 {
 public:
     // A workbook to be written to path when saved. Raises vb::Error when the file
-    // cannot be made.
+    // cannot be made, vb::Error 48 naming the library and why when it cannot be loaded.
     explicit NewWorkbook(const QString &path);
     ~NewWorkbook();
     NewWorkbook(const NewWorkbook &) = delete;
@@ -33,6 +38,9 @@ public:
     void fitColumns(int first, int last);
     // Writes the file. Raises vb::Error when it cannot be written.
     void save();
+
+    // libxlsxwriter, for tests (os::SystemLibrary::Override).
+    static os::SystemLibrary &library();
 
 private:
     struct Data;

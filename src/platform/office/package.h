@@ -7,7 +7,20 @@
 #include <string_view>
 #include <vector>
 
+namespace os {
+class SystemLibrary;
+}
+
 namespace office {
+
+// Packages are read and written with libzip, which is not linked: it is loaded by name at
+// the first package read or written (os::SystemLibrary), so that the program's start loads
+// neither it nor the libraries it brings. ReadPackage and WritePackage raise vb::Error 48,
+// naming it and why, when it cannot be loaded; so does LoadPackageLibrary, for a writer
+// that has more to undo than a package.
+void LoadPackageLibrary();
+// libzip, for tests (os::SystemLibrary::Override).
+os::SystemLibrary &PackageLibrary();
 
 // A part of an open-format office package (a .docx, .dotx, .xlsx or .xltx file is a zip
 // archive of such parts): its name inside the package and its bytes, or, for a part too

@@ -6,13 +6,14 @@
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/os/ownedfiles.h"
+#include "platform/os/wholefile.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
+#include "platform/ui/pdfmerge.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
-#include "platform/os/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -297,10 +298,15 @@ void frmReportViewer::printed(bool ok)
     else if (!ok && os::isOpenDataFile(brw->printTarget()))
         ui::Dialogs::msgBox(os::openDataFileRefusal(brw->printTarget()),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
-    else if (!ok)
+    else if (!ok) {
+        // Why, when it is known: the library that joins the print's pieces could not be
+        // loaded.
+        const QString why = ui::PdfLibraryFailure();
         ui::Dialogs::msgBox(QStringLiteral("The report could not be printed to ") +
-                                brw->printTarget() + QLatin1Char('.'),
+                                brw->printTarget() + QLatin1Char('.') +
+                                (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    }
     // The end of the action: a close asked for meanwhile goes ahead now.
     m_print.reset();
 }

@@ -1,6 +1,8 @@
+#include "platform/office/docxmerge.h"
 #include "platform/office/newworkbook.h"
 #include "platform/office/package.h"
 #include "platform/office/workbookfile.h"
+#include "platform/os/systemlibrary.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
 #include "support/restore.h"
@@ -9,11 +11,13 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -360,6 +364,61 @@ TEST(NewWorkbookTest, FreeTemporaryPathSkipsTakenNames)
         office::FreeTemporaryPath(QStringLiteral("Pay/ments: 2026"), QStringLiteral(".xlsx"));
     EXPECT_TRUE(second.endsWith(QStringLiteral("Pay_ments_ 2026 (2).xlsx")));
     QFile::remove(first);
+}
+
+// The office files' libraries are loaded at their first use: one that cannot be loaded fails
+// each action that needs it with error 48, naming it, and writes nothing.
+TEST(OfficeLibrariesTest, ALibraryThatCannotBeLoadedFailsTheActionSayingWhich)
+{
+    ovix::test::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("tick.xltx"));
+    ovix::test::WriteTickTemplate(templ, dir.path());
+    const QString letter = dir.file(QStringLiteral("letter.dotx"));
+    office::WriteWordTemplate(
+        letter,
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:body><w:p><w:r><w:t>Dear</w:t></w:r></w:p></w:body></w:document>)");
+    const WorkbookFile book(templ);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    const QString out = dir.file(QStringLiteral("out"));
+    const QString packages =
+        QStringLiteral("Office files cannot be read or written: the library that does it "
+                       "(libovixian-none.so.4) could not be loaded.\r\n");
+    const struct
+    {
+        const char *what;
+        os::SystemLibrary &library;
+        QString message;
+        std::function<void()> action;
+    } cases[] = {
+        {"a new workbook", NewWorkbook::library(),
+         QStringLiteral("Workbooks cannot be written: the library that writes them "
+                        "(libovixian-none.so.4) could not be loaded.\r\n"),
+         [&] { NewWorkbook(out).save(); }},
+        {"a workbook read", office::PackageLibrary(), packages, [&] { WorkbookFile{templ}; }},
+        {"a workbook saved", office::PackageLibrary(), packages, [&] { book.saveAs(out); }},
+        {"letters merged", office::PackageLibrary(), packages,
+         [&] { office::MergeFormLetters(letter, office::ParseCsv("Name\nAnn\n"), out); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const os::SystemLibrary::Override missing(c.library, "libovixian-none.so.4");
+        for (int use = 0; use < 2; ++use) {
+            try {
+                c.action();
+                ADD_FAILURE() << "no error";
+            } catch (const vb::Error &e) {
+                EXPECT_EQ(e.number(), 48);
+                EXPECT_TRUE(e.description().startsWith(c.message)) << e.description().toStdString();
+                EXPECT_TRUE(e.description().contains(QStringLiteral("cannot open shared object")))
+                    << e.description().toStdString();
+            }
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+    }
+    // Loaded once they can be.
+    NewWorkbook(out).save();
+    EXPECT_TRUE(QFile::exists(out));
 }
 
 TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)

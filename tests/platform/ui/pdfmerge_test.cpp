@@ -1,8 +1,10 @@
+#include "platform/os/systemlibrary.h"
 #include "platform/ui/pdfmerge.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
@@ -63,6 +65,32 @@ TEST(PdfMerge, PutsThePagesOfTheFilesTogetherInOrder)
     const QString other = dir.file(QStringLiteral("other.pdf"));
     EXPECT_FALSE(ui::MergePdfFiles({inputs.at(0), broken}, other));
     EXPECT_FALSE(QFile::exists(other));
+}
+
+// qpdf is loaded at the first join: one that cannot be loaded fails each join, writes
+// nothing and is told by its name and the loader's reason; once it can be, joins work.
+TEST(PdfMerge, ALibraryThatCannotBeLoadedFailsTheJoinSayingWhich)
+{
+    ovix::test::TempDir dir;
+    const QStringList inputs = {writePdf(dir, QStringLiteral("First"), 1)};
+    const QString merged = dir.file(QStringLiteral("merged.pdf"));
+    {
+        const os::SystemLibrary::Override missing(ui::PdfLibrary(), "libovixian-none.so.29");
+        for (int join = 0; join < 2; ++join) {
+            EXPECT_FALSE(ui::MergePdfFiles(inputs, merged));
+            const QString why = ui::PdfLibraryFailure();
+            EXPECT_TRUE(why.startsWith(
+                QStringLiteral("PDF files cannot be joined: the library that joins them "
+                               "(libovixian-none.so.29) could not be loaded.\r\n")))
+                << why.toStdString();
+            EXPECT_TRUE(why.contains(QStringLiteral("cannot open shared object file")))
+                << why.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"First.pdf"});
+    }
+    EXPECT_TRUE(ui::MergePdfFiles(inputs, merged));
+    EXPECT_TRUE(ui::PdfLibraryFailure().isEmpty());
+    EXPECT_TRUE(QFile::exists(merged));
 }
 
 // Files as other producers write them: Qt's writer, and files rewritten with object

@@ -3,12 +3,14 @@
 #include "core/centresettings.h"
 #include "core/emailwindow.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/systemlibrary.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/pdfmerge.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
@@ -351,6 +353,33 @@ TEST_F(Viewer, APrintThatFailsSaysSo)
         EXPECT_EQ(box.icon, ui::vbExclamation);
         EXPECT_EQ(script->pending(), 0);
     }
+    // A page in parts, printed in pieces, when the library that joins the pieces cannot be
+    // loaded: the print fails, nothing is written, and the message says why.
+    const qint64 limit = ui::HtmlView::partLimit();
+    ui::HtmlView::setPartLimit(4000);
+    const auto restore = qScopeGuard([limit] { ui::HtmlView::setPartLimit(limit); });
+    QByteArray rows = "<html><head><title>Payment List</title></head><body><table>";
+    for (int i = 1; i <= 200; ++i)
+        rows += "<tr><td>Payer " + QByteArray::number(i) + "</td></tr>\r\n";
+    frmReportViewer *inParts =
+        show(QStringLiteral("tempe6e6e6e6.htm"), rows + "</table></body></html>");
+    ASSERT_GT(inParts->brw->partCount(), 1);
+    const QString printed = dir.file(QStringLiteral("printed.pdf"));
+    ui::Printers::addPdfPrinter(QStringLiteral("Joined PDF"), printed);
+    const os::SystemLibrary::Override missing(ui::PdfLibrary(), "libovixian-none.so.29");
+    QSignalSpy finished(inParts->brw, &ui::HtmlView::printFinished);
+    script->printer(QStringLiteral("Joined PDF")).answer(ui::vbOK);
+    inParts->cmdPrint->click();
+    ASSERT_TRUE(finished.wait(ovix::test::WebEngineWaitMs));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_FALSE(QFileInfo::exists(printed));
+    ASSERT_FALSE(script->shown().isEmpty());
+    const QString text = script->shown().last().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The report could not be printed to ") + printed +
+                                ".\r\nPDF files cannot be joined: the library that joins them "
+                                "(libovixian-none.so.29) could not be loaded.\r\n"))
+        << text.toStdString();
+    EXPECT_EQ(script->pending(), 0);
 }
 
 // A page over the part limit shows in parts, one at a time, and pages through them;
