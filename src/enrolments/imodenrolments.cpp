@@ -202,6 +202,24 @@ qint32 CountStudentBookings(qint32 studentId)
     return vb::CLng(vb::Nz(rs->value(0), 0));
 }
 
+bool BookingCarriesUpFront(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Count(*) FROM Payments WHERE BookingID = ") +
+        Global::SqlNumber(bookingId) + QStringLiteral(" AND ChargeFor = ") +
+        Global::SqlText(ledgerRow::For::Enrolment) + QLatin1Char(';'));
+    return !rs->eof() && vb::CLng(vb::Nz(rs->value(0), 0)) > 0;
+}
+
+vb::Currency GetBookingChargedUpFront(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE BookingID = ") +
+        Global::SqlNumber(bookingId) + QStringLiteral(" AND ChargeFor = ") +
+        Global::SqlText(ledgerRow::For::Enrolment) + QLatin1Char(';'));
+    return rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(0), 0));
+}
+
 namespace {
 
 // What the class is charged up front (imodClasses::UpFrontCharge), with the program's
@@ -225,28 +243,6 @@ UpFrontCharge upFrontChargeOf(qint32 classId, qint32 programId)
     c.due = imodClasses::ChargesUpFront(pricing.mode);
     c.price = imodClasses::UpFrontCharge(pricing);
     return c;
-}
-
-// Whether the booking was charged up front at all: it holds an Enrolment row (one of 0 for
-// a class priced at nothing). Its class's mode now says nothing of it: another workstation
-// may have switched the class to a mode that charges nothing up front since.
-bool carriesUpFront(qint32 bookingId)
-{
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Count(*) FROM Payments WHERE BookingID = ") +
-        Global::SqlNumber(bookingId) + QStringLiteral(" AND ChargeFor = ") +
-        Global::SqlText(ledgerRow::For::Enrolment) + QLatin1Char(';'));
-    return !rs->eof() && vb::CLng(vb::Nz(rs->value(0), 0)) > 0;
-}
-
-// What the booking was charged up front: the sum of its Enrolment rows.
-vb::Currency chargedUpFront(qint32 bookingId)
-{
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE BookingID = ") +
-        Global::SqlNumber(bookingId) + QStringLiteral(" AND ChargeFor = ") +
-        Global::SqlText(ledgerRow::For::Enrolment) + QLatin1Char(';'));
-    return rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(0), 0));
 }
 
 // The booking's first ledger row (0 when it has none): a move makes the booking anew under
@@ -356,14 +352,13 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
 {
     try {
         // Offered on a booking charged up front, whatever its class's mode is now.
-        if (!carriesUpFront(bookingId))
+        if (!BookingCarriesUpFront(bookingId))
             return 1;
-        const UpFrontCharge c = upFrontChargeOf(classId, programId);
         // The balance holds the new charges: without them, below zero is a credit. The
         // booking's own charge is what its rows carry, not its class's price now, which
         // another workstation may have changed since the booking was charged.
         const auto chargesNow = [&](qint32 booking) {
-            return newCharges ? *newCharges : chargedUpFront(booking);
+            return newCharges ? *newCharges : GetBookingChargedUpFront(booking);
         };
         const vb::Currency before =
             imodStudents::GetStudentBalance(studentId) - chargesNow(bookingId);
@@ -390,25 +385,27 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
             // made, which carries its charge, in the class it was moved to.
             qint32 booking = bookingId;
             qint32 bookingClass = classId;
-            UpFrontCharge ledger = c;
+            qint32 bookingProgram = programId;
             if (const qint32 now = firstRow ? bookingCarrying(firstRow, studentId) : 0;
                 now != 0 && now != bookingId) {
                 booking = now;
                 bookingClass = GetBookingClassID(now);
                 if (bookingClass != classId)
-                    ledger = upFrontChargeOf(bookingClass,
-                                             imodClasses::GetClassProgramId(bookingClass));
+                    bookingProgram = imodClasses::GetClassProgramId(bookingClass);
             }
             changed = imodStudents::GetStudentBalance(studentId) - chargesNow(booking) != before;
             if (!changed) {
                 // At most what the booking carries as the credit goes onto it.
-                const vb::Currency price = chargedUpFront(booking);
+                const vb::Currency price = GetBookingChargedUpFront(booking);
                 const vb::Currency apply = price - before > vb::Currency() ? before : -price;
                 if (!imodMoney::CollectStudentCredit(studentId))
                     return 0;
+                // Taken off under what the booking was charged.
+                const imodMoney::ChargedUnder under =
+                    imodMoney::BookingChargedUnder(booking, bookingProgram);
                 if (!imodMoney::AddCharge(QStringLiteral("P"), apply,
-                                          Global::TaxAtRate(apply, ledger.rate), ledger.account,
-                                          booking, studentId, 0, ledger.taxCode, QString(),
+                                          Global::TaxAtRate(apply, under.rate), under.account,
+                                          booking, studentId, 0, under.taxCode, QString(),
                                           ledgerRow::For::CreditApplied, ledgerRow::By::Credit))
                     return 0;
                 transaction.commit();

@@ -62,6 +62,12 @@ QString GetBookingStudentName(qint32 bookingId);
 // discounts and discount tax (charge and payment rows alike); negative is a
 // credit, 0 without rows.
 vb::Currency GetBookingOwing(qint32 bookingId);
+// Whether the booking was charged up front at all: it holds an Enrolment row (one of 0 for
+// a class priced at nothing). Its class's mode now says nothing of it: another workstation
+// may have switched the class to a mode that charges nothing up front since.
+bool BookingCarriesUpFront(qint32 bookingId);
+// What the booking was charged up front: the sum of its Enrolment rows (0 when none).
+vb::Currency GetBookingChargedUpFront(qint32 bookingId);
 // What each booking of the class owes, as GetBookingOwing gives it, read in one grouped
 // statement; a booking without ledger rows has no entry (it owes 0). Failures reach
 // the caller.
@@ -184,8 +190,8 @@ bool RefreshStudentWindow(qint32 studentId);
 // transaction of their own, which reads the balance again first: a credit changed
 // since the question (another workstation) is not applied, and the user is told. A
 // booking moved meanwhile is found again by its first ledger row, which the move carries
-// to the booking it makes: the credit goes onto that booking, with its program's ledger
-// settings, and its class is told.
+// to the booking it makes: the credit goes onto that booking, under what that booking was
+// charged (imodMoney::BookingChargedUnder), and its class is told.
 // Nothing for a booking charged nothing up front (no Enrolment row: a class charged by
 // attendance or payment plan when it was booked), whatever its class's mode is now. Gives
 // 1 when done (No and such a refusal included) and 0 after an error it has shown.

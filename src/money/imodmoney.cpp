@@ -323,12 +323,20 @@ bool CollectStudentCredit(qint32 studentId)
         const qint32 classId = imodEnrolments::GetBookingClassID(bookingId);
         const qint32 programId = imodClasses::GetClassProgramId(classId);
         credited << classId;
-        const double rate = imodPrograms::GetProgramGstRate(programId);
+        // Collected under what the booking was charged; booking 0 is charged nothing and is
+        // shared by every student, so its credit goes under the program's (none) as before.
+        ChargedUnder under;
+        if (bookingId != 0) {
+            under = BookingChargedUnder(bookingId, programId);
+        } else {
+            under.rate = imodPrograms::GetProgramGstRate(programId);
+            under.account = imodPrograms::GetProgramRevenueAccount(programId);
+            under.taxCode = imodPrograms::GetProgramTaxCode(programId);
+        }
         // The student's own rows: a credit on booking 0 (a fee paid beyond its charge)
         // belongs to no booking's student but to this one.
-        if (!AddCharge(PaymentRowType::Charge, credit, Global::TaxAtRate(credit, rate),
-                       imodPrograms::GetProgramRevenueAccount(programId), bookingId, studentId, 0,
-                       imodPrograms::GetProgramTaxCode(programId), QString(),
+        if (!AddCharge(PaymentRowType::Charge, credit, Global::TaxAtRate(credit, under.rate),
+                       under.account, bookingId, studentId, 0, under.taxCode, QString(),
                        ledgerRow::For::CreditCollected, ledgerRow::By::Credit))
             return false;
     }

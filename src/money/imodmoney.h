@@ -165,8 +165,8 @@ void SetChargeAmount(qint32 paymentId, vb::Currency amount, vb::Currency tax = {
 void DeletePaymentRow(qint32 paymentId);
 
 // Clears the credit the student holds on earlier bookings: every booking of the
-// student whose rows net below 0 gets a charge of that credit (at its program's
-// revenue account, tax code and rate), so that it nets to 0. The rows are the
+// student whose rows net below 0 gets a charge of that credit (under what the booking was
+// charged, BookingChargedUnder; booking 0 at its program's), so that it nets to 0. The rows are the
 // student's, on booking 0 too (a fee paid beyond its charge), CreditCollected. All or nothing: one
 // transaction, told for each of those classes once committed. Gives false, having
 // written nothing, when one of those charges could not be written; failures of the

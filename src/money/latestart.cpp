@@ -15,12 +15,11 @@ bool WriteLateStartDiscount(qint32 bookingId, vb::Currency amount)
     const qint32 studentId = imodEnrolments::GetBookingStudentID(bookingId);
     const qint32 programId =
         imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));
+    const ChargedUnder under = BookingChargedUnder(bookingId, programId);
     const vb::Currency charge = -amount;
-    const vb::Currency tax = Global::TaxAtRate(charge, imodPrograms::GetProgramGstRate(programId));
-    return AddCharge(PaymentRowType::Charge, charge, tax,
-                     imodPrograms::GetProgramRevenueAccount(programId), bookingId, studentId, 0,
-                     imodPrograms::GetProgramTaxCode(programId), QString(), ledgerRow::For::LateStart,
-                     ledgerRow::By::LateStart);
+    return AddCharge(PaymentRowType::Charge, charge, Global::TaxAtRate(charge, under.rate),
+                     under.account, bookingId, studentId, 0, under.taxCode, QString(),
+                     ledgerRow::For::LateStart, ledgerRow::By::LateStart);
 }
 
 vb::Currency SessionsMissedDiscount(qint32 programId, int sessions)
@@ -31,6 +30,17 @@ vb::Currency SessionsMissedDiscount(qint32 programId, int sessions)
     if (count == 0)
         throw vb::Error(11, QStringLiteral("Division by zero"));
     return imodPrograms::GetProgramCost(programId) / vb::Currency(count) * vb::Currency(sessions);
+}
+
+vb::Currency LateStartDiscountFor(qint32 bookingId, int sessions)
+{
+    const qint32 classId = imodEnrolments::GetBookingClassID(bookingId);
+    if (imodEnrolments::BookingCarriesUpFront(bookingId)) {
+        const int count = imodClasses::GetClassPricing(classId).sessions;
+        if (count > 0)
+            return imodEnrolments::GetBookingChargedUpFront(bookingId).scaled(sessions, count);
+    }
+    return SessionsMissedDiscount(imodClasses::GetClassProgramId(classId), sessions);
 }
 
 } // namespace imodMoney

@@ -252,9 +252,15 @@ DiscountWrite WriteShownDiscount(const DiscountGrant &grant, const std::optional
 qint32 WriteDiscountRow(const DiscountGrant &grant)
 {
     namespace col = imodMoney::PaymentsColumn;
+    // Taken off under what the booking was charged.
     QString taxCode;
-    if (grant.bookingId != 0)
-        taxCode = imodPrograms::GetProgramTaxCode(grant.programId);
+    QString account = imodPrograms::GetProgramRevenueAccount(grant.programId);
+    if (grant.bookingId != 0) {
+        const imodMoney::ChargedUnder under =
+            imodMoney::BookingChargedUnder(grant.bookingId, grant.programId);
+        taxCode = under.taxCode;
+        account = under.account;
+    }
     if (taxCode.isEmpty())
         taxCode = text(Global::CentreSettings().Settings(int(CentreSettingIds::DefaultTaxCode)));
     const QString session = grant.session == QLatin1String("0") ? QString() : grant.session;
@@ -276,7 +282,7 @@ qint32 WriteDiscountRow(const DiscountGrant &grant)
         rs->setValue(col::Notes, grant.details);
         rs->setValue(col::ReceiptNo, QString());
         rs->setValue(col::DiscountAmount, QVariant::fromValue(grant.total));
-        rs->setValue(col::RevenueAccount, imodPrograms::GetProgramRevenueAccount(grant.programId));
+        rs->setValue(col::RevenueAccount, account);
         rs->setValue(col::GSTCollected, zero);
         rs->setValue(col::PassportFee, 0);
         rs->setValue(col::RevenueAmount, zero);

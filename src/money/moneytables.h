@@ -128,8 +128,9 @@ struct DiscountGrant
 };
 
 // Writes the discount's "P" row: dated today, the student's name as ReceivedFrom,
-// the program's revenue account and tax code (the centre's default tax code when
-// the program has none or the booking is 0), the deposit account of the payment
+// the revenue account and tax code the booking was charged under
+// (imodMoney::BookingChargedUnder; the program's for booking 0; the centre's default tax
+// code when that names none or the booking is 0), the deposit account of the payment
 // method named like the employee, SessionNo the session (0 for the booking as a
 // whole), Banked 0. A session that is not a number fails with a type mismatch.
 // Nothing is written on a failure. The row is told once written

@@ -5,6 +5,8 @@
 
 #include "core/globaldata.h"
 #include "core/lookups.h"
+#include "money/latestart.h"
+#include "money/moneytables.h"
 #include "money/payments.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
@@ -134,11 +136,11 @@ TEST_F(Bookings, EnrolmentErrorsCarryNumberDescriptionAndSource)
 }
 
 // A payment on a booking and a row that takes off what it owes (its deletion, a
-// cancellation's credit, a due cancellation's clearing, a no-show's) are written under what
-// the booking was charged: the program's tax code and account changed since leave the charge
-// where it was written, so the tax the booking still owes is the tax of what it still owes.
-// Once a settling has brought its charges to the program as it is now, the rows follow the
-// program.
+// cancellation's credit, a due cancellation's clearing, a no-show's, a late starter's
+// discount, a discount from the pick list) are written under what the booking was charged: the
+// program's tax code and account changed since leave the charge where it was written, so the tax
+// the booking still owes is the tax of what it still owes. Once a settling has brought its charges
+// to the program as it is now, the rows follow the program.
 TEST_F(Bookings, WhatIsPaidOrTakenOffABookingIsWrittenUnderWhatItWasCharged)
 {
     exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
@@ -151,6 +153,7 @@ TEST_F(Bookings, WhatIsPaidOrTakenOffABookingIsWrittenUnderWhatItWasCharged)
         const char *row; // the one row written
         bool settled = false;
         const char *settledRow = nullptr;
+        bool taxed = true; // the row carries the tax of what it takes off
     } cases[] = {
         {"deleted",
          [](qint32 b, qint32) { ASSERT_TRUE(DeleteBookingRows(QStringLiteral("i"), b)); },
@@ -179,6 +182,25 @@ TEST_F(Bookings, WhatIsPaidOrTakenOffABookingIsWrittenUnderWhatItWasCharged)
                        int(imodStudents::NoShowResult::Recorded));
          },
          "-60/-6 GST 4-1000 Closing Moved", true, "-80/-12 T15 4-2000 Closing Moved"},
+        {"a late starter's discount",
+         [](qint32 b, qint32) {
+             ASSERT_TRUE(imodMoney::WriteLateStartDiscount(b, vb::Currency(30)));
+         },
+         "-30/-3 GST 4-1000 LateStart Charge", true, "-30/-4.5 T15 4-2000 LateStart Charge"},
+        // A discount row carries no tax of its own.
+        {"a discount from the pick list",
+         [](qint32 b, qint32 s) {
+             moneytables::DiscountGrant grant;
+             grant.bookingId = b;
+             grant.studentId = s;
+             grant.programId = imodClasses::GetClassProgramId(GetBookingClassID(b));
+             grant.details = QStringLiteral("Sibling");
+             grant.authorisedBy = QStringLiteral("Pat Kerr");
+             grant.total = vb::Currency(25);
+             ASSERT_EQ(int(moneytables::WriteShownDiscount(grant, std::nullopt)),
+                       int(moneytables::DiscountWrite::Written));
+         },
+         "0/0 GST 4-1000 Discount ", true, "0/0 T15 4-2000 Discount ", false},
     };
     for (const auto &k : cases) {
         for (const bool settled : {false, true}) {
@@ -238,6 +260,8 @@ TEST_F(Bookings, WhatIsPaidOrTakenOffABookingIsWrittenUnderWhatItWasCharged)
             }
             EXPECT_EQ(written.join(QStringLiteral(" | ")).toStdString(),
                       std::string(settled ? k.settledRow : k.row));
+            if (!k.taxed)
+                continue;
             // What the booking still owes carries the tax of it, and no more: nothing when
             // the row took off the whole balance.
             const vb::Currency taxOwing =
@@ -249,5 +273,59 @@ TEST_F(Bookings, WhatIsPaidOrTakenOffABookingIsWrittenUnderWhatItWasCharged)
                           .toString()
                           .toStdString());
         }
+    }
+}
+
+// A student's credit moved onto a new booking ("Use credit this term?" answered Yes) is
+// collected on the booking that held it and applied on the new one, each row under what its
+// booking was charged: the program's tax code and account changed after both were charged
+// leave each booking's tax at the tax of what it owes.
+TEST_F(Bookings, ACreditIsCollectedAndAppliedUnderWhatEachBookingWasCharged)
+{
+    exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
+                        "('T15', 'Fifteen', 15)"));
+    const qint32 p = addProgram(QStringLiteral("Term 1"));
+    const qint32 first = addClass(p), second = addClass(p, QStringLiteral("Level 2"));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 held = addBooking(first, s);
+    ASSERT_EQ(ChargeBooking(held, s, first, p), 1); // 100 with 10 tax under GST
+    imodMoney::PaymentToWrite payment;
+    payment.lines = {{held, s, QStringLiteral("Amy Ng"), {}, vb::Currency(130)}};
+    payment.method = QStringLiteral("Cash");
+    payment.authorisedBy = QStringLiteral("Pat Kerr");
+    imodMoney::WritePayment(payment); // 30 in credit
+    const qint32 booked = addBooking(second, s);
+    ASSERT_EQ(ChargeBooking(booked, s, second, p), 1);
+    exec(QStringLiteral("UPDATE Programs SET TaxCode = 'T15', RevenueAccount = '4-2000' WHERE "
+                        "ProgramID = %1")
+             .arg(p));
+    const qint32 mark = lastLedgerRow();
+    script->answer(ui::vbYes); // "Use credit this term?"
+    ASSERT_EQ(OfferStudentCredit(booked, s, second, p), 1);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Use credit this term?"));
+    QStringList written;
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT BookingID, ChargeAmount, ChargeGST, TaxCode, "
+                                     "RevenueAccount, ChargeFor FROM Payments WHERE PaymentID > "
+                                     "%1 ORDER BY PaymentID")
+                          .arg(mark));
+    for (; !rs.eof(); rs.moveNext())
+        written << QStringLiteral("%1 %2/%3 %4 %5 %6")
+                       .arg(rs.value(0).toInt() == held     ? QStringLiteral("held")
+                            : rs.value(0).toInt() == booked ? QStringLiteral("booked")
+                                                            : rs.value(0).toString(),
+                            vb::CCur(rs.value(1)).toString(), vb::CCur(rs.value(2)).toString(),
+                            rs.value(3).toString(), rs.value(4).toString(), rs.value(5).toString());
+    EXPECT_EQ(written.join(QStringLiteral(" | ")).toStdString(),
+              "held 30/3 GST 4-1000 CreditCollected | booked -30/-3 GST 4-1000 CreditApplied");
+    for (const qint32 b : {held, booked}) {
+        const vb::Currency taxOwing =
+            vb::CCur(value(QStringLiteral("SELECT Sum(ChargeGST) - Sum(GSTCollected) - "
+                                          "Sum(DiscountGST) FROM Payments WHERE BookingID = %1")
+                               .arg(b)));
+        EXPECT_EQ(taxOwing.toString().toStdString(),
+                  Global::TaxAtRate(GetBookingOwing(b), 0.1).toString().toStdString())
+            << "booking " << b;
     }
 }

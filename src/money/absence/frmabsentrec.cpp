@@ -184,8 +184,9 @@ void frmAbsentRec::txtSessionsMissed_Change()
         return;
     }
     try {
-        const vb::Currency amount =
-            sessions <= 0 ? vb::Currency() : imodMoney::SessionsMissedDiscount(lngProgramID, sessions);
+        const vb::Currency amount = sessions <= 0
+                                        ? vb::Currency()
+                                        : imodMoney::LateStartDiscountFor(lngBookingID, sessions);
         txtAmount->setText(
             vb::Format(QVariant::fromValue(amount), QStringLiteral("$#####0.00;-$#####0.00")));
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "datafile/heardchanges.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/fixture/enrolmentsfixture.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
@@ -486,6 +487,46 @@ TEST_F(LateStarter, TheSessionsTypedWorkOutTheAmount)
     w->txtSessionsMissed->clear();
     QTest::keyClicks(w->txtSessionsMissed, QStringLiteral("2"));
     EXPECT_EQ(w->txtAmount->text(), QStringLiteral("$25.00"));
+}
+
+// A booking charged up front is offered back its share of what its rows charged it, over its
+// class's sessions (10), whatever its class and program are priced at since.
+TEST_F(LateStarter, TheSessionsTypedGiveBackWhatTheBookingWasCharged)
+{
+    const struct
+    {
+        const char *what;
+        const char *before; // the class before the booking is charged
+        const char *since;  // its class and program since
+        const char *typed;
+        const char *amount;
+    } cases[] = {
+        {"re-priced for new bookings", "Cost = 100",
+         "UPDATE Classes SET Cost = 150; UPDATE Programs SET DefaultCost = 200", "3", "$30.00"},
+        {"charged per session, the program per session since", "Cost = 12, ChargePerSession = 1",
+         "UPDATE Programs SET ChargePerSession = 1, PricePerSession = 20", "2", "$24.00"},
+        {"credited all it carried by the charge-mode reset", "Cost = 100",
+         "UPDATE Classes SET Cost = 0", "3", "$0.00"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("UPDATE Programs SET DefaultCost = 100, ChargePerSession = 0"));
+        exec(QStringLiteral("UPDATE Classes SET ChargePerSession = 0, ") + QLatin1String(k.before));
+        booking = addBooking(klass, student);
+        ASSERT_EQ(imodEnrolments::ChargeBooking(booking, student, klass, program), 1);
+        for (const QString &sql : QString::fromLatin1(k.since).split(QStringLiteral("; ")))
+            exec(sql);
+        if (QByteArray(k.what).startsWith("credited"))
+            ASSERT_EQ(imodClasses::SettleClassesAfterChange(
+                          QStringLiteral("C.ClassID = %1").arg(klass), QStringLiteral("ClassView")),
+                      1);
+        frmAbsentRec *w = open(QStringLiteral("PAT"), QStringLiteral("Pat Kerr"));
+        QTest::keyClicks(w->txtSessionsMissed, QLatin1String(k.typed));
+        EXPECT_EQ(w->txtAmount->text().toStdString(), k.amount);
+        EXPECT_TRUE(script->shown().isEmpty());
+        w->unload();
+        flush();
+    }
 }
 
 TEST_F(LateStarter, EnrollingInAClassThatStartedYesterdayOpensTheWindow)
