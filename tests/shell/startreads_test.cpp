@@ -7,6 +7,7 @@
 #include "datafile/programoverlink.h"
 #include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/vb/datetime.h"
@@ -469,6 +470,9 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
     others << alerts::RenewalEntry(renewals);
     others.sort();
 
+    // Counted whatever the machine's speed: a slow one does not age the read lock that the
+    // reads held together share.
+    const jet::detail::ReadsHeldTogetherFor young(30'000);
     jet::SlowLink link({.read = std::chrono::milliseconds(6)});
     ovix::test::ProgramOverSlowLink over(link, dataFile);
     Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
@@ -490,9 +494,8 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
                   birthdays.join(QLatin1Char('\n')));
         EXPECT_EQ(items(window.lstAlerts).join(QLatin1Char('\n')), others.join(QLatin1Char('\n')));
         // A read lock for each read ahead, 11, and 40 read round trips, before (the renewals'
-        // count one page at a time); one lock and 17 round trips now (a lock goes on for half
-        // a second: more, and a few round trips more, where the machine is slow to run them).
-        EXPECT_LE(locks, 3u);
+        // count one page at a time); one lock and 17 to 20 round trips now.
+        EXPECT_EQ(locks, 1u);
         EXPECT_LE(counts.readRounds, 26) << counts.reads << " reads";
     }
     // The renewals' count alone, after another workstation's commit (nothing read before is

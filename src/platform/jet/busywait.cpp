@@ -84,7 +84,7 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, int round, std::vecto
         // The marks from there on, not looked at, stay as they were seen, as those outside the
         // range do: one passed over is not taken for a waiter that has just come.
         const qint64 at = looking.elapsed();
-        if (lastLiving >= 0 && at - lastLivingAt >= SlowLookMs &&
+        if (lastLiving >= 0 && at - lastLivingAt >= slowLookMs() &&
             byte - lastLiving <= (at - lastLivingAt) / LevelMs + 1) {
             for (const SeenMark &mark : marks) {
                 if (mark.byte >= byte && mark.byte < end)
@@ -662,7 +662,7 @@ void pace(Wait *wait)
 {
     stopPacing(wait);
     if (wait->fd < 0 || wait->level < 0 ||
-        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
+        (wait->moveMs < slowLookMs() && !readsCrossASlowLink(wait->db)))
         return;
     wait->paceOn = true;
     wait->pacedLevel = wait->level;
@@ -849,7 +849,7 @@ void waitForTurn(Wait *wait, bool &held)
     QElapsedTimer looking;
     looking.start();
     const int living = lookAtLine(wait, held);
-    const bool slow = looking.elapsed() >= SlowLookMs;
+    const bool slow = looking.elapsed() >= slowLookMs();
     if (living == 0 && !slow)
         return;
     if (living == 0) {

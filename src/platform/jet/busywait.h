@@ -124,6 +124,23 @@ struct StillMarks
     int holdVerdicts = 0;
 };
 StillMarks stillMarks(qint64 byte = -1);
+// A look at the file's marks that takes this long or longer tells that the connection's
+// requests cross a slow link (its write joins the line as it begins, its mark moves on beside
+// it): 10 ms, or for as long as a SlowLookFrom lives the time it was given (a test that counts
+// the requests of a quick share, which a busy machine holding a look off the processor would
+// otherwise take for a slow link's).
+qint64 slowLookMs();
+class SlowLookFrom
+{
+public:
+    explicit SlowLookFrom(qint64 ms);
+    ~SlowLookFrom();
+    SlowLookFrom(const SlowLookFrom &) = delete;
+    SlowLookFrom &operator=(const SlowLookFrom &) = delete;
+
+private:
+    qint64 m_before;
+};
 
 // At the beginning of each write of the connection outside a transaction, before its first
 // request for the write lock: when another connection, of this process or another, is

@@ -373,6 +373,30 @@ StillMarks stillMarks(qint64 byte)
     return {passed == all.end() ? 0 : passed->second, stillCounts().verdicts};
 }
 
+namespace {
+
+std::atomic<qint64> &slowLookFrom()
+{
+    static std::atomic<qint64> ms = SlowLookMs;
+    return ms;
+}
+
+} // namespace
+
+qint64 slowLookMs()
+{
+    return slowLookFrom();
+}
+
+SlowLookFrom::SlowLookFrom(qint64 ms)
+    : m_before(slowLookFrom().exchange(ms))
+{}
+
+SlowLookFrom::~SlowLookFrom()
+{
+    slowLookFrom() = m_before;
+}
+
 qint64 waitMarkByte(qint64 waitedMs)
 {
     return WaitLevelBase + std::clamp<qint64>(waitedMs / LevelMs, 0, WaitLevels - 1);

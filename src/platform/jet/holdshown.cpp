@@ -218,7 +218,7 @@ void writeBegan(void *arg)
 bool unmarkBeside(Wait *wait)
 {
     if (wait->fd < 0 || wait->level < 0 || !wait->shown ||
-        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
+        (wait->moveMs < slowLookMs() && !readsCrossASlowLink(wait->db)))
         return false;
     if (wait->showing.joinable())
         wait->showing.join();
@@ -364,7 +364,7 @@ void writeStepped(void *arg)
 bool unmarkWriteBeside(Wait *wait, bool beatShown)
 {
     if (wait->fd < 0 || (wait->holdProgress < 0 && !beatShown) || wait->openByte < 0 ||
-        !wait->shown || (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
+        !wait->shown || (wait->moveMs < slowLookMs() && !readsCrossASlowLink(wait->db)))
         return false;
     const off_t writingFrom = WritingBase + wait->openByte;
     // The beat's progress is known once it has ended, there: every byte it may stand on.

@@ -1248,8 +1248,11 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
 TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
 {
     // The commit's own requests are counted: with a wait of ten minutes its hold is never shown
-    // (a tenth of a wait) and never moved on, however slowly a busy disk syncs.
+    // (a tenth of a wait) and never moved on, however slowly a busy disk syncs; and the share is
+    // never taken for a slow link, however long a busy machine holds a look off the processor
+    // (its write would join the line as it begins, and its mark move on by the time).
     const LockWait longWait(10 * 60 * 1000);
+    const detail::SlowLookFrom quickShare(10 * 60 * 1000);
     SlowLink link;
     Connection over;
     openOver(link, over);
@@ -1265,9 +1268,8 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
         EXPECT_EQ(saved.deletes, 0);
         EXPECT_EQ(saved.syncs, 4);
         EXPECT_LE(saved.opens, 1);
-        // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters (and
-        // when a look takes long on a busy machine, its own mark taken and taken off), and its
-        // look for a copy under way as it holds SQLite's exclusive lock.
+        // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters, and
+        // its look for a copy under way as it holds SQLite's exclusive lock.
         EXPECT_LE(saved.locks, 5);
         EXPECT_LE(saved.marks, 5);
 
