@@ -25,7 +25,10 @@
 // A catch-up owes nothing up front and its one session's mark carries the rule's rows; a
 // payment reversed, a discount granted and a no-show's cleared balance count against what
 // the booking owes, and a booking restored from "No Show" keeps that; a passport fee is
-// owed on the student's booking 0. Each of these run again writes nothing.
+// owed on the student's booking 0. Each of these run again writes nothing. A late starter's
+// discount, a cancellation's credit and a no-show's cleared balance written while the other
+// workstation has the program under another tax code carry the tax of what the booking was
+// charged (every charge of the walk is written under the program's own 10 per cent).
 // Money is counted in ten-thousandths and rounded half to even.
 // A second connection is the other workstation: it writes some of the class view's
 // saves, payments, discounts and reversals (the reversal through the program's own
@@ -194,6 +197,8 @@ protected:
         settings.setSettings(int(CentreSettingIds::JoiningFeeAccount), QStringLiteral("40010"));
         program = addProgram(QStringLiteral("Term 1"));
         exec(QStringLiteral("UPDATE Programs SET Sessions = %1").arg(Sessions));
+        exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
+                            "('T15', 'Fifteen', 15)"));
         const struct
         {
             QString mode;
@@ -583,6 +588,30 @@ protected:
         ASSERT_TRUE(imodMoney::WriteLateStartDiscount(b.id, vb::Currency(amount)));
         transaction.commit();
         b.loose += Money::of(-raw(amount));
+    }
+
+    // The program put under another tax code (15 per cent) and account on the other
+    // workstation, a row that takes off what the booking owes written meanwhile (a late
+    // starter's discount, a cancellation's credit, a no-show's cleared balance), and the program
+    // put back. The booking carries charges (all under the program's 10 per cent): the row
+    // carries the tax of them, as the model's rows do.
+    void takenOffUnderAnotherTaxCode(BookingModel &b, int kind)
+    {
+        ASSERT_NE(b.upFront.charge, 0) << "booking " << b.id << " carries no charge";
+        const auto programUnder = [&](const char *code, const char *account) {
+            elsewhere->execute(QStringLiteral("UPDATE Programs SET TaxCode = '%1', RevenueAccount "
+                                              "= '%2' WHERE ProgramID = %3")
+                                   .arg(QLatin1String(code), QLatin1String(account))
+                                   .arg(program));
+        };
+        programUnder("T15", "4-2000");
+        if (kind == 0)
+            lateStart(b, 12.5);
+        else if (kind == 1)
+            cancel(b, 15.5);
+        else
+            noShow(b, true);
+        programUnder("GST", "4-1000");
     }
 
     void recurringCharge(double amount)
@@ -1204,6 +1233,14 @@ TEST_F(LedgerWalk, WhatABookingCarriesUpFrontIsReadFromItsRows)
     EXPECT_TRUE(held().contains(
         QStringLiteral("student %1 owes 75").arg(bookings.last().student)))
         << held().join(", ").toStdString();
+
+    // Rows that take off what a booking owes, written while the program is under another tax
+    // code, carry the tax of what the booking was charged.
+    for (int kind = 0; kind < 3; ++kind) {
+        enrol(3);
+        takenOffUnderAnotherTaxCode(bookings.last(), kind);
+        check(QStringLiteral("taken off under another tax code, kind %1").arg(kind));
+    }
     EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
 }
 
@@ -1513,6 +1550,19 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
             break;
         }
         case 12: {
+            const QList<int> charged =
+                which([](const BookingModel &b) { return b.enrolled() && b.upFront.charge != 0; });
+            if (!charged.isEmpty() && pick(2) == 0) {
+                BookingModel &b = bookings[pickOf(charged)];
+                const int kind = pick(3);
+                done = QStringLiteral("booking %1 %2 while the program is under another tax code")
+                           .arg(b.id)
+                           .arg(kind == 0   ? "given a late-start discount"
+                                : kind == 1 ? "cancelled with a credit"
+                                            : "a no-show, its balance cleared");
+                takenOffUnderAnotherTaxCode(b, kind);
+                break;
+            }
             BookingModel &b = bookings[pickOf(enrolled)];
             const double amount = 5 + pick(30);
             done = QStringLiteral("late-start discount %1 on booking %2").arg(amount).arg(b.id);
