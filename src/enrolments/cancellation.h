@@ -23,9 +23,9 @@ QDate ReadDateText(const QString &text);
 
 // Appends a charge row ("C", written by "Ovix", dated today, ReceivedFrom the
 // booking's student name) that lowers the booking's balance by the amount:
-// ChargeAmount -amount and ChargeGST -(amount x the program's tax rate), with the
-// program's revenue account and tax code; program 0 (a one-off class) takes the
-// centre's default tax code, no account and no tax. ReceiptNo is the marker
+// ChargeAmount -amount and ChargeGST -(amount x the rate), under what the booking was
+// charged (imodMoney::BookingChargedUnder: its tax code and rate, its revenue account);
+// program 0 (a one-off class) takes the centre's default tax code, no account and no tax. ReceiptNo is the marker
 // (imodMoney::ReceiptNoMarker). Failures reach the caller.
 void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Currency amount,
                     const QString &marker);
