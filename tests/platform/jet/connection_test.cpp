@@ -9,6 +9,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/jet/waitmarks.h"
+#include "platform/jet/watchedfile.h"
 #include "support/otherworkstation.h"
 #include "support/stoppeddesk.h"
 
@@ -1288,6 +1289,39 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
     ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
     over.close();
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
+// The modelled link counts a wave of requests side by side as one round trip however late its
+// threads got a processor: a request of the wave begun alone on the link after one of the next
+// wave is of its wave's round trip still. Requests sent on their own are one each.
+TEST_F(ConnectionTest, AModelledLinkCountsAWaveSideBySideOnceHoweverLateItsThreadsBegin)
+{
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    sqlite3_file *file = nullptr;
+    ASSERT_EQ(sqlite3_file_control(over.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file),
+              SQLITE_OK);
+    ASSERT_NE(file, nullptr);
+    const auto readAs = [file](detail::SideBySideRun run) {
+        const detail::SideBySideRun was = std::exchange(detail::watch::thisRun, run);
+        char header[100];
+        EXPECT_EQ(file->pMethods->xRead(file, header, sizeof header, 0), SQLITE_OK);
+        detail::watch::thisRun = was;
+    };
+    const quint64 run = ++detail::watch::runsMade;
+    link.takeCounts();
+    // One after the other: the run's first wave, its second, a late thread of each, then two
+    // requests on their own.
+    for (const size_t wave : {0u, 1u, 0u, 1u})
+        readAs({run, wave});
+    readAs({});
+    readAs({});
+    const LinkCounts counts = link.takeCounts();
+    EXPECT_EQ(counts.reads, 6);
+    EXPECT_EQ(counts.readRounds, 4);
+    EXPECT_EQ(counts.rounds, 4);
+    EXPECT_EQ(counts.ownRounds, 4);
 }
 
 // Under the write lock a save over a slow link asks for few locks and marks: SQLite's own

@@ -400,19 +400,35 @@ SlowLink::Wave SlowLink::currentWave()
     return {run.run, run.wave};
 }
 
+bool SlowLink::WavesBegun::begun(const Wave &wave)
+{
+    // A request sent on its own is a round trip of its own.
+    if (wave.run == 0)
+        return false;
+    if (std::find(m_waves.begin(), m_waves.end(), wave) != m_waves.end())
+        return true;
+    // The waves of the last few runs: a run's late threads come within it.
+    constexpr size_t Kept = 256;
+    if (m_waves.size() == Kept)
+        m_waves.erase(m_waves.begin());
+    m_waves.push_back(wave);
+    return false;
+}
+
 void SlowLink::readBegins(bool begins)
 {
     const Wave wave = begins ? currentWave() : Wave{};
     std::lock_guard<std::mutex> guard(m_lock);
-    if (begins && m_readsUnderWay++ == 0 && !wave.joins(m_lastReadWave)) {
+    if (!begins) {
+        --m_readsUnderWay;
+        return;
+    }
+    if (!m_readWaves.begun(wave) && m_readsUnderWay == 0) {
         ++m_counts.readRounds;
         if (m_writeLocked > 0)
             ++m_underWriteLock.readRounds;
-    } else if (!begins) {
-        --m_readsUnderWay;
     }
-    if (begins)
-        m_lastReadWave = wave;
+    ++m_readsUnderWay;
 }
 
 void SlowLink::underWay(bool begins)
@@ -420,25 +436,27 @@ void SlowLink::underWay(bool begins)
     const bool own = !detail::requestsGoBeside();
     const Wave wave = begins ? currentWave() : Wave{};
     std::lock_guard<std::mutex> guard(m_lock);
-    if (begins && m_underWay++ == 0 && !wave.joins(m_lastWave)) {
+    if (!begins) {
+        --m_underWay;
+        if (own)
+            --m_ownUnderWay;
+        return;
+    }
+    if (!m_waves.begun(wave) && m_underWay == 0) {
         ++m_counts.rounds;
         if (m_writeLocked > 0)
             ++m_underWriteLock.rounds;
-    } else if (!begins) {
-        --m_underWay;
     }
-    if (begins)
-        m_lastWave = wave;
-    if (own && begins && m_ownUnderWay++ == 0 && !wave.joins(m_lastOwnWave)) {
-        ++m_counts.ownRounds;
-        ++m_ownRoundsEver;
-        if (m_writeLocked > 0)
-            ++m_underWriteLock.ownRounds;
-    } else if (own && !begins) {
-        --m_ownUnderWay;
+    ++m_underWay;
+    if (own) {
+        if (!m_ownWaves.begun(wave) && m_ownUnderWay == 0) {
+            ++m_counts.ownRounds;
+            ++m_ownRoundsEver;
+            if (m_writeLocked > 0)
+                ++m_underWriteLock.ownRounds;
+        }
+        ++m_ownUnderWay;
     }
-    if (own && begins)
-        m_lastOwnWave = wave;
 }
 
 void SlowLink::writeLocked(bool taken, qint64 heldMs)

@@ -159,19 +159,28 @@ private:
     void underWay(bool begins);
     int m_underWay = 0;
     int m_ownUnderWay = 0;
-    // The run side by side and its wave (jet::detail::sideBySideRun) of the last request
-    // begun, of the last read, and of the last the connections waited for: a request of the
-    // same wave begun once the others were answered (its thread got a processor late) is of
-    // their round trip still.
+    // The run side by side and its wave (jet::detail::sideBySideRun) of a request.
     struct Wave
     {
         quint64 run = 0;
         size_t wave = 0;
         bool operator==(const Wave &) const = default;
-        bool joins(const Wave &last) const { return run != 0 && *this == last; }
     };
     static Wave currentWave();
-    Wave m_lastWave, m_lastReadWave, m_lastOwnWave;
+    // The waves of the last runs that requests have begun in, of any request, of the reads,
+    // and of those the connections waited for: a request of a wave begun once the others
+    // were answered (its thread got a processor late, after one of the next wave even) is
+    // of their round trip still.
+    class WavesBegun
+    {
+    public:
+        // Whether `wave` had begun before; it has now.
+        bool begun(const Wave &wave);
+
+    private:
+        std::vector<Wave> m_waves;
+    };
+    WavesBegun m_waves, m_readWaves, m_ownWaves;
     // The beginning of each thread's mark under way (markRequest), for the trace.
     std::map<std::thread::id, std::chrono::steady_clock::time_point> m_markBegun;
 };
