@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +39,7 @@ std::vector<PackagePart> readPackage(const QString &path)
         throw vb::Error(53);
     QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw vb::Error(75);
+        throw vb::FileNotRead(path, file.errorString());
     std::vector<PackagePart> parts;
     switch (ReadPackage(file.readAll(), parts)) {
     case PackageRead::Ok:
@@ -48,7 +49,7 @@ std::vector<PackagePart> readPackage(const QString &path)
     case PackageRead::PartUnreadable:
         break;
     }
-    throw vb::Error(75);
+    throw vb::FileNotRead(path, QStringLiteral("a part of it cannot be unpacked"));
 }
 
 PackagePart *findPart(std::vector<PackagePart> &parts, const std::string &name)
@@ -232,7 +233,7 @@ void shiftIds(pugi::xml_node root, const char *element, const char *attribute, l
 void writeText(Body &b, const std::string &bytes)
 {
     if (b.text.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        throw vb::Error(75);
+        throw vb::FileNotWritten(b.text);
     b.written += qint64(bytes.size());
 }
 
@@ -282,7 +283,7 @@ void loadBody(Body &b, const std::string &xml)
     appendXml(b.separator, separator.first_child());
 
     if (!b.text.open())
-        throw vb::Error(75);
+        throw vb::FileNotWritten(b.text);
     writeText(b, marked.substr(0, at));
 }
 
@@ -461,8 +462,9 @@ std::string withoutMailMergeRelationships(const std::string &xml)
 
 void writePackage(const std::vector<PackagePart> &parts, const QString &outputPath)
 {
-    if (WritePackage(parts, outputPath) != PackageWrite::Ok)
-        throw vb::Error(75);
+    QString why;
+    if (WritePackage(parts, outputPath, &why) != PackageWrite::Ok)
+        throw vb::FileNotWritten(outputPath, why);
 }
 
 // The package with the document's main part: the copies as written, between the head and
@@ -492,12 +494,17 @@ void writeDocument(Body &b, std::vector<PackagePart> parts, const QString &outpu
         throw;
     }
     b.written = before;
-    PackageWrite result = flushed ? WritePackage(parts, outputPath) : PackageWrite::CannotWrite;
+    std::optional<vb::Error> failure;
+    QString why;
+    if (!flushed)
+        failure = vb::FileNotWritten(b.text);
+    else if (WritePackage(parts, outputPath, &why) != PackageWrite::Ok)
+        failure = vb::FileNotWritten(outputPath, why);
     // The tail goes again, so that copies may still be added.
-    if (!b.text.resize(before) || !b.text.seek(before))
-        result = PackageWrite::CannotWrite;
-    if (result != PackageWrite::Ok)
-        throw vb::Error(75);
+    if ((!b.text.resize(before) || !b.text.seek(before)) && !failure)
+        failure = vb::FileNotWritten(b.text);
+    if (failure)
+        throw *failure;
 }
 
 } // namespace

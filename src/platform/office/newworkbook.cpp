@@ -19,7 +19,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <locale.h>
 
 namespace office {
@@ -325,14 +327,25 @@ void NewWorkbook::save()
 {
     lxw_workbook *book = d->book;
     d->book = nullptr;
-    const lxw_error e = [book] {
+    int systemError = 0;
+    const lxw_error e = [book, &systemError] {
         const CNumbers numbers;
-        return xlsxCalls().workbook_close(book);
+        errno = 0;
+        const lxw_error result = xlsxCalls().workbook_close(book);
+        systemError = errno;
+        return result;
     }();
-    if (e != LXW_NO_ERROR) {
-        QFile::remove(d->path);
-        fail(e);
-    }
+    if (e == LXW_NO_ERROR)
+        return;
+    QFile::remove(d->path);
+    // The file named, with the system's reason where the library failed on a file (a full
+    // disk, a folder that is not there), else the library's own.
+    const bool onAFile = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE ||
+                         e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION ||
+                         e == LXW_ERROR_ZIP_CLOSE;
+    throw vb::FileNotWritten(d->path, onAFile && systemError != 0
+                                          ? QString::fromLocal8Bit(std::strerror(systemError))
+                                          : QString::fromUtf8(xlsxCalls().lxw_strerror(e)));
 }
 
 QString FreeTemporaryPath(const QString &title, const QString &suffix)

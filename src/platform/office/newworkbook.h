@@ -36,7 +36,7 @@ public:
     void write(qint32 row, int column, const QVariant &value);
     // The columns first to last (from 1) are made as wide as their widest text.
     void fitColumns(int first, int last);
-    // Writes the file. Raises vb::Error when it cannot be written.
+    // Writes the file. Raises vb::FileNotWritten when it cannot be written, its file gone.
     void save();
 
     // libxlsxwriter, for tests (os::SystemLibrary::Override).

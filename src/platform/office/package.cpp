@@ -24,12 +24,17 @@ struct Zip
 {
     decltype(&::zip_close) close = nullptr;
     decltype(&::zip_discard) discard = nullptr;
+    decltype(&::zip_error_code_system) error_code_system = nullptr;
     decltype(&::zip_error_fini) error_fini = nullptr;
     decltype(&::zip_error_init) error_init = nullptr;
+    decltype(&::zip_error_init_with_code) error_init_with_code = nullptr;
+    decltype(&::zip_error_strerror) error_strerror = nullptr;
+    decltype(&::zip_error_system_type) error_system_type = nullptr;
     decltype(&::zip_fclose) fclose = nullptr;
     decltype(&::zip_file_add) file_add = nullptr;
     decltype(&::zip_fopen_index) fopen_index = nullptr;
     decltype(&::zip_fread) fread = nullptr;
+    decltype(&::zip_get_error) get_error = nullptr;
     decltype(&::zip_get_num_entries) get_num_entries = nullptr;
     decltype(&::zip_open) open = nullptr;
     decltype(&::zip_open_from_source) open_from_source = nullptr;
@@ -55,9 +60,14 @@ os::SystemLibrary &zipLibrary()
     static L library(
         OVIXIAN_ZIP_LIBRARY,
         {L::function("zip_close", z.close), L::function("zip_discard", z.discard),
+         L::function("zip_error_code_system", z.error_code_system),
          L::function("zip_error_fini", z.error_fini), L::function("zip_error_init", z.error_init),
+         L::function("zip_error_init_with_code", z.error_init_with_code),
+         L::function("zip_error_strerror", z.error_strerror),
+         L::function("zip_error_system_type", z.error_system_type),
          L::function("zip_fclose", z.fclose), L::function("zip_file_add", z.file_add),
          L::function("zip_fopen_index", z.fopen_index), L::function("zip_fread", z.fread),
+         L::function("zip_get_error", z.get_error),
          L::function("zip_get_num_entries", z.get_num_entries), L::function("zip_open", z.open),
          L::function("zip_open_from_source", z.open_from_source),
          L::function("zip_source_buffer", z.source_buffer),
@@ -177,6 +187,22 @@ zip_int64_t readFile(void *state, void *data, zip_uint64_t length, zip_source_cm
     }
 }
 
+// The system's reason for a failure libzip reports, else libzip's own words for it.
+QString reasonOf(zip_error_t *error)
+{
+    const Zip &z = zipCalls();
+    if (z.error_system_type(error) == ZIP_ET_SYS && z.error_code_system(error) != 0)
+        return QString::fromLocal8Bit(std::strerror(z.error_code_system(error)));
+    return QString::fromUtf8(z.error_strerror(error));
+}
+
+PackageWrite failed(PackageWrite result, QString *why, const QString &reason)
+{
+    if (why)
+        *why = reason;
+    return result;
+}
+
 zip_source_t *fileSource(zip_t *zip, const QString &path)
 {
     auto *file = new QFile(os::checkedPath(path));
@@ -188,7 +214,7 @@ zip_source_t *fileSource(zip_t *zip, const QString &path)
 
 } // namespace
 
-PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path)
+PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path, QString *why)
 {
     const Zip &z = zipFunctions();
     // Every file named is refused before anything is written when it is the data file.
@@ -200,8 +226,20 @@ PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &
     int error = 0;
     zip_t *zip = z.open(QFile::encodeName(os::checkedPath(partial)).constData(),
                         ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return PackageWrite::CannotCreate;
+    if (!zip) {
+        zip_error_t opened;
+        z.error_init_with_code(&opened, error);
+        const QString reason = reasonOf(&opened);
+        z.error_fini(&opened);
+        return failed(PackageWrite::CannotCreate, why, reason);
+    }
+    // libzip's reason, read before the archive it belongs to goes.
+    const auto giveUp = [&](zip_error_t *error) {
+        const QString reason = reasonOf(error);
+        z.discard(zip);
+        QFile::remove(partial);
+        return failed(PackageWrite::CannotWrite, why, reason);
+    };
     for (const PackagePart &p : parts) {
         zip_source_t *source = p.file.isEmpty()
                                    ? z.source_buffer(zip, p.data.data(), p.data.size(), 0)
@@ -210,18 +248,13 @@ PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &
             z.file_add(zip, p.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             if (source)
                 z.source_free(source);
-            z.discard(zip);
-            QFile::remove(partial);
-            return PackageWrite::CannotWrite;
+            return giveUp(z.get_error(zip));
         }
     }
-    if (z.close(zip) != 0) {
-        z.discard(zip);
-        QFile::remove(partial);
-        return PackageWrite::CannotWrite;
-    }
+    if (z.close(zip) != 0)
+        return giveUp(z.get_error(zip));
     // Synced and renamed over the old file, never removed first; the folder synced.
-    if (!os::placeWholeFile(partial, path))
+    if (!os::placeWholeFile(partial, path, why))
         return PackageWrite::CannotWrite;
     return PackageWrite::Ok;
 }

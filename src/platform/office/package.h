@@ -46,7 +46,9 @@ enum class PackageWrite { Ok, CannotCreate, CannotWrite };
 
 // Writes the parts, in their order, as the package at path. The package is written beside
 // it as "<path>.part" and renamed over it once complete, so a failure leaves neither a
-// half-written file nor the partial one.
-PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path);
+// half-written file nor the partial one; the reason for a failure goes in `why` when given
+// (the system's, where it has one).
+PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path,
+                          QString *why = nullptr);
 
 } // namespace office

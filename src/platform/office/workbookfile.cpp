@@ -827,14 +827,9 @@ void WorkbookFile::saveAs(const QString &path) const
         if (name != "[Content_Types].xml")
             out.push_back({name, d->text(name)});
 
-    switch (WritePackage(out, path)) {
-    case PackageWrite::Ok:
-        return;
-    case PackageWrite::CannotCreate:
-        throw vb::Error(vb::err::PathNotFound, QStringLiteral("Path not found"));
-    case PackageWrite::CannotWrite:
-        throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
-    }
+    QString why;
+    if (WritePackage(out, path, &why) != PackageWrite::Ok)
+        throw vb::FileNotWritten(path, why);
 }
 
 QStringList WorkbookFile::partNames() const

@@ -55,7 +55,8 @@ public:
 
     // Saves as a new workbook to path, written beside it and renamed over it: a workbook
     // (.xlsx content type), or a macro-enabled one (.xlsm) when the file read was (a .xltm
-    // template, say), so that its macros stay. Raises vb::Error when it cannot be written.
+    // template, say), so that its macros stay. Raises vb::FileNotWritten when it cannot be
+    // written.
     void saveAs(const QString &path) const;
     // The extension of the workbook saveAs writes, for its file name: ".xlsm" when it is
     // macro-enabled, ".xlsx" otherwise. The spreadsheet program opens a file only when

@@ -11,13 +11,27 @@ Error::Error(long number, QString description)
     , m_description(description.isEmpty() ? describe(number) : std::move(description))
 {}
 
-Error FileNotWritten(const QString &path, const QString &why)
+namespace {
+
+Error fileNotTaken(const QString &path, const QString &how, const QString &why)
 {
     QString description =
-        QStringLiteral("Path/File access error: '%1' could not be written").arg(path);
+        QStringLiteral("Path/File access error: '%1' could not be %2").arg(path, how);
     if (!why.isEmpty())
         description += QStringLiteral(" (%1)").arg(why);
     return Error(75, description);
+}
+
+} // namespace
+
+Error FileNotWritten(const QString &path, const QString &why)
+{
+    return fileNotTaken(path, QStringLiteral("written"), why);
+}
+
+Error FileNotRead(const QString &path, const QString &why)
+{
+    return fileNotTaken(path, QStringLiteral("read"), why);
 }
 
 Error FileNotWritten(const QFileDevice &file)

@@ -31,6 +31,9 @@ private:
 Error FileNotWritten(const QString &path, const QString &why = {});
 // The same for a file written through Qt: its name, and its error when it has one.
 Error FileNotWritten(const QFileDevice &file);
+// Error 75 for a file that could not be read, told the same way:
+// "Path/File access error: '<path>' could not be read (<why>)".
+Error FileNotRead(const QString &path, const QString &why = {});
 
 // Runtime error numbers that the program tests for.
 namespace err {

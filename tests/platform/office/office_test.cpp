@@ -1,8 +1,9 @@
 #include "platform/office/csv.h"
+#include "platform/office/docxfixture.h"
 #include "platform/office/docxmerge.h"
 #include "platform/os/ownedfiles.h"
 #include "platform/vb/error.h"
-#include "platform/office/docxfixture.h"
+#include "support/filesizelimit.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -209,6 +210,65 @@ TEST_F(DocxMergeTest, RefusesWhatIsNoDocumentAndKeepsTheOldOutput)
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "old");
+    }
+}
+
+// A document that cannot be written, or a template that cannot be read, is told by the file's
+// name and the system's reason; a document at the name stays as it was, nothing left beside it.
+TEST_F(DocxMergeTest, AFileNotWrittenOrReadIsToldByItsNameAndTheSystemsReason)
+{
+    const QString tmpl = makeTemplate("letter.dotx", true);
+    const QString kept = dir.path() + "/kept.docx";
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const QString folder = dir.path() + "/folder.docx";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const office::MergeData letters = ParseCsv("FirstName,Address\r\nAnn,Bay Rd\r\n");
+    const auto written = [](const QString &path, const char *why) {
+        return QStringLiteral("Path/File access error: '%1' could not be written (%2)")
+            .arg(path, QString::fromUtf8(why));
+    };
+    const struct
+    {
+        const char *name;
+        QString templ, out;
+        office::MergeData data;
+        rlim_t limit;
+        QString told;
+    } cases[] = {
+        {"a folder that is not there", tmpl, dir.path() + "/none/letters.docx", letters,
+         RLIM_INFINITY, written(dir.path() + "/none/letters.docx", "No such file or directory")},
+        {"a folder at the name", tmpl, folder, letters, RLIM_INFINITY,
+         written(folder, "Is a directory")},
+        {"a disk that fills, with letters", tmpl, kept, letters, 600,
+         written(kept, "File too large")},
+        {"a disk that fills, without letters",
+         tmpl,
+         kept,
+         {},
+         600,
+         written(kept, "File too large")},
+        {"a template that is a folder", folder, kept, letters, RLIM_INFINITY,
+         QStringLiteral("Path/File access error: '%1' could not be read (%2)")
+             .arg(folder, QStringLiteral("file to open is a directory"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ovix::test::FileSizeLimit full(c.limit);
+            office::MergeFormLetters(c.templ, c.data, c.out);
+            ADD_FAILURE() << "merged";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.description(), c.told);
+        }
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  QStringList({"kept.docx", "letter.dotx"}));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/os/systemlibrary.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
+#include "support/filesizelimit.h"
 #include "support/restore.h"
 #include "support/tempdir.h"
 #include "tickfixture.h"
@@ -352,6 +353,41 @@ TEST(NewWorkbookTest, UnwritableFolderRaisesAndLeavesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// A workbook whose folder is not there, or that the disk has no room for, is told by its name
+// and the system's reason, and nothing is left at its name.
+TEST(NewWorkbookTest, AWorkbookNotWrittenIsToldByItsNameAndTheSystemsReason)
+{
+    ovix::test::TempDir dir;
+    const struct
+    {
+        const char *name;
+        QString path;
+        rlim_t limit;
+        const char *why;
+    } cases[] = {
+        {"a folder that is not there", dir.file(QStringLiteral("none/out.xlsx")), RLIM_INFINITY,
+         "No such file or directory"},
+        {"a disk that fills", dir.file(QStringLiteral("out.xlsx")), 2000, "File too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ovix::test::FileSizeLimit full(c.limit);
+            NewWorkbook book(c.path);
+            for (int row = 1; row <= 200; ++row)
+                book.write(row, 1, QStringLiteral("row %1").arg(row));
+            book.save();
+            ADD_FAILURE() << "saved";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Path/File access error: '%1' could not be written (%2)")
+                          .arg(c.path, QString::fromUtf8(c.why)));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
 TEST(NewWorkbookTest, FreeTemporaryPathSkipsTakenNames)
 {
     const QString first =
@@ -642,6 +678,50 @@ TEST(WorkbookFileTest, AMacroTemplateStaysMacroEnabled)
         EXPECT_EQ(saved.part(QStringLiteral("xl/vbaProject.bin")),
                   c.macros ? QByteArray(ovix::test::MacroProjectBytes) : QByteArray());
         EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+    }
+}
+
+// A workbook that cannot be saved is told by the file's name and the system's reason; a file
+// at the name stays as it was, nothing left beside it.
+TEST(WorkbookFileTest, ASaveNotWrittenIsToldByTheFilesNameAndTheSystemsReason)
+{
+    ovix::test::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("tick.xltx"));
+    ovix::test::WriteTickTemplate(templ, dir.path());
+    const QString kept = dir.write(QStringLiteral("kept.xlsx"), "old");
+    const QString folder = dir.file(QStringLiteral("folder.xlsx"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    const struct
+    {
+        const char *name;
+        QString path;
+        rlim_t limit;
+        const char *why;
+    } cases[] = {
+        {"a folder that is not there", dir.file(QStringLiteral("none/out.xlsx")), RLIM_INFINITY,
+         "No such file or directory"},
+        {"a folder at the name", folder, RLIM_INFINITY, "Is a directory"},
+        {"a disk that fills", kept, 1000, "File too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkbookFile book(templ);
+        book.copySheet(QStringLiteral("Tick A"), QStringLiteral("Mon"));
+        try {
+            ovix::test::FileSizeLimit full(c.limit);
+            book.saveAs(c.path);
+            ADD_FAILURE() << "saved";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Path/File access error: '%1' could not be written (%2)")
+                          .arg(c.path, QString::fromUtf8(c.why)));
+        }
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
     }
 }
 
