@@ -351,16 +351,23 @@ QString GetLettersCsvPath(QFile &file)
     if (!QFileInfo(folder).isDir())
         throw vb::Error(76, QStringLiteral("Path not found"));
     file.setFileName(os::checkedPath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::Error(75, QStringLiteral("Path/File access error"));
+    // Unbuffered: each line's failure is seen as it is written, with the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw vb::FileNotWritten(file);
     return path;
 }
 
 void WriteCsvLine(QFile &file, const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + QByteArrayLiteral("\r\n");
-    if (file.write(bytes) != bytes.size())
-        throw vb::Error(75, QStringLiteral("Path/File access error"));
+    // A write the disk takes only part of (it fills) tells no reason; the write of the rest
+    // fails with it.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            throw vb::FileNotWritten(file);
+        done += written;
+    }
 }
 
 } // namespace imodAssessments

@@ -169,8 +169,12 @@ void WriteDropoutDataFile(const QString &path, const QList<qint32> &students,
     for (const qint32 student : students)
         bytes += (DropoutCsvLine(student, program1, program2) + QStringLiteral("\r\n")).toUtf8();
     // Whole or not at all: a failure leaves the file there as it was.
-    if (!os::writeWholeFile(path, bytes))
-        throw vb::Error(QFileInfo(target.absolutePath()).isWritable() ? 75 : 70);
+    QString why;
+    if (!os::writeWholeFile(path, bytes, &why)) {
+        if (!QFileInfo(target.absolutePath()).isWritable())
+            throw vb::Error(70);
+        throw vb::FileNotWritten(path, why);
+    }
 }
 
 } // namespace imodStudents

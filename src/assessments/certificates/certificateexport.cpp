@@ -142,7 +142,7 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
     // data file cut short is told before anything is merged from it.
     if (!exportStep([&] {
             if (!file.flush())
-                throw vb::Error(75, QStringLiteral("Path/File access error"));
+                throw vb::FileNotWritten(file);
         }))
         return;
     file.close();

@@ -176,10 +176,16 @@ TEST_F(Export, ADataFileCutShortIsToldBeforeAnyMerge)
     }
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("Unknown error"));
+    // The file is named, with the system's reason.
+    const QStringList files = dataFiles();
+    ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(script->shown()[0].text,
               QStringLiteral("An error occurred when creating the Certificate data.\r\nErr#75 - "
-                             "Path/File access error.\r\n\r\nOvix can attempt to continue if you "
-                             "wish. Would you like to continue?"));
+                             "Path/File access error: '%1/%2' could not be written (File too "
+                             "large).\r\n\r\nOvix can attempt to continue if you wish. Would you "
+                             "like to continue?")
+                  .arg(letters(), files[0]))
+        << script->shown()[0].text.toStdString();
     EXPECT_TRUE(merges.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
 }

@@ -423,7 +423,10 @@ TEST_F(DropoutsTest, AnExportNotWrittenWholeLeavesTheFileAtTheNameAsItWas)
     }
     ASSERT_EQ(script->shown().size(), 2); // the file's dialog and the box: no template asked for
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-    EXPECT_EQ(script->shown().last().text, QStringLiteral("Path/File access error(Err#75)"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("Path/File access error: '%1' could not be written (File too "
+                             "large)(Err#75)")
+                  .arg(kept));
     EXPECT_EQ(read(kept), before);
     EXPECT_EQ(files(), QStringList{QStringLiteral("dropouts.csv")});
 
