@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +27,15 @@
 namespace ui {
 
 namespace {
+
+// A prompt that ends a description with its own full stop and then adds one ("read-only." and
+// ".") shows a single one where such a doubled stop ends a line; an ellipsis stays as written.
+QString withSingleFullStops(const QString &prompt)
+{
+    static const QRegularExpression doubled(QStringLiteral("(?<=[^.])\\.\\.(?=[\\r\\n]|$)"));
+    QString text = prompt;
+    return text.replace(doubled, QStringLiteral("."));
+}
 
 QString titleOrAppName(const QString &title)
 {
@@ -268,14 +278,14 @@ int Dialogs::msgBox(const QString &prompt, int style, const QString &title)
     ShownDialog box;
     box.kind = DialogKind::MessageBox;
     box.title = titleOrAppName(title);
-    box.text = prompt;
+    box.text = withSingleFullStops(prompt);
     box.buttons = msgBoxButtons(style);
     box.icon = msgBoxIcon(style);
     box.defaultButton = msgBoxDefaultButton(style);
     QWidget *parent = dialogParent();
     ParentKeptWhileAsking kept(parent);
-    QMessageBox mb(messageIcon(box.icon), titleAsWritten(box.title), prompt, QMessageBox::NoButton,
-                   parent);
+    QMessageBox mb(messageIcon(box.icon), titleAsWritten(box.title), box.text,
+                   QMessageBox::NoButton, parent);
     kept.asks(&mb);
     // Prompts quote names and other text from the data file: shown as written, never
     // as markup. The script records the box as it would be shown.

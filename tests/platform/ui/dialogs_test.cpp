@@ -165,6 +165,35 @@ TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
     EXPECT_EQ(box.textFormat, Qt::PlainText);
 }
 
+// A description that ends with its own full stop, put before the prompt's, shows one stop
+// where the doubled one ends a line; an ellipsis, a stop inside a line and quoted text stay.
+TEST(DialogScript, MessageBoxesEndALineWithOneFullStop)
+{
+    const struct
+    {
+        const char *prompt, *shown;
+    } cases[] = {
+        {"Err#3 - Cannot update. Database or object is read-only..",
+         "Err#3 - Cannot update. Database or object is read-only."},
+        {"Err#75 - read-only..\r\n\r\nContinue?", "Err#75 - read-only.\r\n\r\nContinue?"},
+        {"Failed.\nErr#1 - Locked..\nTry again.", "Failed.\nErr#1 - Locked.\nTry again."},
+        {"Loading...", "Loading..."},
+        {"Wait....\r\n", "Wait....\r\n"},
+        {"Class 'Mon..' is full.", "Class 'Mon..' is full."},
+        {"See A.. B", "See A.. B"},
+        {"..", ".."},
+    };
+    DialogScript script;
+    for (const auto &c : cases) {
+        script.answer(vbOK);
+        Dialogs::msgBox(QString::fromUtf8(c.prompt));
+    }
+    ASSERT_EQ(script.shown().size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(script.shown()[qsizetype(i)].text, QString::fromUtf8(cases[i].shown))
+            << cases[i].prompt;
+}
+
 namespace {
 int oneWriteOpen()
 {
