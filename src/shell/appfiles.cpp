@@ -126,15 +126,15 @@ QStringList InstallApplicationFiles()
 void CreateDataFile(const QString &templateFile, const QString &path,
                     const QString &supportFolder)
 {
-    const auto accessError = [] { return vb::Error(75, QStringLiteral("Path/File access error")); };
     // A journal beside the file belongs to the file being replaced: left there, the next
     // open would play it into the new file. Its removal is on the disk before the new file
     // takes the name.
+    QString why;
     const QString journal = path + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal) && !os::removeFileForGood(journal))
-        throw accessError();
-    if (!os::copyWholeFile(templateFile, path, nullptr, os::AtTheName::Replace, 0644))
-        throw accessError();
+    if (QFileInfo::exists(journal) && !os::removeFileForGood(journal, &why))
+        throw vb::FileNotWritten(journal, why);
+    if (!os::copyWholeFile(templateFile, path, &why, os::AtTheName::Replace, 0644))
+        throw vb::FileNotWritten(path, why);
     const QString target = QFileInfo(path).absolutePath();
     for (const QString &name : SupportFileNames()) {
         const QString copyName = name == QStringLiteral("detailsdeclaration.txt")
@@ -143,10 +143,11 @@ void CreateDataFile(const QString &templateFile, const QString &path,
         const QString copy = os::Folders::file(target, copyName);
         if (QFile::exists(copy))
             continue; // an existing file stays
-        if (!QDir().mkpath(QFileInfo(copy).absolutePath()) ||
-            !os::copyWholeFile(os::Folders::file(supportFolder, name), copy, nullptr,
+        // A folder that cannot be made fails the copy with the system's reason.
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        if (!os::copyWholeFile(os::Folders::file(supportFolder, name), copy, &why,
                                os::AtTheName::Keep))
-            throw accessError();
+            throw vb::FileNotWritten(copy, why);
     }
 }
 

@@ -20,7 +20,8 @@ QStringList InstallApplicationFiles();
 // (os::copyWholeFile); the journal of a file it replaces goes first. Then each support file of
 // `supportFolder` that the new file's folder does not hold yet is copied there the same way
 // ("detailsdeclaration.txt" as "DetailsDeclaration.txt"); one there already stays. Throws
-// vb::Error 75 ("Path/File access error"), 70 for the data file in use.
+// vb::FileNotWritten naming the file that could not be written and why, 70 for the data file
+// in use.
 void CreateDataFile(const QString &templateFile, const QString &path,
                     const QString &supportFolder);
 

@@ -10,6 +10,7 @@
 #include "shell/frmbackup.h"
 #include "shell/frmopen.h"
 #include "shell/frmrestore.h"
+#include "support/filesizelimit.h"
 #include "support/otherworkstation.h"
 #include "support/screenshot.h"
 
@@ -233,6 +234,47 @@ TEST_F(RestoreTest, AFailedCopySaysSoAndKeepsTheWindow)
         QStringLiteral("An error occurred when copying the data file - Err#")));
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_NE(ui::Forms::find(QStringLiteral("frmRestore")), nullptr);
+}
+
+// A new data file whose folder is not there, or that the disk has no room for, is told by the
+// file's name and the system's reason; a data file at the name stays as it was.
+TEST_F(RestoreTest, ANewDataFileNotWrittenIsToldByItsNameAndTheFileThereStays)
+{
+    installTemplate();
+    const QString old = dir.file(QStringLiteral("old.mdb"));
+    makeDataFile(old, QStringLiteral("Old Centre"));
+    const QByteArray before = readBytes(old);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    const struct
+    {
+        const char *name;
+        QString path;
+        rlim_t limit;
+        const char *why;
+    } cases[] = {
+        {"a folder that is not there", dir.file(QStringLiteral("none/new.mdb")), RLIM_INFINITY,
+         "No such file or directory"},
+        {"a disk that fills", old, 4096, "File too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        script->saveFile(c.path);
+        if (QFile::exists(c.path))
+            script->answer(ui::vbYes); // to replace it
+        script->answer(ui::vbOK);
+        {
+            ovix::test::FileSizeLimit full(c.limit);
+            ui::Forms::shared<frmOpen>()->CreateNewDataFile();
+        }
+        EXPECT_EQ(boxTitles().last(), QStringLiteral("Oops!"));
+        EXPECT_EQ(lastBoxText(),
+                  QStringLiteral("Path/File access error: '%1' could not be written (%2) (Err#75)")
+                      .arg(c.path, QString::fromUtf8(c.why))
+                      .toStdString());
+        EXPECT_EQ(readBytes(old), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+        EXPECT_EQ(script->pending(), 0);
+    }
 }
 
 // A restore over a data file whose last writer died half-way, or to a name where such a
