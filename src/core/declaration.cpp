@@ -50,9 +50,13 @@ void WriteDeclarationFile(const QString &text)
     lines.replace(QLatin1Char('\n'), vb::vbCrLf);
     // Whole at its name after any power cut: the old text or the new one, never a part.
     const QString path = declarationPath();
-    if (!os::writeWholeFile(path, lines.toUtf8()))
-        throw vb::Error(QFileInfo(path).absoluteDir().exists() ? vb::err::PermissionDenied
-                                                               : vb::err::PathNotFound);
+    QString why;
+    if (!os::writeWholeFile(path, lines.toUtf8(), &why)) {
+        if (!QFileInfo(path).absoluteDir().exists())
+            throw vb::Error(vb::err::PathNotFound);
+        // A full disk is not a refusal: the file is named with the system's reason.
+        throw vb::FileNotWritten(path, why);
+    }
 }
 
 bool SaveDeclarationText(const QString &text)

@@ -3,6 +3,7 @@
 #include "core/textdecode.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
+#include "support/filesizelimit.h"
 #include "support/tempdir.h"
 
 #include <QFile>
@@ -96,6 +97,25 @@ TEST_F(Declaration, AFailedSaveIsReportedAndGivesFalse)
         << qPrintable(script.shown()[0].text);
     EXPECT_TRUE(script.shown()[0].text.endsWith('.'));
     EXPECT_EQ(Module2::LoadDeclarationText(), QString()); // and reading it fails quietly
+}
+
+// A declaration the disk has no room for is told as that, naming the file, not as a refusal;
+// the text saved before stays.
+TEST_F(Declaration, ASaveTheDiskHasNoRoomForIsToldByTheFilesNameAndKeepsTheOldText)
+{
+    store("I agree.");
+    ui::DialogScript script;
+    script.answer(ui::vbOK);
+    {
+        ovix::test::FileSizeLimit full(16);
+        EXPECT_FALSE(Module2::SaveDeclarationText(QString(100, QLatin1Char('x'))));
+    }
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].text,
+              QStringLiteral("An error occurred when saving the declaraton to file.\r\nErr#75 - "
+                             "Path/File access error: '%1' could not be written (File too large).")
+                  .arg(dir.file("DetailsDeclaration.txt")));
+    EXPECT_EQ(stored(), QByteArray("I agree."));
 }
 
 } // namespace
