@@ -156,7 +156,7 @@ void WriteMergeDataFile(const QString &sql, const QString &path)
     }
     rs->close();
     if (QString why; !os::writeWholeFile(path, out, &why))
-        throw vb::Error(75, why);
+        throw vb::FileNotWritten(path, why);
 }
 
 QString NewLetterDataFile(const QString &dataFolder)

@@ -175,7 +175,11 @@ TEST_F(MailMergeExportTest, RefusalsAndFailuresWriteNothing)
         w->GetGoing(QStringLiteral("All Cards"), true, target, QString());
         ASSERT_EQ(script->shown().size(), before + 2);
         EXPECT_EQ(script->shown()[before].title, QStringLiteral("Oops!"));
-        EXPECT_TRUE(script->shown()[before].text.endsWith(QStringLiteral(" (Err#75)")))
+        // The file is named, with the system's reason.
+        EXPECT_TRUE(script->shown()[before].text.startsWith(
+            QStringLiteral("Path/File access error: '%1' could not be written (").arg(target)))
+            << script->shown()[before].text.toStdString();
+        EXPECT_TRUE(script->shown()[before].text.endsWith(QStringLiteral(") (Err#75)")))
             << script->shown()[before].text.toStdString();
         EXPECT_EQ(script->shown()[before + 1].text,
                   QStringLiteral("The export was unsuccessful. Please try again."));
