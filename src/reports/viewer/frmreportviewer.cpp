@@ -408,15 +408,20 @@ QString GetTempReportFileName(bool withExtension)
 void WriteReportFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(os::checkedPath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: a failure is seen at the write, not at a later flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw vb::FileNotWritten(file);
-    // What the buffer still holds fails only at its flush (a full disk, say).
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const vb::Error failure = vb::FileNotWritten(file);
-        // Closed first: a file whose close fails to flush is never removed by its own remove.
-        file.close();
-        QFile::remove(os::checkedPath(path));
-        throw failure;
+    // A write the disk takes only part of (it fills) tells no reason; the write of the rest
+    // fails with the system's.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const vb::Error failure = vb::FileNotWritten(file);
+            file.close();
+            QFile::remove(os::checkedPath(path));
+            throw failure;
+        }
+        done += written;
     }
 }
 

@@ -128,8 +128,8 @@ namespace mReports {
 // the ".htm" extension or without it.
 QString GetTempReportFileName(bool withExtension);
 // Writes `bytes` as the whole of the report file at `path` (a name Global::TempReportFile
-// gave): every byte written and flushed, or the file removed and vb::Error 75 raised, so that
-// a page cut short by a full disk is never shown as the page.
+// gave): every byte written, or the file removed and vb::FileNotWritten raised (the file named
+// with the system's reason), so that a page cut short by a full disk is never shown as the page.
 void WriteReportFile(const QString &path, const QByteArray &bytes);
 // Hands a finished, closed HTML file to the one shared report viewer: the viewer
 // shows it, takes it over and deletes it when it shows another or closes.

@@ -461,8 +461,8 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-// A report file written in one piece is whole or it is not there: a page small enough to wait
-// in the file's buffer fails only at its flush, and fails the write all the same.
+// A report file written in one piece is whole or it is not there: a page the disk takes only
+// part of, or none of, fails the write, told with the system's reason.
 TEST_F(ReportFiles, AReportFileIsWrittenWholeOrRefusedAndRemoved)
 {
     const QByteArray page = "<html><body>" + QByteArray(2000, 'x') + "</body></html>\r\n";
@@ -494,6 +494,9 @@ TEST_F(ReportFiles, AReportFileIsWrittenWholeOrRefusedAndRemoved)
         }
         EXPECT_EQ(failed, c.written ? 0 : 75);
         EXPECT_EQ(told.contains(path), !c.written) << told.toStdString();
+        // With the system's reason, also where the disk took part of a write.
+        EXPECT_EQ(told.endsWith(QStringLiteral(" (File too large)")), !c.written)
+            << told.toStdString();
         EXPECT_EQ(read(path), c.written ? page : QByteArray());
         EXPECT_EQ(QFile::exists(path), c.written);
         QFile::remove(path);
