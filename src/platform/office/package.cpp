@@ -57,25 +57,30 @@ os::SystemLibrary &zipLibrary()
 {
     using L = os::SystemLibrary;
     Zip &z = zipCalls();
-    static L library(
-        OVIXIAN_ZIP_LIBRARY,
-        {L::function("zip_close", z.close), L::function("zip_discard", z.discard),
-         L::function("zip_error_code_system", z.error_code_system),
-         L::function("zip_error_fini", z.error_fini), L::function("zip_error_init", z.error_init),
-         L::function("zip_error_init_with_code", z.error_init_with_code),
-         L::function("zip_error_strerror", z.error_strerror),
-         L::function("zip_error_system_type", z.error_system_type),
-         L::function("zip_fclose", z.fclose), L::function("zip_file_add", z.file_add),
-         L::function("zip_fopen_index", z.fopen_index), L::function("zip_fread", z.fread),
-         L::function("zip_get_error", z.get_error),
-         L::function("zip_get_num_entries", z.get_num_entries), L::function("zip_open", z.open),
-         L::function("zip_open_from_source", z.open_from_source),
-         L::function("zip_source_buffer", z.source_buffer),
-         L::function("zip_source_buffer_create", z.source_buffer_create),
-         L::function("zip_source_free", z.source_free),
-         L::function("zip_source_function", z.source_function),
-         L::function("zip_source_make_command_bitmap", z.source_make_command_bitmap),
-         L::function("zip_stat_index", z.stat_index), L::function("zip_stat_init", z.stat_init)});
+    static L library(OVIXIAN_ZIP_LIBRARY,
+                     {L::function("zip_close", z.close),
+                      L::function("zip_discard", z.discard),
+                      L::function("zip_error_code_system", z.error_code_system),
+                      L::function("zip_error_fini", z.error_fini),
+                      L::function("zip_error_init", z.error_init),
+                      L::function("zip_error_init_with_code", z.error_init_with_code),
+                      L::function("zip_error_strerror", z.error_strerror),
+                      L::function("zip_error_system_type", z.error_system_type),
+                      L::function("zip_fclose", z.fclose),
+                      L::function("zip_file_add", z.file_add),
+                      L::function("zip_fopen_index", z.fopen_index),
+                      L::function("zip_fread", z.fread),
+                      L::function("zip_get_error", z.get_error),
+                      L::function("zip_get_num_entries", z.get_num_entries),
+                      L::function("zip_open", z.open),
+                      L::function("zip_open_from_source", z.open_from_source),
+                      L::function("zip_source_buffer", z.source_buffer),
+                      L::function("zip_source_buffer_create", z.source_buffer_create),
+                      L::function("zip_source_free", z.source_free),
+                      L::function("zip_source_function", z.source_function),
+                      L::function("zip_source_make_command_bitmap", z.source_make_command_bitmap),
+                      L::function("zip_stat_index", z.stat_index),
+                      L::function("zip_stat_init", z.stat_init)});
     return library;
 }
 
