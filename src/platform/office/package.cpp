@@ -223,11 +223,12 @@ PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &
 {
     const Zip &z = zipFunctions();
     // Every file named is refused before anything is written when it is the data file.
-    const QString partial = os::checkedPath(path) + QStringLiteral(".part");
+    // Written beside it under this running copy's name for a partial file, which a later start
+    // clears away when a kill leaves it.
+    const QString partial = os::partialNameFor(os::checkedPath(path));
     for (const PackagePart &p : parts)
         if (!p.file.isEmpty())
             os::refuseOpenDataFile(p.file);
-    QFile::remove(partial);
     int error = 0;
     zip_t *zip = z.open(QFile::encodeName(os::checkedPath(partial)).constData(),
                         ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -174,7 +174,9 @@ TEST_F(DocxMergeTest, WritesOneLetterPerRecord)
         const std::string settings = readPart(out, "word/settings.xml");
         EXPECT_EQ(settings.find("mailMerge"), std::string::npos);
         EXPECT_NE(settings.find("zoom"), std::string::npos);
-        EXPECT_FALSE(QFile::exists(out + ".part"));
+        // Nothing beside it: the partial copy took its name.
+        EXPECT_EQ(QDir(dir.path()).entryList({"letters*"}, QDir::Files),
+                  QStringList{"letters.docx"});
     }
 }
 
