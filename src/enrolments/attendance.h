@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QWidget;
@@ -38,6 +39,15 @@ inline const QString Other = QStringLiteral("Other"); // the key calls it "Calle
 
 // The cells that are no session of their booking, and the closing rows.
 inline const QColor NotASessionColor = QColor(224, 224, 224);
+
+// What every session cell of a booking of that status shows: "N", "C" or "M" for one
+// "No Show", "Cancelled" or "Moved", nothing for any other.
+QString GridStatusLetter(const QString &bookingStatus);
+
+// Told when bookings a grid or list showed were moved, cancelled or otherwise changed
+// on another workstation since, so that no attendance was recorded for them: each
+// entry as its line showed it.
+QString BookingsChangedSinceListedText(const QStringList &entries);
 
 // Puts the header row of a grid of N sessions in place: with reset -1 the grid is
 // emptied and the header is row 0, otherwise it is appended below what the grid
@@ -111,10 +121,12 @@ QString GetSessionStatusHtml(qint32 bookingId, int session);
 // committed (core::BookingChanges), so the class views reload their students and
 // grid. Each cell is stepped from what it shows, read again inside the write: a mark
 // or passport found changed elsewhere is left as it is and told, a booking found
-// deleted is told by its student's name (nothing of a header click written); then a
-// host window named "frmViewClass" reloads its students and grid itself, one named
-// "frmAttendanceBook" is shown again (cmdShow_Click). Errors are shown ("Unexpected
-// error").
+// deleted is told by its student's name (nothing of a header click written), a
+// booking whose status no longer shows as its row does (moved or cancelled
+// elsewhere) is not marked and is told by its student's name (a header click marks
+// the other rows of the column); then a host window named "frmViewClass" reloads its
+// students and grid itself, one named "frmAttendanceBook" is shown again
+// (cmdShow_Click). Errors are shown ("Unexpected error").
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 
 // Adds an "Attended" mark (BKID, Session, StudentID, Status) for the booking's
@@ -123,9 +135,11 @@ void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 // the column: Written.
 // A session already marked when the transaction looks (since the grid was read)
 // keeps its mark: AlreadyMarked, nothing written. A booking no longer in the file:
-// Gone, nothing written nor told. Failed, having shown why ("Marking Attendance")
-// and written nothing, on a failure.
-enum class AttendWrite { Written, AlreadyMarked, Gone, Failed };
+// Gone, nothing written nor told. A booking whose status no longer shows as the
+// current row's cell in the column does (GridStatusLetter): StatusChanged, nothing
+// written nor told. Failed, having shown why ("Marking Attendance") and written
+// nothing, on a failure.
+enum class AttendWrite { Written, AlreadyMarked, Gone, StatusChanged, Failed };
 AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QWidget *host,
                            int column);
 

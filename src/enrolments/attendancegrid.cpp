@@ -412,10 +412,7 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
                                         vb::CStr(vb::Nz(rs->value(3))));
                 centred(grid, row, 1, QString::number(bookingId));
 
-                QString letter;
-                if (status == BookingStatus::NoShow || status == BookingStatus::Cancelled ||
-                    status == BookingStatus::Moved)
-                    letter = status.left(1);
+                const QString letter = GridStatusLetter(status);
                 for (int i = 1; i <= sessions; ++i) {
                     const int col = i + 1;
                     if (status == BookingStatus::CatchUp && sessionNo != i)
@@ -467,6 +464,30 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
                 QStringLiteral(" class may not display correctly."),
             ui::vbExclamation, QStringLiteral("Oops!"));
     }
+}
+
+QString GridStatusLetter(const QString &bookingStatus)
+{
+    if (bookingStatus == BookingStatus::NoShow || bookingStatus == BookingStatus::Cancelled ||
+        bookingStatus == BookingStatus::Moved)
+        return bookingStatus.left(1);
+    return {};
+}
+
+QString BookingsChangedSinceListedText(const QStringList &entries)
+{
+    QStringList quoted;
+    for (const QString &entry : entries)
+        quoted << QLatin1Char('"') + entry + QLatin1Char('"');
+    if (quoted.size() == 1)
+        return QStringLiteral("This booking (") + quoted.first() +
+               QStringLiteral(") was moved, cancelled or otherwise changed on another "
+                              "workstation since it was listed. No attendance was recorded. The "
+                              "list is filled again.");
+    return QStringLiteral("These bookings (") + quoted.join(QStringLiteral(", ")) +
+           QStringLiteral(") were moved, cancelled or otherwise changed on another workstation "
+                          "since they were listed. No attendance was recorded for them. The "
+                          "list is filled again.");
 }
 
 QString GetAttendanceLabel(const QString &status)

@@ -110,8 +110,24 @@ void tellBookingGone(ui::FlexGrid *grid, int row)
     core::TellListEntryGone(QStringLiteral("booking"), grid->textMatrix(row, 0));
 }
 
+// Whether the booking's status still shows as the row's cell in the column shows it (its
+// letter): one moved, cancelled or marked a no-show elsewhere since the grid was read is not
+// marked from the row as it was.
+bool statusAsShown(qint32 bookingId, ui::FlexGrid *grid, int row, int column)
+{
+    return GridStatusLetter(GetBookingStatus(bookingId)) == grid->textMatrix(row, column);
+}
+
+// Told, after the write, for the rows whose bookings were not marked because their status
+// changed elsewhere since the grid was read: by their students' names.
+void tellStatusChanged(const QStringList &names)
+{
+    ui::Dialogs::msgBox(BookingsChangedSinceListedText(names), ui::vbExclamation,
+                        QStringLiteral("Oops!"));
+}
+
 // How a step of what a cell showed went.
-enum class Step { Done, Changed, Gone };
+enum class Step { Done, Changed, Gone, StatusChanged };
 
 // Told when a mark the grid showed was changed elsewhere since the grid was read.
 void tellMarkChanged()
@@ -235,12 +251,15 @@ Step stepPassport(ui::FlexGrid *grid, int row)
 }
 
 // Marks every unmarked booking of the block "Attended" in the column's session,
-// all rows or none. True when a session the grid showed unmarked was found marked
-// elsewhere (and kept its mark), or a booking of the block was found deleted (nothing
-// written, told by its student's name).
+// all rows or none. A row whose booking's status no longer shows as the row does (moved
+// or cancelled elsewhere since the grid was read) is passed over and told by its
+// student's name once the others are written. True when a session the grid showed
+// unmarked was found marked elsewhere (and kept its mark), a row was passed over so, or
+// a booking of the block was found deleted (nothing written, told by its student's name).
 bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int column)
 {
     QList<int> painted;
+    QStringList passedOver;
     bool failed = false;
     bool markedElsewhere = false;
     int goneRow = -1;
@@ -266,6 +285,8 @@ bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
             }
             if (written == AttendWrite::Written)
                 painted << row;
+            else if (written == AttendWrite::StatusChanged)
+                passedOver << grid->textMatrix(row, 0);
             else
                 markedElsewhere = true;
         }
@@ -280,7 +301,11 @@ bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
         tellBookingGone(grid, goneRow);
         return true;
     }
-    return markedElsewhere && !failed;
+    if (failed)
+        return false;
+    if (!passedOver.isEmpty())
+        tellStatusChanged(passedOver);
+    return markedElsewhere || !passedOver.isEmpty();
 }
 
 // Steps the session's mark on from the one the cell showed, with the ledger row it
@@ -297,6 +322,8 @@ Step stepStoredMark(qint32 bookingId, int session, const QString &shown, const K
     Global::DbTransaction transaction;
     if (!bookingStands(bookingId))
         return Step::Gone;
+    if (!statusAsShown(bookingId, grid, row, column))
+        return Step::StatusChanged;
     if (storedMark(bookingId, session) != shown)
         return Step::Changed;
     // The class as it is now: its mode and price decide the session's ledger rows.
@@ -354,6 +381,10 @@ bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
             tellBookingGone(grid, row);
             return true;
         }
+        if (written == AttendWrite::StatusChanged) {
+            tellStatusChanged({grid->textMatrix(row, 0)});
+            return true;
+        }
         if (written != AttendWrite::AlreadyMarked)
             return false;
         tellMarkChanged();
@@ -381,6 +412,8 @@ bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
         return false;
     if (step == Step::Gone)
         tellBookingGone(grid, row);
+    else if (step == Step::StatusChanged)
+        tellStatusChanged({grid->textMatrix(row, 0)});
     else
         tellMarkChanged();
     return true;
@@ -411,10 +444,15 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QW
     double phase = 0.1;
     try {
         const QColor attended = ui::squareFillColor(host, QStringLiteral("shpAttended"));
+        const int row = grid->gridRow();
         Global::DbTransaction transaction;
         // A booking deleted since the grid was read takes no mark.
         if (!bookingStands(bookingId))
             return AttendWrite::Gone;
+        // Nor does one whose status changed since (moved or cancelled elsewhere): the row
+        // showed it as it was. A row shown moved or cancelled is marked as it shows.
+        if (!statusAsShown(bookingId, grid, row, column))
+            return AttendWrite::StatusChanged;
         // The grid showed the session unmarked; a mark added since (another window or
         // workstation) is kept, never doubled.
         if (storedMark(bookingId, session))
@@ -450,7 +488,7 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QW
         core::BookingChanges::tell(s.classId, s.studentId);
         phase = 1;
         grid->setGridCol(column);
-        grid->setCellBackColor(grid->gridRow(), column, attended);
+        grid->setCellBackColor(row, column, attended);
         return AttendWrite::Written;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

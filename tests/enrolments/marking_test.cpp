@@ -341,6 +341,91 @@ TEST_F(Marking, ABookingDeletedOrAPassportChangedSinceTheGridWasReadIsToldNotWri
     }
 }
 
+// A click marks a booking as its row shows it: one moved, cancelled or marked a no-show on
+// another workstation since the grid was read (or a no-show shown "N" confirmed there) takes
+// no mark and no charge and is told by its student's name; a header click marks the other
+// rows of the column; the host reads its grid again. (Rows the grid shows moved or
+// cancelled are marked as they show: AHeaderClickMarksEveryUncolouredBookingOfTheSession.)
+TEST_F(Marking, ABookingWhoseStatusChangedElsewhereSinceTheGridWasReadIsNotMarked)
+{
+    const struct
+    {
+        const char *what;
+        int col;        // clicked on Amy's row; 0: the header row of session 2
+        bool amyMarked; // Amy's session 2 "Attended" (and charged) before the grid is read
+        const char *amyShown, *boShown; // their statuses as the grid reads them
+        const char *amyNow, *boNow;     // changed to on the second connection
+        const char *text;
+    } cases[] = {
+        {"a header click, one moved", 0, false, "Confirmed", "Confirmed", "Moved", nullptr,
+         "This booking (\"Amy Ng\") was moved, cancelled or otherwise changed on another "
+         "workstation since it was listed. No attendance was recorded. The list is filled again."},
+        {"a header click, two changed", 0, false, "Confirmed", "No Show", "Cancelled", "Confirmed",
+         "These bookings (\"Amy Ng\", \"Bo Li\") were moved, cancelled or otherwise changed on "
+         "another workstation since they were listed. No attendance was recorded for them. The "
+         "list is filled again."},
+        {"an unmarked cell", 3, false, "Tentative", "Confirmed", "No Show", nullptr,
+         "This booking (\"Amy Ng\") was moved, cancelled or otherwise changed on another "
+         "workstation since it was listed. No attendance was recorded. The list is filled again."},
+        {"a marked cell", 3, true, "Confirmed", "Confirmed", "Cancelled", nullptr,
+         "This booking (\"Amy Ng\") was moved, cancelled or otherwise changed on another "
+         "workstation since it was listed. No attendance was recorded. The list is filled again."},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        for (const char *form : {"frmViewClass", "frmAttendanceBook"}) {
+            SCOPED_TRACE(std::string(k.what) + " in " + form);
+            const qint32 cls = addClass(addProgram(QStringLiteral("Term %1").arg(++n)),
+                                        QStringLiteral("Level 1"), QStringLiteral("Monday"), 16, 30,
+                                        vb::Currency(150), 10, 0, QStringLiteral("Attendance"));
+            const qint32 a =
+                addBooking(cls, addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")),
+                           QLatin1String(k.amyShown));
+            const qint32 b = addBooking(cls, addStudent(QStringLiteral("Bo"), QStringLiteral("Li")),
+                                        QLatin1String(k.boShown));
+            const qint32 c =
+                addBooking(cls, addStudent(QStringLiteral("Cy"), QStringLiteral("Oz")));
+            GridHostStandIn *host = openHost(cls, QString::fromLatin1(form));
+            host->Check2->setChecked(true);
+            LoadAttendanceGrid(cls, host->agrd, host, 1, -1);
+            if (k.amyMarked)
+                click(host, rowOf(host->agrd, a), 3);
+            const QStringList amyMarks = marks(a), amyLedger = ledger(a);
+            execElsewhere(QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
+                              .arg(QLatin1String(k.amyNow))
+                              .arg(a));
+            if (k.boNow)
+                execElsewhere(
+                    QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
+                        .arg(QLatin1String(k.boNow))
+                        .arg(b));
+            host->calls.clear();
+            const int shownBefore = int(script->shown().size());
+            script->answer(ui::vbOK);
+            click(host, k.col ? rowOf(host->agrd, a) : 0, 3);
+
+            ASSERT_EQ(int(script->shown().size()), shownBefore + 1);
+            EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+            EXPECT_EQ(script->shown().last().text, QString::fromUtf8(k.text));
+            EXPECT_EQ(marks(a), amyMarks);
+            EXPECT_EQ(ledger(a), amyLedger);
+            const QStringList others = k.col ? QStringList() : QStringList{"2:Attended"};
+            EXPECT_EQ(marks(b), k.boNow ? QStringList() : others);
+            EXPECT_EQ(marks(c), others);
+            EXPECT_EQ(ledger(c), k.col ? QStringList() : QStringList{"15/1.5"});
+            EXPECT_EQ(host->calls, QStringList{QLatin1String(form) == QLatin1String("frmViewClass")
+                                                   ? QStringLiteral("Load_Students")
+                                                   : QStringLiteral("cmdShow_Click")});
+            if (QLatin1String(form) == QLatin1String("frmViewClass")) {
+                EXPECT_EQ(host->agrd->textMatrix(rowOf(host->agrd, a), 3),
+                          GridStatusLetter(QLatin1String(k.amyNow)))
+                    << "the view shows the file as it is now";
+            }
+            host->unload();
+        }
+    }
+}
+
 // However re-pricing and marking interleave (the class view's re-charge "P", the
 // program's price reset "R", grid clicks, marks by date "d"), a session's ledger rows
 // come to what its mark makes of the class's price at that moment.

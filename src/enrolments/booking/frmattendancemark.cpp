@@ -219,11 +219,7 @@ void frmAttendanceMark::lstClasses_DblClick()
         if (done == imodEnrolments::DateMark::Gone)
             core::TellListEntryGone(QStringLiteral("booking"), line);
         else
-            ui::Dialogs::msgBox(QStringLiteral("This booking (\"") + line +
-                                    QStringLiteral("\") was moved, cancelled or otherwise "
-                                                   "changed on another workstation since it was "
-                                                   "listed. No attendance was recorded. The list "
-                                                   "is filled again."),
+            ui::Dialogs::msgBox(imodEnrolments::BookingsChangedSinceListedText({line}),
                                 ui::vbExclamation, QStringLiteral("Oops!"));
         listBookings(false);
         return;
