@@ -111,7 +111,26 @@ bool enrolRowThere(const char *table, const char *keyColumn, qint32 key)
     return there;
 }
 
-enum class Upgrade { Done, NotWaiting, ChargeFailed, ClassFull };
+enum class Upgrade { Done, NotWaiting, ChargeFailed, ClassFull, Gone };
+
+// Told when the waiting booking to be taken into its class is no longer in the file: deleted
+// on another workstation since its waiting list was shown. Nothing was written; the open
+// class views read their waiting lists again (the booking's class is no longer known).
+void tellWaitingGone()
+{
+    ui::Dialogs::msgBox(QStringLiteral("This booking was deleted on another workstation, so "
+                                       "nothing was charged. The waiting list is filled again."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+    QList<QPointer<ui::Form>> views;
+    for (ui::Form *f : ui::Forms::all()) {
+        if (f->name() == QLatin1String("frmViewClass"))
+            views << f;
+    }
+    for (const QPointer<ui::Form> &view : views) {
+        if (view)
+            ui::callByName(view, QStringLiteral("Load_Waitlist"));
+    }
+}
 
 // A booking decided on a free place of the class (no over-fill asked) that finds the class
 // full inside its write: the place was taken on another workstation meanwhile.
@@ -150,7 +169,7 @@ Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 p
         irecObjectCode::OpenRecordset(QStringLiteral("SELECT * FROM Bookings WHERE BookingID=%1;")
                                           .arg(Global::SqlNumber(bookingId)));
     if (rs->eof())
-        throw vb::Error(3021, QStringLiteral("No current record."));
+        return Upgrade::Gone;
     if (vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) != BookingStatus::Waiting)
         return Upgrade::NotWaiting;
     if (onFreePlace && lastPlaceTaken(classId))
@@ -414,6 +433,7 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
                                 ui::vbExclamation, QStringLiteral("Oops!"));
             RefreshClassWindow(classId, 0, 1); // the waiting list as it now is
             return;
+        case Upgrade::Gone: tellWaitingGone(); return;
         }
 
         enrolOfferLateStart(bookingId, classId);
@@ -435,9 +455,24 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
 void OverfillFromWaitList(const QString &userId, qint32 bookingId,
                           const QString &enrollingUserId)
 {
-    const qint32 classId = GetBookingClassID(bookingId);
-    Global::WriteDeleteLog(QStringLiteral("Class #%1").arg(classId),
-                           QStringLiteral("Overfill Class"), userId);
+    qint32 classId = 0;
+    bool stands = false;
+    {
+        // The booking is read again with the audit row: one deleted on another workstation
+        // since its waiting list was shown over-fills nothing and leaves no audit row.
+        Global::DbTransaction transaction;
+        stands = enrolRowThere("Bookings", "BookingID", bookingId);
+        if (stands) {
+            classId = GetBookingClassID(bookingId);
+            Global::WriteDeleteLog(QStringLiteral("Class #%1").arg(classId),
+                                   QStringLiteral("Overfill Class"), userId);
+            transaction.commit();
+        }
+    }
+    if (!stands) {
+        tellWaitingGone();
+        return;
+    }
     UpgradeFromWaitList(bookingId, 0, imodClasses::GetClassPrice(classId), enrollingUserId);
 }
 

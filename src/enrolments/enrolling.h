@@ -115,7 +115,9 @@ int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &prefere
 // `price` only goes on to the double-booking window) and sets the centre's DefaultStatus together,
 // recording the user in EnrolledByUserID when one is given, and tells it; offers the late-starter
 // window when the class started on an earlier day. A booking no longer waiting is
-// left as it is, and the class views reload their waiting lists. Decided on a free place
+// left as it is, and the class views reload their waiting lists; one deleted on another
+// workstation is told so, nothing written, and every open class view reloads its waiting
+// list. Decided on a free place
 // (onFreePlace: no over-fill asked), a class found full inside the write (its last place
 // taken on another workstation) is told by "Full Class", nothing written, and the class
 // views reload their students. Other errors show "Error"; a failed charge leaves the
@@ -123,8 +125,9 @@ int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &prefere
 void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
                          const QString &userId, bool onFreePlace = false);
 // Writes the "Overfill Class" audit row for the user, then upgrades the booking at
-// its class's price for the enrolling user. A failure of the audit row reaches the
-// caller and nothing is upgraded.
+// its class's price for the enrolling user. A booking deleted on another workstation is
+// told as the upgrade tells it, and nothing is written. A failure of the audit row
+// reaches the caller and nothing is upgraded.
 void OverfillFromWaitList(const QString &userId, qint32 bookingId,
                           const QString &enrollingUserId);
 

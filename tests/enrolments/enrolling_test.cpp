@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -640,14 +641,54 @@ TEST_F(Enrolling, UpgradeWhoseChargeFailsLeavesTheBookingWaiting)
     EXPECT_EQ(column(b, QStringLiteral("Status")), QStringLiteral("Waiting"));
     EXPECT_TRUE(heard.students().isEmpty());
 
-    // A booking that is gone: said in the "Error" box, nothing written.
+    // A booking that is gone: said in words, nothing written.
     rescript();
     script->answer(ui::vbOK);
     UpgradeFromWaitList(b + 100, -1, vb::Currency(100), QStringLiteral("I"));
-    ASSERT_EQ(script->shown().size(), 1);
-    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Error"));
-    EXPECT_TRUE(script->shown()[0].text.endsWith(QStringLiteral(" (Err#3021)")));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Oops!")});
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
+}
+
+// The waiting list showed the booking; another workstation deleted it before Enrol. Taken
+// into the class on a free place, with the checks skipped (the double-booking window's
+// Ignore) or by over-fill, it is told in words, nothing is written (no charge, no audit
+// row) and the open class views read their waiting lists again.
+TEST_F(Enrolling, AWaitingBookingDeletedElsewhereIsToldAndNothingIsWritten)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(qint32)> take;
+    } cases[] = {
+        {"on a free place",
+         [](qint32 b) { UpgradeFromWaitList(b, 0, vb::Currency(100), QStringLiteral("I"), true); }},
+        {"with the checks skipped",
+         [](qint32 b) { UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I")); }},
+        {"by over-fill",
+         [](qint32 b) { OverfillFromWaitList(QStringLiteral("pat"), b, QStringLiteral("I")); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
+        execElsewhere(QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(b));
+        exec(QStringLiteral("DELETE FROM DeleteLog"));
+        rescript();
+        script->answer(ui::vbOK);
+        view->calls.clear();
+        heard.clear();
+        k.take(b);
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown()[0].text,
+                  QStringLiteral("This booking was deleted on another workstation, so nothing was "
+                                 "charged. The waiting list is filled again."));
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), 0);
+        EXPECT_TRUE(doubleBooks.isEmpty());
+        EXPECT_TRUE(heard.students().isEmpty());
+        EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Waitlist")});
+    }
 }
 
 // The class view (or two over-fill windows) listed the booking as waiting; another
