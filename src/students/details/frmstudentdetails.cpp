@@ -1059,7 +1059,8 @@ bool frmStudentDetails::cmdSave_Click()
     }
     for (ui::Form *f : ui::Forms::all()) {
         if (f->name() != QLatin1String("frmFindStudent") &&
-            f->name() != QLatin1String("frmAddBooking"))
+            f->name() != QLatin1String("frmAddBooking") &&
+            f->name() != QLatin1String("frmAddToFamily"))
             continue;
         try {
             ui::callByName(f, QStringLiteral("Load_Students"));

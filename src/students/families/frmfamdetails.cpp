@@ -584,9 +584,12 @@ bool frmFamDetails::cmdSave_Click()
     ContactDetailsChanged = false;
     rememberContactShown();
     setLook(false);
-    for (ui::Form *f : ui::Forms::all())
+    for (ui::Form *f : ui::Forms::all()) {
         if (f->name() == QLatin1String("frmStudentDetails"))
             guarded([f] { ui::callByName(f, QStringLiteral("ReLoadUp")); });
+        else if (f->name() == QLatin1String("frmFindStudent"))
+            guarded([f] { ui::callByName(f, QStringLiteral("Load_Students")); }); // new or renamed
+    }
     raise();
     return true;
 }

@@ -4,7 +4,9 @@
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
 #include "students/families.h"
@@ -114,6 +116,13 @@ bool frmFamily::cmdSave_Click()
                                 QString::number(familyId));
         students::ShowFamilyContactName(m_xf, contact);
     }
+    for (ui::Form *f : ui::Forms::all())
+        if (f->name() == QLatin1String("frmFindStudent")) {
+            try {
+                ui::callByName(f, QStringLiteral("Load_Students")); // the new family listed
+            } catch (...) {
+            }
+        }
     unload();
     return true;
 }

@@ -1183,6 +1183,60 @@ TEST_F(FamiliesTest, NewFamilySavedWithOnlyALastName)
               vb::Date().date());
 }
 
+// A family or student just saved is in every list of names open to choose from: the
+// search window's list of families, and the add-to-family list whose New Student made him.
+TEST_F(FamiliesTest, AListOpenToChooseFromShowsTheFamilyOrStudentJustSaved)
+{
+    FamilyStandIn *find = standIn(QStringLiteral("frmFindStudent"));
+    const QString name = QStringLiteral("O'Neil \"Q\" #1; <b>&");
+    {
+        frmFamDetails *w = openFamily(0);
+        w->setFieldText(1, QStringLiteral("Ann"));
+        w->setFieldText(2, name);
+        find->calls.clear();
+        ASSERT_TRUE(w->cmdSave_Click());
+        EXPECT_EQ(find->calls.join(QLatin1Char(' ')), QStringLiteral("Load_Students"))
+            << "family window";
+    }
+    {
+        const qint32 student = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+        frmStudentDetails *record = openStudent(student);
+        record->Edit_Me();
+        record->cmdAttachFamily->click();
+        auto *family = static_cast<frmFamily *>(ui::Forms::find(QStringLiteral("frmFamily")));
+        ASSERT_NE(family, nullptr);
+        family->txtField[1]->setText(QStringLiteral("Ann"));
+        family->txtField[2]->setText(QStringLiteral("Lee"));
+        family->txtField[3]->setText(QStringLiteral("Ann Lee"));
+        find->calls.clear();
+        ASSERT_TRUE(family->cmdSave_Click());
+        EXPECT_EQ(find->calls.join(QLatin1Char(' ')), QStringLiteral("Load_Students"))
+            << "new-family window";
+        ASSERT_TRUE(record->cmdSave_Click());
+        record->unload();
+    }
+    const qint32 fam = value(QStringLiteral("SELECT Max(StudentID) FROM Students")).toInt();
+    auto *add = ui::Forms::shared<frmAddToFamily>();
+    add->LoadUp(fam);
+    add->cmdAddStudent->click();
+    auto *record =
+        static_cast<frmStudentDetails *>(ui::Forms::find(QStringLiteral("frmStudentDetails")));
+    ASSERT_NE(record, nullptr);
+    record->setFieldText(1, QStringLiteral("Mia"));
+    record->setFieldText(2, name);
+    ASSERT_TRUE(record->cmdSave_Click());
+    const qint32 mia = value(QStringLiteral("SELECT Max(StudentID) FROM Students")).toInt();
+    const QString entry = name + QStringLiteral(", Mia (SID#%1)").arg(mia);
+    bool listed = false;
+    for (int i = 0; i < add->cbo->count(); ++i)
+        listed = listed || add->cbo->list(i) == entry;
+    EXPECT_TRUE(listed) << entry.toStdString();
+    add->cbo->setText(entry);
+    add->cmdNext->click();
+    EXPECT_EQ(column(QStringLiteral("Family"), mia), QString::number(fam));
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
 // Blanks, tabs and line breaks around a family's names are not kept: "Nguyen " would be
 // another family than "Nguyen" in every list and check of names.
 TEST_F(FamiliesTest, FamilyNamesAreKeptWithoutTheBlanksAroundThem)
