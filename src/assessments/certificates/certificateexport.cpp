@@ -92,7 +92,8 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
     int columns = 0;
     if (!exportStep([&] { columns = GetStreamMaxCompetencies(streamId); }))
         return;
-    if (!exportStep([&] { path = GetLettersCsvPath(file); }))
+    // Every later step writes to the data file: without it the export ends, whatever the answer.
+    if (!exportStep([&] { path = GetLettersCsvPath(file); }) || !file.isOpen())
         return;
     if (!exportStep([&] { WriteCsvLine(file, CertificateHeader(columns)); }))
         return;

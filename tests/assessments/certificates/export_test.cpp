@@ -148,6 +148,15 @@ TEST_F(Export, AFailingStepAsksWhetherToGoOn)
     EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
     EXPECT_TRUE(merges.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
+    // Yes when the data file could not be made: every later step needs it, so the export ends
+    // there too, without a box for each line it could not write.
+    script->answer(ui::vbYes);
+    ExportCertificateData(term1, stream, 0, QStringLiteral("(All)"), QStringLiteral("t.dotx"),
+                          cert);
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown()[1].text, prefix + QStringLiteral("Err#76 - Path not found") + suffix);
+    EXPECT_TRUE(merges.isEmpty());
+    EXPECT_EQ(script->pending(), 0);
 
     // Yes: the next step runs with what the failed one left (no columns).
     QDir().mkpath(letters());
@@ -155,8 +164,9 @@ TEST_F(Export, AFailingStepAsksWhetherToGoOn)
     script->answer(ui::vbYes);
     ExportCertificateData(term1, stream, 0, QStringLiteral("Tuesday"), QStringLiteral("t.dotx"),
                           cert);
-    ASSERT_EQ(script->shown().size(), 2);
-    EXPECT_EQ(script->shown()[1].text, prefix + QStringLiteral("Err#94 - Invalid use of Null") + suffix);
+    ASSERT_EQ(script->shown().size(), 3);
+    EXPECT_EQ(script->shown()[2].text,
+              prefix + QStringLiteral("Err#94 - Invalid use of Null") + suffix);
     ASSERT_EQ(merges.size(), 1);
     // The custom block keeps its filled cells beyond the column count.
     EXPECT_EQ(linesOf(merges[0].data),
