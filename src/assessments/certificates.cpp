@@ -349,7 +349,7 @@ QString GetLettersCsvPath(QFile &file)
     const QString path = os::Folders::freeRandomName(folder + QLatin1Char('/'),
                                                       QStringLiteral(".csv"));
     if (!QFileInfo(folder).isDir())
-        throw vb::Error(76, QStringLiteral("Path not found"));
+        throw vb::FolderNotFound(folder, os::Folders::whyMissing(folder));
     file.setFileName(os::checkedPath(path));
     // Unbuffered: each line's failure is seen as it is written, with the system's reason.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))

@@ -69,9 +69,9 @@ QString CommentWithoutLineBreaks(const QString &comment);
 
 // A new data file in the data folder's "Letters" folder, named by four pairs of a
 // lower-case letter and a digit and ".csv", opened for writing (an existing file
-// of that name is replaced), unbuffered. Gives the path; raises vb::Error 76 when the
-// folder is missing, vb::FileNotWritten (75, the file named with the system's reason) when
-// the file cannot be written.
+// of that name is replaced), unbuffered. Gives the path; raises vb::FolderNotFound (76, the
+// folder named with the system's reason) when the folder is missing, vb::FileNotWritten (75, the
+// file named with the system's reason) when the file cannot be written.
 QString GetLettersCsvPath(QFile &file);
 // Writes one line and CR LF in UTF-8; raises vb::FileNotWritten when it fails.
 void WriteCsvLine(QFile &file, const QString &line);

@@ -52,8 +52,8 @@ void WriteDeclarationFile(const QString &text)
     const QString path = declarationPath();
     QString why;
     if (!os::writeWholeFile(path, lines.toUtf8(), &why)) {
-        if (!QFileInfo(path).absoluteDir().exists())
-            throw vb::Error(vb::err::PathNotFound);
+        if (const QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir())
+            throw vb::FolderNotFound(folder, os::Folders::whyMissing(folder));
         // A full disk is not a refusal: the file is named with the system's reason.
         throw vb::FileNotWritten(path, why);
     }

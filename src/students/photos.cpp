@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/imageprocessor.h"
+#include "platform/os/folders.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -28,8 +29,8 @@ QString PersonPhotoFile(qint32 studentId)
 void ImportPersonPhoto(const QString &source, qint32 studentId)
 {
     const QString folder = photoFolder();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw vb::Error(vb::err::PathNotFound);
+    if (QString why; !QFileInfo(folder).isDir() && !os::Folders::make(folder, &why))
+        throw vb::FolderNotFound(folder, why);
     ImageProcessor::WritePhotoJpeg(source, PersonPhotoFile(studentId));
 }
 

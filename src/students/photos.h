@@ -13,8 +13,8 @@ QString PersonPhotoFile(qint32 studentId);
 // Reads the source as a JPEG and stores it as the person's photograph, scaled to at
 // most 140 pixels wide, making the "jpegs" folder when missing. An existing
 // photograph is replaced only once the new one is written. Raises vb::Error: 481
-// when the source is not a readable JPEG, else the error of the step that failed
-// (the old photograph then stays).
+// when the source is not a readable JPEG, vb::FolderNotFound (76) when the folder cannot be
+// made, else the error of the step that failed (the old photograph then stays).
 void ImportPersonPhoto(const QString &source, qint32 studentId);
 
 // Deletes the person's photograph without forcing: a missing file raises

@@ -92,10 +92,12 @@ TEST_F(Declaration, AFailedSaveIsReportedAndGivesFalse)
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown()[0].title, "Save Error");
     EXPECT_EQ(script.shown()[0].icon, ui::vbExclamation);
-    EXPECT_TRUE(script.shown()[0].text.startsWith(
-        "An error occurred when saving the declaraton to file.\r\nErr#76 - "))
-        << qPrintable(script.shown()[0].text);
-    EXPECT_TRUE(script.shown()[0].text.endsWith('.'));
+    // The folder is named, with the system's reason.
+    EXPECT_EQ(script.shown()[0].text,
+              QStringLiteral("An error occurred when saving the declaraton to file.\r\nErr#76 - "
+                             "Path not found: there is no folder '%1' (No such file or "
+                             "directory).")
+                  .arg(dir.file("gone")));
     EXPECT_EQ(Module2::LoadDeclarationText(), QString()); // and reading it fails quietly
 }
 

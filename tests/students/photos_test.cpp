@@ -71,6 +71,27 @@ TEST_F(PhotoTest, TheImportMakesTheFolderAndNamesTheFileByTheFullId)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("40000.jpg")});
 }
 
+// A photographs' folder that cannot be made is told by its name and the system's reason.
+TEST_F(PhotoTest, AFolderThatCannotBeMadeIsToldByItsNameAndTheSystemsReason)
+{
+    const QString folder = Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/jpegs");
+    QDir(folder).removeRecursively();
+    QFile blocking(folder);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    const QString source = jpeg(60, 60);
+    try {
+        imodStudents::ImportPersonPhoto(source, 9);
+        ADD_FAILURE() << "imported";
+    } catch (const vb::Error &e) {
+        EXPECT_EQ(e.number(), vb::err::PathNotFound);
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Path not found: there is no folder '%1' (Not a directory)")
+                      .arg(folder));
+    }
+    EXPECT_TRUE(QFile::remove(folder));
+}
+
 TEST_F(PhotoTest, AFailedImportKeepsTheOldPhotograph)
 {
     imodStudents::ImportPersonPhoto(jpeg(100, 50, Qt::red), 3);

@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
 namespace os {
@@ -118,6 +121,26 @@ bool Folders::canWriteFile(const QString &path)
     file.close();
     file.remove();
     return true;
+}
+
+bool Folders::make(const QString &folder, QString *why)
+{
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(QDir::cleanPath(folder)).toStdString(),
+                                        error);
+    if (!error)
+        return true;
+    if (why)
+        *why = QString::fromLocal8Bit(error.message());
+    return false;
+}
+
+QString Folders::whyMissing(const QString &folder)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return S_ISDIR(info.st_mode) ? QString() : QString::fromLocal8Bit(std::strerror(ENOTDIR));
 }
 
 } // namespace os

@@ -44,6 +44,13 @@ public:
     // missing folder or one that refuses, and for the open data file or one of its
     // journals (see datafileguard.h), which is not opened.
     static bool canWriteFile(const QString &path);
+
+    // Makes the folder, with its parents, when it is not there. False when it cannot be made
+    // (a file holds its name, say), with the system's reason in `why` when given.
+    static bool make(const QString &folder, QString *why = nullptr);
+    // The system's reason there is no folder at the path ("No such file or directory", "Not
+    // a directory" for a file); empty when there is one.
+    static QString whyMissing(const QString &folder);
 };
 
 } // namespace os

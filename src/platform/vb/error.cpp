@@ -34,6 +34,14 @@ Error FileNotRead(const QString &path, const QString &why)
     return fileNotTaken(path, QStringLiteral("read"), why);
 }
 
+Error FolderNotFound(const QString &folder, const QString &why)
+{
+    QString description = QStringLiteral("Path not found: there is no folder '%1'").arg(folder);
+    if (!why.isEmpty())
+        description += QStringLiteral(" (%1)").arg(why);
+    return Error(err::PathNotFound, description);
+}
+
 Error FileNotWritten(const QFileDevice &file)
 {
     return FileNotWritten(file.fileName(),

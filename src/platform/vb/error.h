@@ -34,6 +34,9 @@ Error FileNotWritten(const QFileDevice &file);
 // Error 75 for a file that could not be read, told the same way:
 // "Path/File access error: '<path>' could not be read (<why>)".
 Error FileNotRead(const QString &path, const QString &why = {});
+// Error 76 for a folder that is not there (or could not be made), naming it and, when known,
+// the system's reason: "Path not found: there is no folder '<folder>' (<why>)".
+Error FolderNotFound(const QString &folder, const QString &why = {});
 
 // Runtime error numbers that the program tests for.
 namespace err {

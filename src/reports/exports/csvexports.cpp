@@ -6,9 +6,10 @@
 #include "platform/jet/recordset.h"
 #include "platform/office/csv.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/folders.h"
+#include "platform/os/wholefile.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
-#include "platform/os/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,8 +35,9 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
 {
     QSaveFile file(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly)) {
-        if (!QFileInfo(path).absoluteDir().exists())
-            throw vb::Error(vb::err::PathNotFound, QStringLiteral("Path not found"));
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            throw vb::FolderNotFound(folder, os::Folders::whyMissing(folder));
         throw vb::FileNotWritten(file);
     }
     const QByteArray eol("\r\n");

@@ -1,6 +1,7 @@
 #include "reportpage.h"
 
 #include "platform/os/datafileguard.h"
+#include "platform/os/folders.h"
 #include "platform/os/writeaside.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
@@ -219,8 +220,8 @@ ReportPage::ReportPage(const QString &path)
     , m_planner(ui::HtmlView::partLimit())
     , m_partLimit(ui::HtmlView::partLimit())
 {
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        throw vb::Error(vb::err::PathNotFound);
+    if (const QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir())
+        throw vb::FolderNotFound(folder, os::Folders::whyMissing(folder));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw vb::FileNotWritten(m_file);
     m_out.resize(OutBytes + 4096);

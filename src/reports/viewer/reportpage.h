@@ -66,8 +66,9 @@ private:
 // the page opens; a page dropped before close() is deleted, so that a report that
 // fails half-way leaves no file behind. What it gathers goes to the file a megabyte at a
 // time on the writing thread (os::AsideWrite) while the page fills its other buffer.
-// Errors: 76 when the folder is missing, 75 when the file cannot be written (a megabyte
-// that failed on the writing thread, at the next one's hand-over or at close()).
+// Errors: vb::FolderNotFound (76) when the folder is missing, vb::FileNotWritten (75) when
+// the file cannot be written (a megabyte that failed on the writing thread, at the next one's
+// hand-over or at close()), each named with the system's reason.
 //
 // The page plans the parts the viewer shows a long page in while it is written
 // (ui::HtmlPartPlanner, at the view's part limit), so that its first part can be shown

@@ -143,7 +143,13 @@ TEST_F(Export, AFailingStepAsksWhetherToGoOn)
     ExportCertificateData(term1, stream, 0, QStringLiteral("(All)"), QStringLiteral("t.dotx"), cert);
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("Unknown error"));
-    EXPECT_EQ(script->shown()[0].text, prefix + QStringLiteral("Err#76 - Path not found") + suffix);
+    // The folder is named, with the system's reason.
+    EXPECT_EQ(script->shown()[0].text,
+              prefix +
+                  QStringLiteral("Err#76 - Path not found: there is no folder '%1' (No such file "
+                                 "or directory)")
+                      .arg(letters()) +
+                  suffix);
     EXPECT_EQ(script->shown()[0].buttons, ui::vbYesNo);
     EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
     EXPECT_TRUE(merges.isEmpty());

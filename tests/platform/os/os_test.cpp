@@ -142,6 +142,36 @@ TEST(Folders, AppDataFolderThatCannotBeCreatedRaisesAnError)
     }
 }
 
+// A folder is made with its parents, or the system tells why it is not there and why it cannot
+// be made.
+TEST(Folders, AFolderIsMadeOrTheSystemsReasonGiven)
+{
+    ovix::test::TempDir dir;
+    const QString file = dir.write("plain-file", "x");
+    const struct
+    {
+        const char *what;
+        QString folder;
+        const char *missing;
+        bool made;
+        const char *why;
+    } cases[] = {
+        {"there", dir.path(), "", true, ""},
+        {"not there, nor its parent", dir.file("a/b"), "No such file or directory", true, ""},
+        {"a file at its name", file, "Not a directory", false, "Not a directory"},
+        {"a file for its parent", file + "/below", "Not a directory", false, "Not a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(os::Folders::whyMissing(c.folder), QString::fromUtf8(c.missing));
+        QString why;
+        EXPECT_EQ(os::Folders::make(c.folder, &why), c.made);
+        EXPECT_EQ(why, QString::fromUtf8(c.why));
+        EXPECT_EQ(QFileInfo(c.folder).isDir(), c.made);
+        EXPECT_EQ(os::Folders::whyMissing(c.folder).isEmpty(), c.made);
+    }
+}
+
 TEST(Folders, ProgramAndTempFoldersHaveNoTrailingSlash)
 {
     EXPECT_TRUE(QFileInfo(os::Folders::program()).isDir());

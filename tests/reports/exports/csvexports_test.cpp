@@ -219,15 +219,20 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
     const QString existing = dir.write(QStringLiteral("keep.csv"), "old");
     // An unwritable path, a disk that takes only the first part of the file (the export's
     // header fits, its rows do not), and a failing statement that leave the old file alone.
+    // The folder or the file is named with the system's reason.
     struct Case
     {
         const char *window;
         QString path;
         std::function<void()> before;
         bool cut = false;
+        QString told;
     };
     const Case cases[] = {
-        {"frmExportStudents", dir.file(QStringLiteral("no/such/folder/out.csv")), [] {}},
+        {"frmExportStudents", dir.file(QStringLiteral("no/such/folder/out.csv")), [] {}, false,
+         QStringLiteral("Path not found: there is no folder '%1' (No such file or directory) "
+                        "(Err#76)")
+             .arg(dir.file(QStringLiteral("no/such/folder")))},
         {"frmExportStudents", existing, [] {}, true},
         {"frmExportCompanies", existing, [this] { exec(QStringLiteral("DROP TABLE Companies")); }},
     };
@@ -249,6 +254,8 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
         EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
         EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral(" (Err#")))
             << script->shown().last().text.toStdString();
+        if (!c.told.isEmpty())
+            EXPECT_EQ(script->shown().last().text, c.told);
         EXPECT_NE(ui::Forms::find(QLatin1String(c.window)), nullptr);
         w->unload();
         script.reset();

@@ -387,18 +387,27 @@ TEST_F(ReportFiles, APageNotFinishedIsDeleted)
     }
     EXPECT_FALSE(QFile::exists(path));
 
+    // The folder or the file is named, with the system's reason.
     const struct
     {
         QString path;
         long number;
-    } cases[] = {{dir.file(QStringLiteral("missing/page.htm")), vb::err::PathNotFound},
-                 {dir.path(), 75}};
+        QString told;
+    } cases[] = {{dir.file(QStringLiteral("missing/page.htm")), vb::err::PathNotFound,
+                  QStringLiteral("Path not found: there is no folder '%1' (No such file or "
+                                 "directory)")
+                      .arg(dir.file(QStringLiteral("missing")))},
+                 {dir.path(), 75,
+                  QStringLiteral("Path/File access error: '%1' could not be written (Is a "
+                                 "directory)")
+                      .arg(dir.path())}};
     for (const auto &c : cases) {
         try {
             reports::ReportPage page(c.path);
             ADD_FAILURE() << qPrintable(c.path);
         } catch (const vb::Error &e) {
             EXPECT_EQ(e.number(), c.number) << qPrintable(c.path);
+            EXPECT_EQ(e.description(), c.told);
         }
     }
 }
