@@ -27,7 +27,7 @@ QStringList ReadTextLines(const QString &path)
     if (!file.exists())
         throw vb::Error(vb::err::FileNotFound);
     if (!file.open(QIODevice::ReadOnly))
-        throw vb::Error(75, QStringLiteral("Path/File access error"));
+        throw vb::FileNotRead(path, file.errorString());
     QString text = QString::fromUtf8(file.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));

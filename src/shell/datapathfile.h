@@ -16,7 +16,8 @@ QString DataPathFile();
 QString WorkstationLoginFile();
 
 // The lines of a text file (CR LF or LF), without their line ends. A file that
-// cannot be read raises vb::Error 53 (missing) or 75.
+// cannot be read raises vb::Error 53 (missing) or vb::FileNotRead (75, named with the
+// system's reason).
 QStringList ReadTextLines(const QString &path);
 
 // Replaces the file by one of the lines, CR LF after each: the new file is written

@@ -351,6 +351,25 @@ TEST_F(WorkstationTest, RefusalsAndAMissingDataPathFile)
     EXPECT_EQ(readFile(homeFile("ovix-software.txt")), QStringLiteral("\r\n\r\n"));
 }
 
+// A data path file that cannot be read (a folder at its name) is told by its name and the
+// system's reason; the window opens without a choice.
+TEST_F(WorkstationTest, ADataPathFileThatCannotBeReadIsToldByItsName)
+{
+    const QString path = homeFile("DataPath.txt");
+    ASSERT_TRUE(QDir().mkpath(path));
+    script->answer(ui::vbOK);
+    frmWorkstation *f = Forms::shared<frmWorkstation>();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Path/File access error: '%1' could not be read (file to open is a "
+                             "directory) (Err#75)")
+                  .arg(path));
+    EXPECT_FALSE(f->optSingle->isChecked());
+    EXPECT_FALSE(f->optMultiple->isChecked());
+    f->unload();
+    EXPECT_TRUE(QDir(path).removeRecursively());
+}
+
 // A value pasted with a line break (or holding another control character) would split
 // a per-machine file, so that the rest of it read back as the next setting: the window
 // names the box and writes nothing, and the writers themselves refuse such a value.

@@ -38,8 +38,11 @@ QString fieldKey(const QString &name)
 QByteArray readFile(const QString &path)
 {
     QFile file(os::checkedPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw vb::Error(QFileInfo::exists(path) ? 75 : 53);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path))
+            throw vb::Error(vb::err::FileNotFound);
+        throw vb::FileNotRead(path, file.errorString());
+    }
     return file.readAll();
 }
 

@@ -31,8 +31,9 @@ struct MergeData
 // lines ended by CR LF or LF; a leading byte-order mark is skipped. An empty line
 // is an empty record.
 MergeData ParseCsv(const QByteArray &utf8, QChar separator = QLatin1Char(','));
-// Reads a data file; a file that cannot be read raises vb::Error 53 (missing) or 75, the
-// open data file vb::Error 70 (os::refuseOpenDataFile) before it is opened.
+// Reads a data file; a file that cannot be read raises vb::Error 53 (missing) or
+// vb::FileNotRead (75, named with the system's reason), the open data file vb::Error 70
+// (os::refuseOpenDataFile) before it is opened.
 MergeData ReadCsvFile(const QString &path, QChar separator = QLatin1Char(','));
 
 // The separator of a data file by its header line: ";" when the line holds one

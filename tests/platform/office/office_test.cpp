@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -53,6 +54,41 @@ TEST(CsvTest, ReadsBackWhatItWrites)
     EXPECT_EQ(data.value(2, QStringLiteral("b")), QStringLiteral("y"));
     EXPECT_EQ(data.value(1, QStringLiteral("A")), QString());
     EXPECT_EQ(data.value(0, QStringLiteral("Missing")), QString());
+}
+
+// A data file that cannot be read is told by its name and the system's reason, by either
+// reader; a missing one as not found.
+TEST(CsvTest, ADataFileThatCannotBeReadIsToldByItsNameAndTheSystemsReason)
+{
+    ovix::test::TempDir dir;
+    const struct
+    {
+        QString path;
+        long number;
+        QString told;
+    } cases[] = {
+        {dir.path(), 75,
+         QStringLiteral("Path/File access error: '%1' could not be read (file to open is a "
+                        "directory)")
+             .arg(dir.path())},
+        {dir.file("none.csv"), vb::err::FileNotFound, QStringLiteral("File not found")},
+    };
+    const std::function<void(const QString &)> readers[] = {
+        [](const QString &path) { office::ReadCsvFile(path); },
+        [](const QString &path) { office::ReadDataFile(path); },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const auto &read : readers) {
+            try {
+                read(c.path);
+                ADD_FAILURE() << "read";
+            } catch (const vb::Error &e) {
+                EXPECT_EQ(e.number(), c.number);
+                EXPECT_EQ(e.description(), c.told);
+            }
+        }
+    }
 }
 
 // A small letter template: a simple field, a complex field with its formatted
