@@ -9,6 +9,7 @@
 #include "platform/office/csv.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/wholefile.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -359,15 +360,8 @@ QString GetLettersCsvPath(QFile &file)
 
 void WriteCsvLine(QFile &file, const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + QByteArrayLiteral("\r\n");
-    // A write the disk takes only part of (it fills) tells no reason; the write of the rest
-    // fails with it.
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            throw vb::FileNotWritten(file);
-        done += written;
-    }
+    if (!os::writeEvery(file, line.toUtf8() + QByteArrayLiteral("\r\n")))
+        throw vb::FileNotWritten(file);
 }
 
 } // namespace imodAssessments

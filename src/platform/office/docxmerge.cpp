@@ -4,6 +4,7 @@
 
 #include "platform/os/datafileguard.h"
 #include "platform/os/ownedfiles.h"
+#include "platform/os/wholefile.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -232,7 +233,7 @@ void shiftIds(pugi::xml_node root, const char *element, const char *attribute, l
 
 void writeText(Body &b, const std::string &bytes)
 {
-    if (b.text.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+    if (!os::writeEvery(b.text, QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
         throw vb::FileNotWritten(b.text);
     b.written += qint64(bytes.size());
 }
@@ -282,7 +283,9 @@ void loadBody(Body &b, const std::string &xml)
         properties.append_child("w:sectPr");
     appendXml(b.separator, separator.first_child());
 
-    if (!b.text.open())
+    // Unbuffered: a write the disk takes only in part fails where it is made, with the system's
+    // reason (os::writeEvery), never later at a flush that tells none.
+    if (!static_cast<QFile &>(b.text).open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw vb::FileNotWritten(b.text);
     writeText(b, marked.substr(0, at));
 }

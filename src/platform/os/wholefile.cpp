@@ -258,6 +258,9 @@ bool commitWhole(QSaveFile &file, QString *why)
 {
     // A flush that leaves bytes unwritten fails here, where commit() would not look.
     if (!file.flush() || file.bytesToWrite() > 0) {
+        // A write the disk took only part of (it filled) tells no reason; the write of the
+        // rest fails with the system's.
+        file.flush();
         if (why)
             *why = file.errorString();
         file.cancelWriting();
@@ -268,6 +271,17 @@ bool commitWhole(QSaveFile &file, QString *why)
         if (why)
             *why = file.errorString();
         return false;
+    }
+    return true;
+}
+
+bool writeEvery(QFileDevice &file, QByteArrayView bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
     }
     return true;
 }

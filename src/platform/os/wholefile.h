@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+class QFileDevice;
 class QSaveFile;
 
 // Files the program makes or replaces are whole at their names after any power cut, and one
@@ -47,5 +49,10 @@ bool syncFolderOf(const QString &path, QString *why = nullptr);
 // and would put the cut file at its name as though whole. False otherwise, with the system's
 // reason in `why` when given: the file at the name stays as it was, the partial copy goes.
 bool commitWhole(QSaveFile &file, QString *why = nullptr);
+
+// Writes every byte to a file opened unbuffered. A write the disk takes only part of (it fills)
+// tells no reason, so the rest is written again, which fails with the system's reason (the
+// file's errorString then). False when a byte could not be written.
+bool writeEvery(QFileDevice &file, QByteArrayView bytes);
 
 } // namespace os

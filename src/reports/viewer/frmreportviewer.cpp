@@ -411,17 +411,11 @@ void WriteReportFile(const QString &path, const QByteArray &bytes)
     // Unbuffered: a failure is seen at the write, not at a later flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw vb::FileNotWritten(file);
-    // A write the disk takes only part of (it fills) tells no reason; the write of the rest
-    // fails with the system's.
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const vb::Error failure = vb::FileNotWritten(file);
-            file.close();
-            QFile::remove(os::checkedPath(path));
-            throw failure;
-        }
-        done += written;
+    if (!os::writeEvery(file, bytes)) {
+        const vb::Error failure = vb::FileNotWritten(file);
+        file.close();
+        QFile::remove(os::checkedPath(path));
+        throw failure;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/wholefile.h"
 #include "platform/os/writeaside.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
@@ -595,7 +596,8 @@ void ReportPage::writeOut()
     std::swap(m_out, m_spare);
     const char *const bytes = m_spare.constData();
     const qsizetype size = m_used;
-    m_writing = os::AsideWrite([this, bytes, size] { return m_file.write(bytes, size) == size; });
+    m_writing = os::AsideWrite(
+        [this, bytes, size] { return os::writeEvery(m_file, QByteArrayView(bytes, size)); });
     m_written += size;
     m_used = 0;
     if (m_out.size() < OutBytes + 4096)
@@ -614,7 +616,7 @@ bool ReportPage::writeLast()
     if (!writesDone())
         return false;
     if (m_used > 0) {
-        if (m_file.write(m_out.constData(), m_used) != m_used)
+        if (!os::writeEvery(m_file, QByteArrayView(m_out.constData(), m_used)))
             return false;
         m_written += m_used;
         m_used = 0;

@@ -329,6 +329,28 @@ constexpr const char *LetterBody =
     R"(<w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)"
     R"(<w:sectPr><w:headerReference w:type="first" r:id="rIdH"/><w:titlePg/></w:sectPr>)";
 
+// Letters more than the disk takes are told with the system's reason, also where the disk took
+// part of a write; no document is left.
+TEST_F(DocxMergeTest, LettersTheDiskTakesOnlyPartOfAreToldWithTheSystemsReason)
+{
+    const QString tmpl = makeTemplate("letter.dotx", true);
+    QByteArray csv = "FirstName,Address\r\n";
+    for (int i = 0; i < 400; ++i)
+        csv += "Ann,Bay Rd\r\n";
+    const QString out = dir.path() + "/letters.docx";
+    try {
+        ovix::test::FileSizeLimit full(40000);
+        office::MergeFormLetters(tmpl, ParseCsv(csv), out);
+        ADD_FAILURE() << "merged";
+    } catch (const vb::Error &e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_TRUE(
+            e.description().endsWith(QStringLiteral(" could not be written (File too large)")))
+            << e.description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST_F(DocxMergeTest, MergesEachLetterAsASectionWithUniqueIds)
 {
     const QString tmpl = dir.path() + "/letter.dotx";

@@ -147,8 +147,8 @@ TEST(WholeFile, WritesThroughALinkToItsTargetAndTakesTheLongestName)
 }
 
 // A disk that takes only the first part of a file (a disk that fills, a size limit): the
-// writer is told and the file at the name stays as it was, nothing left beside it. Qt's own
-// commit of a QSaveFile would put the cut file at the name and call it whole.
+// writer is told why and the file at the name stays as it was, nothing left beside it. Qt's
+// own commit of a QSaveFile would put the cut file at the name and call it whole.
 TEST(WholeFile, ADiskThatTakesOnlyPartOfTheFileFailsTheWriteAndKeepsTheOld)
 {
     ovix::test::TempDir dir;
@@ -180,7 +180,8 @@ TEST(WholeFile, ADiskThatTakesOnlyPartOfTheFileFailsTheWriteAndKeepsTheOld)
             written = way.write(path, &why);
         }
         EXPECT_FALSE(written);
-        EXPECT_FALSE(why.isEmpty());
+        // The system's reason, also where the disk took part of a write.
+        EXPECT_EQ(why, QStringLiteral("File too large"));
         EXPECT_EQ(read(path), "old");
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("out.csv")});
         // With room again the same write goes through whole.

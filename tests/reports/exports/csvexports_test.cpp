@@ -233,7 +233,10 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
          QStringLiteral("Path not found: there is no folder '%1' (No such file or directory) "
                         "(Err#76)")
              .arg(dir.file(QStringLiteral("no/such/folder")))},
-        {"frmExportStudents", existing, [] {}, true},
+        {"frmExportStudents", existing, [] {}, true,
+         QStringLiteral("Path/File access error: '%1' could not be written (File too large) "
+                        "(Err#75)")
+             .arg(existing)},
         {"frmExportCompanies", existing, [this] { exec(QStringLiteral("DROP TABLE Companies")); }},
     };
     for (const Case &c : cases) {

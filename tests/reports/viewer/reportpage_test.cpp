@@ -441,10 +441,10 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
         told = e.description();
     }
     EXPECT_EQ(failed, 75);
-    // Told by its name.
-    EXPECT_TRUE(told.startsWith(
-        QStringLiteral("Path/File access error: '%1' could not be written").arg(path)))
-        << told.toStdString();
+    // Told by its name and the system's reason, also where the disk took part of a write.
+    EXPECT_EQ(told,
+              QStringLiteral("Path/File access error: '%1' could not be written (File too large)")
+                  .arg(path));
     EXPECT_FALSE(QFile::exists(path));
 
     // So too when its last bytes fail beside the show of its first part.
@@ -452,6 +452,7 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
     ui::HtmlView::setPartLimit(16 * 1024);
     int shows = 0;
     failed = 0;
+    told.clear();
     try {
         reports::ReportPage::ShownAtClose shown(path,
                                                 [&](const QString &, const QByteArray &) { ++shows; });
@@ -464,9 +465,11 @@ TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
         page.close();
     } catch (const vb::Error &e) {
         failed = e.number();
+        told = e.description();
     }
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(failed, 75);
+    EXPECT_TRUE(told.endsWith(QStringLiteral(" (File too large)"))) << told.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
