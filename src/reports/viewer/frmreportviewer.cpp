@@ -33,8 +33,8 @@ namespace {
 const QString HtmlFilter = QStringLiteral("HTML Files (*.htm)|*.htm");
 const QString Untitled = QStringLiteral("Ovixian Report Viewer");
 
-// Copies the report file over the chosen one (replacing it); the runtime's error
-// numbers when it cannot.
+// Copies the report file over the chosen one (replacing it). When it cannot: 53 with nothing
+// to copy, else the folder or the file named with the system's reason (76, 75).
 void copyReport(const QString &from, const QString &to)
 {
     if (from.isEmpty() || !QFileInfo::exists(from))
@@ -42,11 +42,11 @@ void copyReport(const QString &from, const QString &to)
     const QFileInfo target(os::checkedPath(to));
     if (target.exists() && target.canonicalFilePath() == QFileInfo(from).canonicalFilePath())
         return;
-    if (!QFileInfo(target.absolutePath()).isDir())
-        throw vb::Error(vb::err::PathNotFound);
+    if (const QString folder = target.absolutePath(); !QFileInfo(folder).isDir())
+        throw vb::FolderNotFound(folder, os::Folders::whyMissing(folder));
     // Renamed over a file there once whole, never removed first.
-    if (!os::copyWholeFile(from, to))
-        throw vb::Error(target.exists() ? vb::err::PermissionDenied : 75);
+    if (QString why; !os::copyWholeFile(from, to, &why))
+        throw vb::FileNotWritten(to, why);
 }
 
 } // namespace
@@ -329,9 +329,11 @@ void frmReportViewer::cmdSave_Click()
         copyReport(m_localFile, target);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
+        // Which file or folder, and why, on a line of its own.
         ui::Dialogs::msgBox(QStringLiteral("An error occurred while saving the file. The file "
                                            "might not have been saved correctly. (Err#") +
-                                QString::number(error.number) + QLatin1Char(')'),
+                                QString::number(error.number) + QStringLiteral(")\r\n") +
+                                error.description,
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "support/filelocks.h"
+#include "support/filesizelimit.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
@@ -32,14 +33,15 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QScopeGuard>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -165,17 +167,48 @@ TEST_F(Viewer, OpeningAndSavingReports)
     EXPECT_EQ(script->shown()[1].initial, QStringLiteral("Saved"));
     EXPECT_EQ(read(copy), read(saved));
 
-    // Cancelled: nothing. Into a folder that is not there: the message with the number.
+    // Cancelled: nothing.
     script->saveFile(QString());
     v->cmdSave->click();
-    script->saveFile(dir.file(QStringLiteral("missing/report.htm"))).answer(ui::vbOK);
-    v->cmdSave->click();
-    ASSERT_EQ(script->shown().size(), 5);
-    EXPECT_EQ(script->shown()[4].text,
-              QStringLiteral("An error occurred while saving the file. The file might not have "
-                             "been saved correctly. (Err#76)"));
-    EXPECT_EQ(script->shown()[4].title, QStringLiteral("Oops!"));
-    EXPECT_EQ(script->shown()[4].icon, ui::vbExclamation);
+    ASSERT_EQ(script->shown().size(), 3);
+    // A save that fails says so with the number, then the folder or the file with the
+    // system's reason; a copy already there stays.
+    const QString missing = dir.file(QStringLiteral("missing"));
+    const struct
+    {
+        const char *what;
+        QString target;
+        rlim_t limit;
+        QString told;
+    } failures[] = {
+        {"into a folder that is not there", missing + QStringLiteral("/report.htm"), RLIM_INFINITY,
+         QStringLiteral("(Err#76)\r\nPath not found: there is no folder '%1' (No such file or "
+                        "directory)")
+             .arg(missing)},
+        {"over a copy, on a disk that fills", copy, 10,
+         QStringLiteral("(Err#75)\r\nPath/File access error: '%1' could not be written (File too "
+                        "large)")
+             .arg(copy)},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.what);
+        script->saveFile(f.target).answer(ui::vbOK);
+        {
+            std::optional<ovix::test::FileSizeLimit> disk;
+            if (f.limit != RLIM_INFINITY)
+                disk.emplace(f.limit);
+            v->cmdSave->click();
+        }
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("An error occurred while saving the file. The file might not "
+                                 "have been saved correctly. ") +
+                      f.told);
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+    }
+    EXPECT_EQ(read(copy), read(saved));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("copy.htm*")}, QDir::Files),
+              QStringList{QStringLiteral("copy.htm")});
 
     v->unload();
     EXPECT_FALSE(QFile::exists(owned));
@@ -193,7 +226,7 @@ TEST_F(Viewer, OpeningAndSavingReports)
     auto *none = ui::Forms::shared<frmReportViewer>();
     script->saveFile(copy).answer(ui::vbOK);
     none->cmdSave->click();
-    EXPECT_TRUE(script->shown().last().text.endsWith(QStringLiteral("(Err#53)")));
+    EXPECT_TRUE(script->shown().last().text.endsWith(QStringLiteral("(Err#53)\r\nFile not found")));
     EXPECT_EQ(script->pending(), 0);
 }
 
