@@ -650,19 +650,22 @@ bool frmCentreInfo::SaveLogoFiles()
     // only once both new ones are complete.
     const QString newLogo = LogoPath + QStringLiteral(".new");
     const QString newBar = BarLogoPath + QStringLiteral(".new");
-    QString error;
-    if (!ImageProcessor::WriteBitmap(m_logo, newLogo) ||
-        !ImageProcessor::WriteBitmap(m_barLogo, newBar)) {
+    QString error, why;
+    if (!ImageProcessor::WriteBitmap(m_logo, newLogo, os::AtTheName::Replace, &why) ||
+        !ImageProcessor::WriteBitmap(m_barLogo, newBar, os::AtTheName::Replace, &why)) {
         error = QStringLiteral("The picture files could not be written to ") +
                 QDir::toNativeSeparators(Global::CentreSettings().DataFilesDirectory());
     } else {
         // Each renamed over its file (never removed first), synced with its folder.
         for (const auto &[from, to] :
              {std::pair{newLogo, LogoPath}, std::pair{newBar, BarLogoPath}}) {
-            if (!os::placeWholeFile(from, to))
+            if (!os::placeWholeFile(from, to, &why))
                 error = QStringLiteral("The file ") + to + QStringLiteral(" could not be replaced");
         }
     }
+    // With the system's reason when it gave one.
+    if (!error.isEmpty() && !why.isEmpty())
+        error += QStringLiteral(" (%1)").arg(why);
     if (!error.isEmpty()) {
         QFile::remove(newLogo);
         QFile::remove(newBar);

@@ -305,12 +305,13 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
     }
 }
 
-bool ImageProcessor::WriteBitmap(const QImage &image, const QString &path, os::AtTheName existing)
+bool ImageProcessor::WriteBitmap(const QImage &image, const QString &path, os::AtTheName existing,
+                                 QString *why)
 {
     if (existing == os::AtTheName::Keep && QFile::exists(path))
         return true;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "BMP") &&
-           os::writeWholeFile(path, bytes, nullptr, existing);
+           os::writeWholeFile(path, bytes, why, existing);
 }

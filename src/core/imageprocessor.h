@@ -63,9 +63,11 @@ public:
 
     // Writes the picture as the bitmap file at `path` the way os::writeWholeFile writes its
     // bytes (whole, or the file left as it was; `existing` as it takes it): the picture is
-    // made in memory first, so that a failure of its last bytes fails the write too.
+    // made in memory first, so that a failure of its last bytes fails the write too. False on
+    // failure, with the system's reason in `why` when it has one.
     static bool WriteBitmap(const QImage &image, const QString &path,
-                            os::AtTheName existing = os::AtTheName::Replace);
+                            os::AtTheName existing = os::AtTheName::Replace,
+                            QString *why = nullptr);
 
     // FreeImage, loaded at the first picture it reads or writes.
     static os::SystemLibrary &library();

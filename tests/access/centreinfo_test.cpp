@@ -247,8 +247,8 @@ TEST_F(CentreInfoTest, TransparentPartsOfALogoTakeTheBoxsBackground)
     EXPECT_EQ(bar.pixelColor(75, 47), box);
 }
 
-// Pictures the disk has room for only in part are told, and the files there stay as they
-// were: the bar logo's last bytes fail only as its file is closed.
+// Pictures the disk has room for only in part are told with the system's reason, and the files
+// there stay as they were: the bar logo's last bytes fail only as its file is closed.
 TEST_F(CentreInfoTest, LogosTheDiskHasNoRoomForAreToldAndTheOldOnesStay)
 {
     const QString png = dir.file(QStringLiteral("small.png"));
@@ -278,7 +278,7 @@ TEST_F(CentreInfoTest, LogosTheDiskHasNoRoomForAreToldAndTheOldOnesStay)
               QStringLiteral("The following error occurred when processing the picture - The "
                              "picture files could not be written to ") +
                   QDir::toNativeSeparators(Global::CentreSettings().DataFilesDirectory()) +
-                  QStringLiteral(" (Err #75)"));
+                  QStringLiteral(" (File too large) (Err #75)"));
     EXPECT_EQ(bytes(logo), logoBefore);
     EXPECT_EQ(bytes(bar), barBefore);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList());
