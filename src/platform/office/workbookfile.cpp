@@ -474,7 +474,7 @@ WorkbookFile::WorkbookFile(const QString &path)
     if (!file.exists())
         throw vb::Error(vb::err::FileNotFound, QStringLiteral("File not found"));
     if (!file.open(QIODevice::ReadOnly))
-        throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
+        throw vb::FileNotRead(path, file.errorString());
     const QByteArray content = file.readAll();
     file.close();
     static const QByteArray binary("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);

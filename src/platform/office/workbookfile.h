@@ -14,10 +14,11 @@ namespace office {
 class WorkbookFile
 {
 public:
-    // Reads the file. Raises vb::Error 53 when it is missing, and vb::Error 5 with
-    // a description when it is no workbook: a binary workbook (.xls, .xlt) is told
-    // apart by its first bytes and refused. The open data file raises vb::Error 70
-    // (os::refuseOpenDataFile) before it is opened.
+    // Reads the file. Raises vb::Error 53 when it is missing, vb::FileNotRead (75, named with
+    // the system's reason) when it cannot be read, and vb::Error 5 with a description when it
+    // is no workbook: a binary workbook (.xls, .xlt) is told apart by its first bytes and
+    // refused. The open data file raises vb::Error 70 (os::refuseOpenDataFile) before it is
+    // opened.
     explicit WorkbookFile(const QString &path);
     ~WorkbookFile();
     WorkbookFile(const WorkbookFile &) = delete;

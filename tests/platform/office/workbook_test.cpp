@@ -744,6 +744,18 @@ TEST(WorkbookFileTest, RefusesWhatIsNoWorkbook)
     } catch (const vb::Error &e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("binary workbook")));
     }
+    // A file that cannot be read (a folder at its name) is told by its name and the system's
+    // reason.
+    try {
+        WorkbookFile book(dir.path());
+        ADD_FAILURE() << "read";
+    } catch (const vb::Error &e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Path/File access error: '%1' could not be read (file to open "
+                                 "is a directory)")
+                      .arg(dir.path()));
+    }
 }
 
 } // namespace
