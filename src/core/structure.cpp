@@ -226,7 +226,9 @@ std::vector<TableDef> makeTables()
 
     // A program copy not yet finished: its first row is written with the new program's
     // classes, then one row a group of classes done (the last class of the group and the
-    // keys of the bookings and charges it wrote); the last group removes them all.
+    // keys of the bookings and charges it wrote), and while the group's credit questions
+    // are owed a row with that class negated and the keys of the charges; the last group
+    // removes them all once its questions are asked.
     tables.push_back({QStringLiteral("ProgramCopy"),
                       true,
                       {base("ProgramID", "INT"), base("SourceID", "INT"), base("Students", "INT"),

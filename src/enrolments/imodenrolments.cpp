@@ -439,18 +439,34 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
         QList<Charged> charged;
         QHash<qint32, vb::Currency> notOffered; // by student: the charges still to offer on
         {
+            // What each booking owes now, all its rows: the charge the group wrote, less
+            // a credit applied on it since (the same offers asked again after a stop) and
+            // what was paid on it, so that no credit goes onto a booking twice.
+            QHash<qint32, vb::Currency> owing;
+            {
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT BookingID, Sum(ChargeAmount), Sum(Amount), "
+                                   "Sum(DiscountAmount), Sum(DiscountGST) FROM Payments WHERE "
+                                   "BookingID IN (SELECT BookingID FROM Payments WHERE PaymentID "
+                                   "> %1 AND PaymentID <= %2) GROUP BY BookingID;")
+                        .arg(paymentsAfter)
+                        .arg(paymentsUpTo));
+                const auto money = [&rs](int i) { return vb::CCur(vb::Nz(rs->value(i), 0)); };
+                for (; !rs->eof(); rs->moveNext())
+                    owing.insert(vb::CLng(vb::Nz(rs->value(0), 0)),
+                                 imodMoney::NetOwing(money(1), money(2), money(3), money(4)));
+            }
             auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT B.BookingID, B.StudentID, B.ClassID, Sum(P.ChargeAmount), "
-                               "Min(P.PaymentID) FROM Payments AS P INNER JOIN Bookings AS B ON "
-                               "P.BookingID = B.BookingID WHERE P.PaymentID > %1 AND P.PaymentID "
-                               "<= %2 GROUP BY B.BookingID, B.StudentID, B.ClassID ORDER BY "
-                               "B.BookingID;")
+                QStringLiteral("SELECT B.BookingID, B.StudentID, B.ClassID, Min(P.PaymentID) FROM "
+                               "Payments AS P INNER JOIN Bookings AS B ON P.BookingID = "
+                               "B.BookingID WHERE P.PaymentID > %1 AND P.PaymentID <= %2 GROUP "
+                               "BY B.BookingID, B.StudentID, B.ClassID ORDER BY B.BookingID;")
                     .arg(paymentsAfter)
                     .arg(paymentsUpTo));
             for (; !rs->eof(); rs->moveNext()) {
-                const Charged c{vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0)),
-                                vb::CLng(rs->value(2)), vb::CCur(vb::Nz(rs->value(3), 0)),
-                                vb::CLng(rs->value(4))};
+                const qint32 booking = vb::CLng(rs->value(0));
+                const Charged c{booking, vb::CLng(vb::Nz(rs->value(1), 0)), vb::CLng(rs->value(2)),
+                                owing.value(booking), vb::CLng(rs->value(3))};
                 charged << c;
                 notOffered[c.studentId] += c.charge;
             }

@@ -208,9 +208,10 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
 // (paymentsAfter, paymentsUpTo], bookings of the program's classes) were committed:
 // offers each student's credit as charging the bookings one at a time would, in the order
 // of the bookings' keys, through OfferStudentCredit: the credit before a booking is the
-// student's balance less those rows' charges of the student not offered yet (that
-// booking's and the later ones'), so that a credit used on one booking is not offered
-// again on the next, and what a Yes leaves is offered on the next. The students' balances
+// student's balance less what the student's bookings not offered yet (that booking and the
+// later ones) owe now, all their rows, so that a credit used on one booking is not offered
+// again on the next, what a Yes leaves is offered on the next, and offers made again over
+// the same rows (after a stop) offer no credit already applied. The students' balances
 // are read in one statement: a student not in credit before any of those bookings is not
 // asked. Each booking is taken as it is when its turn comes, found by its first new row:
 // one another workstation moved while an earlier question waited is offered at its new key

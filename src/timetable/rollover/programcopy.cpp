@@ -360,6 +360,55 @@ int studentsFlag(bool copyStudents, bool copyWaiting)
     return copyStudents ? (copyWaiting ? 2 : 1) : 0;
 }
 
+// Ends the copy: its marks go.
+void endCopy(qint32 programId)
+{
+    Global::DbConnection().execute(Global::AdaptSql(
+        QStringLiteral("DELETE FROM ProgramCopy WHERE ProgramID = %1;").arg(programId)));
+}
+
+// The credit questions a group of the copy owes: its row of its own (ClassID the group's
+// last class, negated) names the charges (after, up to] the group wrote.
+struct OwedOffers
+{
+    qint32 mark = 0; // the row's ClassID
+    qint32 paymentsAfter = 0;
+    qint32 paymentsUpTo = 0;
+};
+
+// The groups whose credit questions have not been asked to the end, in the order of the
+// groups.
+QList<OwedOffers> owedOffers(qint32 programId)
+{
+    QList<OwedOffers> owed;
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT ClassID, PaymentsAfter, PaymentsUpTo FROM "
+                                     "ProgramCopy WHERE ProgramID = %1 AND ClassID < 0 ORDER BY "
+                                     "ClassID DESC;")
+                          .arg(programId));
+    for (; !rs.eof(); rs.moveNext())
+        owed.append({vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0)),
+                     vb::CLng(vb::Nz(rs.value(2), 0))});
+    return owed;
+}
+
+// Asks a group's credit questions, then takes its mark away (with the copy's marks when
+// it was the last group): a stop before that asks them again at the finish, where each
+// credit already applied is no longer offered.
+void offerCredits(qint32 programId, const OwedOffers &offers, bool lastGroup)
+{
+    imodEnrolments::OfferCreditOnNewCharges(programId, offers.paymentsAfter, offers.paymentsUpTo);
+    Global::DbTransaction transaction;
+    if (lastGroup)
+        endCopy(programId);
+    else
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral("DELETE FROM ProgramCopy WHERE ProgramID = %1 AND ClassID = %2;")
+                .arg(programId)
+                .arg(offers.mark)));
+    transaction.commit();
+}
+
 } // namespace
 
 CopyTakenOver::CopyTakenOver(bool running)
@@ -545,26 +594,39 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                     told.append(
                         {vb::CLng(students.value(0)), vb::CLng(vb::Nz(students.value(1), 0))});
             }
-            // The group is done with its transaction; the last one ends the copy.
-            if (lastGroup)
-                db.execute(Global::AdaptSql(
-                    QStringLiteral("DELETE FROM ProgramCopy WHERE ProgramID = %1;")
-                        .arg(program.programId)));
-            else
-                db.execute(Global::AdaptSql(
+            // The group is done with its transaction; the last one ends the copy, unless
+            // its credit questions are still to be asked: a copy stopped before they are
+            // answered (a kill, the end of the computer) stays unfinished, and its finish
+            // asks them.
+            const bool offersOwed = copyStudents && payments.second > payments.first;
+            if (lastGroup && !offersOwed) {
+                endCopy(program.programId);
+            } else {
+                const QString row =
                     QStringLiteral("INSERT INTO ProgramCopy (ProgramID, SourceID, Students, "
                                    "ClassID, BookingsAfter, BookingsUpTo, PaymentsAfter, "
                                    "PaymentsUpTo, [Time]) VALUES (%1, %2, %3, %4, %5, %6, %7, "
                                    "%8, %9);")
                         .arg(program.programId)
                         .arg(sourceProgramId)
-                        .arg(studentsFlag(copyStudents, copyWaiting))
-                        .arg(classes.copies[last])
-                        .arg(bookings.first)
-                        .arg(bookings.second)
-                        .arg(payments.first)
-                        .arg(payments.second)
-                        .arg(Global::SqlDate(vb::Now()))));
+                        .arg(studentsFlag(copyStudents, copyWaiting));
+                const QString now = Global::SqlDate(vb::Now());
+                db.execute(Global::AdaptSql(QString(row)
+                                                .arg(classes.copies[last])
+                                                .arg(bookings.first)
+                                                .arg(bookings.second)
+                                                .arg(payments.first)
+                                                .arg(payments.second)
+                                                .arg(now)));
+                if (offersOwed)
+                    db.execute(Global::AdaptSql(QString(row)
+                                                    .arg(-classes.copies[last])
+                                                    .arg(0)
+                                                    .arg(0)
+                                                    .arg(payments.first)
+                                                    .arg(payments.second)
+                                                    .arg(now)));
+            }
             transaction.commit();
         }
         // The next group is sized by this one's hold of the file, before the credit offers
@@ -572,13 +634,13 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
         nextStep = sizes.next();
         for (const auto &[cls, student] : told)
             core::BookingChanges::tell(cls, student);
-        // The group's charges committed, each student's credit is offered on them, as on a
-        // booking made alone (no question waits inside the group's write).
-        if (copyStudents)
-            imodEnrolments::OfferCreditOnNewCharges(program.programId, payments.first,
-                                                    payments.second);
         if (groupHook())
             groupHook()(last + 1);
+        // The group's charges committed, each student's credit is offered on them, as on a
+        // booking made alone (no question waits inside the group's write).
+        if (copyStudents && payments.second > payments.first)
+            offerCredits(program.programId,
+                         {-classes.copies[last], payments.first, payments.second}, lastGroup);
     }
 }
 
@@ -788,6 +850,10 @@ CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
         const std::optional<qint32> upTo = copiedUpTo(programId);
         if (!upTo)
             throw CopyTakenOver();
+        // The questions a stop left unasked come first, in the order of their groups,
+        // whatever has become of the classes since.
+        for (const OwedOffers &offers : owedOffers(programId))
+            offerCredits(programId, offers, false);
         NewProgram program;
         program.programId = programId;
         const CopiedClasses classes{classKeys(sourceId), classKeys(programId)};
@@ -796,8 +862,17 @@ CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
         const qsizetype from = *upTo == 0 ? 0 : classes.copies.indexOf(*upTo) + 1;
         if (*upTo != 0 && from == 0)
             classesChanged();
-        CopyClassContents(sourceId, program, classes, students >= 1, students >= 2,
-                          classesPerTransaction, from);
+        if (from < classes.copies.size()) {
+            CopyClassContents(sourceId, program, classes, students >= 1, students >= 2,
+                              classesPerTransaction, from);
+        } else {
+            // Every class was done before the stop: what is left is the copy's end.
+            Global::DbTransaction transaction;
+            if (!copiedUpTo(programId))
+                throw CopyTakenOver();
+            endCopy(programId);
+            transaction.commit();
+        }
         outcome.stage = CopyOutcome::Stage::Done;
     } catch (const CopyTakenOver &) {
         outcome.error = core::currentError();

@@ -119,7 +119,10 @@ void MarkUnfinished(const NewProgram &program, qint32 sourceProgramId, bool copy
 // workstations save in between. The groups are sized by the time they hold the file
 // (jet::GroupSizes) unless classesPerTransaction gives their size. Once a group is
 // committed, each student who holds a credit is asked whether to apply it to the group's
-// charged copies, as on a booking made alone (imodEnrolments::OfferCreditOnNewCharges).
+// charged copies, as on a booking made alone (imodEnrolments::OfferCreditOnNewCharges);
+// the group's row of its own (ClassID its last class, negated) marks those questions owed
+// until they have been asked, and the copy stays unfinished until then, the last group's
+// included.
 constexpr int ClassesCopiedPerTransaction = jet::GroupSizes::ByTime;
 void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
@@ -183,14 +186,16 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
                         int classesPerTransaction = ClassesCopiedPerTransaction);
 
 // Finishes an unfinished copy from its first group not done, holding its running mark
-// (taken under the file's write lock, so that one workstation runs it). One that another
+// (taken under the file's write lock, so that one workstation runs it). The credit
+// questions of the groups done that a stop left unasked are asked first, in the order of
+// the groups. One that another
 // workstation runs is left to it (takenOver). A failure leaves it unfinished (stage
 // Copying), to be finished or removed later.
 CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction = ClassesCopiedPerTransaction);
 
-// For tests: called after each group of classes has been committed, with the number of
-// the program's classes done so far. An exception it raises stops the copy there, as a
-// kill would.
+// For tests: called after each group of classes has been committed, before its credit
+// questions, with the number of the program's classes done so far. An exception it raises stops the
+// copy there, as a kill would.
 void SetGroupHook(std::function<void(qsizetype classesDone)> hook);
 
 } // namespace programcopy

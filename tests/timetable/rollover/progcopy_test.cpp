@@ -117,9 +117,12 @@ protected:
     }
 
     // Links, bookings or charges that point at nothing, bookings of the copies not charged
-    // exactly once, copies left marked unfinished.
-    QStringList faults()
+    // exactly once, copies left marked unfinished. `credits`: credits were applied, so only
+    // the enrolment charges are counted.
+    QStringList faults(bool credits = false)
     {
+        const QString charge =
+            credits ? QStringLiteral("P.ChargeFor = 'Enrolment'") : QStringLiteral("P.Type = 'C'");
         QStringList found;
         const struct
         {
@@ -136,8 +139,9 @@ protected:
              QStringLiteral("SELECT * FROM Bookings AS B WHERE B.Status <> 'Waiting' AND "
                             "B.ClassID NOT IN (SELECT ClassID FROM Classes WHERE ProgramID = %1) "
                             "AND (SELECT Count(*) FROM Payments AS P WHERE P.BookingID = "
-                            "B.BookingID AND P.Type = 'C') <> 1")
-                 .arg(source)},
+                            "B.BookingID AND %2) <> 1")
+                 .arg(source)
+                 .arg(charge)},
             {"copies marked unfinished", QStringLiteral("SELECT * FROM ProgramCopy")},
         };
         for (const auto &c : checks) {
@@ -145,6 +149,25 @@ protected:
                 found << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(c.what));
         }
         return found;
+    }
+
+    // A credit from before the copy: a cancelled booking in the class, its charge cleared
+    // and paid beyond it. Gives that booking.
+    qint32 creditBefore(qint32 cls, qint32 student, vb::Currency credit)
+    {
+        const qint32 booking = addBooking(cls, student, QStringLiteral("Cancelled"));
+        exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, ChargeGST, "
+                            "Amount, DiscountAmount, DiscountGST, ChargeFor) VALUES (%1, %2, 'C', "
+                            "0, 0, 0, 0, 0, 'Enrolment')")
+                 .arg(booking)
+                 .arg(student));
+        exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, ChargeGST, "
+                            "Amount, DiscountAmount, DiscountGST) VALUES (%1, %2, 'P', 0, 0, %3, "
+                            "0, 0)")
+                 .arg(booking)
+                 .arg(student)
+                 .arg(Global::SqlNumber(credit)));
+        return booking;
     }
 
     qint32 source = 0;
@@ -526,15 +549,20 @@ TEST_F(ProgCopyTest, ACopyLeftPartWaySaysWhichProgramToDelete)
 namespace {
 
 // While it lives, the copy stops after its n-th group of classes, as a kill there would
-// leave it: the groups before committed, the copy marked unfinished.
+// leave it: the groups before committed, the copy marked unfinished. `atStop` runs just
+// before (a block of the undoing, say).
 class StopAfterGroup
 {
 public:
-    explicit StopAfterGroup(int n, std::function<void()> between = {})
+    explicit StopAfterGroup(int n, std::function<void()> between = {},
+                            std::function<void()> atStop = {})
     {
-        programcopy::SetGroupHook([this, n, between](qsizetype) {
-            if (++m_groups == n)
+        programcopy::SetGroupHook([this, n, between, atStop](qsizetype) {
+            if (++m_groups == n) {
+                if (atStop)
+                    atStop();
                 throw std::runtime_error("stopped");
+            }
             if (between)
                 between();
         });
@@ -1095,8 +1123,9 @@ TEST_F(ProgCopyTest, ACopyStoppedAtEachGroupIsFinishedOrRemovedWhole)
                                                QStringLiteral("$150.00"), QStringLiteral("$15.00")};
             {
                 // The undoing refused too, so that the stop leaves the copy as a kill does.
-                block(QStringLiteral("ProgramCopy"), QStringLiteral("DELETE"));
-                StopAfterGroup stop(stopAfter);
+                StopAfterGroup stop(stopAfter, {}, [&] {
+                    block(QStringLiteral("ProgramCopy"), QStringLiteral("DELETE"));
+                });
                 const programcopy::CopyOutcome outcome =
                     programcopy::CopyProgram(source, entries, true, true, {}, 1);
                 runSqlite("DROP TRIGGER BlockProgramCopyDELETE;");
@@ -1246,6 +1275,200 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereIsFinishedOrRemovedWhole)
         EXPECT_EQ(tableCounts(), whole);
     }
     EXPECT_GE(unfinished, 4);
+    openDataFile(dataFile);
+}
+
+// A copy stopped after a group was committed and before its credit questions (a kill
+// there, the last group's included) stays unfinished, and its finish from the copy window
+// asks every question owed, the stopped group's first, and none asked before; a No writes
+// nothing.
+TEST_F(ProgCopyTest, ACopyStoppedBeforeItsCreditQuestionsAsksThemWhenFinished)
+{
+    const vb::Currency price(150), credit(37);
+    const auto question = [](const char *who) {
+        return QStringLiteral("Kid %1 has a credit balance of $37.00. Do you want to apply this "
+                              "credit to this booking?")
+            .arg(QLatin1String(who));
+    };
+    for (const int stopAfter : {1, 2}) {
+        SCOPED_TRACE(stopAfter);
+        const qint32 from = addProgram(QStringLiteral("Term %1").arg(stopAfter));
+        const QList<qint32> classes{addClass(from, QStringLiteral("Level 1")),
+                                    addClass(from, QStringLiteral("Level 2"))};
+        QList<qint32> students, old;
+        for (int i = 0; i < 2; ++i) {
+            students << addStudent(QStringLiteral("Kid"),
+                                   i == 0 ? QStringLiteral("First") : QStringLiteral("Second"));
+            old << creditBefore(classes[i], students[i], credit);
+            addBooking(classes[i], students[i]);
+        }
+        const QString name = QStringLiteral("Winter %1").arg(stopAfter);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        if (stopAfter == 2)
+            script->answer(ui::vbYes); // the first group's question, asked before the stop
+        {
+            // Stopped there with the undoing refused too, as a kill leaves it.
+            StopAfterGroup stop(stopAfter, {}, [&] {
+                block(QStringLiteral("ProgramCopy"), QStringLiteral("DELETE"));
+            });
+            const programcopy::CopyOutcome outcome = programcopy::CopyProgram(
+                from,
+                {name, QStringLiteral("4/05/2026"), QStringLiteral("10/07/2026"),
+                 QStringLiteral("10"), QStringLiteral("$150.00"), QStringLiteral("$15.00")},
+                true, false, {}, 1);
+            runSqlite("DROP TRIGGER BlockProgramCopyDELETE;");
+            ASSERT_TRUE(outcome.unfinished);
+        }
+        QStringList asked;
+        for (const ui::ShownDialog &box : script->shown())
+            asked << box.text;
+        EXPECT_EQ(asked, stopAfter == 2 ? QStringList{question("First")} : QStringList{});
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        script->answer(ui::vbYes);
+        if (stopAfter == 1)
+            script->answer(ui::vbYes);
+        script->answer(ui::vbNo).answer(ui::vbOK);
+        open()->unload();
+        flush();
+        QStringList shown;
+        for (const ui::ShownDialog &box : script->shown())
+            shown << box.text;
+        ASSERT_EQ(shown.size(), stopAfter == 1 ? 4 : 3)
+            << qPrintable(shown.join(QStringLiteral(" | ")));
+        EXPECT_TRUE(shown[0].startsWith(
+            QStringLiteral("The copy of the program \"Term %1\" into the new program \"%2\" was "
+                           "not finished: %1 of its 2 classes have been copied")
+                .arg(stopAfter)
+                .arg(name)))
+            << qPrintable(shown[0]);
+        const QStringList owed = stopAfter == 1 ? QStringList{question("First"), question("Second")}
+                                                : QStringList{question("Second")};
+        EXPECT_EQ(shown.mid(1, shown.size() - 2), owed);
+        EXPECT_EQ(shown.last(),
+                  QStringLiteral("The copy into the program \"%1\" has been finished.").arg(name));
+        // Finished: no mark left, each copy charged once.
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM ProgramCopy")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings AS B WHERE B.ClassID IN (SELECT "
+                                       "ClassID FROM Classes WHERE ProgramID = %1) AND (SELECT "
+                                       "Count(*) FROM Payments AS P WHERE P.BookingID = "
+                                       "B.BookingID AND P.ChargeFor = 'Enrolment') = 1")
+                            .arg(programNamed(name))),
+                  2);
+        // The Yes applied the first's credit once; the No left the second's where it was.
+        EXPECT_EQ(imodEnrolments::GetBookingOwing(old[0]), vb::Currency());
+        EXPECT_EQ(imodStudents::GetStudentBalance(students[0]), price - credit);
+        EXPECT_EQ(imodEnrolments::GetBookingOwing(old[1]), -credit);
+        EXPECT_EQ(imodStudents::GetStudentBalance(students[1]), price - credit);
+    }
+}
+
+// The copy with credit questions answered Yes, killed at moments over the whole of it
+// (between a group and its questions, inside a credit's write, after a Yes), each in a
+// child process of its own, then finished: every credit is applied once, onto the copies
+// as the copy run whole applies it, whichever run asked it.
+TEST_F(ProgCopyTest, ACopyKilledAnywhereAndFinishedAppliesEachCreditOnce)
+{
+    const vb::Currency price(150);
+    // Kid A: one copy, a credit of 37. Kid B: two copies in groups of their own, a credit
+    // of 250 that the first takes whole and the second takes what is left of. Kid C: none.
+    const QList<qint32> classes{addClass(source, QStringLiteral("Level 1")),
+                                addClass(source, QStringLiteral("Level 2")),
+                                addClass(source, QStringLiteral("Level 3"))};
+    const qint32 a = addStudent(QStringLiteral("Kid"), QStringLiteral("A"));
+    const qint32 b = addStudent(QStringLiteral("Kid"), QStringLiteral("B"));
+    const qint32 c = addStudent(QStringLiteral("Kid"), QStringLiteral("C"));
+    const QList<qint32> old{creditBefore(classes[0], a, vb::Currency(37)),
+                            creditBefore(classes[0], b, vb::Currency(250))};
+    addBooking(classes[0], a);
+    addBooking(classes[1], b);
+    addBooking(classes[2], b);
+    addBooking(classes[2], c);
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const auto yesToEveryQuestion = [&] {
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        for (int i = 0; i < 3; ++i)
+            script->answer(ui::vbYes);
+    };
+    CountedStatements counted;
+    auto copyOfFile = [&](const QString &name) {
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(dataFile, file));
+        return file;
+    };
+    Global::DropDbConnection();
+    openDataFile(copyOfFile(QStringLiteral("clean.mdb")));
+    yesToEveryQuestion();
+    CountedStatements::count = 0;
+    ASSERT_EQ(programcopy::CopyProgram(source, entries, true, false, {}, 1).stage,
+              programcopy::CopyOutcome::Stage::Done);
+    const qint64 statements = CountedStatements::count;
+    ASSERT_EQ(script->shown().size(), 3);
+    Global::DropDbConnection();
+
+    QStringList files;
+    // Every third statement: the narrowest stretch that matters, between a credit's write
+    // and its group's mark going, is three statements long.
+    for (qint64 moment = 1; moment <= statements; moment += 3) {
+        files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment));
+        yesToEveryQuestion();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            openDataFile(files.last());
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            programcopy::CopyProgram(source, entries, true, false, {}, 1);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
+    }
+    int finished = 0;
+    for (const QString &file : files) {
+        SCOPED_TRACE(qPrintable(file));
+        openDataFile(file);
+        yesToEveryQuestion();
+        const QList<programcopy::Unfinished> copies = programcopy::UnfinishedCopies();
+        ASSERT_LE(copies.size(), 1);
+        if (!copies.isEmpty()) {
+            ++finished;
+            const programcopy::CopyOutcome outcome = programcopy::FinishCopy(copies[0].programId);
+            EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+                << qPrintable(outcome.error.description);
+        }
+        EXPECT_EQ(faults(true), QStringList());
+        const qint32 copy = programNamed(QStringLiteral("Winter 2026"));
+        if (copy == 0)
+            continue;
+        const auto owingOf = [&](qint32 student) {
+            QList<vb::Currency> owing;
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = %1 "
+                                             "AND ClassID IN (SELECT ClassID FROM Classes WHERE "
+                                             "ProgramID = %2) ORDER BY BookingID")
+                                  .arg(student)
+                                  .arg(copy));
+            for (; !rs.eof(); rs.moveNext())
+                owing << imodEnrolments::GetBookingOwing(rs.value(0).toInt());
+            return owing;
+        };
+        EXPECT_EQ(owingOf(a), QList<vb::Currency>{price - vb::Currency(37)});
+        EXPECT_EQ(owingOf(b),
+                  (QList<vb::Currency>{vb::Currency(), price + price - vb::Currency(250)}));
+        EXPECT_EQ(owingOf(c), QList<vb::Currency>{price});
+        for (const qint32 booking : old)
+            EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::Currency());
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GE(finished, 4);
+    Global::DropDbConnection();
     openDataFile(dataFile);
 }
 
