@@ -151,6 +151,12 @@ protected:
         return found;
     }
 
+    // The copy `run` makes, run whole on a copy of the file to count its statements, then
+    // killed (SIGKILL) before every step(statements)-th one, each time in a child process of
+    // its own on a copy of the file: those copies. The program's connection is left closed.
+    QStringList killedCopies(const std::function<programcopy::CopyOutcome()> &run,
+                             const std::function<qint64(qint64)> &step);
+
     // A credit from before the copy: a cancelled booking in the class, its charge cleared
     // and paid beyond it. Gives that booking.
     qint32 creditBefore(qint32 cls, qint32 student, vb::Currency credit)
@@ -1199,6 +1205,44 @@ void openDataFile(const QString &file)
 
 } // namespace
 
+QStringList ProgCopyTest::killedCopies(const std::function<programcopy::CopyOutcome()> &run,
+                                       const std::function<qint64(qint64)> &step)
+{
+    CountedStatements counted;
+    auto copyOfFile = [&](const QString &name) {
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(dataFile, file));
+        return file;
+    };
+    Global::DropDbConnection();
+    openDataFile(copyOfFile(QStringLiteral("clean.mdb")));
+    CountedStatements::count = 0;
+    const programcopy::CopyOutcome whole = run();
+    const qint64 statements = CountedStatements::count;
+    Global::DropDbConnection();
+    QStringList files;
+    if (whole.stage != programcopy::CopyOutcome::Stage::Done) {
+        ADD_FAILURE() << "the copy run whole failed: " << qPrintable(whole.error.description);
+        return files;
+    }
+    for (qint64 moment = 1; moment <= statements; moment += step(statements)) {
+        files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            openDataFile(files.last());
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            run();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
+    }
+    return files;
+}
+
 // The copy killed at moments spread over the whole of it, each in a child process of its
 // own: the file it leaves is a whole copy, nothing, or a copy marked unfinished, which
 // finishing or removing (taken in turn) makes whole.
@@ -1215,36 +1259,10 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereIsFinishedOrRemovedWhole)
     const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
                                        QStringLiteral("10/07/2026"),  QStringLiteral("10"),
                                        QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
-    CountedStatements counted;
-    auto copyOfFile = [&](const QString &name) {
-        const QString file = dir.file(name);
-        QFile::remove(file);
-        EXPECT_TRUE(QFile::copy(dataFile, file));
-        return file;
-    };
-    Global::DropDbConnection();
-    openDataFile(copyOfFile(QStringLiteral("clean.mdb")));
-    CountedStatements::count = 0;
-    ASSERT_EQ(programcopy::CopyProgram(source, entries, true, true, {}, 1).stage,
-              programcopy::CopyOutcome::Stage::Done);
-    const qint64 statements = CountedStatements::count;
-    Global::DropDbConnection();
-
-    QStringList files;
-    for (qint64 moment = 1; moment <= statements; moment += std::max<qint64>(1, statements / 16)) {
-        files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment));
-        const pid_t child = ::fork();
-        if (child == 0) {
-            openDataFile(files.last());
-            CountedStatements::count = 0;
-            CountedStatements::killAt = moment;
-            programcopy::CopyProgram(source, entries, true, true, {}, 1);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
-    }
+    const QStringList files =
+        killedCopies([&] { return programcopy::CopyProgram(source, entries, true, true, {}, 1); },
+                     [](qint64 statements) { return std::max<qint64>(1, statements / 16); });
+    ASSERT_FALSE(files.isEmpty());
     int unfinished = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(qPrintable(files[i]));
@@ -1394,41 +1412,15 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereAndFinishedAppliesEachCreditOnce)
         for (int i = 0; i < 3; ++i)
             script->answer(ui::vbYes);
     };
-    CountedStatements counted;
-    auto copyOfFile = [&](const QString &name) {
-        const QString file = dir.file(name);
-        QFile::remove(file);
-        EXPECT_TRUE(QFile::copy(dataFile, file));
-        return file;
-    };
-    Global::DropDbConnection();
-    openDataFile(copyOfFile(QStringLiteral("clean.mdb")));
-    yesToEveryQuestion();
-    CountedStatements::count = 0;
-    ASSERT_EQ(programcopy::CopyProgram(source, entries, true, false, {}, 1).stage,
-              programcopy::CopyOutcome::Stage::Done);
-    const qint64 statements = CountedStatements::count;
-    ASSERT_EQ(script->shown().size(), 3);
-    Global::DropDbConnection();
-
-    QStringList files;
     // Every third statement: the narrowest stretch that matters, between a credit's write
     // and its group's mark going, is three statements long.
-    for (qint64 moment = 1; moment <= statements; moment += 3) {
-        files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment));
-        yesToEveryQuestion();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            openDataFile(files.last());
-            CountedStatements::count = 0;
-            CountedStatements::killAt = moment;
-            programcopy::CopyProgram(source, entries, true, false, {}, 1);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
-    }
+    const QStringList files = killedCopies(
+        [&] {
+            yesToEveryQuestion();
+            return programcopy::CopyProgram(source, entries, true, false, {}, 1);
+        },
+        [](qint64) { return 3; });
+    ASSERT_EQ(script->shown().size(), 3); // the clean run's questions
     int finished = 0;
     for (const QString &file : files) {
         SCOPED_TRACE(qPrintable(file));
