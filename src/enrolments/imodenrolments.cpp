@@ -26,6 +26,8 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
+
 namespace imodEnrolments {
 
 namespace {
@@ -425,7 +427,8 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
     }
 }
 
-void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo)
+void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo,
+                             const std::function<void(qint32)> &offered)
 {
     try {
         struct Charged
@@ -473,6 +476,11 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
         }
         if (charged.isEmpty())
             return;
+        // In the order they were charged: a booking moved since has a later key but keeps
+        // its first new row.
+        std::stable_sort(charged.begin(), charged.end(), [](const Charged &x, const Charged &y) {
+            return x.firstRow < y.firstRow;
+        });
         // The students' balances as imodStudents::GetStudentBalance reads one, all in one
         // statement (not one a student): one whose credit before the booking is none is not
         // asked, as OfferStudentCredit would find. Once a student has been offered, the
@@ -492,14 +500,14 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
                 balances.insert(vb::CLng(rs->value(0)),
                                 imodMoney::NetOwing(money(1), money(2), money(3), money(4)));
         }
-        QSet<qint32> offered;
+        QSet<qint32> inCredit;
         for (const Charged &c : charged) {
             const vb::Currency charges = notOffered.value(c.studentId);
             notOffered[c.studentId] -= c.charge;
-            if (!offered.contains(c.studentId)) {
+            if (!inCredit.contains(c.studentId)) {
                 if (balances.value(c.studentId) - charges >= vb::Currency())
                     continue;
-                offered.insert(c.studentId);
+                inCredit.insert(c.studentId);
             }
             // The booking as it is now: an earlier student's question may have waited while
             // another workstation moved this one (found by its first new row, at its new key
@@ -515,6 +523,8 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
                                classId == c.classId ? programId
                                                     : imodClasses::GetClassProgramId(classId),
                                charges);
+            if (offered)
+                offered(c.firstRow);
         }
     } catch (...) {
         showChargeStudentError();

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -207,16 +208,18 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
 // After the charges of new bookings written together (the ledger rows with keys in
 // (paymentsAfter, paymentsUpTo], bookings of the program's classes) were committed:
 // offers each student's credit as charging the bookings one at a time would, in the order
-// of the bookings' keys, through OfferStudentCredit: the credit before a booking is the
-// student's balance less what the student's bookings not offered yet (that booking and the
-// later ones) owe now, all their rows, so that a credit used on one booking is not offered
+// the bookings were charged (their first new rows), through OfferStudentCredit: the credit before a
+// booking is the student's balance less what the student's bookings not offered yet (that booking
+// and the later ones) owe now, all their rows, so that a credit used on one booking is not offered
 // again on the next, what a Yes leaves is offered on the next, and offers made again over
 // the same rows (after a stop) offer no credit already applied. The students' balances
 // are read in one statement: a student not in credit before any of those bookings is not
 // asked. Each booking is taken as it is when its turn comes, found by its first new row:
 // one another workstation moved while an earlier question waited is offered at its new key
 // and class, one it deleted or cancelled is offered nothing. A failure is shown ("Charge Student
-// Error") and ends the offers.
-void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo);
+// Error") and ends the offers. `offered` is called with a booking's first new row once the
+// booking has been offered its student's credit (OfferStudentCredit has returned).
+void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo,
+                             const std::function<void(qint32)> &offered = {});
 
 } // namespace imodEnrolments

@@ -368,7 +368,8 @@ void endCopy(qint32 programId)
 }
 
 // The credit questions a group of the copy owes: its row of its own (ClassID the group's
-// last class, negated) names the charges (after, up to] the group wrote.
+// last class, negated) names the charges (after, up to] the group wrote whose questions
+// are still to be asked.
 struct OwedOffers
 {
     qint32 mark = 0; // the row's ClassID
@@ -393,16 +394,26 @@ QList<OwedOffers> owedOffers(qint32 programId)
 }
 
 // Asks a group's credit questions, then takes its mark away (with the copy's marks when
-// it was the last group): a stop before that asks them again at the finish, where each
-// credit already applied is no longer offered.
+// it was the last group). The mark's first key moves past each booking once its question
+// has been answered: a stop leaves the rest to the finish, where a credit applied just
+// before the stop is not offered again.
 void offerCredits(qint32 programId, const OwedOffers &offers, bool lastGroup)
 {
-    imodEnrolments::OfferCreditOnNewCharges(programId, offers.paymentsAfter, offers.paymentsUpTo);
+    jet::Connection &db = Global::DbConnection();
+    imodEnrolments::OfferCreditOnNewCharges(
+        programId, offers.paymentsAfter, offers.paymentsUpTo, [&](qint32 firstRow) {
+            db.execute(Global::AdaptSql(
+                QStringLiteral("UPDATE ProgramCopy SET PaymentsAfter = %1 WHERE ProgramID = %2 "
+                               "AND ClassID = %3;")
+                    .arg(firstRow)
+                    .arg(programId)
+                    .arg(offers.mark)));
+        });
     Global::DbTransaction transaction;
     if (lastGroup)
         endCopy(programId);
     else
-        Global::DbConnection().execute(Global::AdaptSql(
+        db.execute(Global::AdaptSql(
             QStringLiteral("DELETE FROM ProgramCopy WHERE ProgramID = %1 AND ClassID = %2;")
                 .arg(programId)
                 .arg(offers.mark)));

@@ -188,14 +188,13 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
 // Finishes an unfinished copy from its first group not done, holding its running mark
 // (taken under the file's write lock, so that one workstation runs it). The credit
 // questions of the groups done that a stop left unasked are asked first, in the order of
-// the groups. One that another
-// workstation runs is left to it (takenOver). A failure leaves it unfinished (stage
-// Copying), to be finished or removed later.
+// the groups. One that another workstation runs is left to it (takenOver). A failure
+// leaves it unfinished (stage Copying), to be finished or removed later.
 CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction = ClassesCopiedPerTransaction);
 
 // For tests: called after each group of classes has been committed, before its credit
-// questions, with the number of the program's classes done so far. An exception it raises stops the
-// copy there, as a kill would.
+// questions, with the number of the program's classes done so far. An exception it raises
+// stops the copy there, as a kill would.
 void SetGroupHook(std::function<void(qsizetype classesDone)> hook);
 
 } // namespace programcopy

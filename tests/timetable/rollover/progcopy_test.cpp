@@ -152,10 +152,21 @@ protected:
     }
 
     // The copy `run` makes, run whole on a copy of the file to count its statements, then
-    // killed (SIGKILL) before every step(statements)-th one, each time in a child process of
-    // its own on a copy of the file: those copies. The program's connection is left closed.
+    // killed (SIGKILL) before each statement that moments(statements) numbers, each time in
+    // a child process of its own on a copy of the file: those copies. The program's
+    // connection is left closed.
     QStringList killedCopies(const std::function<programcopy::CopyOutcome()> &run,
-                             const std::function<qint64(qint64)> &step);
+                             const std::function<QList<qint64>(qint64)> &moments);
+    // Every step-th statement of the whole run.
+    static std::function<QList<qint64>(qint64)> everyStep(const std::function<qint64(qint64)> &step)
+    {
+        return [step](qint64 statements) {
+            QList<qint64> moments;
+            for (qint64 moment = 1; moment <= statements; moment += step(statements))
+                moments << moment;
+            return moments;
+        };
+    }
 
     // A credit from before the copy: a cancelled booking in the class, its charge cleared
     // and paid beyond it. Gives that booking.
@@ -1206,7 +1217,7 @@ void openDataFile(const QString &file)
 } // namespace
 
 QStringList ProgCopyTest::killedCopies(const std::function<programcopy::CopyOutcome()> &run,
-                                       const std::function<qint64(qint64)> &step)
+                                       const std::function<QList<qint64>(qint64)> &moments)
 {
     CountedStatements counted;
     auto copyOfFile = [&](const QString &name) {
@@ -1226,7 +1237,7 @@ QStringList ProgCopyTest::killedCopies(const std::function<programcopy::CopyOutc
         ADD_FAILURE() << "the copy run whole failed: " << qPrintable(whole.error.description);
         return files;
     }
-    for (qint64 moment = 1; moment <= statements; moment += step(statements)) {
+    for (const qint64 moment : moments(statements)) {
         files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment));
         const pid_t child = ::fork();
         if (child == 0) {
@@ -1259,9 +1270,9 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereIsFinishedOrRemovedWhole)
     const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
                                        QStringLiteral("10/07/2026"),  QStringLiteral("10"),
                                        QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
-    const QStringList files =
-        killedCopies([&] { return programcopy::CopyProgram(source, entries, true, true, {}, 1); },
-                     [](qint64 statements) { return std::max<qint64>(1, statements / 16); });
+    const QStringList files = killedCopies(
+        [&] { return programcopy::CopyProgram(source, entries, true, true, {}, 1); },
+        everyStep([](qint64 statements) { return std::max<qint64>(1, statements / 16); }));
     ASSERT_FALSE(files.isEmpty());
     int unfinished = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -1419,7 +1430,7 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereAndFinishedAppliesEachCreditOnce)
             yesToEveryQuestion();
             return programcopy::CopyProgram(source, entries, true, false, {}, 1);
         },
-        [](qint64) { return 3; });
+        everyStep([](qint64) { return 3; }));
     ASSERT_EQ(script->shown().size(), 3); // the clean run's questions
     int finished = 0;
     for (const QString &file : files) {
@@ -1460,6 +1471,70 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereAndFinishedAppliesEachCreditOnce)
             break;
     }
     EXPECT_GE(finished, 4);
+    Global::DropDbConnection();
+    openDataFile(dataFile);
+}
+
+// The copy killed while a question of a group waits, after earlier questions of the group
+// were answered Yes and No: its finish asks the question that waited and the later groups',
+// not those answered, and the No leaves that credit where it was.
+TEST_F(ProgCopyTest, AFinishAsksOnlyTheCreditQuestionsNotAnsweredBeforeAKill)
+{
+    const vb::Currency price(150), credit(37);
+    const qint32 level1 = addClass(source, QStringLiteral("Level 1"));
+    const qint32 level2 = addClass(source, QStringLiteral("Level 2"));
+    QHash<QString, qint32> students, old;
+    for (const char *who : {"A", "D", "E", "B"}) {
+        const QString name = QString::fromLatin1(who);
+        students[name] = addStudent(QStringLiteral("Kid"), name);
+        old[name] = creditBefore(level1, students[name], credit);
+    }
+    for (const char *who : {"A", "D", "E"})
+        addBooking(level1, students[QString::fromLatin1(who)]);
+    addBooking(level2, students[QStringLiteral("B")]);
+    const auto question = [](const char *who) {
+        return QStringLiteral("Kid %1 has a credit balance of $37.00. Do you want to apply this "
+                              "credit to this booking?")
+            .arg(QLatin1String(who));
+    };
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    qint64 whileEWaits = 0; // the statements run when E's question shows
+    const QStringList files = killedCopies(
+        [&] {
+            script.reset();
+            script = std::make_unique<ui::DialogScript>();
+            script->answer(ui::vbYes).answer(ui::vbNo);
+            script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+                whileEWaits = CountedStatements::count;
+            });
+            script->answer(ui::vbYes);
+            return programcopy::CopyProgram(source, entries, true, false, {}, 1);
+        },
+        [&](qint64) { return QList<qint64>{whileEWaits + 1}; });
+    ASSERT_EQ(files.size(), 1);
+    openDataFile(files[0]);
+    script.reset();
+    script = std::make_unique<ui::DialogScript>();
+    script->answer(ui::vbYes).answer(ui::vbYes).answer(ui::vbYes);
+    const QList<programcopy::Unfinished> copies = programcopy::UnfinishedCopies();
+    ASSERT_EQ(copies.size(), 1);
+    const programcopy::CopyOutcome outcome = programcopy::FinishCopy(copies[0].programId, 1);
+    EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+        << qPrintable(outcome.error.description);
+    QStringList shown;
+    for (const ui::ShownDialog &box : script->shown())
+        shown << box.text;
+    EXPECT_EQ(shown, (QStringList{question("E"), question("B")}));
+    EXPECT_EQ(faults(true), QStringList());
+    for (const char *who : {"A", "D", "E", "B"}) {
+        SCOPED_TRACE(who);
+        const QString name = QString::fromLatin1(who);
+        const bool no = name == QLatin1String("D");
+        EXPECT_EQ(imodEnrolments::GetBookingOwing(old[name]), no ? -credit : vb::Currency());
+        EXPECT_EQ(imodStudents::GetStudentBalance(students[name]), price - credit);
+    }
     Global::DropDbConnection();
     openDataFile(dataFile);
 }
