@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "core/centresettings.h"
+#include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/globalpaths.h"
 #include "core/globalsettings.h"
@@ -10,6 +11,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/wholefile.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
@@ -87,20 +89,27 @@ QString BackupFileName(const QString &folder, const QDateTime &at)
            QStringLiteral(".mdb");
 }
 
-bool WriteBackupMarker()
+bool WriteBackupMarker(QString *failure)
 {
+    QString path;
     try {
-        QFile marker(os::checkedPath(BackupMarkerFile()));
-        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
+        path = BackupMarkerFile();
+        QFile marker(os::checkedPath(path));
         const QByteArray text("This is an automatically generated file that indicates that a "
                               "backup is in progress. It should be deleted automatically once "
                               "the backup is completed.\r\n");
-        // Written only once the buffer has reached the file (a full disk fails there).
-        return marker.write(text) == text.size() && marker.flush();
+        // Written only once every byte has reached the file (a full disk fails there, with
+        // the system's reason).
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+            os::writeEvery(marker, text))
+            return true;
+        if (failure)
+            *failure = vb::FileNotWritten(marker).description();
     } catch (...) {
-        return false;
+        if (failure)
+            *failure = vb::FileNotWritten(path, core::currentError().description).description();
     }
+    return false;
 }
 
 void DeleteBackupMarker()

@@ -21,9 +21,10 @@ QString BackupFolder();
 QString BackupFileName(const QString &folder, const QDateTime &at);
 
 // Writes the marker file afresh; gives false when it could not, or could not write its
-// text whole (nothing is reported; a marker cut short is still there for others to see,
-// and DeleteBackupMarker removes it).
-bool WriteBackupMarker();
+// text whole, with `failure` (when given) naming the file and the system's reason as
+// vb::FileNotWritten does. Nothing is shown; a marker cut short is still there for others
+// to see, and DeleteBackupMarker removes it.
+bool WriteBackupMarker(QString *failure = nullptr);
 // Removes the marker file when it is there; failures are ignored.
 void DeleteBackupMarker();
 

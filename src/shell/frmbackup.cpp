@@ -209,7 +209,28 @@ void frmBackup::BackupNow()
 
     // An existing file at the target stays until a complete copy replaces it.
     frmLoadUp::ShowStep(QStringLiteral("Preparing Data File..."));
-    shell::WriteBackupMarker();
+    // The marker warns an open of a data file here that a backup is under way; without it
+    // the user decides, and nothing is run unless he goes on.
+    QString markerFailure;
+    if (!shell::WriteBackupMarker(&markerFailure)) {
+        ui::Hourglass::reset();
+        const int answer = ui::Dialogs::msgBox(
+            QStringLiteral("The backup could not be marked as under way: ") + markerFailure +
+                QStringLiteral(".") + vb::vbCrLf + vb::vbCrLf +
+                QStringLiteral("Without the mark, a data file opened here meanwhile is opened "
+                               "with no warning that a backup is under way. Do you want to "
+                               "back up anyway?"),
+            ui::vbYesNo + ui::vbExclamation + ui::vbDefaultButton2,
+            QStringLiteral("Backup Not Marked"));
+        if (answer != ui::vbYes) {
+            shell::DeleteBackupMarker();
+            ui::Forms::unloadByName(QStringLiteral("frmLoadUp"));
+            cmdOK->setEnabled(true);
+            cmdClose->setEnabled(true);
+            return;
+        }
+        ui::Hourglass::show();
+    }
 
     if (isTaskSelected(0)) {
         frmLoadUp::ShowStep(QStringLiteral("Validating Database Tables..."));

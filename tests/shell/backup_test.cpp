@@ -373,12 +373,78 @@ TEST_F(BackupTest, TheMarkerIsSaidWrittenOnlyWhenItsTextIsInTheFile)
         ovix::test::FileSizeLimit full(20);
         EXPECT_FALSE(shell::WriteBackupMarker());
     }
+    {
+        ovix::test::FileSizeLimit full(20);
+        QString failure;
+        EXPECT_FALSE(shell::WriteBackupMarker(&failure));
+        EXPECT_EQ(failure.toStdString(),
+                  QStringLiteral("Path/File access error: '%1' could not be written "
+                                 "(File too large)")
+                      .arg(markerFile())
+                      .toStdString());
+    }
     EXPECT_TRUE(shell::WriteBackupMarker());
     const QByteArray text = readBytes(markerFile());
     EXPECT_TRUE(text.startsWith("This is an automatically generated file")) << text.constData();
     EXPECT_TRUE(text.endsWith("once the backup is completed.\r\n")) << text.constData();
     shell::DeleteBackupMarker();
     EXPECT_FALSE(QFile::exists(markerFile()));
+}
+
+// A marker that cannot be written is told by its name and the reason before anything runs:
+// No leaves the data file, the old backup and the window as they were; Yes backs up.
+TEST_F(BackupTest, AMarkerThatCannotBeWrittenIsToldAndNothingRunsUnlessTheUserGoesOn)
+{
+    struct Case
+    {
+        int answer;
+        bool backedUp;
+    };
+    execute(dataFile(),
+            QStringLiteral("INSERT INTO Accounts (AccountNo, Name) VALUES ('1-100', 'Bank')"));
+    for (const Case c : {Case{ui::vbNo, false}, Case{ui::vbYes, true}}) {
+        SCOPED_TRACE(c.answer);
+        if (!Global::DbConnection().isOpen())
+            openDataFile();
+        endProgramCalls = 0;
+        steps.clear();
+        ASSERT_TRUE(QDir().mkpath(markerFile())); // a folder holds the marker's name
+        execute(dataFile(), QStringLiteral("UPDATE Accounts SET TaxCode = NULL"));
+        const QString target = dir.write(QStringLiteral("ibackup-old.mdb"), "the previous backup");
+        frmBackup *w = openBackupWindow(0);
+        w->lblBackupTarget->setText(target);
+        recordSteps();
+        script->answer(c.answer);
+        w->cmdOK->click();
+
+        ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("Backup Not Marked")});
+        const ui::ShownDialog box = script->shown().last();
+        EXPECT_EQ(box.text,
+                  QStringLiteral("The backup could not be marked as under way: Path/File access "
+                                 "error: '%1' could not be written (Is a directory).\r\n\r\n"
+                                 "Without the mark, a data file opened here meanwhile is opened "
+                                 "with no warning that a backup is under way. Do you want to "
+                                 "back up anyway?")
+                      .arg(markerFile()));
+        EXPECT_EQ(box.buttons, ui::vbYesNo);
+        EXPECT_EQ(isReadableDataFile(target), c.backedUp);
+        // The maintenance ran only with the backup.
+        EXPECT_NE(queryValue(dataFile(), QStringLiteral("SELECT TaxCode FROM Accounts")).isNull(),
+                  c.backedUp);
+        if (!c.backedUp) {
+            EXPECT_EQ(steps, QStringList{QStringLiteral("Preparing Data File...")});
+            EXPECT_EQ(readBytes(target), QByteArray("the previous backup"));
+            EXPECT_TRUE(Global::DbConnection().isOpen());
+            EXPECT_EQ(ui::Forms::find(QStringLiteral("frmLoadUp")), nullptr);
+            EXPECT_TRUE(w->cmdOK->isEnabled());
+            EXPECT_TRUE(w->cmdClose->isEnabled());
+            w->unload();
+        }
+        QDir(markerFile()).removeRecursively();
+        QFile::remove(target);
+        script.reset(); // one script at a time
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 TEST_F(BackupTest, OtherWorkstationsAreNamedBeforeTheRun)
