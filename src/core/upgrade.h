@@ -33,7 +33,8 @@ int VerifyDatabase();
 
 // Copies the open data file into "Backups" of the application data folder as
 // "autobackup" + the file's name without dots + "yyyymmddhhmmss" + ".mdb", at most once
-// per verification. True when a copy from this verification exists.
+// per verification. True when a copy from this verification exists; when none could be
+// made, VerifyState().AutoBackupFailure says why.
 bool AutoBackup();
 
 // State of the verification that is running: the five to-do flags, the backup, whether
@@ -49,6 +50,9 @@ struct VerifyRunState
     bool Updated62b = false;
     bool Updated62c = false;
     bool AutoBackupDone = false;
+    // Why the last backup of this verification was not made (the error's description,
+    // naming the folder or the file); empty when it was.
+    QString AutoBackupFailure;
 };
 VerifyRunState &VerifyState();
 

@@ -10,11 +10,13 @@
 #include "core/upgradesupport.h"
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
 #include "platform/ui/hourglass.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
+#include "platform/vb/strings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -371,9 +373,11 @@ void version62()
 void backupFailed()
 {
     const QString app = detail::shortAppName();
+    const QString why = VerifyState().AutoBackupFailure;
     ui::Dialogs::msgBox(
         QStringLiteral("Your data file could not be backed up and as a precaution ") + app +
-            QStringLiteral(" did not continue with the upgrade operation."),
+            QStringLiteral(" did not continue with the upgrade operation.") +
+            (why.isEmpty() ? QString() : vb::vbCrLf + vb::vbCrLf + why),
         ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
@@ -627,12 +631,23 @@ bool AutoBackup()
         const QString target = folder + QStringLiteral("autobackup") + name +
                                vb::Format(vb::Now(), QStringLiteral("yyyymmddhhmmss")) +
                                QStringLiteral(".mdb");
-        if (!QDir().mkpath(folder))
-            throw vb::Error(76);
-        Global::DbConnection().backupTo(target);
+        QString why;
+        if (!os::Folders::make(folder, &why))
+            throw vb::FolderNotFound(Global::DefaultBackupFolder(), why);
+        try {
+            Global::DbConnection().backupTo(target);
+        } catch (const jet::Error &e) {
+            // The engine's reason alone does not say which file.
+            QString why = e.description();
+            if (why.endsWith(QLatin1Char('.')))
+                why.chop(1);
+            throw vb::FileNotWritten(target, why);
+        }
         state.AutoBackupDone = true;
+        state.AutoBackupFailure.clear();
     } catch (...) {
         state.AutoBackupDone = false;
+        state.AutoBackupFailure = detail::currentFailure().description;
     }
     return state.AutoBackupDone;
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/events.h"
 #include "platform/ui/msgbox.h"
 #include "support/countedstatements.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -503,8 +504,11 @@ TEST_F(Verify, AFailedBackupStopsBeforeTheProgramsStep)
     EXPECT_EQ(result, 625) << qPrintable(seen);
     ASSERT_EQ(script.shown().size(), 1) << qPrintable(seen);
     EXPECT_EQ(script.shown()[0].title, "Oops!");
-    EXPECT_EQ(script.shown()[0].text, "Your data file could not be backed up and as a precaution "
-                                      "Ovix did not continue with the upgrade operation.");
+    EXPECT_EQ(script.shown()[0].text,
+              "Your data file could not be backed up and as a precaution Ovix did not continue "
+              "with the upgrade operation.\r\n\r\nPath not found: there is no folder '" +
+                  home() + "/Backups' (Not a directory)");
+    EXPECT_FALSE(imodData::VerifyState().AutoBackupDone);
     EXPECT_EQ(Global::CurrentUserId, "i");
     EXPECT_EQ(Global::DbConnection().columns("Bookings").size(), 11u); // done before
     EXPECT_EQ(Global::DbConnection().columns("Programs").size(), 17u); // not done
@@ -602,6 +606,28 @@ TEST_F(Verify, AutoBackupCopiesOncePerVerification)
     imodData::VerifyState() = {}; // a new verification copies again
     QFile::rename(home() + "/Backups/" + backups(home())[0], home() + "/Backups/first.mdb");
     ASSERT_TRUE(imodData::AutoBackup());
+    EXPECT_EQ(backups(home()).size(), 1);
+
+    // A disk with no room for the copy: no backup, none counted, and the reason kept for the
+    // box that stops the upgrade; the next try copies.
+    imodData::VerifyState() = {};
+    QDir(home() + "/Backups").removeRecursively();
+    QDir().mkpath(home() + "/Backups");
+    {
+        ovix::test::FileSizeLimit full(4096);
+        EXPECT_FALSE(imodData::AutoBackup());
+    }
+    EXPECT_FALSE(imodData::VerifyState().AutoBackupDone);
+    EXPECT_TRUE(QRegularExpression("^Path/File access error: '" +
+                                   QRegularExpression::escape(home()) +
+                                   "/Backups/autobackup[^']+\\.mdb' could not be written \\(Not "
+                                   "enough space on disk\\)$")
+                    .match(imodData::VerifyState().AutoBackupFailure)
+                    .hasMatch())
+        << qPrintable(imodData::VerifyState().AutoBackupFailure);
+    EXPECT_TRUE(QDir(home() + "/Backups").isEmpty());
+    ASSERT_TRUE(imodData::AutoBackup());
+    EXPECT_TRUE(imodData::VerifyState().AutoBackupFailure.isEmpty());
     EXPECT_EQ(backups(home()).size(), 1);
 }
 
