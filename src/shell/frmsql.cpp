@@ -7,6 +7,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/opensaved.h"
 #include "platform/ui/tag.h"
+#include "platform/vb/strings.h"
 #include "supportscript.h"
 
 #include <QFileInfo>
@@ -128,6 +129,9 @@ void frmSQL::cmdNow_Click()
         QStringLiteral("The Output of SELECT statements was saved to ") + exportFile;
     const QString count = QStringLiteral("There were ") + QString::number(result.errors) +
                           QStringLiteral(" errors. Some rows may not have been imported");
+    // An export the disk did not take is told by its file and the reason.
+    const QString notWritten =
+        result.exportFailure.isEmpty() ? QString() : vb::vbCrLf + vb::vbCrLf + result.exportFailure;
     if (result.errors == 0 && result.selectOutput)
         ui::Dialogs::msgBox(QStringLiteral("The file was processed with no errors. ") + saved,
                             ui::vbInformation, QStringLiteral("Done"));
@@ -135,10 +139,10 @@ void frmSQL::cmdNow_Click()
         ui::Dialogs::msgBox(QStringLiteral("The file was processed with no errors."),
                             ui::vbInformation, QStringLiteral("Yay!"));
     else if (result.selectOutput)
-        ui::Dialogs::msgBox(count + QStringLiteral(" and/or updated. ") + saved, ui::vbInformation,
-                            QStringLiteral("Done"));
+        ui::Dialogs::msgBox(count + QStringLiteral(" and/or updated. ") + saved + notWritten,
+                            ui::vbInformation, QStringLiteral("Done"));
     else
-        ui::Dialogs::msgBox(count + QStringLiteral("."), ui::vbExclamation,
+        ui::Dialogs::msgBox(count + QStringLiteral(".") + notWritten, ui::vbExclamation,
                             QStringLiteral("Oops!"));
 
     if (result.selectOutput)

@@ -21,8 +21,9 @@ namespace {
 constexpr int MaxErrors = 5000;
 
 // Writes the rows of one SELECT statement as the whole export file: the export of before stays
-// until the new one is whole at its name.
-void exportRows(const QString &statement, const QString &exportFile)
+// until the new one is whole at its name. A file that could not be written gives what
+// vb::FileNotWritten says of it; a statement that fails throws.
+QString exportRows(const QString &statement, const QString &exportFile)
 {
     jet::Recordset rs(Global::DbConnection(), statement);
     QByteArray rows;
@@ -36,7 +37,8 @@ void exportRows(const QString &statement, const QString &exportFile)
     rs.close();
     QString why;
     if (!os::writeWholeFile(exportFile, rows, &why))
-        throw vb::Error(vb::err::PermissionDenied, why);
+        return vb::FileNotWritten(exportFile, why).description();
+    return {};
 }
 
 } // namespace
@@ -171,8 +173,13 @@ SupportScriptResult RunSupportScript(const QStringList &statements, const QStrin
             continue;
         }
         try {
-            exportRows(statement, exportFile);
-            result.selectOutput = true;
+            const QString failure = exportRows(statement, exportFile);
+            if (failure.isEmpty()) {
+                result.selectOutput = true;
+            } else {
+                ++result.errors;
+                result.exportFailure = failure;
+            }
         } catch (...) {
             ++result.errors;
         }

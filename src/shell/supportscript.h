@@ -52,6 +52,9 @@ struct SupportScriptResult
 {
     int errors = 0;
     bool selectOutput = false;
+    // The last export that could not be written: the file and the system's reason
+    // (vb::FileNotWritten's description); empty when every one was.
+    QString exportFailure;
 };
 
 // Runs the statements against the open data file: action statements through

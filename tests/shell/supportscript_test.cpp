@@ -180,7 +180,8 @@ TEST_F(SupportScriptTest, FailuresAreCountedAndReported)
 }
 
 // A SELECT whose rows the disk has no room for is counted as an error and leaves the export
-// of before as it was, not removed and not a part of the new one.
+// of before as it was, not removed and not a part of the new one; the file and the reason are
+// told.
 TEST_F(SupportScriptTest, AnExportTheDiskHasNoRoomForLeavesTheOneBefore)
 {
     const QStringList small{QStringLiteral("SELECT 'before' FROM CentreInfo")};
@@ -188,11 +189,27 @@ TEST_F(SupportScriptTest, AnExportTheDiskHasNoRoomForLeavesTheOneBefore)
     const QByteArray before = readBytes(exportFile());
     ASSERT_EQ(before, QByteArray("before\r\n"));
     const QStringList large{QStringLiteral("SELECT Space(20000) & 'after' FROM CentreInfo")};
+    const QString notWritten =
+        QStringLiteral("Path/File access error: '%1' could not be written (File too large)")
+            .arg(exportFile());
     {
         ovix::test::FileSizeLimit full(8000);
         const shell::SupportScriptResult result = shell::RunSupportScript(large, exportFile());
         EXPECT_EQ(result.errors, 1);
         EXPECT_FALSE(result.selectOutput);
+        EXPECT_EQ(result.exportFailure.toStdString(), notWritten.toStdString());
+
+        // The window tells it by the file's name and the reason after the count.
+        frmSQL *w = openWindowWithScript(
+            writeScript(QStringLiteral("x"), large.first().toUtf8() + ";\r\n"));
+        w->txtPass->setText(QStringLiteral("x"));
+        script->answer(ui::vbOK);
+        w->cmdNow->click();
+        ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("Oops!")});
+        EXPECT_EQ(
+            script->shown().last().text.toStdString(),
+            ("There were 1 errors. Some rows may not have been imported.\r\n\r\n" + notWritten)
+                .toStdString());
     }
     EXPECT_EQ(readBytes(exportFile()), before);
     ASSERT_EQ(shell::RunSupportScript(large, exportFile()).errors, 0);
