@@ -1100,9 +1100,13 @@ void WriteDataFile(const QString &path, const std::function<void(jet::Connection
         QFile::remove(partial);
         throw;
     }
-    if (!os::placeWholeFile(partial, path)) {
-        throw jet::Error(jet::err::Unspecified,
-                         QStringLiteral("The file '%1' could not be written.").arg(path));
+    QString why;
+    if (!os::placeWholeFile(partial, path, &why)) {
+        throw jet::Error(
+            jet::err::Unspecified,
+            why.isEmpty()
+                ? QStringLiteral("The file '%1' could not be written.").arg(path)
+                : QStringLiteral("The file '%1' could not be written (%2).").arg(path, why));
     }
 }
 

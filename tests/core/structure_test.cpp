@@ -4,7 +4,9 @@
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace imodStructure;
 
@@ -152,10 +154,31 @@ TEST_F(Template, RefusesDuplicatesThatWindowsReportAsSuch)
               0);
 }
 
+// A file that cannot be made, or cannot be put at its name, is told with the system's reason
+// and leaves nothing behind.
 TEST_F(Template, IsNotLeftHalfMadeWhenItCannotBeWritten)
 {
-    const QString path = dir.file("missing-folder/new.md_");
-    EXPECT_THROW(CreateTemplate(path), jet::Error);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(path + ".part"));
+    QDir().mkpath(dir.file("taken.md_"));
+    dir.write("taken.md_/inside.txt", "a folder holds the name");
+    const struct
+    {
+        QString path, description;
+    } cases[] = {
+        {dir.file("missing-folder/new.md_"), ""},
+        {dir.file("taken.md_"),
+         "The file '" + dir.file("taken.md_") + "' could not be written (Is a directory)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            CreateTemplate(c.path);
+            ADD_FAILURE() << "written";
+        } catch (const jet::Error &e) {
+            if (!c.description.isEmpty())
+                EXPECT_EQ(e.description().toStdString(), c.description.toStdString());
+        }
+        EXPECT_FALSE(QFileInfo(c.path).isFile());
+        EXPECT_EQ(QDir(QFileInfo(c.path).path()).entryList({"*.part*"}, QDir::Files),
+                  QStringList());
+    }
 }
