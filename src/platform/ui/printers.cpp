@@ -217,10 +217,15 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
         const bool whole = file.open(QIODevice::ReadOnly) && size >= end.size() &&
                            file.seek(size - end.size()) && file.read(end.size()) == end;
         file.close();
-        if (!whole || !os::placeWholeFile(partial, path))
+        // The PDF writer tells no reason for a file cut short; putting it at its name does.
+        QString why;
+        if (!whole || !os::placeWholeFile(partial, path, &why)) {
+            if (why.isEmpty())
+                why = QStringLiteral("the disk may be full");
             throw vb::Error(75, QStringLiteral("The PDF file \"%1\" could not be written whole "
-                                               "(the disk may be full); nothing was printed")
-                                    .arg(QDir::toNativeSeparators(path)));
+                                               "(%2); nothing was printed")
+                                    .arg(QDir::toNativeSeparators(path), why));
+        }
     }
 }
 

@@ -25,8 +25,8 @@
 #include <QPrinterInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -34,6 +34,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -471,18 +472,42 @@ TEST(Printers, APdfFileCutShortFailsThePrint)
     };
     const QByteArray before = "%PDF-1.4 the receipt printed last week\n%%EOF\n";
     const QString cut = dir.file("cut.pdf"), kept = dir.write("kept.pdf", before);
-    for (const QString &path : {cut, kept}) {
+    // A folder at the name: the file is whole but cannot be put there, and the system says why.
+    const QString folder = dir.file("folder.pdf");
+    dir.write("folder.pdf/inside.txt", "a folder holds the name");
+    const struct
+    {
+        QString path;
+        bool full;
+        QString why;
+    } cases[] = {
+        {cut, true, "the disk may be full"},
+        {kept, true, "the disk may be full"},
+        {folder, false, "Is a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         long failed = 0;
+        QString description;
         {
-            ovix::test::FileSizeLimit full(1000);
+            std::optional<ovix::test::FileSizeLimit> full;
+            if (c.full)
+                full.emplace(1000);
             try {
-                print(path);
+                print(c.path);
             } catch (const vb::Error &e) {
                 failed = e.number();
+                description = e.description();
             }
         }
-        EXPECT_EQ(failed, 75) << qPrintable(path);
+        EXPECT_EQ(failed, 75);
+        EXPECT_EQ(description.toStdString(),
+                  QStringLiteral("The PDF file \"%1\" could not be written whole (%2); nothing "
+                                 "was printed")
+                      .arg(c.path, c.why)
+                      .toStdString());
     }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFile::exists(cut));
     QFile old(kept);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
