@@ -19,9 +19,9 @@ void SystemLibrary::put(const std::vector<void *> &addresses)
 bool SystemLibrary::load()
 {
     const std::lock_guard lock(m_lock);
-    if (m_state.tried)
-        return m_state.loaded;
-    m_state.tried = true;
+    if (m_state.loaded)
+        return true;
+    m_state.failure.clear();
     // Every symbol the library needs bound now: one its own dependencies lack fails the load
     // here rather than ending the program at a call.
     void *handle = dlopen(m_state.file.constData(), RTLD_NOW | RTLD_LOCAL);

@@ -15,8 +15,9 @@ namespace os {
 // loader before main(): the program's start waits neither for it nor for the libraries it
 // brings. The program does not link it; it names each function it calls, and the load takes
 // them all or none, so that no call can reach a function that is not there. The load is made
-// once, by whichever thread asks first (the others wait for its answer); a library loaded is
-// never unloaded, one that could not be is not tried again.
+// by whichever thread asks first (the others wait for its answer); a library loaded is never
+// unloaded. One that could not be is tried again at the next use, so that a library installed
+// meanwhile is found without the program's restart.
 class SystemLibrary
 {
 public:
@@ -39,10 +40,11 @@ public:
     SystemLibrary(const SystemLibrary &) = delete;
     SystemLibrary &operator=(const SystemLibrary &) = delete;
 
-    // Loads the library and takes its functions at the first call; whether they are there.
+    // Loads the library and takes its functions at the first call, and at each call after one
+    // that failed; whether they are there.
     bool load();
-    // Why the library could not be loaded, in the dynamic loader's words (or the function
-    // it lacks); empty while it has not failed.
+    // Why the library could not be loaded at the last try, in the dynamic loader's words (or
+    // the function it lacks); empty while it has not failed or once it has been loaded.
     QString failure() const;
     QByteArray file() const;
 
@@ -66,7 +68,6 @@ private:
     struct State
     {
         QByteArray file;
-        bool tried = false;
         bool loaded = false;
         QString failure;
         std::vector<void *> addresses;

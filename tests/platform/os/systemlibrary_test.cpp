@@ -1,6 +1,9 @@
 #include "platform/os/systemlibrary.h"
 #include "support/tempdir.h"
 
+#include <QFile>
+#include <cmath>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +73,28 @@ TEST(SystemLibrary, AnOverrideEndsWithTheLibraryBack)
     }
     EXPECT_TRUE(library.load());
     EXPECT_TRUE(library.failure().isEmpty());
+    ASSERT_TRUE(cosine);
+    EXPECT_EQ(cosine(0.0), 1.0);
+}
+
+// A library that could not be loaded is looked for again at the next use: one put in place
+// meanwhile (installed while the program runs) is taken then, and the failure goes with it.
+TEST(SystemLibrary, ALibraryPutInPlaceAfterAFailedLoadIsTakenAtTheNextUse)
+{
+    ovix::test::TempDir dir;
+    Dl_info real{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(static_cast<Cosine *>(&::cos)), &real), 0);
+    const QString file = dir.file(QStringLiteral("libovixian-later.so.6"));
+    Cosine *cosine = nullptr;
+    os::SystemLibrary library(QFile::encodeName(file),
+                              {os::SystemLibrary::function("cos", cosine)});
+    EXPECT_FALSE(library.load());
+    EXPECT_TRUE(library.failure().contains(file)) << library.failure().toStdString();
+    EXPECT_EQ(cosine, nullptr);
+
+    ASSERT_TRUE(QFile::link(QFile::decodeName(real.dli_fname), file));
+    EXPECT_TRUE(library.load());
+    EXPECT_TRUE(library.failure().isEmpty()) << library.failure().toStdString();
     ASSERT_TRUE(cosine);
     EXPECT_EQ(cosine(0.0), 1.0);
 }

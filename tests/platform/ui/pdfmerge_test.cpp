@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -91,6 +92,30 @@ TEST(PdfMerge, ALibraryThatCannotBeLoadedFailsTheJoinSayingWhich)
     EXPECT_TRUE(ui::MergePdfFiles(inputs, merged));
     EXPECT_TRUE(ui::PdfLibraryFailure().isEmpty());
     EXPECT_TRUE(QFile::exists(merged));
+}
+
+// A join that could not load qpdf does not keep the program from finding it later: a
+// library installed after the failure is loaded at the next join, which says nothing of
+// the earlier failure.
+TEST(PdfMerge, ALibraryInstalledAfterAFailedJoinIsLoadedAtTheNext)
+{
+    ovix::test::TempDir dir;
+    Dl_info real{};
+    ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, "qpdf_init"), &real), 0);
+    const QStringList inputs = {writePdf(dir, QStringLiteral("First"), 1)};
+    const QString merged = dir.file(QStringLiteral("merged.pdf"));
+    const QString later = dir.file(QStringLiteral("libqpdf-later.so"));
+    const os::SystemLibrary::Override notYet(ui::PdfLibrary(), QFile::encodeName(later));
+    EXPECT_FALSE(ui::MergePdfFiles(inputs, merged));
+    EXPECT_TRUE(ui::PdfLibraryFailure().contains(later)) << ui::PdfLibraryFailure().toStdString();
+    EXPECT_FALSE(QFile::exists(merged));
+
+    ASSERT_TRUE(QFile::link(QFile::decodeName(real.dli_fname), later));
+    EXPECT_TRUE(ui::MergePdfFiles(inputs, merged));
+    EXPECT_TRUE(ui::PdfLibraryFailure().isEmpty()) << ui::PdfLibraryFailure().toStdString();
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(merged), QPdfDocument::Error::None);
+    EXPECT_EQ(doc.pageCount(), 1);
 }
 
 // Files as other producers write them: Qt's writer, and files rewritten with object
