@@ -4,9 +4,6 @@
 #include "platform/vb/error.h"
 #include "sampledata.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <string>
 
 namespace SampleData {
@@ -115,17 +112,6 @@ bool WriteSampleCertificateTemplate(const QString &path)
             throw;
         return false;
     }
-}
-
-QString InstallSampleCertificateTemplate(const QString &folder)
-{
-    const QString letters = QDir(folder).filePath(QStringLiteral("Letters"));
-    const QString path = QDir(letters).filePath(SampleCertificateTemplateName);
-    if (QFile::exists(path))
-        return path;
-    if (!QDir().mkpath(letters) || !WriteSampleCertificateTemplate(path))
-        return QString();
-    return path;
 }
 
 } // namespace SampleData

@@ -42,11 +42,8 @@ QString InstallSampleFile(const QString &appDataFolder);
 // fields are the certificate data file's columns for a stream of ten columns (Name,
 // Cert, Pass1 to Pass10, NextA1 to NextA10, Comment, Instructor).
 inline const QString SampleCertificateTemplateName = QStringLiteral("Sample certificate.dotx");
-// Writes it at path (replacing a file there once complete); false when it cannot.
+// Writes it at path (replacing a file there once complete); false when it cannot. The
+// program installs it as written here at its build (shell/resources.cmake).
 bool WriteSampleCertificateTemplate(const QString &path);
-// The sample certificate template in the "Letters" folder of the given folder (made
-// when missing), written when missing. Gives its path, or the empty text when it
-// could not be written.
-QString InstallSampleCertificateTemplate(const QString &folder);
 
 } // namespace SampleData

@@ -4,7 +4,6 @@
 #include "core/imodlanguage.h"
 #include "core/imodvista.h"
 #include "core/structure.h"
-#include "platform/office/docxmerge.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/os/wholefile.h"
@@ -50,29 +49,25 @@ bool installPicture(const QString &path, const QImage &image)
     return ImageProcessor::WriteBitmap(image, path, os::AtTheName::Keep);
 }
 
-// The sample letter templates: the name in the "Letters" folder and the resource
-// holding its main document.
+// The sample letter templates: the name in the "Letters" folder and the package built in
+// (resources.cmake), written as it is, without the office files' library.
 const struct
 {
     const char *name, *resource;
 } SampleLetters[] = {
-    {"Letters/Sample letter.dotx", ":/shell/letters/sample-letter.xml"},
-    {"Letters/Sample statement.dotx", ":/shell/letters/sample-statement.xml"},
+    {"Letters/Sample letter.dotx", ":/shell/letters/sample-letter.dotx"},
+    {"Letters/Sample statement.dotx", ":/shell/letters/sample-statement.dotx"},
+    {"Letters/Sample certificate.dotx", ":/shell/letters/sample-certificate.dotx"},
 };
 
+// Written whole when missing (an existing one stays); the folder made first.
 bool installLetter(const QString &path, const QString &resource)
 {
-    if (QFile::exists(path))
+    if (QFileInfo::exists(path))
         return true;
-    QFile xml(resource);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !xml.open(QIODevice::ReadOnly))
-        return false;
-    try {
-        office::WriteWordTemplate(path, xml.readAll());
-        return true;
-    } catch (...) {
-        return false;
-    }
+    QFile package(resource);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && package.open(QIODevice::ReadOnly) &&
+           os::writeWholeFile(path, package.readAll(), nullptr, os::AtTheName::Keep);
 }
 
 } // namespace
@@ -86,7 +81,7 @@ const QStringList &SupportFileNames()
         QStringLiteral("confslip.bmp"),
         QString::fromLatin1(SampleLetters[0].name),
         QString::fromLatin1(SampleLetters[1].name),
-        QStringLiteral("Letters/") + SampleData::SampleCertificateTemplateName,
+        QString::fromLatin1(SampleLetters[2].name),
     };
     return names;
 }
@@ -118,8 +113,6 @@ QStringList InstallApplicationFiles()
             failed << QString::fromLatin1(letter.name);
     if (SampleData::InstallSampleFile(folder).isEmpty())
         failed << QStringLiteral("sample.mdb");
-    if (SampleData::InstallSampleCertificateTemplate(folder).isEmpty())
-        failed << QStringLiteral("Letters/") + SampleData::SampleCertificateTemplateName;
     return failed;
 }
 

@@ -354,8 +354,8 @@ TEST_F(SampleFile, HoldsACertificateLayoutForItsLevels)
 TEST(SampleData, TheSampleCertificateTemplateNamesTheDataFileColumns)
 {
     ovix::test::TempDir dir;
-    const QString path = SampleData::InstallSampleCertificateTemplate(dir.path());
-    ASSERT_EQ(path, dir.path() + "/Letters/Sample certificate.dotx");
+    const QString path = dir.file("Sample certificate.dotx");
+    ASSERT_TRUE(SampleData::WriteSampleCertificateTemplate(path));
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     ASSERT_TRUE(zip);
@@ -376,11 +376,6 @@ TEST(SampleData, TheSampleCertificateTemplateNamesTheDataFileColumns)
         expected << QStringLiteral("Pass%1").arg(k) << QStringLiteral("NextA%1").arg(k);
     expected << "Comment" << "Instructor" << "Cert";
     EXPECT_EQ(fields, expected);
-    // An existing file is kept.
-    QFile::remove(path);
-    QFile(path).open(QIODevice::WriteOnly);
-    EXPECT_EQ(SampleData::InstallSampleCertificateTemplate(dir.path()), path);
-    EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
 TEST(SampleData, OneSeedGivesOneFile)

@@ -6,6 +6,8 @@
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
 #include "platform/jet/connection.h"
+#include "platform/office/package.h"
+#include "platform/os/systemlibrary.h"
 #include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/timer.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
+#include "sampledata/sampledata.h"
 #include "shell/appfiles.h"
 #include "shell/dataloader.h"
 #include "shell/frmloadup.h"
@@ -24,22 +27,24 @@
 #include "support/restore.h"
 #include "support/screenshot.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
-#include <QScopeGuard>
-#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <sqlite3.h>
 #include <csignal>
+#include <map>
+#include <sqlite3.h>
+#include <string>
 
 using ui::Forms;
 
@@ -389,6 +394,50 @@ TEST_F(StartupTest, FirstStartShowsTheDataFileWindow)
     EXPECT_FALSE(QFile::exists(homeFile("DataPath.txt")));
     EXPECT_TRUE(script->shown().isEmpty());
     ovix::test::saveScreenshot(open, QStringLiteral("frmOpen"));
+}
+
+// The sample letters and the certificate are built in as packages: a first start writes them
+// as they are, the office files' library not loaded for them; the certificate is the package
+// its writer makes, and a template already there stays as it is.
+TEST_F(StartupTest, TheSampleLettersAreWrittenWithoutTheOfficeFilesLibrary)
+{
+    const QStringList names = {"Sample letter.dotx", "Sample statement.dotx",
+                               "Sample certificate.dotx"};
+    {
+        const os::SystemLibrary::Override none(office::PackageLibrary(), "libovixian-none.so.5");
+        EXPECT_TRUE(shell::InstallApplicationFiles().isEmpty());
+    }
+    const auto parts = [](const QString &path) {
+        QFile file(path);
+        std::vector<office::PackagePart> read;
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(office::ReadPackage(file.readAll(), read), office::PackageRead::Ok)
+            << path.toStdString();
+        std::map<std::string, std::string> byName;
+        for (const office::PackagePart &part : read)
+            byName[part.name] = part.data;
+        return byName;
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const auto written = parts(homeFile("Letters/" + name));
+        ASSERT_TRUE(written.count("word/document.xml"));
+        EXPECT_TRUE(written.at("word/document.xml").find("<w:body>") != std::string::npos);
+    }
+    const QString fresh = dir.path() + "/fresh.dotx";
+    ASSERT_TRUE(SampleData::WriteSampleCertificateTemplate(fresh));
+    EXPECT_EQ(parts(homeFile("Letters/Sample certificate.dotx")), parts(fresh));
+
+    for (const QString &name : names) {
+        QFile mine(homeFile("Letters/" + name));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mine.write("mine");
+    }
+    EXPECT_TRUE(shell::InstallApplicationFiles().isEmpty());
+    for (const QString &name : names)
+        EXPECT_EQ(fingerprint(homeFile("Letters/" + name)),
+                  QCryptographicHash::hash("mine", QCryptographicHash::Sha256))
+            << name.toStdString();
 }
 
 // "N" in the data path file loads the remembered file without ever showing the

@@ -111,7 +111,7 @@ const Allowed allowed[] = {
     {"src/platform/office/docxmerge.cpp", "doc.save(writer,", "into a writer in memory"},
     {"src/platform/office/workbookfile.cpp", "doc.save(out,", "into a stream in memory"},
     {"src/core/imageprocessor.cpp", "image.save(&buffer,", "into a buffer in memory"},
-    {"src/shell/appfiles.cpp", "QFile xml(resource)", "a resource built into the program"},
+    {"src/shell/appfiles.cpp", "QFile package(resource)", "a resource built into the program"},
     {"src/core/imodlanguage.cpp", "QFile resource(QStringLiteral(\":/core/Language.ini\"))",
      "a resource built into the program"},
     {"src/shell/frmparent.cpp", "QFile guide(QStringLiteral(\":/shell/Ovix_Manual.pdf\"))",
