@@ -12,6 +12,7 @@
 #include "support/screenshot.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -215,8 +216,8 @@ TEST_F(CertWindow, FindFileShowsTheTemplateChooser)
 TEST_F(CertWindow, SaveMergesTheCertificatesIntoTheTemplate)
 {
     merging = true;
-    const QString sample = SampleData::InstallSampleCertificateTemplate(dir.path());
-    ASSERT_FALSE(sample.isEmpty());
+    const QString sample = QDir(dir.path()).filePath(SampleData::SampleCertificateTemplateName);
+    ASSERT_TRUE(SampleData::WriteSampleCertificateTemplate(sample));
     frmCertificates *w = open();
     chooseAll(w, sample);
     ovix::test::Desktop opened;
@@ -243,8 +244,8 @@ TEST_F(CertWindow, SaveMergesTheCertificatesIntoTheTemplate)
 TEST_F(CertWindow, TheMailMergesOwnProcedureMergesTheCertificates)
 {
     mailmerge::RegisterMailMergeWindows();
-    const QString sample = SampleData::InstallSampleCertificateTemplate(dir.path());
-    ASSERT_FALSE(sample.isEmpty());
+    const QString sample = QDir(dir.path()).filePath(SampleData::SampleCertificateTemplateName);
+    ASSERT_TRUE(SampleData::WriteSampleCertificateTemplate(sample));
     frmCertificates *w = open();
     chooseAll(w, sample);
     ovix::test::Desktop opened;
