@@ -314,7 +314,7 @@ int frmPayments::widestGridInArea()
     return grid->width() + std::max(room, 0);
 }
 
-void frmPayments::Load_Students()
+bool frmPayments::FillPayerList()
 {
     ui::Hourglass::show();
     const QString remembered = cbo->text();
@@ -336,14 +336,26 @@ void frmPayments::Load_Students()
                                 .arg(e.description)
                                 .arg(e.number),
                             ui::vbCritical, QStringLiteral("Oops!"));
-        return;
+        return false;
     }
     cbo->setText(remembered);
     ui::Hourglass::reset();
+    return true;
+}
+
+void frmPayments::Load_Students()
+{
+    if (!FillPayerList())
+        return;
     // Only a text that is an entry of the new list adds its payer again: a text of
     // another form (the option was switched) or a part of a name adds nothing.
-    if (!remembered.isEmpty() && cbo->listIndex() != -1)
+    if (!cbo->text().isEmpty() && cbo->listIndex() != -1)
         AddToList(cbo->list(cbo->listIndex()));
+}
+
+void frmPayments::RefreshPayerList()
+{
+    FillPayerList();
 }
 
 void frmPayments::LoadEmployees()

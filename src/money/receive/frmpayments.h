@@ -34,6 +34,9 @@ public:
     // Fills the payer pick list in the chosen form; the text in the box is put back
     // and, when it is an entry of the list, that payer is added.
     Q_INVOKABLE void Load_Students();
+    // Fills the payer pick list again for a person saved elsewhere: the text in the box,
+    // the chosen payers and the grid stay as they are.
+    Q_INVOKABLE void RefreshPayerList();
     // Adds the payer a pick-list text names: a student, or with "Invoice Ref" a
     // family reference "Fn" (the family row and its members).
     Q_INVOKABLE void AddToList(const QString &StringText);
@@ -90,6 +93,9 @@ protected:
 
 private:
     void Form_Load();
+    // The pick list filled in the chosen form, the text in the box put back; false (after
+    // the message) when it could not be read.
+    bool FillPayerList();
     void SetUpGrid();
     // The grid, and so the window, as wide as its columns (Pay Now shows last of all), at
     // most `most` wide.

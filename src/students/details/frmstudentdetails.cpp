@@ -1067,6 +1067,10 @@ bool frmStudentDetails::cmdSave_Click()
         } catch (...) {
         }
     }
+    // Receive Payments lists the saved name too; its chosen payers and grid stay.
+    for (ui::Form *f : ui::Forms::all())
+        if (f->name() == QLatin1String("frmPayments"))
+            guarded([f] { ui::callByName(f, QStringLiteral("RefreshPayerList")); });
     raise();
     return true;
 }

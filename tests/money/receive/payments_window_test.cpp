@@ -24,6 +24,7 @@
 #include "reports/forms/frmrptreceipt.h"
 #include "reports/forms/register.h"
 #include "shell/frmcalc.h"
+#include "students/details/frmstudentdetails.h"
 #include "students/imodstudents.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
@@ -517,6 +518,70 @@ TEST_F(PaymentsWindow, TheChosenEntryAddsItsOwnStudent)
     ASSERT_EQ(w->grid->rows(), 3);
     EXPECT_EQ(cell(w, 2, 2), first + QStringLiteral(" Fox"));
     EXPECT_EQ(w->txtOwing->text(), QStringLiteral("$105.00"));
+}
+
+// A student saved in his record while the window is open is in its pick list at once, in
+// the form chosen; the payer chosen, the grid and the totals stay as they were.
+TEST_F(PaymentsWindow, AStudentSavedElsewhereIsListedAndTheChosenPayerStays)
+{
+    const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
+    const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    owing(anna, Currency(100));
+    const struct
+    {
+        bool firstLast;
+        qint32 id; // 0: a new student
+        const char *first;
+        const char *last;
+        const char *was; // the entry the student had
+    } cases[] = {{false, 0, "Mia", "O'Neil \"Q\" <b>&", nullptr},
+                 {true, tom, "Tomas", "Lee", "Tom Lee"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        frmPayments *w = openOn(anna);
+        ASSERT_NE(w, nullptr);
+        if (c.firstLast)
+            w->optFL->click();
+        const QString chosen = w->cbo->text();
+        const auto cells = [w] {
+            QStringList all;
+            for (int r = 0; r < w->grid->rows(); ++r)
+                for (int col = 0; col < w->grid->cols(); ++col)
+                    all << w->grid->textMatrix(r, col);
+            return all;
+        };
+        const QStringList before = cells();
+        ASSERT_EQ(w->grid->rows(), 2);
+
+        auto *record = ui::Forms::create<frmStudentDetails>();
+        record->LoadUp(c.id, nullptr, QString());
+        if (c.id != 0)
+            record->Edit_Me();
+        record->setFieldText(1, QString::fromUtf8(c.first));
+        record->setFieldText(2, QString::fromUtf8(c.last));
+        ASSERT_TRUE(record->cmdSave_Click());
+        const qint32 id = record->fieldText(0).toInt();
+        record->unload();
+
+        const QString first = QString::fromUtf8(c.first), last = QString::fromUtf8(c.last);
+        const QString entry =
+            (c.firstLast ? first + QLatin1Char(' ') + last : last + QStringLiteral(", ") + first) +
+            QStringLiteral(" (SID#%1)").arg(id);
+        QStringList listed;
+        for (int i = 0; i < w->cbo->count(); ++i)
+            listed << w->cbo->list(i);
+        EXPECT_TRUE(listed.contains(entry)) << entry.toStdString();
+        if (c.was) {
+            const QString was = QString::fromUtf8(c.was) + QStringLiteral(" (SID#%1)").arg(id);
+            EXPECT_FALSE(listed.contains(was)) << c.was;
+        }
+        EXPECT_EQ(w->cbo->text(), chosen);
+        EXPECT_EQ(cells(), before);
+        EXPECT_EQ(w->txtOwing->text(), QStringLiteral("$100.00"));
+        EXPECT_TRUE(script->shown().isEmpty())
+            << titles(*script).join(QLatin1Char('|')).toStdString();
+        w->unload();
+    }
 }
 
 TEST_F(PaymentsWindow, CellEditsWriteBackAndRecalculate)
