@@ -519,6 +519,13 @@ void frmCentreInfo::cmdOK_Click()
             return;
         }
     }
+    // A port no send could use is refused here, not first when a message is sent.
+    if (const QString fault = EmailPortFault(texts.value(QStringLiteral("txtEmailPort"))->text());
+        !fault.isEmpty()) {
+        ui::Dialogs::msgBox(fault + QStringLiteral(". Please try again."), ui::vbExclamation,
+                            QStringLiteral("Oops!"));
+        return;
+    }
 
     // Only what the user changed is written: the other settings keep what is stored,
     // also what another workstation wrote meanwhile (the receipt counter, the last user).

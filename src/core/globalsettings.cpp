@@ -200,3 +200,28 @@ void GlobalSettings::setSettings(const QVariant &idOrName, const QVariant &value
 {
     m_values->setItem(idOrName, value);
 }
+
+EmailPort EmailPortOf(const QString &setting)
+{
+    const QString t = setting.trimmed();
+    if (t.isEmpty())
+        return {};
+    bool ok = false;
+    const qlonglong port = t.toLongLong(&ok);
+    if (!ok)
+        return {0, EmailPort::NotWholeNumber};
+    if (port < 1 || port > 65535)
+        return {0, EmailPort::OutOfRange};
+    return {int(port)};
+}
+
+QString EmailPortFault(const QString &setting)
+{
+    switch (EmailPortOf(setting).problem) {
+    case EmailPort::None: return {};
+    case EmailPort::NotWholeNumber:
+        return QStringLiteral("The outgoing email port \"%1\" is not a whole number").arg(setting);
+    case EmailPort::OutOfRange: break;
+    }
+    return QStringLiteral("The outgoing email port \"%1\" is not between 1 and 65535").arg(setting);
+}

@@ -80,6 +80,19 @@ enum : int {
 };
 } // namespace CentreSettingIds
 
+// The outgoing e-mail port setting as a number: 25 when empty; otherwise the whole number it
+// holds, which must lie from 1 to 65535.
+struct EmailPort
+{
+    enum Problem { None, NotWholeNumber, OutOfRange };
+    int number = 25;
+    Problem problem = None;
+};
+EmailPort EmailPortOf(const QString &setting);
+// What is wrong with a port setting, as a sentence without its full stop
+// ("The outgoing email port "25x" is not a whole number"); empty when it is a port.
+QString EmailPortFault(const QString &setting);
+
 // The centre's settings: the first CentreInfo row in memory, by id (1 to 66) or
 // by column name (spelt exactly), with the program's own three values beside it.
 // Values are the column values as read (Null as a null QVariant). A setting that

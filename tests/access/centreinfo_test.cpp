@@ -85,7 +85,7 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
 {
     struct Case
     {
-        int field;
+        int field; // txtField's index, or -1 for the outgoing port
         const char *text;
         const char *message;
     } cases[] = {
@@ -110,23 +110,31 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
         {37, "(0.01)",
          "The currency amount you entered for the joining fee amount is invalid. "
          "Please try again."},
+        // A port no message could be sent through.
+        {-1, "25x5", "The outgoing email port \"25x5\" is not a whole number. Please try again."},
+        {-1, "70000",
+         "The outgoing email port \"70000\" is not between 1 and 65535. Please try again."},
     };
     frmCentreInfo *w = open();
     w->txtField[0]->setText(QStringLiteral("Typed Name"));
+    QLineEdit *port = w->texts.value("txtEmailPort");
     for (const Case &c : cases) {
         w->txtField[17]->setText(QStringLiteral("5"));
         w->txtField[21]->setText(QStringLiteral("12"));
         w->txtField[37]->setText(QStringLiteral("$0.00"));
-        w->txtField[c.field]->setText(QString::fromLatin1(c.text));
+        port->setText(QStringLiteral("587"));
+        QLineEdit *box = c.field < 0 ? port : w->txtField[c.field];
+        box->setText(QString::fromLatin1(c.text));
         script->answer(ui::vbOK);
         w->cmdOK_Click();
         EXPECT_EQ(script->shown().last().text, c.message);
         EXPECT_EQ(script->shown().last().title, "Oops!");
         EXPECT_EQ(loaded(QStringLiteral("frmCentreInfo")), w);
-        EXPECT_EQ(w->txtField[c.field]->text(), c.text);
+        EXPECT_EQ(box->text(), c.text);
     }
     EXPECT_EQ(w->txtField[0]->text(), "Typed Name");
     EXPECT_NE(stored("CentreName").toString(), "Typed Name");
+    EXPECT_NE(stored("EmailOutgoingPort").toString(), "587");
 }
 
 // A save the file refuses (another workstation holds it past the wait) is told, stores

@@ -70,20 +70,6 @@ QString AddAttachments(const QString &current, const QStringList &paths)
     return out;
 }
 
-Port PortOf(const QString &setting)
-{
-    const QString t = setting.trimmed();
-    if (t.isEmpty())
-        return {};
-    bool ok = false;
-    const qlonglong port = t.toLongLong(&ok);
-    if (!ok)
-        return {0, Port::NotWholeNumber};
-    if (port < 1 || port > 65535)
-        return {0, Port::OutOfRange};
-    return {int(port)};
-}
-
 QString ChoosablePeopleSql(PeopleFilter filter)
 {
     QString filterText;

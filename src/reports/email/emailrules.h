@@ -49,16 +49,6 @@ QString FormatMessageBody(const QString &text, bool html);
 // The attachment box after files were added, ";" between paths.
 QString AddAttachments(const QString &current, const QStringList &paths);
 
-// The port setting as a number: 25 when empty; otherwise the whole number it holds, which
-// must lie from 1 to 65535.
-struct Port
-{
-    enum Problem { None, NotWholeNumber, OutOfRange };
-    int number = 25;
-    Problem problem = None;
-};
-Port PortOf(const QString &setting);
-
 // The chooser's filter buttons.
 enum class PeopleFilter { Students, Employees, All };
 

@@ -232,15 +232,12 @@ void frmEmail::cmdSend_Click()
         return;
     }
     const QString portSetting = setting(CentreSettingIds::EmailOutgoingPort);
-    const reports::email::Port port = reports::email::PortOf(portSetting);
-    if (port.problem != reports::email::Port::None) {
-        ui::Dialogs::msgBox(
-            QStringLiteral("The outgoing email port \"%1\" %2. Please enter it in the Email tab "
-                           "of the Global Settings window.")
-                .arg(portSetting, port.problem == reports::email::Port::OutOfRange
-                                      ? QStringLiteral("is not between 1 and 65535")
-                                      : QStringLiteral("is not a whole number")),
-            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
+    const EmailPort port = EmailPortOf(portSetting);
+    if (port.problem != EmailPort::None) {
+        ui::Dialogs::msgBox(EmailPortFault(portSetting) +
+                                QStringLiteral(". Please enter it in the Email tab of the Global "
+                                               "Settings window."),
+                            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
         return;
     }
     const QString attachments = txtAttach->text().trimmed();
