@@ -47,6 +47,10 @@ std::optional<Refusal> CheckEntries(const ClassEntries &e)
         return Refusal{SaveOops, QStringLiteral("You must enter a level name")};
     if (e.time.isEmpty())
         return Refusal{SaveOops, QStringLiteral("You must enter a time for this class")};
+    // Read as the save reads it: a time it cannot take is told here, before any question.
+    if (!vb::IsDate(e.time))
+        return Refusal{SaveOops,
+                       QStringLiteral("The time you entered for this class is not a time")};
     // A class keeps an instructor: without one it would drop out of the class search.
     const bool anyInstructor =
         std::any_of(e.instructors.begin(), e.instructors.end(), [](qint32 id) { return id != 0; });
