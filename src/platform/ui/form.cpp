@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -338,8 +340,25 @@ bool Form::event(QEvent *event)
 {
     // Windows inside the MDI area are told of activation by the MDI host.
     if (event->type() == QEvent::WindowActivate && !m_subWindow && isWindow())
-        onActivate();
+        activated();
     return QWidget::event(event);
+}
+
+void Form::activated()
+{
+    if (!answeringInsideEngineWork()) {
+        onActivate();
+        return;
+    }
+    if (std::exchange(m_activationHeld, true))
+        return;
+    whenOutOfWork([form = QPointer<Form>(this)] {
+        if (!form)
+            return;
+        form->m_activationHeld = false;
+        if (form->isLoaded())
+            form->onActivate();
+    });
 }
 
 void Form::setDefaultButton(QPushButton *button)

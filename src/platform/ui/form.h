@@ -113,7 +113,12 @@ protected:
 private:
     friend class MdiHost;
     friend class LongAction;
-    void activated() { onActivate(); }
+    // The window comes in front (the window system's activation, the MDI area's): its
+    // activation step runs. Come while the program answers from inside the data engine's
+    // work, it runs once that work has returned, once however often the window came in front
+    // meanwhile: a statement begun there is refused (the engine's connection is in the
+    // middle of one), and the step reads the file (a list read again).
+    void activated();
     // What Escape presses: the cancel button, else a "Cancel" of the window's own.
     QAbstractButton *escapeButton();
     // Sizes the MDI frame so that the window inside it is client large.
@@ -134,6 +139,7 @@ private:
     bool m_cancelByCaption = true;
     LongAction *m_action = nullptr;
     bool m_closeHeld = false;
+    bool m_activationHeld = false;
     CloseReason m_heldCloseReason = CloseReason::Code;
 };
 

@@ -316,6 +316,55 @@ TEST_F(FormsTest, AWindowClosedWhileItsOwnStepLetsEventsThroughGoesOnceTheStepRe
     }
 }
 
+// A window brought to the front while the program answers from inside the data engine's work
+// (a statement whose requests cross a slow link) runs its activation step once that work has
+// returned, once however often it came to the front meanwhile: the step may read the file,
+// which the engine's connection, in the middle of a statement, refuses. On its own or in the
+// area.
+TEST_F(FormsTest, AWindowBroughtToTheFrontWhileTheEngineAnswersIsActivatedOnceTheWorkReturns)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    for (const bool inArea : {false, true}) {
+        SCOPED_TRACE(inArea ? "in the area" : "on its own");
+        auto *window = openRecord("1");
+        auto *other = ui::Forms::create<frmOther>();
+        for (ui::Form *f : {static_cast<ui::Form *>(window), static_cast<ui::Form *>(other)}) {
+            f->setMdiChild(inArea);
+            f->showForm();
+        }
+        const auto toFront = [&](ui::Form *f) {
+            if (inArea) {
+                area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(f->frame()));
+            } else {
+                QEvent activate(QEvent::WindowActivate);
+                QCoreApplication::sendEvent(f, &activate);
+            }
+        };
+        toFront(other);
+        window->steps.clear();
+        QStringList stepsInside{QStringLiteral("not answered")};
+        QMetaObject::invokeMethod(
+            window,
+            [&] {
+                toFront(window);
+                toFront(other);
+                toFront(window);
+                stepsInside = window->steps;
+            },
+            Qt::QueuedConnection);
+        ui::answerInsideEngineWork();
+        EXPECT_EQ(stepsInside, QStringList());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->steps.isEmpty(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->steps, QStringList{QStringLiteral("activate")});
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        flushDeletes();
+    }
+}
+
 TEST_F(FormsTest, UnloadAllGivesEveryWindowTheReasonAndStopsAtARefusal)
 {
     auto *a = openRecord("1");

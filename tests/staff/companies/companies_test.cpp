@@ -3,6 +3,8 @@
 #include "access/signin.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "datafile/programoverlink.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 // Stands in for the e-mail and browser windows: boxes the company window writes.
 class CompanyStandIn : public ui::Form
@@ -389,6 +392,49 @@ TEST_F(CompaniesTest, ASaveOfACompanyDeletedElsewhereSaysSoAndKeepsEditing)
                              "so nothing was saved. What you typed is still in the window."));
     EXPECT_TRUE(w->cmdSave->isEnabled());
     EXPECT_EQ(w->fieldText(3), QStringLiteral("Townsville"));
+}
+
+// A save whose requests cross a slow link lets the program answer meanwhile. The search
+// window brought to the front then (the window system's activation, delivered by that answer)
+// reads its list once the save is over, not in the middle of it, where the connection would
+// refuse the read: no box, and the list holds the name as saved and what was added since.
+TEST_F(CompaniesTest, TheSearchBroughtToTheFrontDuringASaveOverASlowLinkReadsItsListAfterIt)
+{
+    Global::CurrentUserId = QStringLiteral("boss");
+    frmCompanyDetails *w = openCompany(QStringLiteral("Acme Pools (CID#%1)").arg(acme));
+    ASSERT_NE(w, nullptr);
+    auto *f = qobject_cast<frmFindCompany *>(ui::Forms::find(QStringLiteral("frmFindCompany")));
+    ASSERT_NE(f, nullptr);
+    w->cmdEdit_Click();
+    w->setFieldText(1, QStringLiteral("Acme Swim"));
+    QCoreApplication::processEvents(); // the windows' activations as they were shown
+    jet::SlowLink link({.read = std::chrono::milliseconds(8),
+                        .write = std::chrono::milliseconds(8),
+                        .lock = std::chrono::milliseconds(8)});
+    ovix::test::ProgramOverSlowLink over(link, dataFile);
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Companies"));
+    bool saving = false, answeredInSave = false;
+    QMetaObject::invokeMethod(
+        f,
+        [&] {
+            answeredInSave = saving;
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(f, &activate);
+        },
+        Qt::QueuedConnection);
+    saving = true;
+    EXPECT_TRUE(w->cmdSave_Click());
+    saving = false;
+    EXPECT_TRUE(answeredInSave) << "the program answered nothing while the save ran";
+    // Added on another workstation after the save: the list read at the activation has it.
+    over.elsewhere([&] {
+        execElsewhere(QStringLiteral("INSERT INTO Companies (CompanyName) "
+                                     "VALUES ('Cove Swim')"));
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->cbo->count() == 3; }, 5000));
+    EXPECT_EQ(f->cbo->list(0), QStringLiteral("Acme Swim (CID#%1)").arg(acme));
+    EXPECT_EQ(column(QStringLiteral("CompanyName"), acme), QStringLiteral("Acme Swim"));
+    EXPECT_TRUE(script->shown().isEmpty()) << script->shown().value(0).text.toStdString();
 }
 
 TEST_F(CompaniesTest, DeleteAfterYesAndRight32)
