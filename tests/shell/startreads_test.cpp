@@ -22,6 +22,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -487,6 +488,15 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
         frmAlerts window;
         link.takeHoldReads();
         link.takeCounts();
+        // The ranges the birthdays and the qualifications' holders are read in: how many, a
+        // busy machine decides (each is sized by its time); 5 at the fewest.
+        static int ranges = 0;
+        ranges = 0;
+        jet::setStatementWatcher([](const QString &jetSql) {
+            if (jetSql.startsWith(QLatin1String("SELECT [First Name], [Last Name], ")))
+                ++ranges;
+        });
+        const auto unwatched = qScopeGuard([] { jet::setStatementWatcher(nullptr); });
         window.RefreshAlerts();
         const size_t locks = link.takeHoldReads().size();
         const jet::LinkCounts counts = link.takeCounts();
@@ -494,9 +504,12 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
                   birthdays.join(QLatin1Char('\n')));
         EXPECT_EQ(items(window.lstAlerts).join(QLatin1Char('\n')), others.join(QLatin1Char('\n')));
         // A read lock for each read ahead, 11, and 40 read round trips, before (the renewals'
-        // count one page at a time); one lock and 17 to 20 round trips now.
+        // count one page at a time); one lock and 17 to 20 round trips now in the fewest
+        // ranges, and a round trip or so for each range more (35 in 21 ranges, 70 in 60).
         EXPECT_EQ(locks, 1u);
-        EXPECT_LE(counts.readRounds, 26) << counts.reads << " reads";
+        ASSERT_GE(ranges, 2);
+        EXPECT_LE(counts.readRounds, 16 + 2 * ranges)
+            << ranges << " ranges, " << counts.reads << " reads";
     }
     // The renewals' count alone, after another workstation's commit (nothing read before is
     // known to be the file's still): its assessments' and students' pages side by side.
