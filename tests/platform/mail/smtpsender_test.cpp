@@ -85,8 +85,9 @@ protected:
 
 // To, Cc and blind copies all reach the envelope; no blind copy shows in any header;
 // names with "," and ";" and outside ASCII read back as given; the HTML body, the
-// priority and the return-receipt request arrive; three attachments decode back byte
-// for byte under their names. Progress runs up to 100 before the success.
+// priority and the return-receipt request arrive; the attachments decode back byte
+// for byte under their names, quotes and backslashes included. Progress runs up to 100
+// before the success.
 TEST_F(SmtpSenderTest, TheMessageArrivesAsGiven)
 {
     SmtpServer server;
@@ -113,7 +114,8 @@ TEST_F(SmtpSenderTest, TheMessageArrivesAsGiven)
         QByteArray content;
     } files[] = {{QStringLiteral("report page.htm"), "<html>\r\nx\n</html>"},
                  {QStringLiteral("photo.jpg"), binary},
-                 {QStringLiteral("Übersicht.txt"), QByteArray("no final line break")}};
+                 {QStringLiteral("Übersicht.txt"), QByteArray("no final line break")},
+                 {QStringLiteral("Say \"hi\" \\ #1 <b>&.htm"), QByteArray("<b>&</b>")}};
     QStringList paths;
     for (const auto &f : files)
         paths << dir.write(f.name, f.content);
@@ -145,8 +147,8 @@ TEST_F(SmtpSenderTest, TheMessageArrivesAsGiven)
               QStringLiteral("\"Swim; School\" <office@swim.test>"));
     EXPECT_EQ(r.bodyType, QStringLiteral("text/html"));
     EXPECT_EQ(r.body, m.body);
-    ASSERT_EQ(r.attachments.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(r.attachments.size(), qsizetype(std::size(files)));
+    for (qsizetype i = 0; i < r.attachments.size(); ++i) {
         EXPECT_EQ(r.attachments.at(i), files[i].name);
         EXPECT_EQ(r.attachment(files[i].name), files[i].content) << qPrintable(files[i].name);
     }
