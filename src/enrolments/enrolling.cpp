@@ -121,15 +121,7 @@ void tellWaitingGone()
     ui::Dialogs::msgBox(QStringLiteral("This booking was deleted on another workstation, so "
                                        "nothing was charged. The waiting list is filled again."),
                         ui::vbExclamation, QStringLiteral("Oops!"));
-    QList<QPointer<ui::Form>> views;
-    for (ui::Form *f : ui::Forms::all()) {
-        if (f->name() == QLatin1String("frmViewClass"))
-            views << f;
-    }
-    for (const QPointer<ui::Form> &view : views) {
-        if (view)
-            ui::callByName(view, QStringLiteral("Load_Waitlist"));
-    }
+    ui::Forms::callOnEach(QStringLiteral("frmViewClass"), QStringLiteral("Load_Waitlist"));
 }
 
 // A booking decided on a free place of the class (no over-fill asked) that finds the class

@@ -354,15 +354,7 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
 void moveSearchAgain()
 {
     classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
-    QList<QPointer<ui::Form>> movers;
-    for (ui::Form *f : ui::Forms::all()) {
-        if (f->name() == QLatin1String("frmMoveStudent"))
-            movers << f;
-    }
-    for (const QPointer<ui::Form> &w : movers) {
-        if (w)
-            ui::callByName(w, QStringLiteral("RunSearch"));
-    }
+    ui::Forms::callOnEach(QStringLiteral("frmMoveStudent"), QStringLiteral("RunSearch"));
 }
 
 // Told when the class chosen is no longer in the file (nothing was written); the move
@@ -558,15 +550,7 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
         }
 
         moveCloseBookingWindows(waitingDeleted);
-        QList<QPointer<ui::Form>> lists;
-        for (ui::Form *f : ui::Forms::all()) {
-            if (f->name() == QLatin1String("frmPreEnrol"))
-                lists << f;
-        }
-        for (const QPointer<ui::Form> &list : lists) {
-            if (list)
-                ui::callByName(list, QStringLiteral("Load_PreEnrolments"));
-        }
+        ui::Forms::callOnEach(QStringLiteral("frmPreEnrol"), QStringLiteral("Load_PreEnrolments"));
         classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
         ui::Dialogs::msgBox(QStringLiteral("Student has been successfully moved into the class."),
                             ui::vbInformation, QStringLiteral("Success!"));

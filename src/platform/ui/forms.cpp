@@ -1,5 +1,6 @@
 #include "forms.h"
 
+#include "callbyname.h"
 #include "longaction.h"
 
 #include <QHash>
@@ -49,6 +50,19 @@ Form *Forms::findByRecord(const QString &name, const QString &recordId)
             return f;
     }
     return nullptr;
+}
+
+void Forms::callOnEach(const QString &name, const QString &member)
+{
+    QList<QPointer<Form>> named;
+    for (Form *f : registry().loaded) {
+        if (f->name() == name)
+            named << f;
+    }
+    for (const QPointer<Form> &f : named) {
+        if (f)
+            callByName(f, member);
+    }
 }
 
 int Forms::unloadByName(const QString &name, CloseReason reason)

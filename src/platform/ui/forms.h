@@ -22,6 +22,9 @@ public:
     static Form *find(const QString &name);
     // The first loaded window of that name whose txtField[0] holds the record ID.
     static Form *findByRecord(const QString &name, const QString &recordId);
+    // Calls the member (by name) on every loaded window of that name, those a call before
+    // unloaded passed over: an open list read again after a change, in each of its windows.
+    static void callOnEach(const QString &name, const QString &member);
 
     // The shared instance of a window class: created and loaded on first use, and
     // again after it was unloaded.
