@@ -1,15 +1,112 @@
 #include "datepicker.h"
 
+#include "dialogs.h"
+
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRegularExpression>
 
 namespace ui {
+
+namespace {
+
+// The date edit of a picker showing a date alone. Its sections take keys one by one, which
+// turns a whole date typed over them ("31-Feb-2027", "15-Mar-2027") into some other date.
+// So the keys typed are kept as well, and when the edit is left (or Enter pressed) a typed
+// text with a separator between its parts is read as a whole date: a date is shown as
+// typed; one that is not a date is told, naming what was typed, and the date shown before
+// the typing is put back. Keys into a single section (digits, a month's letters) stay as
+// the sections take them.
+class TypedDateEdit : public QDateTimeEdit
+{
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            takeTyped();
+        } else if (key == Qt::Key_Escape) {
+            m_typed.clear();
+        } else if (key == Qt::Key_Backspace) {
+            m_typed.chop(1);
+        } else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                   !event->text().isEmpty() && event->text().at(0).isPrint()) {
+            if (m_typed.isEmpty())
+                m_before = dateTime();
+            m_typed += event->text();
+        }
+        QDateTimeEdit::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        if (event->reason() != Qt::PopupFocusReason)
+            m_typed.clear();
+        QDateTimeEdit::focusInEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QDateTimeEdit::focusOutEvent(event);
+        if (event->reason() == Qt::PopupFocusReason)
+            m_typed.clear(); // the calendar opened: a date is picked there
+        else
+            takeTyped();
+    }
+
+private:
+    static bool wholeDate(const QString &typed)
+    {
+        static const QRegularExpression parts(QStringLiteral("\\w[^\\w]+\\w"));
+        return typed.contains(parts);
+    }
+
+    QDate readTyped(const QString &typed) const
+    {
+        const QLocale here = locale();
+        QStringList formats{displayFormat(), here.dateFormat(QLocale::ShortFormat)};
+        for (const char *f : {"d-M-yyyy", "d/M/yyyy", "d.M.yyyy", "d M yyyy", "d-MMM-yyyy",
+                              "d MMM yyyy", "d-MMMM-yyyy", "d MMMM yyyy", "yyyy-M-d"})
+            formats << QString::fromLatin1(f);
+        for (const QString &format : formats) {
+            const QDate date = here.toDate(typed, format);
+            if (date.isValid())
+                return date;
+        }
+        return {};
+    }
+
+    void takeTyped()
+    {
+        const QString typed = m_typed.trimmed();
+        m_typed.clear();
+        if ((displayedSections() & TimeSections_Mask) || !wholeDate(typed))
+            return;
+        if (const QDate date = readTyped(typed); date.isValid()) {
+            setDate(date);
+            return;
+        }
+        setDateTime(m_before);
+        Dialogs::msgBox(QStringLiteral("\"") + typed +
+                            QStringLiteral("\" is not a date. The date shown before it is kept."),
+                        vbExclamation, QStringLiteral("Oops!"));
+    }
+
+    QString m_typed;
+    QDateTime m_before;
+};
+
+} // namespace
 
 DatePicker::DatePicker(QWidget *parent)
     : QWidget(parent)
     , m_check(new QCheckBox(this))
-    , m_edit(new QDateTimeEdit(QDate::currentDate(), this))
+    , m_edit(new TypedDateEdit(QDate::currentDate(), this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

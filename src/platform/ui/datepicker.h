@@ -12,6 +12,8 @@ namespace ui {
 // The date picker: a date (and time) edit with a drop-down calendar, shown in a
 // custom format ("dd-MMM-yyyy", "dddd, d MMMM yyyy", "h:mm tt" with "tt" for
 // AM/PM), and, when it has a check box, an empty state: unticked, its value is null.
+// A whole date typed into a date-only picker is taken as typed when the edit is left or
+// Enter pressed; one that is not a date is told, naming it, and the date before it stays.
 class DatePicker : public QWidget
 {
     Q_OBJECT

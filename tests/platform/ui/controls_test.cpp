@@ -3,8 +3,10 @@
 #include "platform/ui/color.h"
 #include "platform/ui/comboitemdata.h"
 #include "platform/ui/datepicker.h"
+#include "platform/ui/dialogscript.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
@@ -492,4 +494,57 @@ TEST(PictureButton, ShowsAStandardPictureReadOnceARun)
               ui::standardIcon(QStyle::SP_ArrowUp).cacheKey());
     EXPECT_NE(ui::standardIcon(QStyle::SP_ArrowUp).cacheKey(),
               ui::standardIcon(QStyle::SP_ArrowDown).cacheKey());
+}
+
+// A whole date typed over the sections is read as typed when the edit is left; one that is
+// not a date is told by name and the date shown before stays.
+TEST(DatePicker, ATypedDateIsTakenAsTypedOrRefusedByName)
+{
+    const QDate before(2026, 12, 18);
+    const struct
+    {
+        const char *typed;
+        bool byEnter;
+        QDate after;
+        bool told;
+    } cases[] = {
+        {"31-Feb-2027", false, before, true},
+        {"30/02/2027", true, before, true},
+        {"31-Feb-2027", true, before, true},
+        {"abc", false, before, false},
+        {"15-Mar-2027", false, QDate(2027, 3, 15), false},
+        {"15/03/2027", true, QDate(2027, 3, 15), false},
+        {"20", false, QDate(2026, 12, 20), false}, // the day section alone
+    };
+    for (const auto &c : cases) {
+        QWidget top;
+        auto *layout = new QVBoxLayout(&top);
+        auto *picker = new ui::DatePicker(&top);
+        auto *other = new QLineEdit(&top);
+        layout->addWidget(picker);
+        layout->addWidget(other);
+        picker->dateEdit()->setLocale(QLocale(QLocale::English, QLocale::Australia));
+        picker->setCustomFormat("dd-MMM-yyyy");
+        picker->setDate(before);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        picker->dateEdit()->setFocus();
+        ui::DialogScript script(ui::DialogScript::Mode::Record);
+        if (c.told)
+            script.answer(ui::vbOK);
+        QTest::keyClicks(picker->dateEdit(), c.typed);
+        if (c.byEnter) {
+            QTest::keyClick(picker->dateEdit(), Qt::Key_Return);
+        } else {
+            other->setFocus();
+        }
+        EXPECT_EQ(picker->date(), c.after) << c.typed;
+        EXPECT_TRUE(script.failures().isEmpty()) << c.typed;
+        ASSERT_EQ(script.shown().size(), c.told ? 1 : 0) << c.typed;
+        if (c.told) {
+            EXPECT_EQ(script.shown().first().text,
+                      QStringLiteral("\"%1\" is not a date. The date shown before it is kept.")
+                          .arg(c.typed));
+        }
+    }
 }

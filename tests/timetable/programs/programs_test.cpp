@@ -19,11 +19,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 // Stands in for the payment plan window of the enrolments subsystem.
 class FakePayPlan : public ui::Form
@@ -301,6 +303,46 @@ TEST_F(ProgramsTest, AnEndDateBeforeTheStartDateIsRefused)
     w->dtEndDate->setValue(QVariant());
     ASSERT_TRUE(w->cmdSave_Click()) << "a program without an end date";
     EXPECT_EQ(count(QStringLiteral("SELECT ProgramID FROM Programs")), 2);
+}
+
+// A fees-due date typed into its picker is saved as typed; one that is not a date is told when
+// the picker is left, and the date shown before it is what a save writes.
+TEST_F(ProgramsTest, ATypedFeesDueDateIsSavedAsTypedOrRefused)
+{
+    addIncomeAccount();
+    const struct
+    {
+        const char *name;
+        const char *typed;
+        bool told;
+        QDate saved;
+    } cases[] = {
+        {"Winter 2027", "31-Feb-2027", true, QDate(2026, 12, 14)},
+        {"Spring 2027", "15-Mar-2027", false, QDate(2027, 3, 15)},
+    };
+    frmPrograms *w = open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->cmdNew_Click();
+        w->txtField[1]->setText(QString::fromUtf8(c.name));
+        w->txtField[8]->setText(QStringLiteral("8"));
+        w->dtFeesDue->dateEdit()->setLocale(QLocale(QLocale::English, QLocale::Australia));
+        w->dtFeesDue->setCustomFormat(QStringLiteral("dd-MMM-yyyy"));
+        w->dtFeesDue->setValue(QDate(2026, 12, 14));
+        w->tabs->setCurrentIndex(0);
+        w->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+        w->dtFeesDue->dateEdit()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->dtFeesDue->dateEdit()->hasFocus(); }));
+        const qsizetype boxes = script->shown().size();
+        if (c.told)
+            script->answer(ui::vbOK);
+        QTest::keyClicks(w->dtFeesDue->dateEdit(), QString::fromUtf8(c.typed));
+        w->txtField[1]->setFocus();
+        ASSERT_EQ(script->shown().size(), boxes + (c.told ? 1 : 0));
+        ASSERT_TRUE(w->cmdSave_Click());
+        EXPECT_EQ(dateOf(column(vb::CLng(w->txtField[0]->text()), "AmountOverdue")), c.saved);
+    }
 }
 
 // Programs are found by name (certificates, tick sheets, the default program), so a
