@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -23,6 +24,9 @@ class TypedDateEdit : public QDateTimeEdit
 {
 public:
     using QDateTimeEdit::QDateTimeEdit;
+
+    // A date picked on the calendar replaces what was typed before it.
+    void forgetTyped() { m_typed.clear(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -53,9 +57,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         QDateTimeEdit::focusOutEvent(event);
-        if (event->reason() == Qt::PopupFocusReason)
-            m_typed.clear(); // the calendar opened: a date is picked there
-        else
+        if (event->reason() != Qt::PopupFocusReason) // a menu or the calendar opened
             takeTyped();
     }
 
@@ -116,6 +118,11 @@ DatePicker::DatePicker(QWidget *parent)
     m_check->setVisible(false);
     m_check->setChecked(true);
     m_edit->setCalendarPopup(true);
+    auto *typed = static_cast<TypedDateEdit *>(m_edit);
+    connect(m_edit->calendarWidget(), &QCalendarWidget::clicked, this,
+            [typed] { typed->forgetTyped(); });
+    connect(m_edit->calendarWidget(), &QCalendarWidget::activated, this,
+            [typed] { typed->forgetTyped(); });
     m_edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     setFocusProxy(m_edit);
     connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, &DatePicker::change);

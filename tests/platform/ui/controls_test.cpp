@@ -17,6 +17,7 @@
 #include "support/webwait.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QImage>
@@ -501,20 +502,25 @@ TEST(PictureButton, ShowsAStandardPictureReadOnceARun)
 TEST(DatePicker, ATypedDateIsTakenAsTypedOrRefusedByName)
 {
     const QDate before(2026, 12, 18);
+    const QDate picked(2027, 1, 4);
+    enum class Then { Leave, Enter, PickOnCalendar, OpenAMenuAndLeave };
     const struct
     {
         const char *typed;
-        bool byEnter;
+        Then then;
         QDate after;
         bool told;
     } cases[] = {
-        {"31-Feb-2027", false, before, true},
-        {"30/02/2027", true, before, true},
-        {"31-Feb-2027", true, before, true},
-        {"abc", false, before, false},
-        {"15-Mar-2027", false, QDate(2027, 3, 15), false},
-        {"15/03/2027", true, QDate(2027, 3, 15), false},
-        {"20", false, QDate(2026, 12, 20), false}, // the day section alone
+        {"31-Feb-2027", Then::Leave, before, true},
+        {"30/02/2027", Then::Enter, before, true},
+        {"31-Feb-2027", Then::Enter, before, true},
+        {"31-Feb-2027", Then::OpenAMenuAndLeave, before, true},
+        {"abc", Then::Leave, before, false},
+        {"15-Mar-2027", Then::Leave, QDate(2027, 3, 15), false},
+        {"15/03/2027", Then::Enter, QDate(2027, 3, 15), false},
+        {"15-Mar-2027", Then::OpenAMenuAndLeave, QDate(2027, 3, 15), false},
+        {"20", Then::Leave, QDate(2026, 12, 20), false}, // the day section alone
+        {"31-Feb-2027", Then::PickOnCalendar, picked, false},
     };
     for (const auto &c : cases) {
         QWidget top;
@@ -533,10 +539,21 @@ TEST(DatePicker, ATypedDateIsTakenAsTypedOrRefusedByName)
         if (c.told)
             script.answer(ui::vbOK);
         QTest::keyClicks(picker->dateEdit(), c.typed);
-        if (c.byEnter) {
-            QTest::keyClick(picker->dateEdit(), Qt::Key_Return);
-        } else {
+        switch (c.then) {
+        case Then::Enter: QTest::keyClick(picker->dateEdit(), Qt::Key_Return); break;
+        case Then::PickOnCalendar:
+            emit picker->dateEdit()->calendarWidget()->clicked(picked);
             other->setFocus();
+            break;
+        case Then::OpenAMenuAndLeave: {
+            QFocusEvent away(QEvent::FocusOut, Qt::PopupFocusReason);
+            QApplication::sendEvent(picker->dateEdit(), &away);
+            QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+            QApplication::sendEvent(picker->dateEdit(), &back);
+            other->setFocus();
+            break;
+        }
+        case Then::Leave: other->setFocus(); break;
         }
         EXPECT_EQ(picker->date(), c.after) << c.typed;
         EXPECT_TRUE(script.failures().isEmpty()) << c.typed;
