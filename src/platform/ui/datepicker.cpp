@@ -1,6 +1,7 @@
 #include "datepicker.h"
 
 #include "dialogs.h"
+#include "platform/vb/convert.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -68,19 +69,17 @@ private:
         return typed.contains(parts);
     }
 
+    // The program's reading of a typed date (two-digit years in its window), else the form
+    // the picker shows; a time alone is not a date.
     QDate readTyped(const QString &typed) const
     {
-        const QLocale here = locale();
-        QStringList formats{displayFormat(), here.dateFormat(QLocale::ShortFormat)};
-        for (const char *f : {"d-M-yyyy", "d/M/yyyy", "d.M.yyyy", "d M yyyy", "d-MMM-yyyy",
-                              "d MMM yyyy", "d-MMMM-yyyy", "d MMMM yyyy", "yyyy-M-d"})
-            formats << QString::fromLatin1(f);
-        for (const QString &format : formats) {
-            const QDate date = here.toDate(typed, format);
-            if (date.isValid())
-                return date;
+        if (vb::IsDate(typed)) {
+            const QDateTime when = vb::CDate(typed);
+            return when.time() == QTime(0, 0) ? when.date() : QDate();
         }
-        return {};
+        if (!displayFormat().contains(QLatin1String("yyyy")))
+            return {};
+        return locale().toDate(typed, displayFormat());
     }
 
     void takeTyped()

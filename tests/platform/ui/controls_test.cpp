@@ -518,6 +518,8 @@ TEST(DatePicker, ATypedDateIsTakenAsTypedOrRefusedByName)
         {"abc", Then::Leave, before, false},
         {"15-Mar-2027", Then::Leave, QDate(2027, 3, 15), false},
         {"15/03/2027", Then::Enter, QDate(2027, 3, 15), false},
+        {"15/03/27", Then::Leave, QDate(2027, 3, 15), false},
+        {"4:30", Then::Leave, before, true}, // a time is not a date
         {"15-Mar-2027", Then::OpenAMenuAndLeave, QDate(2027, 3, 15), false},
         {"20", Then::Leave, QDate(2026, 12, 20), false}, // the day section alone
         {"31-Feb-2027", Then::PickOnCalendar, picked, false},
