@@ -48,18 +48,35 @@ protected:
         QDateTimeEdit::keyPressEvent(event);
     }
 
+    // Typing stays pending while a menu or the calendar is open and while another program has
+    // the front (the focus comes back to the same keys).
+    static bool staysPending(const QFocusEvent *event)
+    {
+        return event->reason() == Qt::PopupFocusReason ||
+               event->reason() == Qt::ActiveWindowFocusReason;
+    }
+
     void focusInEvent(QFocusEvent *event) override
     {
-        if (event->reason() != Qt::PopupFocusReason)
+        if (!staysPending(event))
             m_typed.clear();
         QDateTimeEdit::focusInEvent(event);
+    }
+
+    // A window that goes with typing pending (hidden or closed before the focus moves) reads
+    // it all the same, one that is not a date put back without a box.
+    void hideEvent(QHideEvent *event) override
+    {
+        takeTyped(false);
+        QDateTimeEdit::hideEvent(event);
     }
 
     void focusOutEvent(QFocusEvent *event) override
     {
         QDateTimeEdit::focusOutEvent(event);
-        if (event->reason() != Qt::PopupFocusReason) // a menu or the calendar opened
-            takeTyped();
+        if (staysPending(event))
+            return;
+        takeTyped(isVisible());
     }
 
 private:
@@ -82,7 +99,7 @@ private:
         return locale().toDate(typed, displayFormat());
     }
 
-    void takeTyped()
+    void takeTyped(bool tell = true)
     {
         const QString typed = m_typed.trimmed();
         m_typed.clear();
@@ -93,9 +110,11 @@ private:
             return;
         }
         setDateTime(m_before);
-        Dialogs::msgBox(QStringLiteral("\"") + typed +
-                            QStringLiteral("\" is not a date. The date shown before it is kept."),
-                        vbExclamation, QStringLiteral("Oops!"));
+        if (tell)
+            Dialogs::msgBox(
+                QStringLiteral("\"") + typed +
+                    QStringLiteral("\" is not a date. The date shown before it is kept."),
+                vbExclamation, QStringLiteral("Oops!"));
     }
 
     QString m_typed;

@@ -503,7 +503,14 @@ TEST(DatePicker, ATypedDateIsTakenAsTypedOrRefusedByName)
 {
     const QDate before(2026, 12, 18);
     const QDate picked(2027, 1, 4);
-    enum class Then { Leave, Enter, PickOnCalendar, OpenAMenuAndLeave };
+    enum class Then {
+        Leave,
+        Enter,
+        PickOnCalendar,
+        OpenAMenuAndLeave,
+        AnotherProgramAndLeave,
+        HideTheWindow
+    };
     const struct
     {
         const char *typed;
@@ -523,6 +530,8 @@ TEST(DatePicker, ATypedDateIsTakenAsTypedOrRefusedByName)
         {"15-Mar-2027", Then::OpenAMenuAndLeave, QDate(2027, 3, 15), false},
         {"20", Then::Leave, QDate(2026, 12, 20), false}, // the day section alone
         {"31-Feb-2027", Then::PickOnCalendar, picked, false},
+        {"31-Feb-2027", Then::AnotherProgramAndLeave, before, true},
+        {"31-Feb-2027", Then::HideTheWindow, before, false}, // no box as a window goes
     };
     for (const auto &c : cases) {
         QWidget top;
@@ -555,6 +564,15 @@ TEST(DatePicker, ATypedDateIsTakenAsTypedOrRefusedByName)
             other->setFocus();
             break;
         }
+        case Then::AnotherProgramAndLeave: {
+            QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(picker->dateEdit(), &away);
+            QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(picker->dateEdit(), &back);
+            other->setFocus();
+            break;
+        }
+        case Then::HideTheWindow: top.hide(); break;
         case Then::Leave: other->setFocus(); break;
         }
         EXPECT_EQ(picker->date(), c.after) << c.typed;
