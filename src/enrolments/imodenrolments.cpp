@@ -427,7 +427,7 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
     }
 }
 
-void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo,
+bool OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo,
                              const std::function<void(qint32)> &offered)
 {
     try {
@@ -475,7 +475,7 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
             }
         }
         if (charged.isEmpty())
-            return;
+            return true;
         // In the order they were charged: a booking moved since has a later key but keeps
         // its first new row.
         std::stable_sort(charged.begin(), charged.end(), [](const Charged &x, const Charged &y) {
@@ -501,6 +501,7 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
                                 imodMoney::NetOwing(money(1), money(2), money(3), money(4)));
         }
         QSet<qint32> inCredit;
+        bool allOffered = true;
         for (const Charged &c : charged) {
             const vb::Currency charges = notOffered.value(c.studentId);
             notOffered[c.studentId] -= c.charge;
@@ -519,15 +520,24 @@ void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paym
                 status != BookingStatus::Confirmed && status != BookingStatus::Tentative)
                 continue;
             const qint32 classId = booking == c.bookingId ? c.classId : GetBookingClassID(booking);
-            OfferStudentCredit(booking, c.studentId, classId,
-                               classId == c.classId ? programId
-                                                    : imodClasses::GetClassProgramId(classId),
-                               charges);
-            if (offered)
-                offered(c.firstRow);
+            const bool done =
+                OfferStudentCredit(booking, c.studentId, classId,
+                                   classId == c.classId ? programId
+                                                        : imodClasses::GetClassProgramId(classId),
+                                   charges) == 1;
+            allOffered = allOffered && done;
+            if (!offered)
+                continue;
+            // A credit that could not be applied (told) ends the offers of a caller that
+            // keeps what was offered: this booking and the later ones are offered again.
+            if (!done)
+                return false;
+            offered(c.firstRow);
         }
+        return allOffered;
     } catch (...) {
         showChargeStudentError();
+        return false;
     }
 }
 

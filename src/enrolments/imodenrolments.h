@@ -216,10 +216,14 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
 // are read in one statement: a student not in credit before any of those bookings is not
 // asked. Each booking is taken as it is when its turn comes, found by its first new row:
 // one another workstation moved while an earlier question waited is offered at its new key
-// and class, one it deleted or cancelled is offered nothing. A failure is shown ("Charge Student
-// Error") and ends the offers. `offered` is called with a booking's first new row once the
-// booking has been offered its student's credit (OfferStudentCredit has returned).
-void OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo,
+// and class, one it deleted or cancelled is offered nothing. A failure is shown ("Charge
+// Student Error") and ends the offers; a credit that could not be applied (shown) ends them
+// too when `offered` is given, else the next booking is offered. `offered` is called with a
+// booking's first new row once the booking has been offered its student's credit
+// (OfferStudentCredit has returned 1: applied, answered No or refused as changed), so that
+// the booking a failure came on and the later ones can be offered again. Gives whether every
+// booking was offered without a failure.
+bool OfferCreditOnNewCharges(qint32 programId, qint32 paymentsAfter, qint32 paymentsUpTo,
                              const std::function<void(qint32)> &offered = {});
 
 } // namespace imodEnrolments

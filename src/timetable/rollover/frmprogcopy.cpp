@@ -259,6 +259,8 @@ bool frmProgCopy::OfferUnfinishedCopies()
             if (whole)
                 told = QStringLiteral("The copy into the program \"%1\" has been finished.")
                            .arg(copy.name);
+            else if (outcome.creditsOwed)
+                told = programcopy::CreditsOwedText(copy.name); // the error was told
             else
                 told = QStringLiteral("An error occurred when finishing the copy.\r\n") +
                        errorLine(outcome.error) +
@@ -515,6 +517,12 @@ void frmProgCopy::cmdOK_Click()
         oops(QStringLiteral("An error occurred when creating the new program.\r\n") +
              errorLine(outcome.error) + QStringLiteral("\r\nThe copying process cannot continue."));
         oops(QStringLiteral("The program was not created."));
+        return;
+    }
+    if (outcome.creditsOwed) {
+        // The error was told when it came; what was copied stays, to be finished.
+        oops(programcopy::CreditsOwedText(entries.name));
+        classsearch::RefreshAfterChange();
         return;
     }
     if (outcome.stage == programcopy::CopyOutcome::Stage::Copying) {

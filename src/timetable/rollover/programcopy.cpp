@@ -116,6 +116,14 @@ QString NameInUseText(const QString &name)
         .arg(name);
 }
 
+QString CreditsOwedText(const QString &name)
+{
+    return QStringLiteral("An error stopped the questions whether to apply the students' credit, "
+                          "so the copy into the new program \"%1\" is not finished: open Copy "
+                          "Program again to be asked the remaining ones and finish it.")
+        .arg(name);
+}
+
 bool ProgramNameInUse(const QString &name)
 {
     return imodPrograms::ProgramNameInUse(name);
@@ -396,19 +404,21 @@ QList<OwedOffers> owedOffers(qint32 programId)
 // Asks a group's credit questions, then takes its mark away (with the copy's marks when
 // it was the last group). The mark's first key moves past each booking once its question
 // has been answered: a stop leaves the rest to the finish, where a credit applied just
-// before the stop is not offered again.
-void offerCredits(qint32 programId, const OwedOffers &offers, bool lastGroup)
+// before the stop is not offered again. An error while they are asked (told) ends them
+// there with the mark kept, giving false: the rest are owed to the finish as after a stop.
+bool offerCredits(qint32 programId, const OwedOffers &offers, bool lastGroup)
 {
     jet::Connection &db = Global::DbConnection();
-    imodEnrolments::OfferCreditOnNewCharges(
-        programId, offers.paymentsAfter, offers.paymentsUpTo, [&](qint32 firstRow) {
-            db.execute(Global::AdaptSql(
-                QStringLiteral("UPDATE ProgramCopy SET PaymentsAfter = %1 WHERE ProgramID = %2 "
-                               "AND ClassID = %3;")
-                    .arg(firstRow)
-                    .arg(programId)
-                    .arg(offers.mark)));
-        });
+    if (!imodEnrolments::OfferCreditOnNewCharges(
+            programId, offers.paymentsAfter, offers.paymentsUpTo, [&](qint32 firstRow) {
+                db.execute(Global::AdaptSql(
+                    QStringLiteral("UPDATE ProgramCopy SET PaymentsAfter = %1 WHERE ProgramID = "
+                                   "%2 AND ClassID = %3;")
+                        .arg(firstRow)
+                        .arg(programId)
+                        .arg(offers.mark)));
+            }))
+        return false;
     Global::DbTransaction transaction;
     if (lastGroup)
         endCopy(programId);
@@ -418,6 +428,7 @@ void offerCredits(qint32 programId, const OwedOffers &offers, bool lastGroup)
                 .arg(programId)
                 .arg(offers.mark)));
     transaction.commit();
+    return true;
 }
 
 } // namespace
@@ -500,7 +511,7 @@ void MarkUnfinished(const NewProgram &program, qint32 sourceProgramId, bool copy
             .arg(Global::SqlDate(vb::Now()))));
 }
 
-void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
+bool CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
                        int classesPerTransaction, qsizetype from)
 {
@@ -649,10 +660,14 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
             groupHook()(last + 1);
         // The group's charges committed, each student's credit is offered on them, as on a
         // booking made alone (no question waits inside the group's write).
-        if (copyStudents && payments.second > payments.first)
-            offerCredits(program.programId,
-                         {-classes.copies[last], payments.first, payments.second}, lastGroup);
+        // An error among them stops the copy there, unfinished: the questions not answered
+        // come before any later group's, at the finish.
+        if (copyStudents && payments.second > payments.first &&
+            !offerCredits(program.programId,
+                          {-classes.copies[last], payments.first, payments.second}, lastGroup))
+            return false;
     }
+    return true;
 }
 
 int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStudents,
@@ -806,8 +821,13 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
             transaction.commit();
         }
         made = program.programId;
-        CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
-                          classesPerTransaction);
+        if (!CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
+                               classesPerTransaction)) {
+            // Kept as written, to be finished: its credit questions are owed.
+            outcome.undone = false;
+            outcome.creditsOwed = true;
+            return outcome;
+        }
         outcome.stage = CopyOutcome::Stage::Done;
         return outcome;
     } catch (const CopyTakenOver &) {
@@ -863,8 +883,12 @@ CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
             throw CopyTakenOver();
         // The questions a stop left unasked come first, in the order of their groups,
         // whatever has become of the classes since.
-        for (const OwedOffers &offers : owedOffers(programId))
-            offerCredits(programId, offers, false);
+        for (const OwedOffers &offers : owedOffers(programId)) {
+            if (!offerCredits(programId, offers, false)) {
+                outcome.creditsOwed = true;
+                return outcome;
+            }
+        }
         NewProgram program;
         program.programId = programId;
         const CopiedClasses classes{classKeys(sourceId), classKeys(programId)};
@@ -874,8 +898,11 @@ CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
         if (*upTo != 0 && from == 0)
             classesChanged();
         if (from < classes.copies.size()) {
-            CopyClassContents(sourceId, program, classes, students >= 1, students >= 2,
-                              classesPerTransaction, from);
+            if (!CopyClassContents(sourceId, program, classes, students >= 1, students >= 2,
+                                   classesPerTransaction, from)) {
+                outcome.creditsOwed = true;
+                return outcome;
+            }
         } else {
             // Every class was done before the stop: what is left is the copy's end.
             Global::DbTransaction transaction;

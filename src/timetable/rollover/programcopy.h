@@ -41,6 +41,9 @@ QString CheckEntries(const Entries &entries);
 QString NameInUseText(const QString &name);
 // Whether a program of that name (letter case aside) is in the file.
 bool ProgramNameInUse(const QString &name);
+// What a copy into the new program of that name that stopped on an error among its credit
+// questions (CopyOutcome::creditsOwed) tells.
+QString CreditsOwedText(const QString &name);
 
 // The three price boxes. Leaving one of them after an edit recomputes another:
 // each step that cannot be done (zero sessions, a text that is no amount or
@@ -122,9 +125,10 @@ void MarkUnfinished(const NewProgram &program, qint32 sourceProgramId, bool copy
 // charged copies, as on a booking made alone (imodEnrolments::OfferCreditOnNewCharges);
 // the group's row of its own (ClassID its last class, negated) marks those questions owed
 // until they have been asked, and the copy stays unfinished until then, the last group's
-// included.
+// included. An error among the questions (told) stops the copy there and gives false: the
+// question it came on and every later one stay owed to the finish. Gives true when done.
 constexpr int ClassesCopiedPerTransaction = jet::GroupSizes::ByTime;
-void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
+bool CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
                        int classesPerTransaction, qsizetype from = 0);
 
@@ -179,6 +183,9 @@ struct CopyOutcome
     bool undone = true;            // after a failure: nothing of the copy is left
     bool unfinished = false;       // the undoing was refused: the copy stays unfinished
     bool takenOver = false;        // another workstation finished or removed it meanwhile
+    // An error among the credit questions (told when it came) stopped it: it stays
+    // unfinished as written, the questions not answered owed to its finish (stage Copying).
+    bool creditsOwed = false;
     core::ErrorInfo error;         // the failure
 };
 CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool copyStudents,
@@ -189,7 +196,8 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
 // (taken under the file's write lock, so that one workstation runs it). The credit
 // questions of the groups done that a stop left unasked are asked first, in the order of
 // the groups. One that another workstation runs is left to it (takenOver). A failure
-// leaves it unfinished (stage Copying), to be finished or removed later.
+// leaves it unfinished (stage Copying), to be finished or removed later; an error among the
+// credit questions (creditsOwed) ends it there, the rest owed to a finish again.
 CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction = ClassesCopiedPerTransaction);
 
 // For tests: called after each group of classes has been committed, before its credit

@@ -1539,6 +1539,159 @@ TEST_F(ProgCopyTest, AFinishAsksOnlyTheCreditQuestionsNotAnsweredBeforeAKill)
     openDataFile(dataFile);
 }
 
+// An error while a credit question is answered Yes (the credit's row refused, or the note
+// that the question was answered refused) is told and ends the questions there: the copy
+// stays unfinished, no later question is asked or dropped, and a finish asks them, the one
+// that failed again unless its credit was written, until every credit is applied once. An
+// error in a finish leaves the copy unfinished the same way; the window says so either way.
+TEST_F(ProgCopyTest, AnErrorWhileACreditIsAppliedLeavesTheRestOfTheQuestionsToTheFinish)
+{
+    const vb::Currency price(150), credit(37);
+    const auto question = [](const QString &who) {
+        return QStringLiteral("Kid %1 has a credit balance of $37.00. Do you want to apply this "
+                              "credit to this booking?")
+            .arg(who);
+    };
+    const struct
+    {
+        const char *name;
+        const char *table, *operation; // the write refused while a Yes is applied
+        const char *told;              // the title of the box that tells it
+        bool applied;                  // whether the credit was written before the refusal
+        bool bySave;                   // copied by the window's Save (else in groups of one)
+    } cases[] = {
+        {"credit refused", "Payments", "INSERT", "Error in Adding Charge", false, false},
+        {"answer's note refused", "ProgramCopy", "UPDATE", "Charge Student Error", true, false},
+        {"by Save", "Payments", "INSERT", "Error in Adding Charge", false, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const qint32 from = addProgram(QString::fromLatin1(k.name));
+        const QList<qint32> classes{addClass(from, QStringLiteral("Level 1")),
+                                    addClass(from, QStringLiteral("Level 2"))};
+        // A and B in the first group, C in the second: each with a credit from before.
+        QHash<QString, qint32> students, old;
+        for (const char *who : {"A", "B", "C"}) {
+            const QString name = QString::fromLatin1(who);
+            students[name] = addStudent(QStringLiteral("Kid"), name);
+            old[name] = creditBefore(classes[0], students[name], credit);
+            addBooking(classes[name == QLatin1String("C") ? 1 : 0], students[name]);
+        }
+        const QString trigger = QStringLiteral("DROP TRIGGER Block%1%2;")
+                                    .arg(QLatin1String(k.table), QLatin1String(k.operation));
+        // Answers the questions Yes, the first refused as the case says (from the copy
+        // window: Yes to finishing the copy first, OK to what the window tells last); gives
+        // the texts of the boxes shown after that Yes, the error's as its title.
+        enum class From { Call, Save, Finish };
+        const auto answered = [&](bool refuseFirst, From where, const std::function<void()> &run) {
+            script.reset();
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            if (where == From::Finish)
+                script->answer(ui::vbYes);
+            if (refuseFirst) {
+                script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+                    block(QLatin1String(k.table), QLatin1String(k.operation));
+                });
+                script->answer(ui::vbOK,
+                               [&](const ui::ShownDialog &) { runSqlite(trigger.toUtf8()); });
+            }
+            if (where != From::Call)
+                script->answer(ui::vbOK);
+            for (int i = 0; i < 3; ++i)
+                script->answer(ui::vbYes);
+            run();
+            EXPECT_TRUE(script->failures().isEmpty())
+                << qPrintable(script->failures().join(QStringLiteral(" | ")));
+            QStringList shown;
+            for (const ui::ShownDialog &box : script->shown().mid(where == From::Finish ? 1 : 0))
+                shown << (box.title == QLatin1String(k.told) ? box.title : box.text);
+            return shown.join(QStringLiteral(" | "));
+        };
+        const QString name = QStringLiteral("Winter ") + QString::fromLatin1(k.name);
+        const QString unfinished =
+            QStringLiteral(" | An error stopped the questions whether to apply the students' "
+                           "credit, so the copy into the new program \"") +
+            name +
+            QStringLiteral("\" is not finished: open Copy Program again to be asked the "
+                           "remaining ones and finish it.");
+        programcopy::CopyOutcome outcome;
+        if (k.bySave) {
+            EXPECT_EQ(answered(true, From::Save,
+                               [&] {
+                                   frmProgCopy *w = open();
+                                   choose(w, from);
+                                   fill(w, name);
+                                   w->chkCopyStudents->setChecked(true);
+                                   w->chkCopyStudents_Click();
+                                   w->cmdOK_Click();
+                                   w->unload();
+                                   flush();
+                               }),
+                      question(QStringLiteral("A")) + QStringLiteral(" | ") +
+                          QLatin1String(k.told) + unfinished);
+            EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+        } else {
+            EXPECT_EQ(answered(true, From::Call,
+                               [&] {
+                                   outcome = programcopy::CopyProgram(
+                                       from,
+                                       {name, QStringLiteral("4/05/2026"),
+                                        QStringLiteral("10/07/2026"), QStringLiteral("10"),
+                                        QStringLiteral("$150.00"), QStringLiteral("$15.00")},
+                                       true, false, {}, 1);
+                               }),
+                      question(QStringLiteral("A")) + QStringLiteral(" | ") +
+                          QLatin1String(k.told));
+            EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Copying);
+            EXPECT_TRUE(outcome.creditsOwed);
+            EXPECT_FALSE(outcome.undone);
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM ProgramCopy")), 3);
+
+        // A finish from the copy window refused the same way at its first question, which
+        // tells the copy still unfinished; then one that ends it.
+        const qint32 copy = programNamed(name);
+        QStringList owed{question(QStringLiteral("B")), question(QStringLiteral("C"))};
+        if (!k.applied)
+            owed.prepend(question(QStringLiteral("A")));
+        EXPECT_EQ(answered(true, From::Finish,
+                           [&] {
+                               open()->unload();
+                               flush();
+                           }),
+                  owed[0] + QStringLiteral(" | ") + QLatin1String(k.told) + unfinished);
+        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+        if (k.applied)
+            owed.removeFirst();
+        EXPECT_EQ(answered(false, From::Call, [&] { outcome = programcopy::FinishCopy(copy, 1); }),
+                  owed.join(QStringLiteral(" | ")));
+        EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+            << qPrintable(outcome.error.description);
+
+        // Finished: no mark left, each copy charged once and credited once.
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM ProgramCopy")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments AS P INNER JOIN Bookings AS B ON "
+                                       "P.BookingID = B.BookingID WHERE P.ChargeFor = "
+                                       "'Enrolment' AND B.ClassID IN (SELECT ClassID FROM "
+                                       "Classes WHERE ProgramID = %1)")
+                            .arg(copy)),
+                  3);
+        for (const char *who : {"A", "B", "C"}) {
+            SCOPED_TRACE(who);
+            const QString student = QString::fromLatin1(who);
+            EXPECT_EQ(money(value(QStringLiteral("SELECT Sum(ChargeAmount) - Sum(Amount) FROM "
+                                                 "Payments WHERE SID = %1 AND BookingID IN (SELECT "
+                                                 "BookingID FROM Bookings WHERE ClassID IN (SELECT "
+                                                 "ClassID FROM Classes WHERE ProgramID = %2))")
+                                      .arg(students[student])
+                                      .arg(copy))),
+                      price - credit);
+            EXPECT_EQ(imodEnrolments::GetBookingOwing(old[student]), vb::Currency());
+            EXPECT_EQ(imodStudents::GetStudentBalance(students[student]), price - credit);
+        }
+    }
+}
+
 // Two workstations answer the same unfinished copy: one finishes or removes it, then the
 // other's answer comes. A removal of a copy finished meanwhile leaves it whole, and one
 // while the copy is being finished is refused; neither tells it unfinished.
