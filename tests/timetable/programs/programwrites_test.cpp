@@ -12,9 +12,12 @@
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "platform/vb/convert.h"
+#include "support/beforetransaction.h"
 #include "support/countedstatements.h"
 #include "support/restore.h"
 #include "support/statementspertransaction.h"
+#include "support/walk.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 #include "timetable/programs/frmprograms.h"
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <numeric>
 #include <sqlite3.h>
 
 using ovix::test::StatementsPerTransaction;
@@ -923,4 +927,321 @@ TEST_F(ProgramWritesTest, AClassAddedBetweenTheGroupsIsWrittenAsTheOthersAre)
         EXPECT_EQ(written(late), written(classes[0]));
     }
     openDataFile(dataFile);
+}
+
+// A program deleted a class a transaction while another workstation, between the groups, makes
+// bookings in it and elsewhere, moves bookings (its rows carried to a booking anew), pays on
+// them, deletes them (their rows kept, a closing row beside them), adds classes to the program
+// and moves classes into and out of it; at times the file refuses one of the program's classes
+// and the deletion, stopped there, is run again until it ends. Each run deletes only bookings
+// the program had as the run began, each with every row it carries and the class it was in;
+// every other booking keeps its class and rows, and nothing hangs on a booking or class gone.
+// OVIXIAN_DELETION_SEED runs another seed.
+TEST_F(ProgramWritesTest, EveryOrderOfChangesBetweenTheGroupsDeletesOnlyWhatTheDeletionFound)
+{
+    constexpr unsigned OwnSeed = 3;
+    ovix::test::Walk walk("OVIXIAN_DELETION_SEED", OwnSeed);
+    const unsigned seed = walk.seed();
+    // The model: each booking that stands with its class and the rows it carries (their number
+    // and their charges, in hundredths), each class with its program, and the rows of
+    // bookings deleted elsewhere.
+    struct Rows
+    {
+        int n = 0;
+        qint64 cents = 0;
+        bool operator==(const Rows &) const = default;
+    };
+    struct Booking
+    {
+        qint32 cls = 0, student = 0;
+        Rows rows;
+    };
+    QMap<qint32, Booking> bookings;
+    QMap<qint32, qint32> classes; // class -> program
+    QMap<qint32, Rows> keptRows;  // rows of bookings deleted elsewhere
+    const auto rowsOf = [&](jet::Connection &db, qint32 booking) {
+        jet::Recordset rs(db, QStringLiteral("SELECT Count(*), Sum(ChargeAmount) FROM Payments "
+                                             "WHERE BookingID = %1")
+                                  .arg(booking));
+        return Rows{vb::CLng(rs.value(0)),
+                    qint64(std::llround(vb::CDbl(vb::Nz(rs.value(1), 0)) * 100))};
+    };
+
+    jet::Connection other(jet::connectionStringFor(dataFile));
+    other.open();
+    const auto lastKey = [&](const char *key, const char *table) {
+        return vb::CLng(jet::Recordset(other, QStringLiteral("SELECT Max(%1) FROM %2")
+                                                  .arg(QLatin1String(key), QLatin1String(table)))
+                            .value(0));
+    };
+    const auto charge = [&](qint32 booking, int cents) {
+        other.execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
+                                     "ChargeGST, Type, AttendanceID) VALUES (%1, %2, %3, 0, 'C', "
+                                     "0)")
+                          .arg(booking)
+                          .arg(bookings[booking].student)
+                          .arg(cents / 100.0, 0, 'f', 2));
+        ++bookings[booking].rows.n;
+        bookings[booking].rows.cents += cents;
+    };
+    const auto book = [&](qint32 cls) {
+        other.execute(QStringLiteral("INSERT INTO Students ([First Name], [Last Name]) VALUES "
+                                     "('Kid', 'Walk')"));
+        const qint32 student = lastKey("StudentID", "Students");
+        other.execute(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES "
+                                     "(%1, %2, 'Confirmed')")
+                          .arg(student)
+                          .arg(cls));
+        const qint32 booking = lastKey("BookingID", "Bookings");
+        bookings.insert(booking, {cls, student, {}});
+        return booking;
+    };
+    const auto addClassTo = [&](qint32 programId) {
+        other.execute(QStringLiteral("INSERT INTO Classes (ProgramID, Description, [Day]) VALUES "
+                                     "(%1, 'Walk', 'Monday')")
+                          .arg(programId));
+        const qint32 cls = lastKey("ClassID", "Classes");
+        classes.insert(cls, programId);
+        return cls;
+    };
+    const auto classesOf = [&](qint32 programId) {
+        QList<qint32> of;
+        for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+            if (it.value() == programId)
+                of << it.key();
+        return of;
+    };
+
+    int changes = 0, stops = 0, arrivals = 0;
+    for (int round = 1; round <= 10; ++round) {
+        program = addProgram(QStringLiteral("Term %1").arg(round));
+        const qint32 kept = addProgram(QStringLiteral("Kept %1").arg(round));
+        // What another workstation does, committed before the program's next group begins.
+        const auto changeElsewhere = [&]() -> QString {
+            other.beginTrans();
+            // Picked among the bookings and classes the file holds now: the groups done so far
+            // have deleted some.
+            const auto keys = [&](const QString &sql) {
+                QList<qint32> out;
+                for (jet::Recordset rs(other, sql); !rs.eof(); rs.moveNext())
+                    out << vb::CLng(rs.value(0));
+                return out;
+            };
+            const QList<qint32> standing = keys(QStringLiteral(
+                "SELECT BookingID FROM Bookings WHERE Status = 'Confirmed' ORDER BY BookingID"));
+            const QList<qint32> all =
+                keys(QStringLiteral("SELECT ClassID FROM Classes ORDER BY ClassID"));
+            QString what;
+            switch (standing.isEmpty() ? 0 : walk.pick(7)) {
+            case 0: {
+                const qint32 cls = walk.pickOf(all);
+                charge(book(cls), 100 * (1 + walk.pick(90)));
+                what = QStringLiteral("booked into class %1").arg(cls);
+                break;
+            }
+            case 1: {
+                const qint32 from = walk.pickOf(standing);
+                const qint32 to = walk.pickOf(all);
+                const Booking moved = bookings.take(from);
+                other.execute(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) "
+                                             "VALUES (%1, %2, 'Confirmed')")
+                                  .arg(moved.student)
+                                  .arg(to));
+                const qint32 anew = lastKey("BookingID", "Bookings");
+                other.execute(QStringLiteral("UPDATE Payments SET BookingID = %1 WHERE BookingID "
+                                             "= %2")
+                                  .arg(anew)
+                                  .arg(from));
+                other.execute(QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE "
+                                             "BookingID = %1")
+                                  .arg(from));
+                bookings.insert(from, {moved.cls, moved.student, {}});
+                bookings.insert(anew, {to, moved.student, moved.rows});
+                what = QStringLiteral("moved booking %1 to class %2 as %3")
+                           .arg(from)
+                           .arg(to)
+                           .arg(anew);
+                break;
+            }
+            case 2: {
+                const qint32 paid = walk.pickOf(standing);
+                charge(paid, -100 * (1 + walk.pick(50)));
+                what = QStringLiteral("paid on booking %1").arg(paid);
+                break;
+            }
+            case 3: {
+                const qint32 gone = walk.pickOf(standing);
+                const Booking b = bookings.take(gone);
+                other.execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
+                                             "ChargeGST, Type, AttendanceID) VALUES (%1, %2, %3, "
+                                             "0, 'C', 0)")
+                                  .arg(gone)
+                                  .arg(b.student)
+                                  .arg(-b.rows.cents / 100.0, 0, 'f', 2));
+                other.execute(
+                    QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(gone));
+                keptRows.insert(gone, {b.rows.n + 1, 0});
+                what = QStringLiteral("deleted booking %1").arg(gone);
+                break;
+            }
+            case 4: {
+                const qint32 cls = addClassTo(program);
+                if (walk.pick(2))
+                    charge(book(cls), 5000);
+                what = QStringLiteral("added class %1 to the program").arg(cls);
+                break;
+            }
+            case 5: {
+                // A class of the program moved out, or one of another program moved in.
+                const bool out = walk.pick(2) == 0;
+                QList<qint32> from;
+                for (const qint32 cls : out ? classesOf(program) : classesOf(kept))
+                    if (all.contains(cls))
+                        from << cls;
+                if (from.isEmpty())
+                    break;
+                const qint32 cls = walk.pickOf(from);
+                classes[cls] = out ? kept : program;
+                other.execute(QStringLiteral("UPDATE Classes SET ProgramID = %1 WHERE ClassID = %2")
+                                  .arg(classes[cls])
+                                  .arg(cls));
+                what = QStringLiteral("moved class %1 %2").arg(cls).arg(out ? "out" : "in");
+                break;
+            }
+            default: break;
+            }
+            other.commitTrans();
+            return what;
+        };
+
+        for (int c = 0; c < 6; ++c) {
+            const qint32 cls = addClass(program, QStringLiteral("Level %1").arg(c + 1));
+            classes.insert(cls, program);
+            for (int i = 0, n = walk.pick(3); i < n; ++i) {
+                const qint32 student = addStudent(QStringLiteral("Sam"), QStringLiteral("Fish"));
+                const qint32 booking = addBooking(cls, student);
+                bookings.insert(booking, {cls, student, {}});
+                addAttend(booking, 1, QStringLiteral("Attended"));
+                exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
+                                    "ChargeGST, Type, AttendanceID) VALUES (%1, %2, 80, 0, 'C', "
+                                    "0)")
+                         .arg(booking)
+                         .arg(student));
+                bookings[booking].rows = {1, 8000};
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+            classes.insert(addClass(kept, QStringLiteral("Kept %1").arg(c + 1)), kept);
+
+        for (int run = 1;; ++run) {
+            ASSERT_LT(run, 40) << "seed " << seed << ": the deletion never ended";
+            // What the program holds as the run begins: all that it may delete.
+            QSet<qint32> found;
+            for (auto it = bookings.cbegin(); it != bookings.cend(); ++it)
+                if (classes.value(it->cls) == program)
+                    found.insert(it.key());
+            const QList<qint32> ofProgram = classesOf(program);
+            const bool stop = !ofProgram.isEmpty() && walk.pick(3) == 0;
+            if (stop)
+                runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Classes WHEN "
+                                         "OLD.ClassID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); "
+                                         "END;")
+                              .arg(walk.pickOf(ofProgram))
+                              .toUtf8());
+            QStringList done;
+            int result = 0;
+            {
+                ovix::test::BeforeTransaction between([&](int begun) {
+                    if (begun > 1 && walk.pick(2) == 0) {
+                        const QString what = changeElsewhere();
+                        if (!what.isEmpty())
+                            done << what;
+                    }
+                });
+                result = imodPrograms::DeleteProgramCascade(program, std::nullopt, 1);
+            }
+            if (stop)
+                runSqlite("DROP TRIGGER refuse;");
+            changes += int(done.size());
+            const QString trace = QStringLiteral("seed %1, round %2, run %3 (result %4): %5")
+                                      .arg(seed)
+                                      .arg(round)
+                                      .arg(run)
+                                      .arg(result)
+                                      .arg(done.join(QStringLiteral("; ")));
+            SCOPED_TRACE(trace.toStdString());
+            if (result == imodPrograms::ProgramBookingsArrived)
+                ++arrivals;
+            else if (result != 0) {
+                ASSERT_TRUE(stop) << "failed without a refusal";
+                ++stops;
+            }
+
+            // Every booking stands with its class and rows, but for those the program had as
+            // the run began, which go whole with their class.
+            for (auto it = bookings.begin(); it != bookings.end();) {
+                const qint32 id = it.key();
+                const bool stands =
+                    count(QStringLiteral("SELECT * FROM Bookings WHERE BookingID = %1 AND ClassID "
+                                         "= %2")
+                              .arg(id)
+                              .arg(it->cls)) == 1;
+                const bool classStands =
+                    count(
+                        QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(it->cls)) ==
+                    1;
+                if (stands) {
+                    EXPECT_TRUE(classStands) << "booking " << id;
+                    EXPECT_TRUE(rowsOf(Global::DbConnection(), id) == it->rows)
+                        << "booking " << id << " lost or gained rows";
+                    ++it;
+                    continue;
+                }
+                EXPECT_TRUE(found.contains(id)) << "booking " << id << " was not the program's";
+                EXPECT_FALSE(classStands) << "booking " << id << " went without its class";
+                EXPECT_EQ(rowsOf(Global::DbConnection(), id).n, 0)
+                    << "booking " << id << " left rows";
+                it = bookings.erase(it);
+            }
+            for (auto it = keptRows.cbegin(); it != keptRows.cend(); ++it)
+                EXPECT_TRUE(rowsOf(Global::DbConnection(), it.key()) == it.value())
+                    << "the rows of booking " << it.key() << " deleted elsewhere";
+            // A class goes only as the program's, and with it what hangs on it.
+            for (auto it = classes.begin(); it != classes.end();) {
+                if (count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1 AND ProgramID "
+                                         "= %2")
+                              .arg(it.key())
+                              .arg(it.value())) == 1) {
+                    ++it;
+                    continue;
+                }
+                EXPECT_EQ(it.value(), program) << "class " << it.key();
+                it = classes.erase(it);
+            }
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID NOT IN (SELECT "
+                                           "ClassID FROM Classes)")),
+                      0);
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID <> 0 AND "
+                                           "BookingID NOT IN (SELECT BookingID FROM Bookings)")),
+                      int(std::accumulate(keptRows.cbegin(), keptRows.cend(), 0,
+                                          [](int n, const Rows &r) { return n + r.n; })));
+            const bool programStands =
+                count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)) ==
+                1;
+            EXPECT_EQ(programStands, result != 0);
+            if (!programStands)
+                EXPECT_TRUE(classesOf(program).isEmpty());
+            if (HasFailure())
+                return;
+            if (result == 0)
+                break;
+        }
+    }
+    // The walk's own seed meets what it is for: changes between the groups, stops and
+    // bookings arriving in classes not reached.
+    if (seed == OwnSeed) {
+        EXPECT_GE(changes, 10);
+        EXPECT_GE(stops, 1);
+        EXPECT_GE(arrivals, 1);
+    }
 }
