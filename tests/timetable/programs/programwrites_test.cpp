@@ -1245,3 +1245,187 @@ TEST_F(ProgramWritesTest, EveryOrderOfChangesBetweenTheGroupsDeletesOnlyWhatTheD
         EXPECT_GE(arrivals, 1);
     }
 }
+
+// Fix All Dates, a class a transaction, while another workstation adds classes to the program,
+// deletes classes and moves classes into and out of it (undated) between the groups; at times the
+// file refuses one class and the run, stopped there, is made again. Each run dates every class the
+// program holds throughout it, and every class that joins it ahead of the run's place (a key
+// after the last class dated); a class it has dated stays dated wherever it goes, and a class
+// of another program it never reached keeps its dates. OVIXIAN_DATES_SEED runs another seed.
+TEST_F(ProgramWritesTest, EveryOrderOfChangesBetweenTheGroupsOfFixAllDatesDatesTheProgramsClasses)
+{
+    constexpr unsigned OwnSeed = 5;
+    ovix::test::Walk walk("OVIXIAN_DATES_SEED", OwnSeed);
+    const unsigned seed = walk.seed();
+    const qint32 other = addProgram(QStringLiteral("Other"));
+    const QString undated = QStringLiteral("StartDate = #2026-01-01# AND EndDate = #2026-01-02#");
+    const QStringList days = {QStringLiteral("Monday"), QStringLiteral("Mon/Wed"),
+                              QStringLiteral("Other")};
+    // The model: each class with its program and whether the run must leave it dated.
+    struct Class
+    {
+        qint32 program = 0;
+        bool dated = false;
+    };
+    QMap<qint32, Class> model;
+    const auto addUndated = [&](qint32 to, const std::function<void(const QString &)> &run) {
+        run(QStringLiteral("INSERT INTO Classes (ProgramID, Description, [Day], StartDate, "
+                           "EndDate) VALUES (%1, 'Walk', '%2', #2026-01-01#, #2026-01-02#)")
+                .arg(to)
+                .arg(days[walk.pick(int(days.size()))]));
+    };
+    for (int i = 0; i < 6; ++i) {
+        addUndated(program, [&](const QString &sql) { exec(sql); });
+        addUndated(other, [&](const QString &sql) { exec(sql); });
+    }
+    const auto isDated = [&](jet::Connection &db, qint32 cls) {
+        return jet::Recordset(db, QStringLiteral("SELECT Count(*) FROM Classes WHERE ClassID = %1 "
+                                                 "AND NOT (%2)")
+                                      .arg(cls)
+                                      .arg(undated))
+                   .value(0)
+                   .toInt() == 1;
+    };
+    {
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT ClassID, ProgramID FROM Classes WHERE ProgramID "
+                                         "IN (%1, %2)")
+                              .arg(program)
+                              .arg(other));
+        for (; !rs.eof(); rs.moveNext())
+            model.insert(vb::CLng(rs.value(0)), {vb::CLng(rs.value(1)), false});
+    }
+
+    jet::Connection elsewhereDesk(jet::connectionStringFor(dataFile));
+    elsewhereDesk.open();
+    int changes = 0, stops = 0;
+    for (int run = 1; run <= 24; ++run) {
+        // The program's classes as the run begins are all to be dated, from no dates: a class
+        // dated in the file is one the run has dated. The others keep what they have.
+        exec(QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01#, EndDate = #2026-01-02# "
+                            "WHERE ProgramID = %1")
+                 .arg(program));
+        for (auto it = model.begin(); it != model.end(); ++it)
+            if (it->program == program)
+                it->dated = true;
+        const QList<qint32> ofProgram = [&] {
+            QList<qint32> of;
+            for (auto it = model.cbegin(); it != model.cend(); ++it)
+                if (it->program == program)
+                    of << it.key();
+            return of;
+        }();
+        const bool stop = !ofProgram.isEmpty() && walk.pick(4) == 0;
+        qint32 refused = 0;
+        if (stop) {
+            refused = walk.pickOf(ofProgram);
+            runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Classes WHEN "
+                                     "OLD.ClassID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                          .arg(refused)
+                          .toUtf8());
+        }
+        QStringList done;
+        qint32 reached = 0; // the last class the run has dated: where it is
+        bool threw = false;
+        {
+            ovix::test::BeforeTransaction between([&](int begun) {
+                if (begun == 1)
+                    return;
+                for (auto it = model.cbegin(); it != model.cend(); ++it)
+                    if (it->program == program && it.key() > reached &&
+                        isDated(elsewhereDesk, it.key()))
+                        reached = it.key();
+                if (walk.pick(2) != 0)
+                    return;
+                // The class the file refuses to change is left alone here too.
+                QList<qint32> inProgram, outside;
+                for (auto it = model.cbegin(); it != model.cend(); ++it)
+                    if (it.key() != refused)
+                        (it->program == program ? inProgram : outside) << it.key();
+                switch (walk.pick(4)) {
+                case 0:
+                    addUndated(program, [&](const QString &sql) { elsewhereDesk.execute(sql); });
+                    model.insert(
+                        vb::CLng(jet::Recordset(elsewhereDesk, QStringLiteral("SELECT Max(ClassID) "
+                                                                              "FROM Classes"))
+                                     .value(0)),
+                        {program, true});
+                    done << QStringLiteral("class added");
+                    break;
+                case 1: {
+                    if (inProgram.isEmpty())
+                        break;
+                    const qint32 cls = walk.pickOf(inProgram);
+                    elsewhereDesk.execute(
+                        QStringLiteral("DELETE FROM Classes WHERE ClassID = %1").arg(cls));
+                    model.remove(cls);
+                    done << QStringLiteral("class %1 deleted").arg(cls);
+                    break;
+                }
+                case 2: {
+                    if (inProgram.isEmpty())
+                        break;
+                    const qint32 cls = walk.pickOf(inProgram);
+                    elsewhereDesk.execute(QStringLiteral("UPDATE Classes SET ProgramID = %1 WHERE "
+                                                         "ClassID = %2")
+                                              .arg(other)
+                                              .arg(cls));
+                    model[cls] = {other, isDated(elsewhereDesk, cls)};
+                    done << QStringLiteral("class %1 moved out").arg(cls);
+                    break;
+                }
+                default: {
+                    if (outside.isEmpty())
+                        break;
+                    const qint32 cls = walk.pickOf(outside);
+                    elsewhereDesk.execute(QStringLiteral("UPDATE Classes SET ProgramID = %1, "
+                                                         "StartDate = #2026-01-01#, EndDate = "
+                                                         "#2026-01-02# WHERE ClassID = %2")
+                                              .arg(program)
+                                              .arg(cls));
+                    model[cls] = {program, cls > reached};
+                    done << QStringLiteral("class %1 moved in past %2").arg(cls).arg(reached);
+                    break;
+                }
+                }
+            });
+            try {
+                programrules::FixAllClassDates(program, QDate(2026, 2, 5), QDate(2026, 3, 20), 1);
+            } catch (...) {
+                threw = true;
+            }
+        }
+        if (stop)
+            runSqlite("DROP TRIGGER refuse;");
+        changes += int(done.size());
+        SCOPED_TRACE(QStringLiteral("seed %1, run %2%3: %4")
+                         .arg(seed)
+                         .arg(run)
+                         .arg(stop ? QStringLiteral(", class %1 refused").arg(refused) : QString())
+                         .arg(done.join(QStringLiteral("; ")))
+                         .toStdString());
+        if (threw) {
+            ASSERT_TRUE(stop) << "failed without a refusal";
+            ++stops;
+            // A stopped run is made again: the classes it had not reached are as they were.
+            for (auto it = model.begin(); it != model.end(); ++it)
+                if (it.key() >= refused && it->program == program)
+                    it->dated = isDated(Global::DbConnection(), it.key());
+        }
+        for (auto it = model.cbegin(); it != model.cend(); ++it) {
+            EXPECT_EQ(value(QStringLiteral("SELECT ProgramID FROM Classes WHERE ClassID = %1")
+                                .arg(it.key()))
+                          .toInt(),
+                      it->program)
+                << "class " << it.key();
+            EXPECT_EQ(isDated(Global::DbConnection(), it.key()), it->dated)
+                << "class " << it.key() << " of program " << it->program;
+        }
+        if (HasFailure())
+            return;
+    }
+    if (seed == OwnSeed) {
+        EXPECT_GE(changes, 10);
+        EXPECT_GE(stops, 1);
+    }
+}
