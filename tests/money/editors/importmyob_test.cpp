@@ -20,6 +20,7 @@
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
+#include "support/walk.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QFile>
@@ -670,4 +671,135 @@ TEST_F(ImportFiles, TheDataFileInUseIsRefusedAndKeepsItsLock)
     EXPECT_EQ(accounts(), accountsBefore);
     EXPECT_EQ(taxCodes(), taxCodesBefore);
     saving.commitTrans();
+}
+
+// An accounts import meets another workstation's accounts between its batches: accounts
+// added under numbers the file holds further on, accounts deleted (ones the import wrote
+// among them); at times it is stopped before a batch and run again. Each record is written
+// unless its number is in the file as its batch comes, then it is skipped and counted; no
+// account another workstation wrote is changed; every placeholder of a header or unknown type
+// is gone once a run ends or stops. OVIXIAN_IMPORT_SEED runs another seed.
+TEST_F(ImportFiles, AnImportMeetsTheOtherWorkstationsAccountsBetweenItsBatches)
+{
+    constexpr unsigned OwnSeed = 3;
+    ovix::test::Walk walk("OVIXIAN_IMPORT_SEED", OwnSeed);
+    const unsigned seed = walk.seed();
+    // The batches are sized by time: the other workstation's picks, one a batch, come from
+    // a stream of their own, so that the files and the stops stay the seed's.
+    ovix::test::Walk deskWalk("", seed + 1);
+    // The model: each account by number, as "name|type".
+    QMap<QString, QString> model;
+    for (const QString &row : accountsBefore) {
+        const QStringList cells = row.split(QLatin1Char('|'));
+        model.insert(cells[0], cells[1] + QLatin1Char('|') + cells[2]);
+    }
+    const auto number = [](int n) { return QStringLiteral("6-%1").arg(1000 + n); };
+    jet::Connection desk(jet::connectionStringFor(dataFile));
+    desk.open();
+    int deskChanges = 0, stops = 0, skippedInAll = 0;
+    for (int run = 1; run <= 6; ++run) {
+        // Records of 400 numbers, some twice, of every kind: batches of 50 records first,
+        // growing.
+        struct Record
+        {
+            QString number, type;
+            bool header = false;
+        };
+        QList<Record> records;
+        QByteArray text = AccHeader;
+        for (int i = 0; i < 1500; ++i) {
+            const QString types[] = {QStringLiteral("Income"), QStringLiteral("Bank"),
+                                     QStringLiteral("Expense"), QStringLiteral("Suspense")};
+            const Record r{number(walk.pick(400)), types[walk.pick(4)], walk.pick(8) == 0};
+            records << r;
+            text += (r.number + QStringLiteral(",File ") + r.number + QLatin1Char(',') + r.type +
+                     QStringLiteral(",GST,") + (r.header ? QStringLiteral("H") : QString()) +
+                     QStringLiteral("\r\n"))
+                        .toUtf8();
+        }
+        const int stopAt = run % 3 == 2 ? 1 + run % 4 : -1; // stopped before that batch
+        QStringList done;
+        int batch = 0, read = 0, skipped = 0, saved = 0;
+        // The records read so far taken into the model, each as its batch found the file.
+        const auto takeUpTo = [&](qint32 soFar) {
+            for (; read < soFar; ++read) {
+                const Record &r = records[read];
+                if (model.contains(r.number)) {
+                    ++skipped;
+                    continue;
+                }
+                ++saved;
+                model.insert(r.number, QStringLiteral("File ") + r.number + QLatin1Char('|') +
+                                           (r.header ? imodMoney::RemovedAccountType
+                                                     : imodMoney::MappedAccountType(r.type)));
+            }
+        };
+        // Before each batch: the batch before it taken into the model, then now and then the
+        // other workstation's change; false (a stop) before batch stopAt.
+        const auto progress = [&](qint32 soFar, qint32 total) {
+            EXPECT_EQ(total, records.size());
+            takeUpTo(soFar);
+            if (batch++ > 0) {
+                if (deskWalk.pick(3) != 0) {
+                    const QString n = number(deskWalk.pick(400));
+                    if (!model.contains(n)) {
+                        desk.execute(QStringLiteral("INSERT INTO Accounts (AccountNo, Name, Type, "
+                                                    "TaxCode) VALUES ('%1', 'Desk %1', 'Income', "
+                                                    "'GST')")
+                                         .arg(n));
+                        model.insert(n, QStringLiteral("Desk %1|Income").arg(n));
+                        done << QStringLiteral("added %1").arg(n);
+                    }
+                } else if (!model.isEmpty()) {
+                    const QString n = model.keys()[deskWalk.pick(int(model.size()))];
+                    desk.execute(
+                        QStringLiteral("DELETE FROM Accounts WHERE AccountNo = '%1'").arg(n));
+                    model.remove(n);
+                    done << QStringLiteral("deleted %1").arg(n);
+                }
+            }
+            return batch != stopAt;
+        };
+        const imodMoney::ImportResult result =
+            imodMoney::ImportAccountText(QString::fromUtf8(text), progress);
+        if (result.outcome == imodMoney::ImportOutcome::Completed)
+            takeUpTo(qint32(records.size()));
+        // The placeholders go as a run ends or stops.
+        for (auto it = model.begin(); it != model.end();)
+            it = it.value().endsWith(QLatin1Char('|') + imodMoney::RemovedAccountType)
+                     ? model.erase(it)
+                     : std::next(it);
+        deskChanges += int(done.size());
+        SCOPED_TRACE(QStringLiteral("seed %1, run %2%3: %4")
+                         .arg(seed)
+                         .arg(run)
+                         .arg(stopAt > 0 ? QStringLiteral(", stopped before batch %1").arg(stopAt)
+                                         : QString())
+                         .arg(done.join(QStringLiteral(", ")))
+                         .toStdString());
+        const bool stopped = stopAt > 0 && batch >= stopAt;
+        EXPECT_EQ(result.outcome, stopped ? imodMoney::ImportOutcome::Stopped
+                                          : imodMoney::ImportOutcome::Completed);
+        stops += stopped;
+        EXPECT_EQ(result.skipped, skipped);
+        EXPECT_EQ(result.saved, saved);
+        skippedInAll += skipped;
+        QStringList expected;
+        for (auto it = model.cbegin(); it != model.cend(); ++it)
+            expected << it.key() + QLatin1Char('|') + it.value();
+        QStringList held;
+        for (const QString &row : rows(QStringLiteral("SELECT AccountNo, Name, Type FROM Accounts "
+                                                      "ORDER BY AccountNo")))
+            held << row;
+        expected.sort();
+        held.sort();
+        EXPECT_EQ(held, expected);
+        if (HasFailure())
+            return;
+    }
+    if (seed == OwnSeed) {
+        EXPECT_GE(deskChanges, 5);
+        EXPECT_GE(stops, 1);
+        EXPECT_GT(skippedInAll, 0);
+    }
 }
