@@ -66,10 +66,18 @@ TEST(VbDateTime, StorageText)
 
 TEST(VbDateTime, ClockAndSerialConstruction)
 {
+    // The local clock as it reads, labelled UTC, to the second: between the clock read just
+    // before and just after, however long a busy machine takes between the reads.
+    const auto asRead = [](const QDateTime &local) {
+        return QDateTime(local.date(), local.time(), Qt::UTC);
+    };
+    const QDateTime before = asRead(QDateTime::currentDateTime());
     const QDateTime now = vb::Now();
+    const QDateTime after = asRead(QDateTime::currentDateTime());
     EXPECT_EQ(now.timeSpec(), Qt::UTC);
-    const QDateTime local = QDateTime::currentDateTime();
-    EXPECT_LE(std::abs(QDateTime(local.date(), local.time(), Qt::UTC).secsTo(now)), 2);
+    EXPECT_EQ(now.time().msec(), 0);
+    EXPECT_LE(before.addMSecs(-before.time().msec()), now);
+    EXPECT_LE(now, after);
     EXPECT_EQ(vb::Date().time(), QTime(0, 0));
     EXPECT_EQ(vb::Time().date(), QDate(1899, 12, 30));
 
