@@ -70,13 +70,15 @@ void programLedger(qint32 programId, const QString &classCondition,
     rs.close();
 }
 
-// The class balances of a program's ledger: every booking of the class, any status.
-QHash<qint32, vb::Currency> classBalances(const QHash<qint32, LedgerSums> &ledger)
+// The classes of a program's ledger with a booking (any status) whose balance is not 0.
+// A class whose bookings' balances cancel out is among them: one owes what another holds.
+QSet<qint32> classesWithBalances(const QHash<qint32, LedgerSums> &ledger)
 {
-    QHash<qint32, vb::Currency> balances;
+    QSet<qint32> classes;
     for (const LedgerSums &s : ledger)
-        balances[s.classId] += s.balance();
-    return balances;
+        if (s.balance() != vb::Currency())
+            classes.insert(s.classId);
+    return classes;
 }
 
 const QString BookingColumns = QStringLiteral(
@@ -121,7 +123,7 @@ void amountOwingBookings(ReportRun &run)
     vb::Currency programTotal;
     vb::Currency grandTotal;
     QHash<qint32, LedgerSums> ledger;
-    QHash<qint32, vb::Currency> classes;
+    QSet<qint32> classes;
     RowsByClass bookings;
     const QString mobileHead = lists::MobileHead();
     WalkHooks hooks;
@@ -143,15 +145,14 @@ void amountOwingBookings(ReportRun &run)
             [&](const QString &pieceClasses) {
                 QHash<qint32, LedgerSums> piece;
                 programLedger(program.programId, pieceClasses, piece);
-                for (auto [classId, balance] : classBalances(piece).asKeyValueRange())
-                    classes[classId] += balance;
+                classes.unite(classesWithBalances(piece));
                 ledger.insert(piece);
             });
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         // The class's piece read (and its ledger) before its balance is looked at.
         const QList<KeptRow> &rows = bookings.of(cls.classId);
-        if (classes.value(cls.classId) == vb::Currency())
+        if (!classes.contains(cls.classId))
             return;
         frame.groupHeaderRow(9, classCaption(cls));
         frame.lineRowStart();

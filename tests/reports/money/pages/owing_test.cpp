@@ -355,8 +355,10 @@ const QStringList OwingTitles = {"Amount Owing - Bookings List", "Bookings with 
 
 } // namespace
 
-// The bookings list: a class whose balance is 0 is left out whole (Even, whose two
-// bookings cancel out; Empty), rows of 0.01 and -0.01, cancelled and waiting bookings,
+// The bookings list: a class with no booking whose balance is not 0 is left out whole
+// (Empty); one whose bookings' balances cancel out is listed, the one who owes beside the
+// one in credit (Even: fin owes $50.00, gin holds it); rows of 0.01 and -0.01, cancelled
+// and waiting bookings,
 // no row for a balance of 0, none for a booking whose student is gone though its money
 // keeps its class on the page; a program whose classes are all left out shows $0.00; a
 // class without instructors (Solo) never shows, though it is owed.
@@ -382,6 +384,11 @@ TEST_F(OwingPagesTest, AmountOwingBookingsPage)
              << row("amy", "Amy", "Confirmed", {"Pat Lee", "5550 1000", "5550 2000", "0400 000 001"})
              << row("ben", "Ben", "Cancelled") << row("cat", "Cat", "Waiting")
              << row("lan", "Lan", "Confirmed") << spacer(9);
+    expected << classStart(9,
+                           "Monday 11:00 AM Even</b><br>Instructor: Ann Coach "
+                           "&nbsp;&nbsp;&nbsp;Program: Term 1",
+                           OwingHeads)
+             << row("fin", "Fin", "Confirmed") << row("gin", "Gin", "Confirmed") << spacer(9);
     expected << "</table>"
              << "<br><b>Total Owing for Term 1 is " + reports::TotalMoney(termTotal) +
                     "</b><br><br>";
@@ -392,6 +399,8 @@ TEST_F(OwingPagesTest, AmountOwingBookingsPage)
              << "</html>";
     EXPECT_EQ(page("Amount Owing - Bookings List"), expected);
     EXPECT_EQ(balance("amy"), cents(4500));
+    EXPECT_EQ(balance("fin"), cents(5000));
+    EXPECT_EQ(balance("gin"), -cents(5000));
     EXPECT_EQ(reports::RowMoney(balance("lan")), QStringLiteral("$1234.50"));
 }
 
