@@ -369,6 +369,25 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
                                        imodEnrolments::BookingStatus::Moved)
             throw PaymentBookingMoved(line.name);
     }
+    for (const PaymentLine &line : payment.lines) {
+        if (line.bookingId == 0 || !line.owingShown)
+            continue;
+        // The booking's balance as the payment window lists it.
+        std::unique_ptr<jet::Recordset> rs;
+        try {
+            rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT Sum(ChargeAmount) - Sum(Amount) - Sum(DiscountAmount) - "
+                               "Sum(DiscountGST) FROM Payments WHERE SID = %1 AND BookingID = %2 "
+                               "AND Nz(PassportFee, 0) <> 1")
+                    .arg(Global::SqlNumber(line.studentId), Global::SqlNumber(line.bookingId)));
+        } catch (...) {
+            throw PaymentsTableNotOpened();
+        }
+        const vb::Currency now = rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(0), 0));
+        rs->close();
+        if (RoundToCents(now) != RoundToCents(*line.owingShown))
+            throw PaymentBalanceChanged(line.name);
+    }
     written.receiptNo = payment.receiptBox.isEmpty() || payment.receiptBox == QLatin1String("Auto#")
                             ? QString::number(TakeNextReceiptNo())
                             : payment.receiptBox;

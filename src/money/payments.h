@@ -126,6 +126,9 @@ struct PaymentLine
     QString name;
     vb::Currency discount;
     vb::Currency payNow;
+    // The booking's balance as the payment was decided on it; when given, read again
+    // inside the write (below).
+    std::optional<vb::Currency> owingShown;
 };
 // The positions of the lines that are not written: those whose discount and payment
 // are both 0, first to last, as long as more than one line is left.
@@ -163,7 +166,9 @@ struct WrittenPayment
 // that cannot be opened raises PaymentsTableNotOpened, nothing written. The lines'
 // bookings are read again first: one moved to another class since it was listed (its
 // rows handed to its new booking, where a payment left on it would not follow) raises
-// PaymentBookingMoved, nothing written and no receipt number taken.
+// PaymentBookingMoved, nothing written and no receipt number taken. A line whose
+// booking's balance, to the cent, is no longer the owingShown it was decided on (paid,
+// charged or discounted elsewhere since) raises PaymentBalanceChanged the same way.
 WrittenPayment WritePayment(const PaymentToWrite &payment);
 struct PaymentsTableNotOpened : std::runtime_error
 {
@@ -176,6 +181,14 @@ struct PaymentBookingMoved : std::runtime_error
     explicit PaymentBookingMoved(const QString &payer)
         : std::runtime_error("a booking paid on was moved since it was listed"),
           name(payer)
+    {}
+    QString name; // the line's name
+};
+struct PaymentBalanceChanged : std::runtime_error
+{
+    explicit PaymentBalanceChanged(const QString &payer)
+        : std::runtime_error("a booking's balance changed since it was listed")
+        , name(payer)
     {}
     QString name; // the line's name
 };

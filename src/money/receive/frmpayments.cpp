@@ -758,7 +758,8 @@ void frmPayments::FinishPayment()
             lines.append({vb::CLng(grid->textMatrix(r, ColBKID)),
                           vb::CLng(grid->textMatrix(r, ColSID)), grid->textMatrix(r, ColName),
                           vb::CCur(grid->textMatrix(r, ColDiscount)),
-                          vb::CCur(grid->textMatrix(r, ColPayNow))});
+                          vb::CCur(grid->textMatrix(r, ColPayNow)),
+                          imodMoney::AmountOrZero(grid->textMatrix(r, ColOwing))});
         const QList<int> dropped = imodMoney::EmptyLinesToDrop(lines);
         for (auto i = dropped.crbegin(); i != dropped.crend(); ++i) {
             grid->removeItem(*i + 1);
@@ -783,6 +784,17 @@ void frmPayments::FinishPayment()
                                                "workstation after it was listed here, so the "
                                                "payment was not saved. The bookings are listed "
                                                "again as they are now: enter the payment again."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        ListStudentsAgain();
+        return;
+    } catch (const imodMoney::PaymentBalanceChanged &changed) {
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(QStringLiteral("The balance of a booking of ") +
+                                changed.name.trimmed() +
+                                QStringLiteral(" changed after it was listed here (paid, charged "
+                                               "or discounted elsewhere), so the payment was not "
+                                               "saved. The bookings are listed again as they are "
+                                               "now: enter the payment again."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
         ListStudentsAgain();
         return;

@@ -892,6 +892,89 @@ TEST_F(PaymentsWindow, ABookingMovedElsewhereSinceItWasListedTakesNoPayment)
     EXPECT_EQ(w->txtField[3]->text(), QStringLiteral("$0.00"));
 }
 
+// A booking's balance changed elsewhere after the window listed it: paid on another
+// workstation (the front desk taking the same money twice), charged, or discounted. The
+// payment was decided on the balance shown, so nothing is written, the receipt number is
+// not taken, the user is told and the window lists the bookings as they are now. A change
+// to another booking of the student, not in the payment, stops nothing.
+TEST_F(PaymentsWindow, ABalanceChangedElsewhereSinceItWasListedTakesNoPayment)
+{
+    struct Case
+    {
+        const char *name;
+        const char *row; // the row another workstation adds to the listed booking
+        const char *owingNow;
+    };
+    const Case cases[] = {
+        {"paid", "'P', 0, 50, 0", "$0.00"},
+        {"charged", "'C', 7, 0, 0", "$57.00"},
+        {"discounted", "'P', 0, 0, 5", "$45.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM Payments"));
+        exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 9"));
+        const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+        const qint32 listed = owing(s, Currency(50));
+        const qint32 other = owing(s, Currency(20));
+        frmPayments *w = openOn(s);
+        ASSERT_EQ(w->grid->rows(), 3);
+        w->CoolButton1->click();
+        w->cboField[4]->setCurrentText(QStringLiteral("Cash"));
+        execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, "
+                                     "Amount, DiscountAmount, DiscountGST, PassportFee) VALUES "
+                                     "(%1, %2, %3, 0, 0)")
+                          .arg(listed)
+                          .arg(s)
+                          .arg(QLatin1String(c.row)));
+        script->answer(ui::vbOK);
+        w->cmdOK->click();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(titles(*script).last(), QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("The balance of a booking of Amy Ng changed after it was listed "
+                                 "here (paid, charged or discounted elsewhere), so the payment "
+                                 "was not saved. The bookings are listed again as they are now: "
+                                 "enter the payment again."));
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P' AND Amount = 70")),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = '9'")), 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 9);
+        QString shown;
+        for (int r = 1; r < w->grid->rows(); ++r)
+            if (cell(w, r, 0) == QString::number(listed))
+                shown = cell(w, r, 5);
+        EXPECT_EQ(shown.isEmpty() ? QStringLiteral("$0.00") : shown, QLatin1String(c.owingNow));
+        w->unload();
+
+        // Elsewhere on the booking not paid: this payment goes through.
+        w = openOn(s);
+        const int rows = w->grid->rows();
+        int otherRow = 0;
+        for (int r = 1; r < rows; ++r)
+            if (cell(w, r, 0) == QString::number(other))
+                otherRow = r;
+        ASSERT_NE(otherRow, 0);
+        type(w, otherRow, 7, QStringLiteral("20"));
+        w->cboField[4]->setCurrentText(QStringLiteral("Cash"));
+        execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, "
+                                     "Amount, DiscountAmount, DiscountGST, PassportFee) VALUES "
+                                     "(%1, %2, 'C', 3, 0, 0, 0, 0)")
+                          .arg(listed)
+                          .arg(s));
+        script->answer(ui::vbOK);
+        w->cmdOK->click();
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = '9' AND "
+                                       "BookingID = %1 AND Amount = 20")
+                            .arg(other)),
+                  1);
+        if (auto *receipt = ui::Forms::find(QStringLiteral("frmRptReceipt")))
+            receipt->unload();
+        if (auto *again = ui::Forms::find(QStringLiteral("frmPayments")))
+            again->unload();
+    }
+}
+
 // A Payments table that cannot be opened is named as such; nothing is written, the receipt
 // number not taken, the window as it was.
 TEST_F(PaymentsWindow, APaymentsTableThatCannotBeOpenedIsNamedAndNothingWritten)
