@@ -142,6 +142,11 @@ QList<qint32> FamilyReferenceStudents(qint32 familyId)
     return ids;
 }
 
+QString PassportFeesCaption()
+{
+    return QStringLiteral("Passport Fees");
+}
+
 PayerRows ReadPayerRows(qint32 studentId, bool hideZeroBalances)
 {
     PayerRows result;
@@ -199,8 +204,7 @@ PayerRows ReadPayerRows(qint32 studentId, bool hideZeroBalances)
 
     const vb::Currency fee = GetPassportFeeTotals(studentId);
     if (fee != vb::Currency()) {
-        result.rows.append({0, studentId, name, QString(), QStringLiteral("Passport Fees"), fee,
-                            false});
+        result.rows.append({0, studentId, name, QString(), PassportFeesCaption(), fee, false});
         shown += fee;
     }
     if (result.balance - shown > vb::Currency())
@@ -370,8 +374,15 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
             throw PaymentBookingMoved(line.name);
     }
     for (const PaymentLine &line : payment.lines) {
-        if (line.bookingId == 0 || !line.owingShown)
+        if (!line.owingShown)
             continue;
+        if (line.bookingId == 0) {
+            // The joining fee's row, as the payment window lists it.
+            if (RoundToCents(GetPassportFeeTotals(line.studentId)) !=
+                RoundToCents(*line.owingShown))
+                throw PaymentBalanceChanged(line.name);
+            continue;
+        }
         // The booking's balance as the payment window lists it.
         std::unique_ptr<jet::Recordset> rs;
         try {

@@ -63,6 +63,8 @@ struct PayerRows
     QList<PayerRow> rows;
     vb::Currency balance; // the student's ledger balance
 };
+// The caption of a student's joining-fee row.
+QString PassportFeesCaption();
 // The rows of one student: each booking's ledger group with a balance (every group,
 // and bookings without ledger rows at 0, when zero balances are not hidden; waiting
 // and moved bookings at 0 left out), the joining-fee balance, and the part of the
@@ -126,8 +128,8 @@ struct PaymentLine
     QString name;
     vb::Currency discount;
     vb::Currency payNow;
-    // The booking's balance as the payment was decided on it; when given, read again
-    // inside the write (below).
+    // The balance the payment was decided on: the booking's, or on a line without a booking
+    // the joining fee's (GetPassportFeeTotals); when given, read again inside the write.
     std::optional<vb::Currency> owingShown;
 };
 // The positions of the lines that are not written: those whose discount and payment

@@ -754,12 +754,18 @@ void frmPayments::FinishPayment()
     QString employee;
     try {
         QList<imodMoney::PaymentLine> lines;
-        for (int r = 1; r < grid->rows(); ++r)
-            lines.append({vb::CLng(grid->textMatrix(r, ColBKID)),
-                          vb::CLng(grid->textMatrix(r, ColSID)), grid->textMatrix(r, ColName),
-                          vb::CCur(grid->textMatrix(r, ColDiscount)),
-                          vb::CCur(grid->textMatrix(r, ColPayNow)),
-                          imodMoney::AmountOrZero(grid->textMatrix(r, ColOwing))});
+        for (int r = 1; r < grid->rows(); ++r) {
+            const qint32 bookingId = vb::CLng(grid->textMatrix(r, ColBKID));
+            // The balance each line was decided on, read again at the write: a booking's, or
+            // the joining fee's; not what the student owes beyond the rows listed.
+            std::optional<vb::Currency> owing;
+            if (bookingId != 0 ||
+                grid->textMatrix(r, ColCaption) == imodMoney::PassportFeesCaption())
+                owing = imodMoney::AmountOrZero(grid->textMatrix(r, ColOwing));
+            lines.append({bookingId, vb::CLng(grid->textMatrix(r, ColSID)),
+                          grid->textMatrix(r, ColName), vb::CCur(grid->textMatrix(r, ColDiscount)),
+                          vb::CCur(grid->textMatrix(r, ColPayNow)), owing});
+        }
         const QList<int> dropped = imodMoney::EmptyLinesToDrop(lines);
         for (auto i = dropped.crbegin(); i != dropped.crend(); ++i) {
             grid->removeItem(*i + 1);
@@ -789,8 +795,7 @@ void frmPayments::FinishPayment()
         return;
     } catch (const imodMoney::PaymentBalanceChanged &changed) {
         ui::Hourglass::reset();
-        ui::Dialogs::msgBox(QStringLiteral("The balance of a booking of ") +
-                                changed.name.trimmed() +
+        ui::Dialogs::msgBox(QStringLiteral("A balance of ") + changed.name.trimmed() +
                                 QStringLiteral(" changed after it was listed here (paid, charged "
                                                "or discounted elsewhere), so the payment was not "
                                                "saved. The bookings are listed again as they are "

@@ -892,23 +892,26 @@ TEST_F(PaymentsWindow, ABookingMovedElsewhereSinceItWasListedTakesNoPayment)
     EXPECT_EQ(w->txtField[3]->text(), QStringLiteral("$0.00"));
 }
 
-// A booking's balance changed elsewhere after the window listed it: paid on another
-// workstation (the front desk taking the same money twice), charged, or discounted. The
-// payment was decided on the balance shown, so nothing is written, the receipt number is
-// not taken, the user is told and the window lists the bookings as they are now. A change
-// to another booking of the student, not in the payment, stops nothing.
+// A balance changed elsewhere after the window listed it: a booking's or the joining fee's,
+// paid on another workstation (the front desk taking the same money twice), charged, or
+// discounted. The payment was decided on the balances shown, so nothing is written, the
+// receipt number is not taken, the user is told and the window lists the rows as they are
+// now. A change to a row the payment leaves at nothing stops nothing.
 TEST_F(PaymentsWindow, ABalanceChangedElsewhereSinceItWasListedTakesNoPayment)
 {
     struct Case
     {
         const char *name;
-        const char *row; // the row another workstation adds to the listed booking
+        bool fee;        // the row goes to the joining fee, not to the listed booking
+        const char *row; // Type, ChargeAmount, Amount, DiscountAmount of the row added
         const char *owingNow;
     };
     const Case cases[] = {
-        {"paid", "'P', 0, 50, 0", "$0.00"},
-        {"charged", "'C', 7, 0, 0", "$57.00"},
-        {"discounted", "'P', 0, 0, 5", "$45.00"},
+        {"booking paid", false, "'P', 0, 50, 0", "$0.00"},
+        {"booking charged", false, "'C', 7, 0, 0", "$57.00"},
+        {"booking discounted", false, "'P', 0, 0, 5", "$45.00"},
+        {"fee paid", true, "'P', 0, 25, 0", "$0.00"},
+        {"fee charged", true, "'C', 5, 0, 0", "$30.00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -917,41 +920,48 @@ TEST_F(PaymentsWindow, ABalanceChangedElsewhereSinceItWasListedTakesNoPayment)
         const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
         const qint32 listed = owing(s, Currency(50));
         const qint32 other = owing(s, Currency(20));
+        exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, "
+                            "DiscountAmount, DiscountGST, PassportFee) VALUES (0, %1, 'C', 25, 0, "
+                            "0, 0, 1)")
+                 .arg(s));
+        const auto rowOf = [&](frmPayments *w, bool fee) {
+            for (int r = 1; r < w->grid->rows(); ++r)
+                if (fee ? cell(w, r, 4) == QLatin1String("Passport Fees")
+                        : cell(w, r, 0) == QString::number(listed))
+                    return r;
+            return 0;
+        };
         frmPayments *w = openOn(s);
-        ASSERT_EQ(w->grid->rows(), 3);
+        ASSERT_EQ(w->grid->rows(), 4);
         w->CoolButton1->click();
         w->cboField[4]->setCurrentText(QStringLiteral("Cash"));
         execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, "
                                      "Amount, DiscountAmount, DiscountGST, PassportFee) VALUES "
-                                     "(%1, %2, %3, 0, 0)")
-                          .arg(listed)
+                                     "(%1, %2, %3, 0, %4)")
+                          .arg(c.fee ? 0 : listed)
                           .arg(s)
-                          .arg(QLatin1String(c.row)));
+                          .arg(QLatin1String(c.row))
+                          .arg(c.fee ? 1 : 0));
         script->answer(ui::vbOK);
         w->cmdOK->click();
         ASSERT_FALSE(script->shown().isEmpty());
         EXPECT_EQ(titles(*script).last(), QStringLiteral("Oops!"));
         EXPECT_EQ(script->shown().last().text,
-                  QStringLiteral("The balance of a booking of Amy Ng changed after it was listed "
-                                 "here (paid, charged or discounted elsewhere), so the payment "
-                                 "was not saved. The bookings are listed again as they are now: "
-                                 "enter the payment again."));
-        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P' AND Amount = 70")),
-                  0);
+                  QStringLiteral("A balance of Amy Ng changed after it was listed here (paid, "
+                                 "charged or discounted elsewhere), so the payment was not saved. "
+                                 "The bookings are listed again as they are now: enter the "
+                                 "payment again."));
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = '9'")), 0);
         EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 9);
-        QString shown;
-        for (int r = 1; r < w->grid->rows(); ++r)
-            if (cell(w, r, 0) == QString::number(listed))
-                shown = cell(w, r, 5);
-        EXPECT_EQ(shown.isEmpty() ? QStringLiteral("$0.00") : shown, QLatin1String(c.owingNow));
+        const int shownRow = rowOf(w, c.fee);
+        EXPECT_EQ(shownRow == 0 ? QStringLiteral("$0.00") : cell(w, shownRow, 5),
+                  QLatin1String(c.owingNow));
         w->unload();
 
-        // Elsewhere on the booking not paid: this payment goes through.
+        // Elsewhere on a row this payment leaves at nothing: it goes through.
         w = openOn(s);
-        const int rows = w->grid->rows();
         int otherRow = 0;
-        for (int r = 1; r < rows; ++r)
+        for (int r = 1; r < w->grid->rows(); ++r)
             if (cell(w, r, 0) == QString::number(other))
                 otherRow = r;
         ASSERT_NE(otherRow, 0);
@@ -959,9 +969,10 @@ TEST_F(PaymentsWindow, ABalanceChangedElsewhereSinceItWasListedTakesNoPayment)
         w->cboField[4]->setCurrentText(QStringLiteral("Cash"));
         execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, "
                                      "Amount, DiscountAmount, DiscountGST, PassportFee) VALUES "
-                                     "(%1, %2, 'C', 3, 0, 0, 0, 0)")
-                          .arg(listed)
-                          .arg(s));
+                                     "(%1, %2, 'C', 3, 0, 0, 0, %3)")
+                          .arg(c.fee ? 0 : listed)
+                          .arg(s)
+                          .arg(c.fee ? 1 : 0));
         script->answer(ui::vbOK);
         w->cmdOK->click();
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = '9' AND "
