@@ -80,54 +80,55 @@ bool Membership::SaveMembership()
 {
     if (!Loaded)
         return false;
-    bool studentGone = false;
     try {
-        const bool stored = MembershipID != 0;
-        // A new membership is for a student the file still holds, read in the write itself:
-        // one deleted meanwhile (in another window or on another workstation) gets no row.
         Global::DbTransaction transaction;
-        if (!stored && irecObjectCode::OpenRecordset(
-                           QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") +
-                           Global::SqlNumber(StudentID) + QLatin1Char(';'))
-                           ->eof()) {
-            studentGone = true;
-            throw vb::Error(3021, QStringLiteral("The student no longer exists"));
-        }
-        auto rs = irecObjectCode::OpenRecordset(
-            stored ? QStringLiteral("SELECT * FROM Membership WHERE MembershipID = ") +
-                         Global::SqlNumber(MembershipID) + QLatin1Char(';')
-                   : QStringLiteral("SELECT * FROM Membership WHERE StudentID = ") +
-                         Global::SqlNumber(StudentID) + QLatin1Char(';'));
-        if (stored) {
-            if (rs->eof())
-                throw vb::Error(3021, QStringLiteral("The membership no longer exists"));
-        } else {
-            rs->addNew();
-        }
-        rs->setValue(QStringLiteral("MemType"), MemType);
-        rs->setValue(QStringLiteral("Duration"), duration);
-        rs->setValue(QStringLiteral("StartDate"), StartDate);
-        rs->setValue(QStringLiteral("StudentID"), StudentID);
-        // A stored row keeps the visits counted meanwhile, here or elsewhere.
-        if (!stored)
-            rs->setValue(QStringLiteral("VisitsUsed"), 0);
-        rs->setValue(QStringLiteral("Barcode"), Barcode);
-        rs->update();
-        MembershipID = vb::CLng(rs->value(QStringLiteral("MembershipID")));
-        VisitsUsed = wholeNumber(rs->value(QStringLiteral("VisitsUsed")));
+        WriteMembership();
         transaction.commit();
         return true;
+    } catch (const StudentGone &) {
+        ui::Dialogs::msgBox(QStringLiteral("This student no longer exists, so no membership "
+                                           "was saved."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
     } catch (...) {
-        if (studentGone) {
-            ui::Dialogs::msgBox(QStringLiteral("This student no longer exists, so no membership "
-                                               "was saved."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
-            return false;
-        }
         warnFailure(QStringLiteral("An error occurred when saving the membership."),
                     QStringLiteral("Err #"));
         return false;
     }
+}
+
+void Membership::WriteMembership()
+{
+    const bool stored = MembershipID != 0;
+    // A new membership is for a student the file still holds, read in the write itself:
+    // one deleted meanwhile (in another window or on another workstation) gets no row.
+    if (!stored && irecObjectCode::OpenRecordset(
+                       QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") +
+                       Global::SqlNumber(StudentID) + QLatin1Char(';'))
+                       ->eof())
+        throw StudentGone();
+    auto rs = irecObjectCode::OpenRecordset(
+        stored ? QStringLiteral("SELECT * FROM Membership WHERE MembershipID = ") +
+                     Global::SqlNumber(MembershipID) + QLatin1Char(';')
+               : QStringLiteral("SELECT * FROM Membership WHERE StudentID = ") +
+                     Global::SqlNumber(StudentID) + QLatin1Char(';'));
+    if (stored) {
+        if (rs->eof())
+            throw vb::Error(3021, QStringLiteral("The membership no longer exists"));
+    } else {
+        rs->addNew();
+    }
+    rs->setValue(QStringLiteral("MemType"), MemType);
+    rs->setValue(QStringLiteral("Duration"), duration);
+    rs->setValue(QStringLiteral("StartDate"), StartDate);
+    rs->setValue(QStringLiteral("StudentID"), StudentID);
+    // A stored row keeps the visits counted meanwhile, here or elsewhere.
+    if (!stored)
+        rs->setValue(QStringLiteral("VisitsUsed"), 0);
+    rs->setValue(QStringLiteral("Barcode"), Barcode);
+    rs->update();
+    MembershipID = vb::CLng(rs->value(QStringLiteral("MembershipID")));
+    VisitsUsed = wholeNumber(rs->value(QStringLiteral("VisitsUsed")));
 }
 
 namespace imodStudents {

@@ -37,6 +37,14 @@ public:
     // key and the visits are read back. A failure (also a row deleted meanwhile)
     // shows the "Oops!" saving box, writes nothing and gives false.
     bool SaveMembership();
+    // The write of SaveMembership without its transaction or boxes, for a caller that
+    // writes inside its own (a save through core::writeShown): raises StudentGone for a
+    // new membership of a person the file no longer holds, and vb::Error 3021 for a
+    // stored row that is gone; the engine's failures reach the caller.
+    void WriteMembership();
+    struct StudentGone
+    {
+    };
 };
 
 namespace imodStudents {

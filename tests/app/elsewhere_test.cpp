@@ -56,8 +56,9 @@
 #include "staff/employee/frmpromotestudent.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
-#include "students/imodstudents.h"
 #include "students/families/frmfamdetails.h"
+#include "students/imodstudents.h"
+#include "students/memberjoin/frmmemberjoin.h"
 #include "students/utilities/frmpassports.h"
 #include "support/restore.h"
 #include "timetable/days/frmdays.h"
@@ -1005,6 +1006,27 @@ std::vector<Case> everyWindow()
              static_cast<frmEmpQual *>(w)->setFieldText(3, QStringLiteral("Typed"));
          },
          "[Number]", "'Typed'", "'Both'", "Number"},
+        {"frmMemberJoin", "save", "Membership", "MembershipID", "VisitsUsed", "7",
+         [](T &t) {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("INSERT INTO Membership (StudentID, MemType, Duration, "
+                                   "StartDate, VisitsUsed, Barcode) VALUES (%1, 1, 30, "
+                                   "#2026-03-01#, 4, 'M7')")
+                        .arg(ann));
+             return t.lastKey("Membership", "MembershipID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = t.shared<frmMemberJoin>();
+             w->LoadUp(t.value(QStringLiteral("SELECT StudentID FROM Membership WHERE "
+                                              "MembershipID = %1")
+                                   .arg(id))
+                           .toInt(),
+                       nullptr, id, QString());
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmMemberJoin *>(w)->cmdSave_Click(); },
+         [](ui::Form *w) { static_cast<frmMemberJoin *>(w)->txtBarcode->setText("Typed"); },
+         "Barcode", "'Typed'", "'Both'", "Membership Barcode"},
         {"frmEmpQual", "delete", "QualRec", "QualRecID", "Notes", "'Elsewhere'", qualificationMade,
          [](T &t, qint32 id) -> ui::Form * {
              auto *w = t.shared<frmEmpQual>();

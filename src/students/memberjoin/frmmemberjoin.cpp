@@ -1,6 +1,7 @@
 #include "frmmemberjoin.h"
 
 #include "core/centresettings.h"
+#include "core/errorinfo.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -151,10 +152,27 @@ void frmMemberJoin::LoadUp(qint32 lngStudentID, QObject *xfCallForm, qint32 lngM
         cboType_Click();
         txtDuration->setText(QString::number(m_membership->duration));
         txtBarcode->setText(m_membership->Barcode);
+        TakeShown(lngMembershipID);
     } else {
         setCaption(QStringLiteral("New Membership"));
+        m_shown.clear();
     }
     Label2->setText(caption());
+}
+
+void frmMemberJoin::TakeShown(qint32 membershipId)
+{
+    step([&] {
+        m_shown =
+            core::ShownRecord::read(QStringLiteral("membership"), QStringLiteral("Membership"),
+                                    QStringLiteral("MembershipID"), membershipId, {},
+                                    {QStringLiteral("MemType"), QStringLiteral("Duration"),
+                                     QStringLiteral("StartDate"), QStringLiteral("Barcode")});
+        m_shown.showsIn(QStringLiteral("MemType"), cboType);
+        m_shown.showsIn(QStringLiteral("Duration"), txtDuration);
+        m_shown.showsIn(QStringLiteral("StartDate"), txtStartDate);
+        m_shown.showsIn(QStringLiteral("Barcode"), txtBarcode);
+    });
 }
 
 void frmMemberJoin::LockDuration(bool locked)
@@ -217,8 +235,32 @@ bool frmMemberJoin::cmdSave_Click()
     }
     m_membership->UpdateMembership(m_studentId, *duration, type, QDateTime(start, QTime(0, 0)),
                                    txtBarcode->text());
-    // A failed save has said so; the entries stay for another try.
-    if (!m_membership->SaveMembership())
+    // Only what the user changed is written over the row as it is now; a membership
+    // deleted or changed elsewhere since it was shown is told. A failed save has said so;
+    // the entries stay for another try.
+    core::ShownWrite written = core::ShownWrite::Refused;
+    try {
+        written = core::writeShown(m_shown, core::ShownAction::Save, [this] {
+            m_membership->WriteMembership();
+            return true;
+        });
+    } catch (const Membership::StudentGone &) {
+        refuse(QStringLiteral("This student no longer exists, so no membership was saved."));
+        return false;
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        refuse(QStringLiteral("An error occurred when saving the membership.\r\nErr #") +
+               QString::number(e.number) + QStringLiteral(" - ") + e.description +
+               QLatin1Char('.'));
+        return false;
+    }
+    if (written == core::ShownWrite::Reload) {
+        // The user chose to see the membership as it is now.
+        const qint32 id = m_membership->MembershipID;
+        LoadUp(m_studentId, m_callForm, id, lblName->text());
+        return false;
+    }
+    if (written != core::ShownWrite::Written)
         return false;
     if (m_callForm)
         step([this] { ui::callByName(m_callForm, QStringLiteral("Load_Memberships")); });

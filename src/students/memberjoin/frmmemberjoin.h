@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shownrecord.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -50,8 +51,12 @@ protected:
 
 private:
     void LockDuration(bool locked);
+    // Takes the stored membership as the boxes show it.
+    void TakeShown(qint32 membershipId);
 
     qint32 m_studentId = 0;
     QPointer<QObject> m_callForm;
     std::unique_ptr<Membership> m_membership;
+    // A stored membership as shown: a save writes only what the user changed in it.
+    core::ShownRecord m_shown;
 };

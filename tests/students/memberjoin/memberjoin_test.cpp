@@ -319,12 +319,68 @@ TEST_F(MemberJoinTest, EditingReusesTheWindowAndAFailedSaveKeepsItOpen)
     script->answer(ui::vbOK);
     EXPECT_FALSE(w->cmdSave_Click());
     ASSERT_EQ(script->shown().size(), 1);
-    EXPECT_TRUE(script->shown()[0].text.startsWith(
-        QStringLiteral("An error occurred when saving the membership.")));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("This membership was deleted on another workstation, so nothing "
+                             "was saved. What you typed is still in the window."));
     EXPECT_EQ(joinWindow(), w);
     EXPECT_EQ(w->txtDuration->text(), QStringLiteral("60"));
     w->cmdCancel->click();
     EXPECT_EQ(joinWindow(), nullptr);
+}
+
+// A membership edited here while another workstation changes it: the save writes only the
+// boxes the user changed, over the row as it is now; a box changed on both is asked about,
+// No showing the membership as it is now with nothing written, Yes writing what was typed.
+TEST_F(MemberJoinTest, ASaveWritesOnlyWhatTheUserChangedOverAChangeElsewhere)
+{
+    struct Case
+    {
+        const char *name;
+        const char *elsewhere; // SET clause run on another workstation after the window opened
+        int answer;            // to the question, when there is one
+        const char *duration, *barcode, *visits; // the row afterwards
+    };
+    const Case cases[] = {
+        {"another box", "Barcode = 'M8', VisitsUsed = 6", 0, "60", "M8", "6"},
+        {"the same box, No", "Duration = 45", ui::vbNo, "45", "M7", "4"},
+        {"the same box, Yes", "Duration = 45", ui::vbYes, "60", "M7", "4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM Membership"));
+        const qint32 pass = addMembership(1, 30, 4);
+        frmStudentDetails *record = open(student);
+        record->grdMem->setGridRow(1);
+        record->cmdEditMembership_Click();
+        frmMemberJoin *w = joinWindow();
+        ASSERT_TRUE(w);
+        execElsewhere(QStringLiteral("UPDATE Membership SET %1 WHERE MembershipID = %2")
+                          .arg(QLatin1String(c.elsewhere))
+                          .arg(pass));
+        w->txtDuration->setText(QStringLiteral("60"));
+        const qsizetype boxes = script->shown().size();
+        if (c.answer != 0)
+            script->answer(c.answer);
+        const bool saved = w->cmdSave_Click();
+        EXPECT_EQ(saved, c.answer != ui::vbNo);
+        ASSERT_EQ(script->shown().size() - boxes, c.answer != 0 ? 1 : 0);
+        if (c.answer != 0)
+            EXPECT_TRUE(script->shown().last().text.contains(
+                QStringLiteral("Number of Days was changed on another workstation to \"45\".")))
+                << script->shown().last().text.toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT Duration FROM Membership")).toString(),
+                  QLatin1String(c.duration));
+        EXPECT_EQ(value(QStringLiteral("SELECT Barcode FROM Membership")).toString(),
+                  QLatin1String(c.barcode));
+        EXPECT_EQ(value(QStringLiteral("SELECT VisitsUsed FROM Membership")).toString(),
+                  QLatin1String(c.visits));
+        if (!saved) {
+            EXPECT_EQ(w->txtDuration->text(), QStringLiteral("45")) << "shown as it is now";
+            w->cmdCancel->click();
+        }
+        EXPECT_EQ(joinWindow(), nullptr);
+        record->unload();
+    }
 }
 
 TEST_F(MemberJoinTest, TheTabsButtonsActOnTheSelectedMembership)
