@@ -13,6 +13,7 @@
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
+#include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "imodenrolments.h"
 #include "money/imodmoney.h"
@@ -513,7 +514,29 @@ bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdO
 qint32 DeleteBookingRecord(const QString &userId, qint32 bookingId, QString *description)
 {
     try {
-        const bool deleted = DeleteBookingRows(userId, bookingId);
+        // The booking as the booking window that asked for its deletion shows it: one moved,
+        // cancelled or otherwise changed since is asked about before anything is written.
+        core::ShownRecord shown = core::ShownByWindow(QStringLiteral("frmBooking"), bookingId);
+        if (shown.isSet())
+            shown = shown.comparing(
+                {QStringLiteral("ClassID"), QStringLiteral("Status"), QStringLiteral("Notes")});
+        bool deleted = false;
+        const auto remove = [&] {
+            deleted = DeleteBookingRows(userId, bookingId);
+            return true;
+        };
+        const core::ShownWrite written =
+            shown.isSet() ? core::writeShown(shown, core::ShownAction::Delete, remove)
+                          : (remove(), core::ShownWrite::Written);
+        if (written == core::ShownWrite::Reload) {
+            // The user chose to see the booking as it is now.
+            for (const QPointer<ui::Form> &booking :
+                 enrolOpenRecordWindows(QStringLiteral("frmBooking"), bookingId)) {
+                if (booking)
+                    ui::callByName(booking, QStringLiteral("LoadUp"), {bookingId});
+            }
+            return 0;
+        }
         if (deleted)
             classsearch::RefreshAfterChange();
         for (const QPointer<ui::Form> &booking :

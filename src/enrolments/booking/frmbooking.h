@@ -30,6 +30,8 @@ public:
     // Fills the window for the booking; every step goes on after a failure of the
     // one before. A booking that does not exist leaves the boxes empty.
     Q_INVOKABLE void LoadUp(qint32 lngBKID);
+    // The booking as shown, for a deletion confirmed in another window.
+    Q_INVOKABLE QVariant shownRecord() const { return QVariant::fromValue(m_shown); }
     // Refill the grids; a failure reaches the caller.
     Q_INVOKABLE void Load_Related_Enrolments();
     Q_INVOKABLE void Load_Payment_History();

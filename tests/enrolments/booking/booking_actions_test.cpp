@@ -329,4 +329,60 @@ TEST_F(BookingActions, DiscountAndDetailsFormAndDeletionClosingTheWindow)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE BookingID = %1").arg(booking)), 0);
 }
 
+// A booking moved, cancelled or otherwise changed on another workstation after its window
+// showed it: the deletion confirmed there asks before anything is written. No keeps the
+// booking and shows it as it is now; Yes deletes it. One deleted there is told so.
+TEST_F(BookingActions, ADeletionOfABookingChangedElsewhereSinceItWasShownIsAsked)
+{
+    frmConfirmDelete::RegisterDeletion(
+        QStringLiteral("Delete Booking"),
+        [](const QString &userId, qint32 id) { imodEnrolments::DeleteBookingRecord(userId, id); });
+    const struct
+    {
+        const char *name;
+        const char *elsewhere;
+        int answer;
+    } cases[] = {
+        {"cancelled, No", "Status = 'Cancelled'", ui::vbNo},
+        {"moved, Yes", "Status = 'Moved'", ui::vbYes},
+        {"deleted", nullptr, ui::vbOK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 shown = addBooking(klass, cal);
+        QPointer<frmBooking> w = open(shown);
+        execElsewhere(c.elsewhere
+                          ? QStringLiteral("UPDATE Bookings SET %1 WHERE BookingID = %2")
+                                .arg(QLatin1String(c.elsewhere))
+                                .arg(shown)
+                          : QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(shown));
+        const qsizetype boxes = script->shown().size();
+        script->answer(c.answer);
+        w->cmdDelClass_Click();
+        auto *confirm =
+            qobject_cast<frmConfirmDelete *>(ui::Forms::find(QStringLiteral("frmConfirmDelete")));
+        ASSERT_NE(confirm, nullptr);
+        confirm->txtField->setText(QStringLiteral("yes"));
+        confirm->cmdOK_Click();
+        flush();
+        ASSERT_EQ(script->shown().size() - boxes, 1);
+        EXPECT_EQ(script->shown().last().text,
+                  (c.elsewhere ? QStringLiteral("This booking (\"#%1\") was changed on another "
+                                                "workstation after it was shown here.\r\n\r\n"
+                                                "Delete it all the same? Choose No to see the "
+                                                "booking as it is now.")
+                               : QStringLiteral("This booking (\"#%1\") was already deleted on "
+                                                "another workstation."))
+                      .arg(shown));
+        const bool kept = c.answer == ui::vbNo;
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE BookingID = %1").arg(shown)),
+                  kept ? 1 : 0);
+        EXPECT_EQ(w.isNull(), !kept);
+        if (kept) {
+            EXPECT_EQ(w->fieldText(4), QStringLiteral("Cancelled")) << "shown as it is now";
+            w->unload();
+        }
+    }
+}
+
 } // namespace
