@@ -28,9 +28,9 @@ inline const QStringList TaxPageTitles = {
     "GST Summary [Cash]", "GST Summary [Accrual]",  "GST Detail [Cash]",  "GST Detail [Accrual]",
     "Discounts",          "Clear Accounts History", "Salesperson Summary"};
 
-// A text with a quote, "#", ";" and HTML's own characters, and how a page shows it.
-inline const QString Awkward = QStringLiteral("O'Brien; #1 <&>");
-inline const QString AwkwardHtml = QStringLiteral("O'Brien; #1 &lt;&amp;&gt;");
+// A text with both quotes, "#", ";" and mark-up, and how a page shows it: escaped once.
+inline const QString Awkward = QStringLiteral("O'Brien \"B\"; #1 <b>&");
+inline const QString AwkwardHtml = QStringLiteral("O'Brien &quot;B&quot;; #1 &lt;b&gt;&amp;");
 
 class TaxPagesTest : public ReceiptsTest
 {
