@@ -24,8 +24,8 @@ using Pick = std::function<bool(const PaymentRow &)>;
 
 const QString From = QStringLiteral("01/03/2026");
 const QString To = QStringLiteral("31/03/2026");
-const QString Tricky = QStringLiteral("Bob's #1; <Card>");
-const QString TrickyPayer = QStringLiteral("O'Brien & <Sons>; #1");
+const QString Tricky = QStringLiteral("Bob's \"B\" #1; <b>&Card");
+const QString TrickyPayer = QStringLiteral("O'Brien \"B\" & <Sons>; #1 <b>&");
 
 bool inMarch(const PaymentRow &row)
 {
@@ -135,7 +135,7 @@ protected:
         add(row(3, 23, "110", "6", "0", "Card", "XX"));
         PaymentRow tricky = row(3, 25, "111", "7.5", "0.68", Tricky);
         tricky.payer = TrickyPayer;
-        tricky.authorisedBy = QStringLiteral("Jo <b>&'");
+        tricky.authorisedBy = QStringLiteral("Jo \"J\" <b>&'");
         add(tricky);
     }
 
@@ -458,7 +458,7 @@ TEST_F(PaymentsTest, TheSummariesCellsByClassLookAsTheirOwnMarkUp)
     ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
         {
             {"Payment Method Summary",
-             "<td align='left'><font size='2'>Bob's #1; &lt;Card&gt;</font></td>", 10},
+             "<td align='left'><font size='2'>Bob's &quot;B&quot; #1; &lt;b&gt;&amp;Card</font></td>", 10},
             {"Payments by Tax Code Summary",
              "<td bgcolor='#C0C0C0' align='center'><font size='1'>TAX INCLUDED</font></td>", 10},
             {"Tax Code Summary by Payment Method",
@@ -479,7 +479,7 @@ TEST_F(PaymentsTest, TheListsCellsByClassLookAsTheirOwnMarkUp)
             {"Payment List",
              "<td bgcolor='#C0C0C0' align='center'><font size='1'>AUTHORISED BY</font></td>", 100},
             {"Payment Method Detail",
-             "<td bgcolor='#C0C0C0' colspan='8'><font size='4'>Bob's #1; &lt;Card&gt;</font></td>",
+             "<td bgcolor='#C0C0C0' colspan='8'><font size='4'>Bob's &quot;B&quot; #1; &lt;b&gt;&amp;Card</font></td>",
              100},
             {"Payments by Tax Code Detail",
              "<td bgcolor='#C0C0C0' colspan='9'><font size='4'>Zoo levy</font></td>", 100},
@@ -545,24 +545,24 @@ TEST_F(PaymentsTest, Cases)
          true},
         {"a payer with quotes and mark-up",
          "Payment List",
-         {lineLeft("O'Brien &amp; &lt;Sons&gt;; #1")},
+         {lineLeft("O'Brien &quot;B&quot; &amp; &lt;Sons&gt;; #1 &lt;b&gt;&amp;")},
          true},
-        {"an authoriser with mark-up", "Payment List", {lineCentred("Jo &lt;b&gt;&amp;'")}, true},
+        {"an authoriser with mark-up", "Payment List", {lineCentred("Jo &quot;J&quot; &lt;b&gt;&amp;'")}, true},
         {"a method with quotes and mark-up grouped",
          "Payment Method Detail",
-         {captionRow(8, "Bob's #1; &lt;Card&gt;")},
+         {captionRow(8, "Bob's &quot;B&quot; #1; &lt;b&gt;&amp;Card")},
          true},
         {"... its total",
          "Payment Method Detail",
-         {"<br><b>Total Bob's #1; &lt;Card&gt; Received: </b>$7.50 (includes $0.68 in Tax)"},
+         {"<br><b>Total Bob's &quot;B&quot; #1; &lt;b&gt;&amp;Card Received: </b>$7.50 (includes $0.68 in Tax)"},
          true},
         {"... in the method summary",
          "Payment Method Summary",
-         {summaryCell("left", "Bob's #1; &lt;Card&gt;"), summaryCell("center", "$7.50")},
+         {summaryCell("left", "Bob's &quot;B&quot; #1; &lt;b&gt;&amp;Card"), summaryCell("center", "$7.50")},
          true},
         {"... in the breakdown",
          "Tax Code Summary by Payment Method",
-         {"<font size=3>Bob's #1; &lt;Card&gt;</font><br>"},
+         {"<font size=3>Bob's &quot;B&quot; #1; &lt;b&gt;&amp;Card</font><br>"},
          true},
     };
     QHash<QString, QStringList> pages;
