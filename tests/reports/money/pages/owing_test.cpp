@@ -756,6 +756,31 @@ TEST_F(OwingPagesTest, NamesWithQuotesAndMarkUp)
     EXPECT_EQ(page("Bookings with Credit Balances").join('\n').count(escapedStudent), 1);
     EXPECT_TRUE(page("Amount Received - Program Summary").contains("<td>" + escapedName + "</td>"));
     EXPECT_TRUE(page("Bookings Owing Reconciliation").join('\n').contains(left(escapedStudent)));
+    EXPECT_TRUE(page("Amount Owing - Program Summary").contains("<td>" + escapedName + "</td>"));
+
+    // A student of a deleted class, named with both quotes, "#", ";" and mark-up.
+    const qint32 goneClass =
+        addClass(programId, QStringLiteral("Gone"), QStringLiteral("Friday"), 11, 0);
+    const qint32 jo = addStudent(QStringLiteral("Jo \"JJ\""), QStringLiteral("O'Neil #2; <b>&"));
+    const qint32 gone = addBooking(goneClass, jo, QStringLiteral("Confirmed"));
+    PaymentRow charge;
+    charge.booking = gone;
+    charge.student = jo;
+    charge.charge = cents(2500);
+    charge.amount = vb::Currency();
+    charge.type = QStringLiteral("C");
+    AddPaymentRow(charge);
+    runSqlite(QStringLiteral("DELETE FROM Classes WHERE ClassID = %1;").arg(goneClass).toUtf8());
+    const QStringList deleted = page("Balances from Deleted Classes");
+    EXPECT_TRUE(deleted.contains("<tr>" + centred(QString::number(gone)) +
+                                 centred(QString::number(jo)) +
+                                 left("Jo &quot;JJ&quot; O'Neil #2; &lt;b&gt;&amp;") +
+                                 centred("Unknown") + centred("Deleted Class") +
+                                 centred("$25.00") + "</tr>"))
+        << qPrintable(deleted.join('\n'));
+    // The fixture's own deleted bookings (jak $0.00, kim -$15.00) and this one.
+    EXPECT_TRUE(deleted.contains("<br><b>Net Balance for All Deleted Classes is $10.00</b><br><br>"));
+    EXPECT_FALSE(deleted.join('\n').contains("<b>&"));
 }
 
 // "%" and "_" typed stay wildcards of the chosen program; a day with a quote selects
