@@ -93,7 +93,7 @@ protected:
             "<td id='F10B_Red_Centre'>Receipt #R&lt;7&gt;</td>",
             "<td width='16'>&nbsp;</td></tr>",
             "<tr><td width='34' height='30'>&nbsp;</td>",
-            "<td height='30' colspan='4' id='F12R'>Received From Jo &amp; Co; #1</td>",
+            "<td height='30' colspan='4' id='F12R'>Received From Jo &quot;J&quot; O'Co; #1 &lt;b&gt;&amp;</td>",
             "<td height='30' id='F11R_Centre'>09-Mar-2026</td>",
             "<td width='16' height='30'>&nbsp;</td></tr>",
             "<tr><td width='34' height='30'>&nbsp;</td>",
@@ -119,7 +119,7 @@ protected:
     {
         mReports::ShowReceiptPage(
             QStringLiteral("R<7>"), QDateTime(QDate(2026, 3, 9), QTime(17, 45)),
-            QStringLiteral("Jo & Co; #1"), QStringLiteral("EFT & Card"), vb::Currency(1234.5),
+            QStringLiteral("Jo \"J\" O'Co; #1 <b>&"), QStringLiteral("EFT & Card"), vb::Currency(1234.5),
             vb::Currency(112.23), QStringLiteral("Pat <Kerr>"), officeCopy);
     }
 };
@@ -139,7 +139,7 @@ const QStringList OfficeCopy = {
     "<td height='30' id='F10B_Red_Centre'>Receipt #R&lt;7&gt;</td>",
     "<td height='30'>&nbsp;</td></tr>",
     "<tr><td>&nbsp;</td>",
-    "<td colspan='4' id='F11R'>Received From Jo &amp; Co; #1</td>",
+    "<td colspan='4' id='F11R'>Received From Jo &quot;J&quot; O'Co; #1 &lt;b&gt;&amp;</td>",
     "<td id='F10B_Red_Centre'>EFT &amp; Card</td>",
     "<td>&nbsp;</td></tr>",
     "<tr><td>&nbsp;</td>",
