@@ -15,17 +15,27 @@
 
 namespace {
 
+// A program named with both quotes, "#", ";" and mark-up.
+const QString Term = QStringLiteral("Term 1 'A' \"B\" #2; <b>& Co");
+// Its grid (and page), worked out from the bookings below: levels in name order ('"'
+// before '1'), the totals row last.
+const QList<QStringList> TermTable = {
+    {"Level", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Other", "Total"},
+    {"Level \"3\"", "0", "0", "0", "0", "0", "0", "1", "0", "1"},
+    {"Level 1", "3", "0", "2", "0", "0", "0", "0", "1", "6"},
+    {"", "3", "0", "2", "0", "0", "0", "1", "1", "7"}};
+
 class NumberStatsTest : public TimetableTest
 {
 protected:
-    // Term 1 & Co: Level 1 with 3 enrolments on Monday, 2 on Wednesday and 1 on
+    // Term: Level 1 with 3 enrolments on Monday, 2 on Wednesday and 1 on
     // Other, and more on Mon/Wed (counted in no column); Level 2 with
     // enrolments only on Mon/Wed and a waiting list on Saturday; Level "3" with
     // 1 on Sunday. Another program's Monday class and an inactive program.
     void SetUp() override
     {
         TimetableTest::SetUp();
-        term = addProgram(QStringLiteral("Term 1 & Co"));
+        term = addProgram(Term);
         empty = addProgram(QStringLiteral("Empty Term"));
         addProgram(QStringLiteral("Old Term"), QStringLiteral("Enrolment"), vb::Currency(100), 1);
         const qint32 elsewhere = addProgram(QStringLiteral("Term 2"));
@@ -91,14 +101,10 @@ TEST_F(NumberStatsTest, CountsEachLevelOnEachDay)
     EXPECT_TRUE(w->grd->isHidden());
     EXPECT_TRUE(w->Command1->isHidden());
 
-    openFor(QStringLiteral("Term 1 & Co"));
-    ASSERT_EQ(w->grd->rows(), 4);
-    EXPECT_EQ(row(w, 0), QStringList({"Level", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun",
-                                      "Other", "Total"}));
-    // Levels in name order ('"' before '1').
-    EXPECT_EQ(row(w, 1), QStringList({"Level \"3\"", "0", "0", "0", "0", "0", "0", "1", "0", "1"}));
-    EXPECT_EQ(row(w, 2), QStringList({"Level 1", "3", "0", "2", "0", "0", "0", "0", "1", "6"}));
-    EXPECT_EQ(row(w, 3), QStringList({"", "3", "0", "2", "0", "0", "0", "1", "1", "7"}));
+    openFor(Term);
+    ASSERT_EQ(w->grd->rows(), TermTable.size());
+    for (int r = 0; r < TermTable.size(); ++r)
+        EXPECT_EQ(row(w, r), TermTable[r]) << r;
     EXPECT_TRUE(w->grd->cellFontBold(2, 9));
     EXPECT_FALSE(w->grd->cellFontBold(2, 8));
     for (int c = 1; c <= 9; ++c)
@@ -117,7 +123,7 @@ TEST_F(NumberStatsTest, CountsEachLevelOnEachDay)
 
 TEST_F(NumberStatsTest, AFailingCountShowsTheErrorAndNoGrid)
 {
-    frmNumberStats *w = openFor(QStringLiteral("Term 1 & Co"));
+    frmNumberStats *w = openFor(Term);
     exec(QStringLiteral("DROP TABLE Bookings"));
     script->answer(ui::vbOK);
     w->cboProgram_Click();
@@ -134,7 +140,7 @@ TEST_F(NumberStatsTest, AFailingCountShowsTheErrorAndNoGrid)
 
 TEST_F(NumberStatsTest, ViewOrPrintShowsTheGridInTheReportViewer)
 {
-    frmNumberStats *w = openFor(QStringLiteral("Term 1 & Co"));
+    frmNumberStats *w = openFor(Term);
     w->Command1_Click();
     auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find("frmReportViewer"));
     ASSERT_NE(viewer, nullptr);
@@ -142,9 +148,25 @@ TEST_F(NumberStatsTest, ViewOrPrintShowsTheGridInTheReportViewer)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(html.contains("<title>Number Enrolled</title>"));
-    // The program's name is the data file's text: escaped under the bold label.
-    EXPECT_TRUE(html.contains("<b>Program: </b>Term 1 &amp; Co")) << qPrintable(html);
-    EXPECT_TRUE(html.contains("Level &quot;3&quot;"));
+    // The program's name is the data file's text: escaped once under the bold label.
+    const QStringList lines = html.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("<b>Program: </b>Term 1 'A' &quot;B&quot; #2; &lt;b&gt;&amp; Co")))
+        << qPrintable(html);
+    // Each row of the grid on a line of its own, the heads shaded and bold, every text
+    // escaped once.
+    QStringList rows;
+    for (int r = 0; r < TermTable.size(); ++r) {
+        QString line = QStringLiteral("<tr>");
+        for (const QString &cell : TermTable[r])
+            line += r == 0 ? "<td bgcolor='#C0C0C0'><b>" + cell + "</b></td>"
+                           : "<td>" + QString(cell).replace("\"", "&quot;") + "</td>";
+        rows << line + "</tr>";
+    }
+    const qsizetype at = lines.indexOf(rows[0]);
+    ASSERT_GE(at, 0) << qPrintable(html);
+    EXPECT_EQ(lines.mid(at, rows.size()), rows);
+    EXPECT_FALSE(html.contains("<b>&"));
     EXPECT_EQ(html.count("<tr>"), 4);
     EXPECT_TRUE(script->shown().isEmpty());
 }
