@@ -26,6 +26,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/lockwaits.h"
 #include "platform/jet/slowlink/slowlink.h"
+#include "reports/viewer/frmreportviewer.h"
 
 #include <sqlite3.h>
 
@@ -33,6 +34,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -725,6 +727,64 @@ TEST_F(ClassSearchWindowTest, FailedExportLeavesTheGridVisible)
     EXPECT_TRUE(script->shown()[0].text.startsWith(
         "There was an error when exporting the grid to a report.\r\nErr#76 - Path not found"));
     EXPECT_TRUE(main->grd->isVisibleTo(main));
+}
+
+// The search's page: the grid's shown columns, a row for each class found with the free
+// places and waiting bookings worked out from its bookings, and the search's summary, every
+// name escaped once.
+TEST_F(ClassSearchWindowTest, TheResultsPageShowsEachClassFoundWithItsFiguresAndNamesEscapedOnce)
+{
+    const QString odd = QStringLiteral("Kids' \"Squad\" #2; <b>&");
+    const QString oddHtml = QStringLiteral("Kids' &quot;Squad&quot; #2; &lt;b&gt;&amp;");
+    const qint32 program = addProgram(odd);
+    exec(QStringLiteral("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                        "(%1, 0, 8)").arg(Global::SqlText(odd)));
+    const qint32 full = addClass(program, odd, QStringLiteral("Monday"), 9, 30, vb::Currency(100), 3);
+    const qint32 open = addClass(program, odd, QStringLiteral("Tuesday"), 16, 0, vb::Currency(100), 10);
+    const qint32 jo = addInstructor(QStringLiteral("Jo \"JJ\""), QStringLiteral("O'Neil #1; <b>&"));
+    linkInstructor(full, jo);
+    linkInstructor(open, jo);
+    for (const char *status : {"Confirmed", "Confirmed", "Confirmed", "Waiting", "Waiting"})
+        addBooking(full, addStudent(QStringLiteral("Kim"), QStringLiteral("Ng")),
+                   QLatin1String(status));
+    addBooking(open, addStudent(QStringLiteral("Lee"), QStringLiteral("Ng")));
+    setDefaultProgram(odd);
+    CountingMain *main = loadMain();
+    main->showForm();
+    settle();
+    main->CheckBeforeFill();
+    ASSERT_EQ(main->grd->rows(), 3);
+
+    main->cmdReportView_Click();
+    EXPECT_TRUE(script->shown().isEmpty());
+    auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    ASSERT_NE(viewer, nullptr);
+    QFile file(viewer->TempFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    const QStringList lines = html.split(QStringLiteral("\r\n"));
+    const QString instructor = QStringLiteral("Jo &quot;JJ&quot; O'Neil #1; &lt;b&gt;&amp;");
+    const auto row = [](const QStringList &cells) {
+        return "<tr><td>" + cells.join(QStringLiteral("</td><td>")) + "</td></tr>";
+    };
+    QString heads = QStringLiteral("<tr>");
+    for (const char *head : {"Day", "Time", "Level", "Instructor", "Spots", "Wait"})
+        heads += QStringLiteral("<td bgcolor='#C0C0C0'><b>%1</b></td>").arg(QLatin1String(head));
+    const QStringList expected = {heads + "</tr>",
+                                  row({"Monday", "09:30 AM", oddHtml, instructor, "0", "2"}),
+                                  row({"Tuesday", "04:00 PM", oddHtml, instructor, "9", "0"})};
+    const qsizetype at = lines.indexOf(expected[0]);
+    ASSERT_GE(at, 0) << qPrintable(html);
+    EXPECT_EQ(lines.mid(at, expected.size()), expected);
+    EXPECT_EQ(lines.value(at + expected.size()), QStringLiteral("</table>"));
+    // The summary under the heading, as the label shows it, escaped once.
+    EXPECT_TRUE(main->Label4->text().startsWith("Program: " + odd));
+    EXPECT_TRUE(lines.contains(main->Label4->text().toHtmlEscaped())) << qPrintable(html);
+    EXPECT_TRUE(html.contains("Program: " + oddHtml));
+    EXPECT_FALSE(html.contains("<b>&"));
+    EXPECT_FALSE(html.contains("&amp;amp;"));
+    main->unload();
+    flush();
 }
 
 TEST_F(ClassSearchWindowTest, ALongSummaryShowsWhole)
