@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString Nasty = QStringLiteral("Term 'A' #1; <b>&");
-const QString NastyHtml = QStringLiteral("Term 'A' #1; &lt;b&gt;&amp;");
+const QString Nasty = QStringLiteral("Term 'A' \"B\" #1; <b>&");
+const QString NastyHtml = QStringLiteral("Term 'A' &quot;B&quot; #1; &lt;b&gt;&amp;");
 // The attendance grid's cells by class: names, boxes, the boxes' heads, then the other heads,
 // header and spacer.
 const QStringList GridStyle = {
@@ -39,7 +39,7 @@ protected:
         ui::RegisterWindow(QStringLiteral("frmRptConfSlip"), {});
         PagesTest::TearDown();
     }
-    // A class of the program "Term 'A' #1; <b>&" on Monday at 4:30 PM, level "Level 1",
+    // A class of the program Nasty on Monday at 4:30 PM, level "Level 1",
     // taught by Kim Ray.
     qint32 termClass()
     {
@@ -111,7 +111,7 @@ TEST_F(ClassPages, AttendanceGrid)
         {"Zoe", "Zed", "Tentative", QStringLiteral("<script>x</script>"), QVariant()},
         {"Amy", "Ash", "Confirmed", QStringLiteral(""), QStringLiteral("internal")},
         {"Ian", "Ivy", "Confirmed", QVariant(), QStringLiteral("internal only")},
-        {"Kim", "O'Brien <i>&</i>; #1", "Confirmed", QVariant(), QVariant()},
+        {"Kim", "O'Brien \"K\" <b>&</b>; #1", "Confirmed", QVariant(), QVariant()},
         {nullptr, "Nofirst", "Confirmed", QStringLiteral("noted"), QVariant()},
         {"Bob", "Waits", "Waiting", QStringLiteral("x"), QVariant()},
         {"Cat", "Catches", "Catch Up", QVariant(), QVariant()},
@@ -169,7 +169,7 @@ TEST_F(ClassPages, AttendanceGrid)
         {"no bookings: the heads only", empty, heads + QStringList{end}},
         {"Tentative and Confirmed only, by first name; a Null first name empty", full,
          heads + QStringList{row(alert(" Nofirst")), row(plain("Amy Ash")), row(plain("Ian Ivy")),
-                             row(plain("Kim O'Brien &lt;i&gt;&amp;&lt;/i&gt;; #1")),
+                             row(plain("Kim O'Brien &quot;K&quot; &lt;b&gt;&amp;&lt;/b&gt;; #1")),
                              row(alert("Zoe Zed")), end}},
         {"one booking", alone, heads + QStringList{row(plain("Al Other")), end}},
         {"an unknown class: no table", 999999, {}},

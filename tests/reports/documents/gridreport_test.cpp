@@ -101,11 +101,11 @@ TEST_F(GridReport, GoldenPages)
     } cases[] = {
         {"the heading row only", {}, "Number Enrolled", "<b>Program: </b>Term &amp; 1", HeadingRow},
         {"a hidden column, cells escaped, an empty cell",
-         {"<b>Tom</b> & Co\thidden value\t3\t3", "\t\t\t4"},
+         {"<b>Tom</b> & \"Co\" 'A' #1;\thidden value\t3\t3", "\t\t\t4"},
          "Class <Search> & Results",
          "",
          HeadingRow +
-             QStringList{"<tr><td>&lt;b&gt;Tom&lt;/b&gt; &amp; Co</td><td>3</td><td>3</td></tr>",
+             QStringList{"<tr><td>&lt;b&gt;Tom&lt;/b&gt; &amp; &quot;Co&quot; 'A' #1;</td><td>3</td><td>3</td></tr>",
                          "<tr><td></td><td></td><td>4</td></tr>"}},
     };
     for (const auto &c : cases) {
