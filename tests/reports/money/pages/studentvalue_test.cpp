@@ -143,7 +143,7 @@ TEST_F(StudentValueTest, AverageSpendPerProgram)
     };
     // Added in another order than their start dates.
     const qint32 negative = program("Minus", QDate(2026, 3, 1));
-    const qint32 ratios = program("Swim & <Dive> 'A' #;", QDate(2026, 1, 5));
+    const qint32 ratios = program("Swim & <b>Dive \"A\" 'B' #;", QDate(2026, 1, 5));
     const qint32 noEnrolment = program("Waiting only", QDate(2026, 4, 1));
     const qint32 noSessions = program("No sessions", QDate(2026, 5, 1), 0);
     const qint32 perSession = program("Per session", QDate(2026, 6, 1));
@@ -171,7 +171,7 @@ TEST_F(StudentValueTest, AverageSpendPerProgram)
     addBooking(addClass(noMoney), person("No", "Money"));
 
     const QStringList cashRows =
-        spendRow("Swim &amp; &lt;Dive&gt; 'A' #;", "$80.00", "$70.00", 10,
+        spendRow("Swim &amp; &lt;b&gt;Dive &quot;A&quot; 'B' #;", "$80.00", "$70.00", 10,
                  {"$8.00", "$7.00", "87.50%"}) +
         spendRow("Minus", "$100.00", "-$50.00", 10, {"$10.00", "-$5.00", "-0.50"}) +
         spendRow("Waiting only", "$100.00", "$30.00", 10, {"$10.00", "$3.00", "30.00%"}) +
@@ -182,7 +182,7 @@ TEST_F(StudentValueTest, AverageSpendPerProgram)
     EXPECT_EQ(heading, "<font size='5'>Average Spend [Cash]</font>");
 
     const QStringList accrualRows =
-        spendRow("Swim &amp; &lt;Dive&gt; 'A' #;", "$80.00", "$70.00", 10,
+        spendRow("Swim &amp; &lt;b&gt;Dive &quot;A&quot; 'B' #;", "$80.00", "$70.00", 10,
                  {"$8.00", "$7.00", "87.50%"}) +
         spendRow("Minus", "$100.00", "-$50.00", 10, {"$10.00", "-$5.00", "-0.50"}) +
         spendRow("Waiting only", "$100.00", "$30.00", 10, {"$10.00", "$3.00", "30.00%"}) +
@@ -223,7 +223,7 @@ TEST_F(StudentValueTest, ActiveAndInactiveStudents)
     const qint32 olga = person("Olga", "Out");
     addBooking(before, olga);
     addBooking(after, olga);
-    person("<&>", "Xu'; #");
+    person("<b>&", "Xu' \"J\"; #");
     const qint32 staff = person("Nat", "Staff");
     const qint32 idle = person("Ida", "Idle");
     exec(QStringLiteral("UPDATE Students SET Student = 'N' WHERE StudentID IN (%1, %2)")
@@ -238,7 +238,7 @@ TEST_F(StudentValueTest, ActiveAndInactiveStudents)
                                    "Staff, Nat<br>", "<br>", "<b>4 Active Students.</b><br><br>"}));
     EXPECT_EQ(heading, "<font size='5'>Active Students</font>");
     EXPECT_EQ(body("Inactive Students", "10/03/2026", "20/03/2026"),
-              range + QStringList({"Out, Olga<br>", "Wait, Wes<br>", "Xu'; #, &lt;&amp;&gt;<br>",
+              range + QStringList({"Out, Olga<br>", "Wait, Wes<br>", "Xu' &quot;J&quot;; #, &lt;b&gt;&amp;<br>",
                                    "<br>", "<b>3 Inactive Students.</b><br><br>"}));
     EXPECT_EQ(heading, "<font size='5'>Inactive Students</font>");
     // A range without any class: nobody active, every student inactive.
@@ -308,13 +308,13 @@ TEST_F(StudentValueTest, MostValuableFamilies)
     const qint32 solo = person("", "Solo");
     exec(QStringLiteral("UPDATE Students SET [First Name] = Null WHERE StudentID = %1").arg(solo));
     pays(solo, 10);
-    pays(person("<&>", "O'Brien #;"), 5.5);
+    pays(person("<b>&", "O'Brien \"J\" #;"), 5.5);
     exec(QStringLiteral("UPDATE Students SET Family = 0 WHERE Family Is Null"));
 
     EXPECT_EQ(body("Most Valuable Families"),
               familiesHead() + familyRow(1, "Pat Parent", "$600.00") +
                   familyRow(2, "Sam Same", "$120.00") + familyRow(3, " Solo", "$10.00") +
-                  familyRow(4, "&lt;&amp;&gt; O'Brien #;", "$5.50") +
+                  familyRow(4, "&lt;b&gt;&amp; O'Brien &quot;J&quot; #;", "$5.50") +
                   familyRow(5, "Neg Ative", "-$30.00") + familiesEnd("$705.50"));
     EXPECT_EQ(heading, "<font size='5'>Most Valuable Families - Top 20</font>");
 
@@ -390,7 +390,7 @@ TEST_F(StudentValueTest, Birthdays)
     };
     const QDate miaBorn(2015, 3, 5);
     const qint32 mia = born("Mia", "<March>", miaBorn);
-    exec(QStringLiteral("UPDATE Students SET [Parents Name] = 'O''Hara; #1 <&>', Address = '1 "
+    exec(QStringLiteral("UPDATE Students SET [Parents Name] = 'O''Hara \"P\"; #1 <b>&', Address = '1 "
                         "<Main> St', City = 'Perth', State = 'WA', Postcode = '6000', [Home "
                         "Phone] = '9555 0000' WHERE StudentID = %1")
              .arg(mia));
@@ -420,7 +420,7 @@ TEST_F(StudentValueTest, Birthdays)
                                  "<b>Birthday: </b>" + birthday(miaBorn) + "<br>",
                                  "<b>Turning: </b>11<br>",
                                  "<b>Last Enrolled: </b>Term &lt;1&gt;<br>",
-                                 "<b>Parent/Contact Name: </b>O'Hara; #1 &lt;&amp;&gt;<br>",
+                                 "<b>Parent/Contact Name: </b>O'Hara &quot;P&quot;; #1 &lt;b&gt;&amp;<br>",
                                  "<b>Address: </b>1 &lt;Main&gt; St, ",
                                  "Perth WA 6000<br>",
                                  "<b>Home Phone: </b>9555 0000<br>",
@@ -469,7 +469,7 @@ TEST_F(StudentValueTest, TotalEnrolmentsPageAndWorkbook)
     // Added in another order than their start dates; the last one inactive.
     const qint32 later = program("Later", QDate(2026, 6, 1));
     const qint32 none = program("None", QDate(2026, 3, 1));
-    const qint32 first = program("Swim & <Dive> 'A' #;", QDate(2026, 1, 5));
+    const qint32 first = program("Swim & <b>Dive \"A\" 'B' #;", QDate(2026, 1, 5));
     exec(QStringLiteral("UPDATE Programs SET Inactive = 1 WHERE ProgramID = %1").arg(later));
     const qint32 c1 = addClass(first);
     const qint32 student = person("Amy", "Ng");
@@ -488,7 +488,7 @@ TEST_F(StudentValueTest, TotalEnrolmentsPageAndWorkbook)
     addBooking(l1, student, "Waiting");
 
     EXPECT_EQ(body(title),
-              enrolmentsPage({{"Swim &amp; &lt;Dive&gt; 'A' #;", 40}, {"Later", 25}}, 65));
+              enrolmentsPage({{"Swim &amp; &lt;b&gt;Dive &quot;A&quot; 'B' #;", 40}, {"Later", 25}}, 65));
     EXPECT_EQ(heading, "<font size='5'>Total Enrolments - Program Summary</font>");
 
     OpenedFiles opened;
@@ -499,7 +499,7 @@ TEST_F(StudentValueTest, TotalEnrolmentsPageAndWorkbook)
     ASSERT_EQ(opened.given.size(), 1);
     office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Total Enrolments"));
-    EXPECT_EQ(book.cellText(0, 3, 1), QStringLiteral("Swim & <Dive> 'A' #;"));
+    EXPECT_EQ(book.cellText(0, 3, 1), QStringLiteral("Swim & <b>Dive \"A\" 'B' #;"));
     EXPECT_EQ(book.cellText(0, 3, 2), QStringLiteral("40"));
     EXPECT_EQ(book.cellText(0, 4, 1), QStringLiteral("Later"));
     EXPECT_EQ(book.cellText(0, 4, 2), QStringLiteral("25"));
