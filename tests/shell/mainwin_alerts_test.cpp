@@ -120,7 +120,7 @@ protected:
         addStudent("Cal", "Dee", today.addDays(10).addYears(-12));
         addStudent("Dot", "Eve", QDate()); // no date of birth
         addStudent("Old", "Bday", today.addDays(-2).addYears(-40));
-        addStudent("<b>Tom</b>", "O'Neil & Co", today.addDays(1).addYears(-16));
+        addStudent("<b>Tom</b>", "O'Neil \"T\" & Co; #1", today.addDays(1).addYears(-16));
 
         exec("INSERT INTO Students ([First Name], [Last Name]) VALUES ('Bob', 'Ray')");
         exec("INSERT INTO Instructors (StudentID, UserID, ShowInOOE) SELECT StudentID, 'b', 1 "
@@ -130,7 +130,7 @@ protected:
         addQualification("Old Award", today.addDays(-5), 1); // inactive
         addQualification("Pool Safety", today.addDays(40), 0);
 
-        addEvent("Gala Day", today);
+        addEvent("Gala \"Day\" #2; <b>&", today);
         addEvent("aqua Fun", today); // sorts before "Gala" without regard to case
         addEvent("Open Day", today.addDays(12));
         addEvent("Past Fete", today.addDays(-3));
@@ -187,7 +187,7 @@ protected:
             const char *entry;
         };
         const Row rows[] = {{0, " Today! - Ann Lee   (Turning 28)"},
-                            {1, " Tomorrow! - <b>Tom</b> O'Neil & Co   (Turning 16)"},
+                            {1, " Tomorrow! - <b>Tom</b> O'Neil \"T\" & Co; #1   (Turning 16)"},
                             {5, "05 days away - abe Zed   (Turning 4)"},
                             {5, "05 days away - Ben Cho   (Turning 8)"},
                             {10, "10 days away - Cal Dee   (Turning 12)"}};
@@ -219,7 +219,7 @@ TEST_F(AlertsWindowTest, ListsThePeriodsBirthdaysAndAlerts)
     QStringList week = {
         QStringLiteral("   Bob Ray's First Aid Qualification expired 12 days ago"),
         QStringLiteral("  Today! - aqua Fun"),
-        QStringLiteral("  Today! - Gala Day"),
+        QStringLiteral("  Today! - Gala \"Day\" #2; <b>&"),
         QStringLiteral("03 days away - Bob Ray's CPR Qualification expires"),
         QStringLiteral("Renewal Notices Need to Be Sent (5 needed)"),
     };
@@ -271,7 +271,7 @@ TEST_F(AlertsWindowTest, APeriodChosenAfterMidnightStartsOnTheNewDay)
     EXPECT_EQ(alertsWindow->lblDate->text(), heading(tomorrow));
     const QStringList birthdays = items(alertsWindow->lstBirthdays);
     EXPECT_EQ(birthdays.value(0),
-              QStringLiteral(" Today! - <b>Tom</b> O'Neil & Co   (Turning 16)"));
+              QStringLiteral(" Today! - <b>Tom</b> O'Neil \"T\" & Co; #1   (Turning 16)"));
     EXPECT_FALSE(birthdays.join(QLatin1Char('\n')).contains(QStringLiteral("Ann Lee")));
     EXPECT_TRUE(
         items(alertsWindow->lstAlerts)
@@ -300,11 +300,33 @@ TEST_F(AlertsWindowTest, ReportOpensInTheViewerAndGoesWithIt)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
     f.close();
-    EXPECT_TRUE(html.contains(QStringLiteral("Ann Lee   (Turning 28)<br>")));
-    if (today.addDays(1).year() == today.year()) {
-        EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Tom&lt;/b&gt; O'Neil &amp; Co")));
-    }
+    // The week's birthdays and alerts, each on a line of its own under its heading, the
+    // names escaped once.
+    const QStringList lines = html.split(QStringLiteral("\r\n"));
+    QStringList birthdays = {QStringLiteral(" Today! - Ann Lee   (Turning 28)<br>")};
+    if (today.addDays(1).year() == today.year())
+        birthdays << QStringLiteral(" Tomorrow! - &lt;b&gt;Tom&lt;/b&gt; O'Neil &quot;T&quot; "
+                                    "&amp; Co; #1   (Turning 16)<br>");
+    if (today.addDays(5).year() == today.year())
+        birthdays << QStringLiteral("05 days away - abe Zed   (Turning 4)<br>")
+                  << QStringLiteral("05 days away - Ben Cho   (Turning 8)<br>");
+    const QStringList alertLines = {
+        QStringLiteral("   Bob Ray's First Aid Qualification expired 12 days ago<br>"),
+        QStringLiteral("  Today! - aqua Fun<br>"),
+        QStringLiteral("  Today! - Gala &quot;Day&quot; #2; &lt;b&gt;&amp;<br>"),
+        QStringLiteral("03 days away - Bob Ray's CPR Qualification expires<br>"),
+        QStringLiteral("Renewal Notices Need to Be Sent (5 needed)<br>")};
+    const qsizetype birthdaysAt =
+        lines.indexOf(QStringLiteral("<font size='3'><b>Birthdays</b></font><br>"));
+    const qsizetype alertsAt =
+        lines.indexOf(QStringLiteral("<font size='3'><b>Alerts</b></font><br>"));
+    ASSERT_GE(birthdaysAt, 0) << qPrintable(html);
+    ASSERT_GE(alertsAt, 0) << qPrintable(html);
+    EXPECT_EQ(lines.mid(birthdaysAt + 1, alertsAt - birthdaysAt - 2), birthdays);
+    EXPECT_EQ(lines.mid(alertsAt + 1, alertLines.size() + 1),
+              alertLines + QStringList{QStringLiteral("<br><br>")});
     EXPECT_FALSE(html.contains(QStringLiteral("<b>Tom")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>&")));
     viewer->unload();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(script->shown().isEmpty());
