@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +101,47 @@ TEST_F(FamilySchedule, ListsEveryFamilyOrOneFamily)
         EXPECT_TRUE(html.contains("</font></font>\r\n</font><font size='1'>Printed by "));
     }
     EXPECT_TRUE(tempPages().isEmpty());
+}
+
+// A family's rows: each booking of its members with its class, program and status, and what
+// it owes worked out from its own ledger rows (charges less payments, discounts and their
+// tax): a credit, a settled booking, a booking of another program.
+TEST_F(FamilySchedule, EachRowOwesWhatItsLedgerRowsComeTo)
+{
+    const auto owes = [this](qint32 booking) {
+        vb::Currency sum;
+        for (const FixtureEntry &e : entries)
+            if (e.row.booking == booking)
+                sum += e.row.charge - e.row.amount - e.row.discount - e.row.discountTax;
+        return dollars(sum);
+    };
+    QList<QStringList> expected = {
+        {"Zoe Lee", "Monday 4:30 PM Level 1", "Term 1", "Confirmed", owes(zoeMonday)},
+        {"Zoe Lee", "Tuesday 9:05 AM Level 2", "Term 1", "Tentative", owes(zoeTuesday)},
+        {"Ben Lee", "Tuesday 9:05 AM Level 2", "Term 1", "Confirmed", owes(benTuesday)},
+        {"Ben Lee", "Wednesday 5:00 PM Level 3", "Term 2", "Confirmed", owes(benTerm2)},
+    };
+    EXPECT_EQ(owes(zoeMonday), "$139.00");
+    EXPECT_EQ(owes(benTuesday), "-$12.50");
+    const QString ann = QStringLiteral("Lee, Ann (ID#%1)").arg(contact);
+    mReports::ShowFamilySchedule(false, true, ann, "%", "%", ann);
+    const QList<QStringList> rows = tableRows(shownPage(), "<table border='0' width='600'");
+    ASSERT_EQ(rows.size(), expected.size() + 1);
+    QList<QStringList> shown;
+    for (const QStringList &row : rows.mid(1)) {
+        ASSERT_EQ(row.size(), 8);
+        QStringList cells;
+        for (int c : {0, 1, 3, 6, 7}) {
+            QString cell = row[c];
+            EXPECT_TRUE(cell.startsWith("<font size='2'>") && cell.endsWith("&nbsp;</font>"))
+                << qPrintable(cell);
+            cells << cell.mid(15, cell.size() - 15 - 13);
+        }
+        shown << cells;
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(FamilySchedule, RefusesAFamilyTextWithoutItsNumber)
