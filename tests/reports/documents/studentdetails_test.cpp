@@ -31,7 +31,7 @@ protected:
 
 TEST_F(StudentDetails, EveryLabelInTheOrderOfThePage)
 {
-    const qint32 full = addStudent(QStringLiteral("O'Brien <i>&</i>; #1"), QStringLiteral("Lee"));
+    const qint32 full = addStudent(QStringLiteral("O'Brien <i>&</i>; #1"), QStringLiteral("Lee \"L\" <b>&"));
     exec(QStringLiteral(
              "UPDATE Students SET Gender = 'F', [Date of Birth] = #2016-03-07#, [Parents Name] = "
              "'Jo & Co; #1', Address = '1 <Main> St', City = 'Perth', State = 'WA', Postcode = "
@@ -55,7 +55,7 @@ TEST_F(StudentDetails, EveryLabelInTheOrderOfThePage)
          full,
          {"<b>Student ID:</b> " + QString::number(full) + "<br>",
           "<b>First Name:</b> O'Brien &lt;i&gt;&amp;&lt;/i&gt;; #1<br>",
-          "<b>Last Name:</b> Lee<br>", "<b>Gender:</b> F<br>",
+          "<b>Last Name:</b> Lee &quot;L&quot; &lt;b&gt;&amp;<br>", "<b>Gender:</b> F<br>",
           "<b>Date of Birth:</b> 07/03/2016<br>", "<b>Contact Person:</b> Jo &amp; Co; #1<br>",
           "<b>Address:</b> 1 &lt;Main&gt; St<br>", "<b>City:</b> Perth<br>", "<b>State:</b> WA<br>",
           "<b>Postcode:</b> 6000<br>", "<b>Home Phone:</b> 9111<br>", "<b>Work Phone:</b> 9222<br>",
