@@ -159,8 +159,8 @@ TEST_F(FamilySchedule, RefusesAFamilyTextWithoutItsNumber)
     }
 }
 
-// Names and a program holding a quote, "#", ";" and "<b>&": the queries run and the
-// page shows them as text.
+// Names, a program and an instructor holding quotes, "#", ";" and "<b>&": the queries run
+// and the page shows them as text, escaped once.
 TEST_F(FamilySchedule, EscapesNamesAndQuotesPrograms)
 {
     const QString odd = QStringLiteral("O'Neil #1; <b>&");
@@ -171,6 +171,7 @@ TEST_F(FamilySchedule, EscapesNamesAndQuotesPrograms)
     // A program whose name the odd one would match if "#" were a wildcard.
     addBooking(addClass(addProgram(QStringLiteral("O'Neil 11; <b>&"))), member);
     const qint32 classId = addClass(program, "Level <1> & 'up'");
+    linkInstructor(classId, addInstructor(QStringLiteral("Jo \"J\""), QStringLiteral("<b>& #4;")));
     addBooking(classId, member);
     const QString text = QStringLiteral("O'Brien <b>&, Kim; #3 (ID#%1)").arg(family);
     mReports::ShowFamilySchedule(true, true, text, odd, odd, text);
@@ -181,6 +182,7 @@ TEST_F(FamilySchedule, EscapesNamesAndQuotesPrograms)
     EXPECT_TRUE(html.contains(">Mia &lt;i&gt; O'Hara #2;&nbsp;</font>"));
     EXPECT_TRUE(html.contains("Level &lt;1&gt; &amp; 'up'&nbsp;</font>"));
     EXPECT_TRUE(html.contains(">O'Neil #1; &lt;b&gt;&amp;&nbsp;</font>"));
+    EXPECT_TRUE(html.contains(">Jo &quot;J&quot; &lt;b&gt;&amp; #4;&nbsp;</font>")) << qPrintable(html);
     EXPECT_FALSE(html.contains("<b>&"));
     EXPECT_FALSE(html.contains("<i>"));
     EXPECT_EQ(html.count("<td style='padding: 2px;"), 1);
