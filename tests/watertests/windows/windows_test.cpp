@@ -200,6 +200,26 @@ TEST_F(WaterTestWindowsTest, AreaAndMonthChooseTheTests)
     EXPECT_EQ(printed, (QStringList{"Water Testing", "Main Pool, May 2010", "Date"}));
 }
 
+// The page's line under its heading names the pool area and the month as text: a name with
+// quotes, "#", ";" and mark-up is escaped once on its way to the page.
+TEST_F(WaterTestWindowsTest, PrintRecordsNamesAnAwkwardPoolAreaEscapedOnce)
+{
+    const QString odd = QStringLiteral("Kids' \"Deep\" #2; <b>&");
+    ovix::test::Exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES (%1)")
+                         .arg(Global::SqlText(odd)));
+    Row r;
+    r.area = value(QStringLiteral("SELECT AreaID FROM PoolAreas WHERE AreaName = %1")
+                       .arg(Global::SqlText(odd)))
+                 .toInt();
+    r.date = day(2010, 6, 3);
+    addTest(r);
+    auto *w = openList();
+    choose(w->cboPoolArea, odd);
+    w->Command3_Click();
+    EXPECT_EQ(printed, (QStringList{"Water Testing",
+                                    "Kids' &quot;Deep&quot; #2; &lt;b&gt;&amp;, June 2010", "Date"}));
+}
+
 // The month's last test, selected for Edit and Delete, is in sight however many tests the
 // month holds: as the list opens, and as it is read again while shown. It was left below the
 // rows in view, and a Delete took a test the user could not see.
