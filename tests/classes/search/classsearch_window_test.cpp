@@ -11,22 +11,22 @@
 #include "core/modregistryapis.h"
 #include "core/sqlquote.h"
 #include "datafile/programoverlink.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "shell/loginuser.h"
 #include "shell/startupwindows.h"
 #include "support/countedstatements.h"
 #include "support/screenshot.h"
-#include "platform/jet/connection.h"
-#include "platform/jet/lockwaits.h"
-#include "platform/jet/slowlink/slowlink.h"
-#include "reports/viewer/frmreportviewer.h"
 
 #include <sqlite3.h>
 
@@ -738,9 +738,12 @@ TEST_F(ClassSearchWindowTest, TheResultsPageShowsEachClassFoundWithItsFiguresAnd
     const QString oddHtml = QStringLiteral("Kids' &quot;Squad&quot; #2; &lt;b&gt;&amp;");
     const qint32 program = addProgram(odd);
     exec(QStringLiteral("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
-                        "(%1, 0, 8)").arg(Global::SqlText(odd)));
-    const qint32 full = addClass(program, odd, QStringLiteral("Monday"), 9, 30, vb::Currency(100), 3);
-    const qint32 open = addClass(program, odd, QStringLiteral("Tuesday"), 16, 0, vb::Currency(100), 10);
+                        "(%1, 0, 8)")
+             .arg(Global::SqlText(odd)));
+    const qint32 full =
+        addClass(program, odd, QStringLiteral("Monday"), 9, 30, vb::Currency(100), 3);
+    const qint32 open =
+        addClass(program, odd, QStringLiteral("Tuesday"), 16, 0, vb::Currency(100), 10);
     const qint32 jo = addInstructor(QStringLiteral("Jo \"JJ\""), QStringLiteral("O'Neil #1; <b>&"));
     linkInstructor(full, jo);
     linkInstructor(open, jo);
@@ -757,7 +760,8 @@ TEST_F(ClassSearchWindowTest, TheResultsPageShowsEachClassFoundWithItsFiguresAnd
 
     main->cmdReportView_Click();
     EXPECT_TRUE(script->shown().isEmpty());
-    auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    auto *viewer =
+        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
     ASSERT_NE(viewer, nullptr);
     QFile file(viewer->TempFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -104,9 +104,9 @@ TEST_F(GridReport, GoldenPages)
          {"<b>Tom</b> & \"Co\" 'A' #1;\thidden value\t3\t3", "\t\t\t4"},
          "Class <Search> & Results",
          "",
-         HeadingRow +
-             QStringList{"<tr><td>&lt;b&gt;Tom&lt;/b&gt; &amp; &quot;Co&quot; 'A' #1;</td><td>3</td><td>3</td></tr>",
-                         "<tr><td></td><td></td><td>4</td></tr>"}},
+         HeadingRow + QStringList{"<tr><td>&lt;b&gt;Tom&lt;/b&gt; &amp; &quot;Co&quot; 'A' "
+                                  "#1;</td><td>3</td><td>3</td></tr>",
+                                  "<tr><td></td><td></td><td>4</td></tr>"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

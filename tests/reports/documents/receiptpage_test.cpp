@@ -93,7 +93,8 @@ protected:
             "<td id='F10B_Red_Centre'>Receipt #R&lt;7&gt;</td>",
             "<td width='16'>&nbsp;</td></tr>",
             "<tr><td width='34' height='30'>&nbsp;</td>",
-            "<td height='30' colspan='4' id='F12R'>Received From Jo &quot;J&quot; O'Co; #1 &lt;b&gt;&amp;</td>",
+            "<td height='30' colspan='4' id='F12R'>Received From Jo &quot;J&quot; O'Co; #1 "
+            "&lt;b&gt;&amp;</td>",
             "<td height='30' id='F11R_Centre'>09-Mar-2026</td>",
             "<td width='16' height='30'>&nbsp;</td></tr>",
             "<tr><td width='34' height='30'>&nbsp;</td>",
@@ -119,8 +120,8 @@ protected:
     {
         mReports::ShowReceiptPage(
             QStringLiteral("R<7>"), QDateTime(QDate(2026, 3, 9), QTime(17, 45)),
-            QStringLiteral("Jo \"J\" O'Co; #1 <b>&"), QStringLiteral("EFT & Card"), vb::Currency(1234.5),
-            vb::Currency(112.23), QStringLiteral("Pat <Kerr>"), officeCopy);
+            QStringLiteral("Jo \"J\" O'Co; #1 <b>&"), QStringLiteral("EFT & Card"),
+            vb::Currency(1234.5), vb::Currency(112.23), QStringLiteral("Pat <Kerr>"), officeCopy);
     }
 };
 

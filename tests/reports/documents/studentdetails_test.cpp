@@ -31,7 +31,8 @@ protected:
 
 TEST_F(StudentDetails, EveryLabelInTheOrderOfThePage)
 {
-    const qint32 full = addStudent(QStringLiteral("O'Brien <i>&</i>; #1"), QStringLiteral("Lee \"L\" <b>&"));
+    const qint32 full =
+        addStudent(QStringLiteral("O'Brien <i>&</i>; #1"), QStringLiteral("Lee \"L\" <b>&"));
     exec(QStringLiteral(
              "UPDATE Students SET Gender = 'F', [Date of Birth] = #2016-03-07#, [Parents Name] = "
              "'Jo & Co; #1', Address = '1 <Main> St', City = 'Perth', State = 'WA', Postcode = "

@@ -205,8 +205,8 @@ TEST_F(WaterTestWindowsTest, AreaAndMonthChooseTheTests)
 TEST_F(WaterTestWindowsTest, PrintRecordsNamesAnAwkwardPoolAreaEscapedOnce)
 {
     const QString odd = QStringLiteral("Kids' \"Deep\" #2; <b>&");
-    ovix::test::Exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES (%1)")
-                         .arg(Global::SqlText(odd)));
+    ovix::test::Exec(
+        QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES (%1)").arg(Global::SqlText(odd)));
     Row r;
     r.area = value(QStringLiteral("SELECT AreaID FROM PoolAreas WHERE AreaName = %1")
                        .arg(Global::SqlText(odd)))
@@ -216,8 +216,9 @@ TEST_F(WaterTestWindowsTest, PrintRecordsNamesAnAwkwardPoolAreaEscapedOnce)
     auto *w = openList();
     choose(w->cboPoolArea, odd);
     w->Command3_Click();
-    EXPECT_EQ(printed, (QStringList{"Water Testing",
-                                    "Kids' &quot;Deep&quot; #2; &lt;b&gt;&amp;, June 2010", "Date"}));
+    EXPECT_EQ(printed,
+              (QStringList{"Water Testing", "Kids' &quot;Deep&quot; #2; &lt;b&gt;&amp;, June 2010",
+                           "Date"}));
 }
 
 // The month's last test, selected for Edit and Delete, is in sight however many tests the

@@ -182,7 +182,8 @@ TEST_F(FamilySchedule, EscapesNamesAndQuotesPrograms)
     EXPECT_TRUE(html.contains(">Mia &lt;i&gt; O'Hara #2;&nbsp;</font>"));
     EXPECT_TRUE(html.contains("Level &lt;1&gt; &amp; 'up'&nbsp;</font>"));
     EXPECT_TRUE(html.contains(">O'Neil #1; &lt;b&gt;&amp;&nbsp;</font>"));
-    EXPECT_TRUE(html.contains(">Jo &quot;J&quot; &lt;b&gt;&amp; #4;&nbsp;</font>")) << qPrintable(html);
+    EXPECT_TRUE(html.contains(">Jo &quot;J&quot; &lt;b&gt;&amp; #4;&nbsp;</font>"))
+        << qPrintable(html);
     EXPECT_FALSE(html.contains("<b>&"));
     EXPECT_FALSE(html.contains("<i>"));
     EXPECT_EQ(html.count("<td style='padding: 2px;"), 1);

@@ -772,14 +772,14 @@ TEST_F(OwingPagesTest, NamesWithQuotesAndMarkUp)
     AddPaymentRow(charge);
     runSqlite(QStringLiteral("DELETE FROM Classes WHERE ClassID = %1;").arg(goneClass).toUtf8());
     const QStringList deleted = page("Balances from Deleted Classes");
-    EXPECT_TRUE(deleted.contains("<tr>" + centred(QString::number(gone)) +
-                                 centred(QString::number(jo)) +
-                                 left("Jo &quot;JJ&quot; O'Neil #2; &lt;b&gt;&amp;") +
-                                 centred("Unknown") + centred("Deleted Class") +
-                                 centred("$25.00") + "</tr>"))
+    EXPECT_TRUE(
+        deleted.contains("<tr>" + centred(QString::number(gone)) + centred(QString::number(jo)) +
+                         left("Jo &quot;JJ&quot; O'Neil #2; &lt;b&gt;&amp;") + centred("Unknown") +
+                         centred("Deleted Class") + centred("$25.00") + "</tr>"))
         << qPrintable(deleted.join('\n'));
     // The fixture's own deleted bookings (jak $0.00, kim -$15.00) and this one.
-    EXPECT_TRUE(deleted.contains("<br><b>Net Balance for All Deleted Classes is $10.00</b><br><br>"));
+    EXPECT_TRUE(
+        deleted.contains("<br><b>Net Balance for All Deleted Classes is $10.00</b><br><br>"));
     EXPECT_FALSE(deleted.join('\n').contains("<b>&"));
 }
 

@@ -238,8 +238,9 @@ TEST_F(StudentValueTest, ActiveAndInactiveStudents)
                                    "Staff, Nat<br>", "<br>", "<b>4 Active Students.</b><br><br>"}));
     EXPECT_EQ(heading, "<font size='5'>Active Students</font>");
     EXPECT_EQ(body("Inactive Students", "10/03/2026", "20/03/2026"),
-              range + QStringList({"Out, Olga<br>", "Wait, Wes<br>", "Xu' &quot;J&quot;; #, &lt;b&gt;&amp;<br>",
-                                   "<br>", "<b>3 Inactive Students.</b><br><br>"}));
+              range + QStringList({"Out, Olga<br>", "Wait, Wes<br>",
+                                   "Xu' &quot;J&quot;; #, &lt;b&gt;&amp;<br>", "<br>",
+                                   "<b>3 Inactive Students.</b><br><br>"}));
     EXPECT_EQ(heading, "<font size='5'>Inactive Students</font>");
     // A range without any class: nobody active, every student inactive.
     EXPECT_EQ(body("Active Students", "01/01/2030", "02/01/2030").mid(3),
@@ -390,9 +391,10 @@ TEST_F(StudentValueTest, Birthdays)
     };
     const QDate miaBorn(2015, 3, 5);
     const qint32 mia = born("Mia", "<March>", miaBorn);
-    exec(QStringLiteral("UPDATE Students SET [Parents Name] = 'O''Hara \"P\"; #1 <b>&', Address = '1 "
-                        "<Main> St', City = 'Perth', State = 'WA', Postcode = '6000', [Home "
-                        "Phone] = '9555 0000' WHERE StudentID = %1")
+    exec(QStringLiteral(
+             "UPDATE Students SET [Parents Name] = 'O''Hara \"P\"; #1 <b>&', Address = '1 "
+             "<Main> St', City = 'Perth', State = 'WA', Postcode = '6000', [Home "
+             "Phone] = '9555 0000' WHERE StudentID = %1")
              .arg(mia));
     addBooking(addClass(program("Term <1>", QDate(2026, 2, 2))), mia, "Waiting");
     born("Max", "March", QDate(2010, 3, 20));
@@ -416,15 +418,16 @@ TEST_F(StudentValueTest, Birthdays)
                            "<b>Home Phone: </b><br>",
                            "</p>"};
     };
-    const QStringList miaCard = {"<p><b>Name: </b>Mia &lt;March&gt;<br>",
-                                 "<b>Birthday: </b>" + birthday(miaBorn) + "<br>",
-                                 "<b>Turning: </b>11<br>",
-                                 "<b>Last Enrolled: </b>Term &lt;1&gt;<br>",
-                                 "<b>Parent/Contact Name: </b>O'Hara &quot;P&quot;; #1 &lt;b&gt;&amp;<br>",
-                                 "<b>Address: </b>1 &lt;Main&gt; St, ",
-                                 "Perth WA 6000<br>",
-                                 "<b>Home Phone: </b>9555 0000<br>",
-                                 "</p>"};
+    const QStringList miaCard = {
+        "<p><b>Name: </b>Mia &lt;March&gt;<br>",
+        "<b>Birthday: </b>" + birthday(miaBorn) + "<br>",
+        "<b>Turning: </b>11<br>",
+        "<b>Last Enrolled: </b>Term &lt;1&gt;<br>",
+        "<b>Parent/Contact Name: </b>O'Hara &quot;P&quot;; #1 &lt;b&gt;&amp;<br>",
+        "<b>Address: </b>1 &lt;Main&gt; St, ",
+        "Perth WA 6000<br>",
+        "<b>Home Phone: </b>9555 0000<br>",
+        "</p>"};
     EXPECT_EQ(body("Birthday Report", "01/03/2026", "31/03/2026"),
               range + miaCard + card("Ned New", QDate(2026, 3, 10), 0, "") +
                   card("Max March", QDate(2010, 3, 20), 16, "") + QStringList{"<br><br>"});
@@ -487,8 +490,9 @@ TEST_F(StudentValueTest, TotalEnrolmentsPageAndWorkbook)
         addBooking(i % 2 ? l1 : l2, student);
     addBooking(l1, student, "Waiting");
 
-    EXPECT_EQ(body(title),
-              enrolmentsPage({{"Swim &amp; &lt;b&gt;Dive &quot;A&quot; 'B' #;", 40}, {"Later", 25}}, 65));
+    EXPECT_EQ(
+        body(title),
+        enrolmentsPage({{"Swim &amp; &lt;b&gt;Dive &quot;A&quot; 'B' #;", 40}, {"Later", 25}}, 65));
     EXPECT_EQ(heading, "<font size='5'>Total Enrolments - Program Summary</font>");
 
     OpenedFiles opened;
