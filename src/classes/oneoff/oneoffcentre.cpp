@@ -148,7 +148,9 @@ bool DayIsSetUp(const QString &dayName)
 
 QString ShortenedCellText(const QString &cellText)
 {
-    const int p = cellText.indexOf(QStringLiteral("(#")) + 1;
+    // The number is the cell's end (SlotClass::cellText): a "(#" of the description before
+    // it is the description's own.
+    const int p = cellText.lastIndexOf(QStringLiteral("(#")) + 1;
     return p >= 3 ? cellText.left(p - 2) : cellText;
 }
 

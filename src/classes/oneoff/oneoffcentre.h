@@ -56,8 +56,8 @@ QVector<QVector<SlotClass>> DayClasses(const QDate &day, const QList<qint32> &in
 // Whether the day pattern of that name is set up in Days.
 bool DayIsSetUp(const QString &dayName);
 
-// The class description of a cell text: the text before " (#"; the whole text
-// when it has no "(#".
+// The class description of a cell text: the text before its last " (#" (the class's
+// number the cell ends with); the whole text when it has no "(#".
 QString ShortenedCellText(const QString &cellText);
 
 // The day's schedule: rows of cells as the grid shows them (row 0 the headings).

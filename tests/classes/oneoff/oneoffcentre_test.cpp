@@ -296,9 +296,28 @@ TEST_F(OneOffCentreTest, NewNeedsTheWeekdayAndDeleteNeedsNoActiveBookings)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes")), 1);
 }
 
+// The day schedule's cell shows a class's description whole: only the class's own number the
+// centre's cell ends with is left off, however the description holds "(#".
+TEST(OneOffCentre, TheScheduleCellLeavesOffOnlyTheClassNumber)
+{
+    const struct
+    {
+        QString cell, shown;
+    } cases[] = {
+        {"Squad (#45)", "Squad"},
+        {"Squad (#2) (#45)", "Squad (#2)"},
+        {"(#2) (#45)", "(#2)"},
+        {"Kim Ray", "Kim Ray"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(oneoffcentre::ShortenedCellText(c.cell), c.shown) << qPrintable(c.cell);
+}
+
 TEST_F(OneOffCentreTest, ScheduleEscapesTheDatabaseText)
 {
-    lesson(kim, QStringLiteral("Tom's \"Sharks\"; #1 <b>"), 6, 0, QStringLiteral("30"), tuesday, tuesday);
+    const qint32 sharks = lesson(kim, QStringLiteral("Tom's \"Sharks\" (#2); #1 <b>&"), 6, 0,
+                                 QStringLiteral("30"), tuesday, tuesday);
     exec(QStringLiteral("UPDATE Students SET [Last Name] = 'R<a>y' WHERE [First Name] = 'Kim'"));
     frmOOE *w = centre(tuesday);
     w->cmdPrint_Click();
@@ -311,9 +330,10 @@ TEST_F(OneOffCentreTest, ScheduleEscapesTheDatabaseText)
     EXPECT_EQ(lines[10], QStringLiteral("<td bgcolor='#C0C0C0' align='center'>&nbsp;</td>"));
     EXPECT_TRUE(html.contains(QStringLiteral("<td bgcolor='#C0C0C0' align='center'>Kim R&lt;a&gt;y&nbsp;</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral(
-        "<td align='center'>Tom's &quot;Sharks&quot;; #1 &lt;b&gt;&nbsp;</td>")));
+        "<td align='center'>Tom's &quot;Sharks&quot; (#2); #1 &lt;b&gt;&amp;&nbsp;</td>")))
+        << qPrintable(html);
     EXPECT_TRUE(html.contains(QStringLiteral("<td align='center'>06:00 AM&nbsp;</td>")));
-    EXPECT_FALSE(html.contains(QStringLiteral("(#")));
+    EXPECT_FALSE(html.contains(QStringLiteral("(#%1)").arg(sharks)));
     EXPECT_TRUE(html.endsWith(QStringLiteral("</body>\r\n</html>\r\n")));
     auto *viewer = ui::Forms::shared<frmReportViewer>();
     EXPECT_EQ(viewer->TempFile(), QString()) << "the viewer does not delete the schedule";
