@@ -1128,6 +1128,11 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
         if (title != "Classes List") {
             EXPECT_EQ(text.contains("&lt;i&gt;Zoë&lt;/i&gt; &amp; Co"), listsZoe);
         }
+        // The class's caption: its level and instructor escaped once.
+        EXPECT_EQ(text.contains("Level &lt;9&gt;"), listsZoe) << qPrintable(text);
+        EXPECT_EQ(text.count("Bob O'Neil &quot;Jr&quot;"), listsZoe ? 2 : 1) << qPrintable(text);
+        for (const char *twice : {"&amp;quot;", "&amp;lt;", "&amp;gt;", "&amp;amp;"})
+            EXPECT_FALSE(text.contains(twice)) << twice;
     }
 }
 
