@@ -526,8 +526,10 @@ TEST_F(DetailListsTest, QuotesAndMarkUp)
         const QString text = lines.join('\n');
         EXPECT_EQ(lines[bodyAt(lines)],
                   QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
-        for (const char *raw : {"<i>", "<b>Epi", "<x>", "<Seal>", "#1; <b>"})
+        for (const char *raw : {"<i>", "<b>Epi", "<x>", "<Seal>", "#1; <b>", "&amp;quot;",
+                                "&amp;lt;", "&amp;gt;", "&amp;amp;"})
             EXPECT_FALSE(text.contains(raw)) << raw << "\n" << qPrintable(text);
+        EXPECT_TRUE(text.contains("Bob O'Neil &quot;Jr&quot;")) << qPrintable(text);
         EXPECT_TRUE(text.contains("&lt;i&gt;Zoë&lt;/i&gt; &amp; Co")) << qPrintable(text);
         // The internal notes are shown in full on the summary and the details list.
         const bool showsNotes = QString(title) == "Class List with Summary Data" ||

@@ -813,12 +813,16 @@ TEST_F(GridListsTest, NamesWithQuotesAndMarkUp)
         EXPECT_TRUE(text.contains(bobName)) << qPrintable(title);
         EXPECT_EQ(text.contains(zoeName), title != NotesTitle) << qPrintable(title);
         EXPECT_FALSE(text.contains("<i>")) << qPrintable(title);
+        for (const char *twice : {"&amp;quot;", "&amp;lt;", "&amp;gt;", "&amp;amp;"})
+            EXPECT_FALSE(text.contains(twice)) << qPrintable(title) << " " << twice;
     }
     const QString text = datedPage(CatchUpTitle, "01/01/2026", "31/12/2026").join('\n');
     EXPECT_TRUE(text.contains("<font size='4'>" + escaped + "</font><br>"));
     EXPECT_TRUE(text.contains(zoeName));
     EXPECT_TRUE(text.contains(bobName));
     EXPECT_FALSE(text.contains("<i>"));
+    for (const char *twice : {"&amp;quot;", "&amp;lt;", "&amp;gt;", "&amp;amp;"})
+        EXPECT_FALSE(text.contains(twice)) << twice;
 }
 
 // The program option as typed: "%" and "_" stay wildcards, every other character stands
