@@ -519,9 +519,11 @@ void frmCentreInfo::cmdOK_Click()
             return;
         }
     }
-    // A port no send could use is refused here, not first when a message is sent.
-    if (const QString fault = EmailPortFault(texts.value(QStringLiteral("txtEmailPort"))->text());
-        !fault.isEmpty()) {
+    // A server or port no send could use is refused here, not first when a message is sent.
+    QString fault = EmailServerFault(texts.value(QStringLiteral("txtEmailServer"))->text());
+    if (fault.isEmpty())
+        fault = EmailPortFault(texts.value(QStringLiteral("txtEmailPort"))->text());
+    if (!fault.isEmpty()) {
         ui::Dialogs::msgBox(fault + QStringLiteral(". Please try again."), ui::vbExclamation,
                             QStringLiteral("Oops!"));
         return;

@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "platform/jet/recordset.h"
+#include "platform/mail/smtpsender.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -224,4 +225,13 @@ QString EmailPortFault(const QString &setting)
     case EmailPort::OutOfRange: break;
     }
     return QStringLiteral("The outgoing email port \"%1\" is not between 1 and 65535").arg(setting);
+}
+
+QString EmailServerFault(const QString &setting)
+{
+    if (setting.trimmed().isEmpty() || mail::isServerName(setting))
+        return {};
+    return QStringLiteral("The outgoing email server \"%1\" is not a server name or an IP "
+                          "address")
+        .arg(mail::visibleText(setting.trimmed()));
 }

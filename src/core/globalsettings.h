@@ -92,6 +92,10 @@ EmailPort EmailPortOf(const QString &setting);
 // What is wrong with a port setting, as a sentence without its full stop
 // ("The outgoing email port "25x" is not a whole number"); empty when it is a port.
 QString EmailPortFault(const QString &setting);
+// What is wrong with an outgoing server setting, as a sentence without its full stop
+// ("The outgoing email server "smtp <b>" is not a server name or an IP address"); empty
+// when it is one (mail::isServerName) or is empty (no server set).
+QString EmailServerFault(const QString &setting);
 
 // The centre's settings: the first CentreInfo row in memory, by id (1 to 66) or
 // by column name (spelt exactly), with the program's own three values beside it.

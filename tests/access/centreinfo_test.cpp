@@ -85,7 +85,7 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
 {
     struct Case
     {
-        int field; // txtField's index, or -1 for the outgoing port
+        int field; // txtField's index, or -1 for the outgoing port, -2 for the server
         const char *text;
         const char *message;
     } cases[] = {
@@ -114,16 +114,29 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
         {-1, "25x5", "The outgoing email port \"25x5\" is not a whole number. Please try again."},
         {-1, "70000",
          "The outgoing email port \"70000\" is not between 1 and 65535. Please try again."},
+        // A server no message could be sent through, or one that would send elsewhere.
+        {-2, "smtp <b>&;#",
+         "The outgoing email server \"smtp <b>&;#\" is not a server name or an IP address. "
+         "Please try again."},
+        {-2, "office@smtp.example.com",
+         "The outgoing email server \"office@smtp.example.com\" is not a server name or an IP "
+         "address. Please try again."},
+        {-2, "smtp.example.com:2525",
+         "The outgoing email server \"smtp.example.com:2525\" is not a server name or an IP "
+         "address. Please try again."},
     };
     frmCentreInfo *w = open();
     w->txtField[0]->setText(QStringLiteral("Typed Name"));
     QLineEdit *port = w->texts.value("txtEmailPort");
+    QLineEdit *server = w->texts.value("txtEmailServer");
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        server->setText(QStringLiteral("smtp.example.com"));
         w->txtField[17]->setText(QStringLiteral("5"));
         w->txtField[21]->setText(QStringLiteral("12"));
         w->txtField[37]->setText(QStringLiteral("$0.00"));
         port->setText(QStringLiteral("587"));
-        QLineEdit *box = c.field < 0 ? port : w->txtField[c.field];
+        QLineEdit *box = c.field == -2 ? server : c.field < 0 ? port : w->txtField[c.field];
         box->setText(QString::fromLatin1(c.text));
         script->answer(ui::vbOK);
         w->cmdOK_Click();
@@ -135,6 +148,7 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
     EXPECT_EQ(w->txtField[0]->text(), "Typed Name");
     EXPECT_NE(stored("CentreName").toString(), "Typed Name");
     EXPECT_NE(stored("EmailOutgoingPort").toString(), "587");
+    EXPECT_NE(stored("EmailServer").toString(), "smtp.example.com");
 }
 
 // A save the file refuses (another workstation holds it past the wait) is told, stores

@@ -278,6 +278,43 @@ QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
 
 } // namespace
 
+bool isServerName(const QString &server)
+{
+    QString host = server.trimmed();
+    if (host.isEmpty() || host.toUtf8().size() > 253)
+        return false;
+    const bool bracketed = host.startsWith(QLatin1Char('['));
+    if (bracketed) {
+        if (!host.endsWith(QLatin1Char(']')))
+            return false;
+        host = host.mid(1, host.size() - 2);
+    }
+    if (bracketed || host.contains(QLatin1Char(':'))) {
+        // IPv6: hexadecimal groups between ":" (at least two), an IPv4 tail allowed.
+        if (host.count(QLatin1Char(':')) < 2)
+            return false;
+        for (const QChar c : std::as_const(host)) {
+            const char16_t u = c.unicode();
+            const bool hex =
+                (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+            if (!hex && u != u':' && u != u'.')
+                return false;
+        }
+        return true;
+    }
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    for (const QStringView label : QStringView(host).split(QLatin1Char('.'))) {
+        if (label.isEmpty() || label.size() > 63)
+            return false;
+        for (const QChar c : label) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+                return false;
+        }
+    }
+    return true;
+}
+
 SmtpSender::SmtpSender(QObject *parent)
     : QObject(parent)
 {}
@@ -350,6 +387,10 @@ void SmtpSender::send(const MailItems &items)
         }
     } else if (items.server.trimmed().isEmpty()) {
         explanation = QStringLiteral("No outgoing mail server is set.");
+    } else if (!isServerName(items.server)) {
+        explanation = QStringLiteral("The outgoing mail server \"%1\" is not a server name or "
+                                     "an IP address.")
+                          .arg(visibleText(items.server.trimmed()));
     }
     if (explanation.isEmpty()) {
         try {

@@ -15,6 +15,13 @@ class SystemLibrary;
 
 namespace mail {
 
+// Whether a server setting (the blanks around it left out) names a host and nothing more,
+// so that the transfer's address means what the user typed: a name of letters, digits,
+// "-" and "_" in parts joined by "." (a last "." allowed), or an IPv6 address with or
+// without its brackets. A blank, "/", "#", "?", "@", a quote or a port after ":" would
+// make it another address, or none.
+bool isServerName(const QString &server);
+
 // Sends one message at a time over SMTP. send() returns when the attempt is over; the
 // transfer runs on a worker thread while the caller's thread waits in a local event
 // loop (windows keep painting), and every signal is raised on the caller's thread
@@ -24,9 +31,10 @@ namespace mail {
 // verified. A log-in is made only when the items name a user. Only the server's reply
 // lines become status lines: nothing this side sends (log-in commands, credentials)
 // is ever reported. An address that cannot be sent (badAddress: no sender, one not safe
-// or too long), a missing server, an unreadable attachment or no recipient fails before
-// anything is sent; a send asked for while one goes is ignored. The mail library is loaded
-// at the first send (library()); one that cannot be loaded fails the send, saying so.
+// or too long), a missing server or one that is not a server name (isServerName), an unreadable
+// attachment or no recipient fails before anything is sent; a send asked for while one goes is
+// ignored. The mail library is loaded at the first send (library()); one that cannot be loaded
+// fails the send, saying so.
 class SmtpSender : public QObject
 {
     Q_OBJECT

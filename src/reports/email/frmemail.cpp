@@ -233,8 +233,11 @@ void frmEmail::cmdSend_Click()
     }
     const QString portSetting = setting(CentreSettingIds::EmailOutgoingPort);
     const EmailPort port = EmailPortOf(portSetting);
-    if (port.problem != EmailPort::None) {
-        ui::Dialogs::msgBox(EmailPortFault(portSetting) +
+    QString fault = EmailServerFault(setting(CentreSettingIds::EmailServer));
+    if (fault.isEmpty() && port.problem != EmailPort::None)
+        fault = EmailPortFault(portSetting);
+    if (!fault.isEmpty()) {
+        ui::Dialogs::msgBox(fault +
                                 QStringLiteral(". Please enter it in the Email tab of the Global "
                                                "Settings window."),
                             ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));

@@ -317,6 +317,75 @@ TEST_F(SmtpSenderTest, AnUnsafeAddressOrNoServerSendsNothing)
     EXPECT_EQ(server.messages().size(), 1);
 }
 
+// A server setting becomes the transfer's address as it is: one that holds more than a
+// host (a user before "@", a path, a port) would be taken for another address, so it fails
+// before anything is sent, named. Here each such setting still leads to the test's server,
+// which hears nothing of any of them.
+TEST_F(SmtpSenderTest, AServerSettingThatIsNoServerNameSendsNothing)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    for (const QString &setting : {QStringLiteral("office@127.0.0.1"),
+                                   QStringLiteral("127.0.0.1/relay"), QStringLiteral("127.0.0.1#b"),
+                                   QStringLiteral("127.0.0.1?x"), QStringLiteral(" 127.0.0.1 x")}) {
+        SCOPED_TRACE(setting.toStdString());
+        mail::MailItems m = items(server);
+        m.server = setting;
+        const Outcome o = send(m);
+        EXPECT_EQ(o.events, QStringList{QStringLiteral("failed")});
+        EXPECT_EQ(o.failure, QStringLiteral("The outgoing mail server \"") + setting.trimmed() +
+                                 QStringLiteral("\" is not a server name or an IP address."));
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+    mail::MailItems m = items(server);
+    m.server = QStringLiteral(" 127.0.0.1 ");
+    EXPECT_TRUE(send(m).succeeded);
+}
+
+TEST(MailServer, WhatIsAServerName)
+{
+    const struct
+    {
+        const char *server;
+        bool name;
+    } cases[] = {
+        {"127.0.0.1", true},
+        {"localhost", true},
+        {"smtp.example.com", true},
+        {" smtp.example.com ", true},
+        {"smtp.example.com.", true},
+        {"mail_relay.office-1.local", true},
+        {"[::1]", true},
+        {"fe80::1", true},
+        {"[::ffff:192.0.2.1]", true},
+        {"smtp.b\xc3\xbc"
+         "cher.example",
+         true},
+        {"", false},
+        {"  ", false},
+        {"smtp <b>&;#\"q'", false},
+        {"user@smtp.example.com", false},
+        {"smtp.example.com/x", false},
+        {"smtp.example.com:2525", false},
+        {"smtp.example.com:", false},
+        {"beef:25", false},
+        {"[::1", false},
+        {"[smtp.example.com]", false},
+        {"smtp..example.com", false},
+        {".example.com", false},
+        {"smtp.example.com\r\nRCPT", false},
+        {"smtp\texample", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        EXPECT_EQ(mail::isServerName(QString::fromUtf8(c.server)), c.name);
+    }
+    const QString label = QStringLiteral("a").repeated(63);
+    EXPECT_TRUE(mail::isServerName(label + QStringLiteral(".example")));
+    EXPECT_FALSE(mail::isServerName(label + QStringLiteral("a.example")));
+    EXPECT_FALSE(mail::isServerName(QStringList(5, label).join(QLatin1Char('.'))));
+}
+
 // What keeps an address from being sent, in one table: nothing but blanks, a control
 // character or an angle bracket, more than 254 bytes (letters of several bytes counted as
 // their bytes).

@@ -466,6 +466,20 @@ TEST_F(EmailWindowTest, ThePortAndServerSettings)
         EXPECT_TRUE(w->cmdSend->isEnabled());
     }
 
+    // A server setting that is more than a host name is said, and nothing goes, though it
+    // would lead to the test's server.
+    useServer(server);
+    for (const char *setting : {"office@127.0.0.1", "127.0.0.1/x"}) {
+        SCOPED_TRACE(setting);
+        setSetting(CentreSettingIds::EmailServer, QLatin1String(setting));
+        EXPECT_EQ(send(w), QStringLiteral("The outgoing email server \"") + QLatin1String(setting) +
+                               QStringLiteral("\" is not a server name or an IP address") + enter);
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Email Setup Incomplete"));
+        EXPECT_EQ(w->lstStatus->count(), 0);
+        EXPECT_TRUE(w->cmdSend->isEnabled());
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+
     useServer(server);
     setSetting(CentreSettingIds::EmailServer, QString());
     EXPECT_EQ(send(w),
