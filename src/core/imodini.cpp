@@ -24,8 +24,11 @@ QByteArray IniFile::contentsOf(const QString &filePath)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw vb::Error(vb::err::PermissionDenied);
-    return file.readAll();
+        throw vb::FileNotRead(filePath, file.errorString());
+    QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw vb::FileNotRead(filePath, file.errorString());
+    return contents;
 }
 
 IniFile IniFile::fromContents(const QByteArray &contents)

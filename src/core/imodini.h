@@ -13,7 +13,7 @@ namespace imodINI {
 // Section and key match without regard to case; a line holding "[" ends the
 // section and is never an entry. A missing file, section or key gives the empty
 // text (a missing file is not created). A file that exists but cannot be read
-// raises vb::Error 70.
+// raises vb::FileNotRead (75), naming it with the system's reason.
 QString ReadIniValue(const QString &filePath, const QString &section, const QString &key);
 
 // A file read whole, once, for many look-ups: value() gives what ReadIniValue gives.

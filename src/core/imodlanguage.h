@@ -23,6 +23,8 @@ QString LanguageFile();
 
 // The translation of text for the user's language, or the text itself when the
 // language file has no value for it.
+// A language file that is there but cannot be read raises vb::FileNotRead (75), naming it
+// with the system's reason.
 QString Translate(const QString &text);
 
 } // namespace imodLanguage

@@ -7,6 +7,7 @@
 #include "envguard.h"
 #include "platform/os/language.h"
 #include "platform/ui/printers.h"
+#include "platform/vb/error.h"
 #include "support/tempdir.h"
 
 #include <QDateTime>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using ovix::test::TempDir;
 
@@ -134,6 +137,30 @@ TEST_F(AppDataTest, TranslateReadsTheUsersSectionOfAnExistingFile)
     EXPECT_EQ(imodLanguage::Translate("Centre"), "Center");
     EXPECT_EQ(imodLanguage::Translate("Mobile"), "Mobile");
     EXPECT_EQ(imodLanguage::Translate("DateFormat"), "DateFormat"); // a file of the user's own
+}
+
+// A language file that is there but cannot be read (a folder at its name) is told by its
+// name and the system's reason, by the look-up and by the plain reader alike.
+TEST_F(AppDataTest, ALanguageFileThatCannotBeReadIsToldByItsNameAndReason)
+{
+    const QString file = dir.file("home/Language.ini");
+    ASSERT_TRUE(QDir().mkpath(file));
+    const std::function<void()> readers[] = {
+        [] { imodLanguage::Translate("Postcode"); },
+        [&] { imodINI::ReadIniValue(file, "3081", "DateFormat"); },
+    };
+    for (const auto &read : readers) {
+        try {
+            read();
+            ADD_FAILURE() << "read";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Path/File access error: '%1' could not be read (file to "
+                                     "open is a directory)")
+                          .arg(file));
+        }
+    }
 }
 
 // The language file is read once and again whenever it changes: a user's edit between two
