@@ -1,8 +1,6 @@
 #include "imageprocessor.h"
 
 #include "freeimagelibrary.h"
-#include "platform/jet/backup.h"
-#include "platform/jet/sql/error.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/systemlibrary.h"
 #include "platform/os/wholefile.h"
@@ -14,12 +12,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QRandomGenerator>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,7 +30,10 @@ struct FreeImage
     decltype(&::FreeImage_GetHeight) FreeImage_GetHeight = nullptr;
     decltype(&::FreeImage_Rescale) FreeImage_Rescale = nullptr;
     decltype(&::FreeImage_Load) FreeImage_Load = nullptr;
-    decltype(&::FreeImage_Save) FreeImage_Save = nullptr;
+    decltype(&::FreeImage_OpenMemory) FreeImage_OpenMemory = nullptr;
+    decltype(&::FreeImage_SaveToMemory) FreeImage_SaveToMemory = nullptr;
+    decltype(&::FreeImage_AcquireMemory) FreeImage_AcquireMemory = nullptr;
+    decltype(&::FreeImage_CloseMemory) FreeImage_CloseMemory = nullptr;
     decltype(&::FreeImage_Unload) FreeImage_Unload = nullptr;
 };
 
@@ -57,7 +54,10 @@ os::SystemLibrary &freeImageLibrary()
                       L::function("FreeImage_GetHeight", f.FreeImage_GetHeight),
                       L::function("FreeImage_Rescale", f.FreeImage_Rescale),
                       L::function("FreeImage_Load", f.FreeImage_Load),
-                      L::function("FreeImage_Save", f.FreeImage_Save),
+                      L::function("FreeImage_OpenMemory", f.FreeImage_OpenMemory),
+                      L::function("FreeImage_SaveToMemory", f.FreeImage_SaveToMemory),
+                      L::function("FreeImage_AcquireMemory", f.FreeImage_AcquireMemory),
+                      L::function("FreeImage_CloseMemory", f.FreeImage_CloseMemory),
                       L::function("FreeImage_Unload", f.FreeImage_Unload)});
     return library;
 }
@@ -244,65 +244,33 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
         toWrite = scaled.b;
     }
 
-    // Written whole beside the target under a name of its own (two imports of one photo at
-    // once, from this workstation or another, never share one), synced, then renamed over
-    // the target in one step and the folder synced.
-    QString partial;
-    QByteArray partialName;
-    for (int attempt = 0; partial.isEmpty() && attempt < 100; ++attempt) {
-        const QString name = target + QStringLiteral(".%1.part")
-                                          .arg(QRandomGenerator::global()->generate() & 0xffffff, 6,
-                                               16, QLatin1Char('0'));
-        const int fd = ::open(QFile::encodeName(os::checkedPath(name)).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            partial = name;
-            partialName = QFile::encodeName(os::checkedPath(name));
-        } else if (errno != EEXIST) {
-            break;
+    // Made in memory first, so that a failure of its last bytes is seen, then written whole at
+    // the photograph's name (os::writeWholeFile: beside it under a name of this copy, which a
+    // later start removes when a cut or a kill leaves it, synced, renamed over the old one, the
+    // folder synced). A failure names the photograph, not the copy beside it.
+    struct Memory
+    {
+        FIMEMORY *m = nullptr;
+        ~Memory()
+        {
+            if (m)
+                calls().FreeImage_CloseMemory(m);
         }
-    }
-    if (partial.isEmpty())
-        throw vb::Error(75, QStringLiteral("Path/File access error: the picture could not be "
-                                           "written beside '%1'")
-                                .arg(target));
-    auto fail = [&](const QString &what) {
-        std::remove(partialName.constData());
-        throw vb::Error(75, QStringLiteral("Path/File access error: ") + what);
-    };
-    if (!fi.FreeImage_Save(FIF_JPEG, toWrite,
-                           QFile::encodeName(os::checkedPath(partial)).constData(),
-                           JPEG_QUALITYSUPERB))
-        fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
-    // The writer does not tell a failure of its last bytes: a whole JPEG ends with its
-    // end-of-image marker.
-    const int written =
-        ::open(QFile::encodeName(os::checkedPath(partial)).constData(), O_RDONLY | O_CLOEXEC);
-    bool whole = false;
-    if (written >= 0) {
-        unsigned char end[2] = {0, 0};
-        whole = ::pread(written, end, 2, ::lseek(written, 0, SEEK_END) - 2) == 2 &&
-                end[0] == 0xFF && end[1] == 0xD9;
-        try {
-            if (whole)
-                jet::detail::syncFile(written, partial);
-        } catch (const jet::Error &) {
-            whole = false;
-        }
-        ::close(written);
-    }
-    if (!whole)
-        fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
-    if (!os::placeWholeFile(partial, target))
-        fail(QStringLiteral("the picture could not be stored as '%1'").arg(target));
-    try {
-        jet::detail::syncFolderOf(os::checkedPath(target));
-    } catch (const jet::Error &) {
-        throw vb::Error(75, QStringLiteral("Path/File access error: the picture stored as '%1' "
-                                           "could not be synced")
-                                .arg(target));
-    }
+    } memory;
+    memory.m = fi.FreeImage_OpenMemory(nullptr, 0);
+    if (!memory.m)
+        throw vb::Error(vb::err::OutOfMemory);
+    BYTE *data = nullptr;
+    DWORD length = 0;
+    // A whole JPEG ends with its end-of-image marker.
+    if (!fi.FreeImage_SaveToMemory(FIF_JPEG, toWrite, memory.m, JPEG_QUALITYSUPERB) ||
+        !fi.FreeImage_AcquireMemory(memory.m, &data, &length) || length < 2 ||
+        data[length - 2] != 0xFF || data[length - 1] != 0xD9)
+        throw vb::FileNotWritten(target);
+    QString why;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(length));
+    if (!os::writeWholeFile(target, bytes, &why))
+        throw vb::FileNotWritten(target, why);
 }
 
 bool ImageProcessor::WriteBitmap(const QImage &image, const QString &path, os::AtTheName existing,

@@ -55,9 +55,10 @@ public:
 
     // Reads the source file as a JPEG and writes it to the target as a JPEG of the
     // highest quality, scaled to PhotoSize with the bilinear filter. The picture is
-    // written beside the target first and replaces it only once it is whole, so a
-    // failure leaves an existing target as it was. A source that is not a readable
-    // JPEG raises vb::Error 481; a failed write raises vb::Error 75; the open data file
+    // made in memory and written whole (os::writeWholeFile), so a failure leaves an
+    // existing target as it was and no partial copy beside it. A source that is not a
+    // readable JPEG raises vb::Error 481; a failed write raises vb::FileNotWritten (75)
+    // naming the target with the system's reason; the open data file
     // (os::refuseOpenDataFile) raises vb::Error 70 before anything is opened.
     static void WritePhotoJpeg(const QString &source, const QString &target, int maxWidth = 140);
 

@@ -1,4 +1,5 @@
 #include "core/imageprocessor.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/os/systemlibrary.h"
 #include "platform/vb/error.h"
 #include "support/filesizelimit.h"
@@ -98,8 +99,11 @@ TEST(ImageProcessor, TwoWritersOfOnePhotoAtOnceBothSucceed)
     other.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(QImage(target).size(), QSize(140, 93));
+    // Beside it only the mark this running copy keeps in a folder it writes in.
+    const QString mark =
+        QStringLiteral(".ovixian-%1.run").arg(os::runningMarkIn(dir.file("jpegs")));
     EXPECT_EQ(QDir(dir.file("jpegs")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("7.jpg")});
+              (QStringList{mark, QStringLiteral("7.jpg")}));
 }
 
 TEST(ImageProcessor, FailuresReachTheCaller)

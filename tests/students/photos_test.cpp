@@ -1,5 +1,6 @@
 #include "core/centresettings.h"
 #include "core/imageprocessor.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/vb/error.h"
 #include "students/photos.h"
 #include "support/filesizelimit.h"
@@ -11,6 +12,8 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -28,6 +31,14 @@ protected:
         return path;
     }
     static QSize sizeOf(const QString &path) { return QImageReader(path).size(); }
+    // The files of a folder, hidden ones included, but for the mark this running copy keeps
+    // in a folder it writes in (os::runningMarkIn).
+    static QStringList filesIn(const QString &folder)
+    {
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        files.removeAll(QStringLiteral(".ovixian-%1.run").arg(os::runningMarkIn(folder)));
+        return files;
+    }
     static long errorOf(const std::function<void()> &f)
     {
         try {
@@ -121,13 +132,49 @@ TEST_F(PhotoTest, AFailedImportKeepsTheOldPhotograph)
         EXPECT_EQ(errorOf([&] { imodStudents::ImportPersonPhoto(source, 3); }), 75);
     }
     EXPECT_TRUE(unchanged());
-    EXPECT_EQ(QDir(QFileInfo(photo).path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(photo).fileName()});
+    EXPECT_EQ(filesIn(QFileInfo(photo).path()), QStringList{QFileInfo(photo).fileName()});
 
     imodStudents::ImportPersonPhoto(jpeg(60, 60), 3);
     EXPECT_FALSE(unchanged());
-    EXPECT_EQ(QDir(QFileInfo(photo).path()).entryList(QDir::Files | QDir::Hidden),
+    EXPECT_EQ(filesIn(QFileInfo(photo).path()),
               QStringList{QFileInfo(photo).fileName()}); // nothing beside it
+}
+
+// A photograph that cannot be written is told by its own name and the system's reason, never
+// by the name of the copy written beside it, and no copy stays beside it.
+TEST_F(PhotoTest, AWriteThatFailsIsToldByThePhotographsNameAndTheSystemsReason)
+{
+    const QString photo = imodStudents::PersonPhotoFile(4);
+    const QString folder = QFileInfo(photo).path();
+    const struct
+    {
+        const char *what;
+        bool fullDisk; // else a folder stands at the photograph's name
+        const char *reason;
+    } cases[] = {
+        {"a full disk", true, "File too large"},
+        {"a folder at the photograph's name", false, "Is a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = jpeg(60, 60, Qt::yellow);
+        ASSERT_TRUE(QDir().mkpath(c.fullDisk ? folder : photo + QStringLiteral("/inside")));
+        try {
+            // Files may grow to 300 bytes only.
+            std::optional<ovix::test::FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(300);
+            imodStudents::ImportPersonPhoto(source, 4);
+            ADD_FAILURE() << "imported";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Path/File access error: '%1' could not be written (%2)")
+                          .arg(photo, QString::fromLatin1(c.reason)));
+        }
+        EXPECT_EQ(filesIn(folder), QStringList());
+        QDir(photo).removeRecursively();
+    }
 }
 
 TEST_F(PhotoTest, DeletingTwiceAndAReadOnlyPhotograph)

@@ -111,6 +111,7 @@ const Allowed allowed[] = {
     {"src/platform/office/docxmerge.cpp", "doc.save(writer,", "into a writer in memory"},
     {"src/platform/office/workbookfile.cpp", "doc.save(out,", "into a stream in memory"},
     {"src/core/imageprocessor.cpp", "image.save(&buffer,", "into a buffer in memory"},
+    {"src/core/imageprocessor.cpp", "fi.FreeImage_SaveToMemory(", "into memory"},
     {"src/shell/appfiles.cpp", "QFile package(resource)", "a resource built into the program"},
     {"src/core/imodlanguage.cpp", "QFile resource(QStringLiteral(\":/core/Language.ini\"))",
      "a resource built into the program"},
