@@ -1,5 +1,6 @@
 #include "datepicker.h"
 
+#include "buttons.h"
 #include "dialogs.h"
 #include "platform/vb/convert.h"
 
@@ -8,6 +9,7 @@
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace ui {
@@ -29,12 +31,37 @@ public:
     // A date picked on the calendar replaces what was typed before it.
     void forgetTyped() { m_typed.clear(); }
 
+    // Reads what was typed as leaving the edit does; false when it was no date (told, when
+    // `tell`, and the date before it put back).
+    bool takeTyped(bool tell = true)
+    {
+        const QString typed = m_typed.trimmed();
+        m_typed.clear();
+        if ((displayedSections() & TimeSections_Mask) || !wholeDate(typed))
+            return true;
+        if (const QDate date = readTyped(typed); date.isValid()) {
+            setDate(date);
+            return true;
+        }
+        setDateTime(m_before);
+        if (tell)
+            Dialogs::msgBox(
+                QStringLiteral("\"") + typed +
+                    QStringLiteral("\" is not a date. The date shown before it is kept."),
+                vbExclamation, QStringLiteral("Oops!"));
+        return false;
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         const int key = event->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            takeTyped();
+            // What was refused is not the window's to take: Enter presses nothing more.
+            if (!takeTyped()) {
+                event->accept();
+                return;
+            }
         } else if (key == Qt::Key_Escape) {
             m_typed.clear();
         } else if (key == Qt::Key_Backspace) {
@@ -99,24 +126,6 @@ private:
         return locale().toDate(typed, displayFormat());
     }
 
-    void takeTyped(bool tell = true)
-    {
-        const QString typed = m_typed.trimmed();
-        m_typed.clear();
-        if ((displayedSections() & TimeSections_Mask) || !wholeDate(typed))
-            return;
-        if (const QDate date = readTyped(typed); date.isValid()) {
-            setDate(date);
-            return;
-        }
-        setDateTime(m_before);
-        if (tell)
-            Dialogs::msgBox(
-                QStringLiteral("\"") + typed +
-                    QStringLiteral("\" is not a date. The date shown before it is kept."),
-                vbExclamation, QStringLiteral("Oops!"));
-    }
-
     QString m_typed;
     QDateTime m_before;
 };
@@ -169,6 +178,19 @@ QString DatePicker::toQtFormat(const QString &format)
         }
     }
     return out;
+}
+
+bool DatePicker::takeTypingIn(QWidget *window)
+{
+    QList<QPointer<DatePicker>> pickers;
+    for (DatePicker *picker : window->findChildren<DatePicker *>())
+        if (keyWindowOf(picker) == keyWindowOf(window))
+            pickers << picker;
+    // A box told lets events through: a picker gone meanwhile is passed over.
+    for (const QPointer<DatePicker> &picker : std::as_const(pickers))
+        if (picker && !static_cast<TypedDateEdit *>(picker->m_edit)->takeTyped())
+            return false;
+    return true;
 }
 
 void DatePicker::setCaption(const QString &caption)

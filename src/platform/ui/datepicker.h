@@ -45,6 +45,13 @@ public:
     // The display format of a custom date format ("tt" becomes "AP", "t" "A").
     static QString toQtFormat(const QString &format);
 
+    // Reads the typing pending in the date pickers of the window (its own, not those of a
+    // window inside it) as leaving them does: a whole date typed is taken. False when one was
+    // not a date: told, and the date shown before it put back. A window reads them before it
+    // is asked to close (Form), so that a save it makes then, from a close box, a menu command
+    // or a key, takes what the picker shows.
+    static bool takeTypingIn(QWidget *window);
+
 signals:
     void change();
 

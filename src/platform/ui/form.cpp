@@ -2,8 +2,9 @@
 
 #include "buttons.h"
 #include "controlarray.h"
-#include "forms.h"
+#include "datepicker.h"
 #include "events.h"
+#include "forms.h"
 #include "longaction.h"
 #include "mdihost.h"
 #include "plaintext.h"
@@ -180,8 +181,14 @@ bool Form::unload(CloseReason reason)
         return false;
     }
     bool cancel = false;
-    if (!m_queried)
+    if (!m_queried) {
+        // What was typed into a date picker and not yet read is read first, so that a save
+        // the window makes as it is asked takes it (a close box, a menu, a key leave the
+        // focus where it is); one that is no date is told and the window stays.
+        if (!DatePicker::takeTypingIn(this))
+            return false;
         onQueryUnload(reason, cancel);
+    }
     m_queried = false;
     if (cancel)
         return false;
@@ -220,6 +227,8 @@ bool Form::queryUnload(CloseReason reason)
     if (m_unloading)
         return true;
     if (m_action)
+        return false;
+    if (!DatePicker::takeTypingIn(this))
         return false;
     bool cancel = false;
     onQueryUnload(reason, cancel);

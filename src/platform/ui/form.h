@@ -43,16 +43,19 @@ public:
     // Loads when needed and shows the window modeless, brought to the front.
     void showForm();
     void hideForm();
-    // Runs the query-unload and unload steps with the reason; when neither cancels,
-    // the window leaves the registry and is destroyed (once the step that let the event
-    // queue run, if any, has returned: see whenOutOfWork). Gives false when cancelled.
+    // Reads the typing pending in its date pickers first (DatePicker::takeTypingIn: one that
+    // is no date is told and the window stays, false), then runs the query-unload and unload
+    // steps with the reason; when neither cancels, the window leaves the registry and is
+    // destroyed (once the step that let the event queue run, if any, has returned: see
+    // whenOutOfWork). Gives false when cancelled.
     // While a long action of the window runs (LongAction) the close is held instead:
     // the action is told to stop and the window unloads once it has ended (false).
     bool unload(CloseReason reason = CloseReason::Code);
     // The first half of closing several windows together (Forms::unloadTogether): runs
-    // the query-unload step alone, so that every window is asked before any goes. True
-    // when the window lets go; its next unload then asks no more, unless the close is
-    // given up (forgetQuery). A window running a long action refuses.
+    // the query-unload step alone (after the typing pending in its date pickers, as unload
+    // reads it), so that every window is asked before any goes. True when the window lets
+    // go; its next unload then asks no more, unless the close is given up (forgetQuery). A
+    // window running a long action refuses.
     bool queryUnload(CloseReason reason);
     // The close the window let go of was given up: its next unload asks again.
     void forgetQuery() { m_queried = false; }

@@ -1,10 +1,13 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/controlarray.h"
+#include "platform/ui/datepicker.h"
+#include "platform/ui/dialogscript.h"
 #include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
 #include "platform/vb/error.h"
 #include "support/screenshot.h"
@@ -12,20 +15,23 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 
 // A small record window: a hidden record ID in txtField[0], members reached by name.
 class frmRecord : public ui::Form
@@ -84,6 +90,32 @@ protected:
 class frmOther : public ui::Form
 {
     Q_OBJECT
+};
+
+// A window that saves the date its picker shows: by its default button, and as it is asked
+// to close (a window whose record was changed asks, and the user says Yes).
+class frmDated : public ui::Form
+{
+    Q_OBJECT
+public:
+    frmDated()
+        : picker(new ui::DatePicker(this))
+    {
+        auto *layout = new QVBoxLayout(this);
+        picker->dateEdit()->setLocale(QLocale(QLocale::English, QLocale::Australia));
+        picker->setCustomFormat(QStringLiteral("dd-MMM-yyyy"));
+        layout->addWidget(picker);
+        auto *save = new QPushButton(QStringLiteral("Save"), this);
+        layout->addWidget(save);
+        setDefaultButton(save);
+        connect(save, &QPushButton::clicked, this, [this] { saves << picker->date(); });
+    }
+
+    ui::DatePicker *picker;
+    static inline QList<QDate> saves;
+
+protected:
+    void onQueryUnload(ui::CloseReason, bool &) override { saves << picker->date(); }
 };
 
 namespace {
@@ -809,6 +841,89 @@ TEST_F(FormsTest, AWindowOpensInsideTheArea)
     moved->frame()->move(900, 600);
     moved->showForm();
     EXPECT_EQ(moved->frame()->pos(), QPoint(900, 600));
+}
+
+// A date typed into a picker that still has the focus is what a save takes, however the save
+// is asked for: the window's close box, a menu command that ends the program, the key that
+// closes a window, Enter. One that is no date is told before anything is saved, and the window
+// stays, showing the date before it.
+TEST_F(FormsTest, ASaveTakesTheDateTypedIntoThePickerThatStillHasTheFocus)
+{
+    ui::Form main;
+    auto *area = new QMdiArea(&main);
+    auto *layout = new QVBoxLayout(&main);
+    layout->addWidget(area);
+    main.resize(800, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ui::MdiHost::setArea(area);
+    QMenu fileMenu;
+    QAction *exit = fileMenu.addAction(QStringLiteral("Exit"));
+    QObject::connect(exit, &QAction::triggered,
+                     [] { ui::Forms::unloadTogether(ui::Forms::all(), ui::CloseReason::MdiForm); });
+
+    const QDate before(2026, 12, 18);
+    enum class Then { CloseBox, MenuCommand, CloseKey, Enter };
+    const struct
+    {
+        const char *typed;
+        Then then;
+        std::optional<QDate> saved; // none: refused
+    } cases[] = {
+        {"15-Mar-2027", Then::CloseBox, QDate(2027, 3, 15)},
+        {"15/03/27", Then::MenuCommand, QDate(2027, 3, 15)},
+        {"15-Mar-2027", Then::CloseKey, QDate(2027, 3, 15)},
+        {"15-Mar-2027", Then::Enter, QDate(2027, 3, 15)},
+        {"20", Then::MenuCommand, QDate(2026, 12, 20)}, // the day section alone
+        {"31-Feb-2027", Then::CloseBox, std::nullopt},
+        {"31-Feb-2027", Then::MenuCommand, std::nullopt},
+        {"30/02/2027", Then::CloseKey, std::nullopt},
+        {"31-Feb-2027", Then::Enter, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(int(c.then)));
+        auto *f = ui::Forms::create<frmDated>();
+        f->picker->setDate(before);
+        f->showForm();
+        QWidget *edit = f->picker->dateEdit();
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+        frmDated::saves.clear();
+        ui::DialogScript script(ui::DialogScript::Mode::Record);
+        if (!c.saved)
+            script.answer(ui::vbOK);
+        QTest::keyClicks(edit, c.typed);
+        const QPointer<frmDated> window(f);
+        switch (c.then) {
+        case Then::CloseBox: f->frame()->close(); break;
+        case Then::MenuCommand:
+            fileMenu.popup(main.mapToGlobal(QPoint(10, 10)));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fileMenu));
+            fileMenu.setActiveAction(exit);
+            QTest::keyClick(&fileMenu, Qt::Key_Return);
+            break;
+        case Then::CloseKey: QTest::keyClick(edit, Qt::Key_F4, Qt::ControlModifier); break;
+        case Then::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
+        }
+        flushDeletes();
+        EXPECT_TRUE(script.failures().isEmpty());
+        ASSERT_EQ(script.shown().size(), c.saved ? 0 : 1);
+        if (c.saved) {
+            EXPECT_EQ(frmDated::saves, QList<QDate>{*c.saved});
+            EXPECT_EQ(window && window->isLoaded(), c.then == Then::Enter);
+        } else {
+            EXPECT_EQ(script.shown().first().text,
+                      QStringLiteral("\"%1\" is not a date. The date shown before it is kept.")
+                          .arg(QString::fromLatin1(c.typed)));
+            EXPECT_TRUE(frmDated::saves.isEmpty());
+            ASSERT_TRUE(window && window->isLoaded());
+            EXPECT_EQ(window->picker->date(), before);
+        }
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        flushDeletes();
+    }
+    frmDated::saves.clear();
 }
 
 #include "forms_test.moc"

@@ -4,8 +4,10 @@
 #include "core/dbtransaction.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/datepicker.h"
+#include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
@@ -26,6 +28,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
 
 // Stands in for the payment plan window of the enrolments subsystem.
 class FakePayPlan : public ui::Form
@@ -957,6 +961,67 @@ TEST_F(ProgramsTest, ClosingWhileEditingAsksFirst)
             ASSERT_TRUE(w->cmdSave_Click());
             w->unload();
             flush();
+        }
+    }
+}
+
+// A start date typed while editing, its box still holding the focus, is what the save made
+// as the window closes writes, whether the close box or the main window's way out closes it;
+// one that is no date is told before the window asks, nothing is written and it stays.
+TEST_F(ProgramsTest, ClosingSavesTheDateTypedIntoAPickerThatStillHasTheFocus)
+{
+    addIncomeAccount();
+    const qint32 id = addProgram(QStringLiteral("Autumn"));
+    loadClassSearch();
+    const QDate first = dateOf(column(id, "StartDate"));
+    ASSERT_TRUE(first.isValid());
+    const std::function<void(frmPrograms *)> closes[] = {
+        [](frmPrograms *w) { w->close(); },
+        [](frmPrograms *) {
+            ui::Forms::unloadTogether(ui::Forms::all(), ui::CloseReason::MdiForm);
+        },
+    };
+    const struct
+    {
+        const char *typed;
+        QDate stored;
+    } cases[] = {
+        {"15-Mar-2026", QDate(2026, 3, 15)},
+        {"31-Feb-2026", first},
+    };
+    for (const auto &close : closes) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            const bool refused = c.stored == first;
+            frmPrograms *w = open();
+            w->cmdEdit_Click();
+            w->tabs->setCurrentIndex(1);
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            QWidget *edit = w->dtStartDate->dateEdit();
+            edit->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+            ui::DialogScript answers;
+            answers.answer(refused ? ui::vbOK : ui::vbYes);
+            QTest::keyClicks(edit, c.typed);
+            close(w);
+            flush();
+            ASSERT_EQ(answers.shown().size(), 1);
+            EXPECT_EQ(answers.shown()[0].text,
+                      refused ? QStringLiteral("\"31-Feb-2026\" is not a date. The date shown "
+                                               "before it is kept.")
+                              : QStringLiteral("Do you want to save changes to this program?"));
+            EXPECT_EQ(dateOf(column(id, "StartDate")), c.stored);
+            EXPECT_EQ(ui::Forms::find(QStringLiteral("frmPrograms")) != nullptr, refused);
+            if (refused) {
+                EXPECT_EQ(w->dtStartDate->date(), first);
+                answers.answer(ui::vbNo);
+                EXPECT_TRUE(w->unload());
+                flush();
+            }
+            exec(QStringLiteral("UPDATE Programs SET StartDate = %1 WHERE ProgramID = %2")
+                     .arg(Global::SqlDate(first))
+                     .arg(id));
         }
     }
 }
