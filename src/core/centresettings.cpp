@@ -16,10 +16,11 @@ GlobalSettings &CentreSettings()
 
 void LoadDateFormat()
 {
-    DateFormat = imodLanguage::Translate(QStringLiteral("DateFormat"));
-    vb::SetShortDateFormat(DateFormat);
+    // The decimal symbol first: it stands when the language file cannot be read.
     const bool comma = QLocale().decimalPoint() == QLatin1String(",");
     vb::SetDecimalSeparator(comma ? QLatin1Char(',') : QLatin1Char('.'));
+    DateFormat = imodLanguage::Translate(QStringLiteral("DateFormat"));
+    vb::SetShortDateFormat(DateFormat);
 }
 
 void LoadGlobalSettings()

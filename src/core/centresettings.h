@@ -19,7 +19,8 @@ inline QString DateFormat;
 // program writes it: by DateFormat, "Short Date", CStr or the general date. A pattern the
 // runtime cannot take as a short date (no language entry) leaves the runtime's own.
 // The runtime reads typed numbers with the user's locale's decimal symbol too
-// (vb::SetDecimalSeparator: ',' where the locale's is a comma, else '.').
+// (vb::SetDecimalSeparator: ',' where the locale's is a comma, else '.'), set first. A
+// language file that cannot be read raises what imodLanguage::Translate raises.
 void LoadDateFormat();
 
 // Loads the centre's settings from the open data file and the date format (LoadDateFormat).

@@ -48,6 +48,28 @@ QPointer<frmSplash> &handOverDue()
     return due;
 }
 
+// A step of the start that failed is told, and the start goes on with the next: a printer
+// missing as such, any other failure as a minor error naming the program.
+void tellStepFailed(long number, const QString &description)
+{
+    if (number == vb::err::PrinterDriverProblem) {
+        ui::Dialogs::msgBox(
+            QStringLiteral("You do not have any printers installed on your computer. You will not "
+                           "be able to do any printing from Ovix.\r\nIf you need to print, try "
+                           "installing a printer or downloading a free PDF printer from the "
+                           "internet."),
+            ui::vbInformation, QStringLiteral("No Printer"));
+        return;
+    }
+    const QString shortName = Global::CentreSettings().ShortAppName();
+    ui::Dialogs::msgBox(QStringLiteral("An error occurred when loading the splash screen and "
+                                       "printer settings.\r\nErr#%1 - %2\r\n%3 will continue "
+                                       "loading. If this error continues please report it to %3.")
+                            .arg(number)
+                            .arg(description, shortName),
+                        ui::vbExclamation, QStringLiteral("Minor Error"));
+}
+
 std::function<QString()> &printerQuery()
 {
     static std::function<QString()> query;
@@ -200,22 +222,7 @@ void frmSplash::SavePageSetup()
 
 void frmSplash::reportError(long number, const QString &description)
 {
-    if (number == vb::err::PrinterDriverProblem) {
-        ui::Dialogs::msgBox(
-            QStringLiteral("You do not have any printers installed on your computer. You will not "
-                           "be able to do any printing from Ovix.\r\nIf you need to print, try "
-                           "installing a printer or downloading a free PDF printer from the "
-                           "internet."),
-            ui::vbInformation, QStringLiteral("No Printer"));
-        return;
-    }
-    const QString shortName = Global::CentreSettings().ShortAppName();
-    ui::Dialogs::msgBox(QStringLiteral("An error occurred when loading the splash screen and "
-                                       "printer settings.\r\nErr#%1 - %2\r\n%3 will continue "
-                                       "loading. If this error continues please report it to %3.")
-                            .arg(number)
-                            .arg(description, shortName),
-                        ui::vbExclamation, QStringLiteral("Minor Error"));
+    tellStepFailed(number, description);
 }
 
 void frmSplash::Timer1_Timer()
@@ -258,7 +265,13 @@ void StartBehindSplash(QWidget *splash, const std::function<void(const char *)> 
     }
     // One date order from the start: the language file's pattern for the user's locale.
     begin("date format");
-    Global::LoadDateFormat();
+    try {
+        Global::LoadDateFormat();
+    } catch (const vb::Error &e) {
+        // A language file that cannot be read: told by its name and the system's reason, and
+        // the start goes on with the runtime's own short date.
+        tellStepFailed(e.number(), e.description());
+    }
     // The splash gives way to the data-file window 2.5 s after its load: its timer comes
     // after these turns. At the first the web engine's shared graphics context (the
     // graphics driver's load, when the program's start left it until now), then the

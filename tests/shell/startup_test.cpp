@@ -892,6 +892,33 @@ TEST_F(StartupTest, OpenButtonKeepsTheDataPathFileForTheShowing)
 // An application data folder that cannot be made (its place taken by a file, the share it
 // lies on gone) is told once as the program starts, naming the folder, by the program's own
 // name; the start goes on to the data-file window, from which a data file elsewhere opens.
+// A language file that cannot be read (a folder at its name) is told once by the splash, by
+// its name and the system's reason, and the start goes on to the data-file window.
+TEST_F(StartupTest, ALanguageFileThatCannotBeReadIsToldOnceAndTheStartGoesOn)
+{
+    const QString language = homeFile("Language.ini");
+    ASSERT_TRUE(QDir().mkpath(language));
+    ui::DialogScript boxes(ui::DialogScript::Mode::Record);
+    boxes.answer(ui::vbOK);
+
+    const QPointer<frmSplash> splash = Forms::shared<frmSplash>();
+    EXPECT_NO_THROW(shell::StartBehindSplash(splash));
+    splash->Timer1_Timer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return openWindow() != nullptr; }, 60000));
+    EXPECT_TRUE(openWindow()->isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.failures().join(QLatin1Char('\n')).toStdString();
+    const ui::ShownDialog &told = boxes.shown().first();
+    EXPECT_EQ(told.title, QStringLiteral("Minor Error"));
+    EXPECT_TRUE(told.text.contains(
+        QStringLiteral("Err#75 - Path/File access error: '%1' could not be read (file to open is a "
+                       "directory)")
+            .arg(language)))
+        << told.text.toStdString();
+    EXPECT_TRUE(boxes.failures().isEmpty())
+        << boxes.failures().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QDir(language).removeRecursively());
+}
+
 TEST_F(StartupTest, AnApplicationDataFolderThatCannotBeMadeIsToldOnceAndTheStartGoesOn)
 {
     const QString usualDates = imodLanguage::Translate(QStringLiteral("DateFormat"));
