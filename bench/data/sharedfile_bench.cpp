@@ -260,9 +260,11 @@ void openAsWorkstation(const QString &path, const QString &userId)
 }
 
 // The steps of the save under way, each with when it began and ended (by the machine's
-// clock) and how long its statements waited for the locks of the others: told with a save
+// clock), how long its statements waited for the locks of the others and the round trips of
+// the link it waited for (its reads of the file, and their round trips): told with a save
 // past OVIXIAN_BENCH_TRACE_WAITS_MS, so that its wait can be placed (its turn, a read, a
-// change written on its own, its commit).
+// change written on its own: its statement, the recordset's open, the row taken up for the
+// change and written; its commit).
 std::string &saveSteps()
 {
     static std::string steps;
@@ -273,12 +275,16 @@ template <typename Step> auto savedStep(const char *name, Step step)
 {
     const Clock::time_point start = Clock::now();
     const qint64 waited = jet::detail::lockWaits(Global::DbConnection().handle()).allMs;
+    shareLink().takeCounts();
     const auto told = qScopeGuard([&] {
-        char line[160];
-        std::snprintf(line, sizeof line, "; %s %.3f-%.3f s (lock waits %lld ms)", name,
+        const jet::LinkCounts link = shareLink().takeCounts();
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "; %s %.3f-%.3f s (lock waits %lld ms; round trips %d, reads %d in %d)", name,
                       clockS(start), clockS(),
                       static_cast<long long>(
-                          jet::detail::lockWaits(Global::DbConnection().handle()).allMs - waited));
+                          jet::detail::lockWaits(Global::DbConnection().handle()).allMs - waited),
+                      link.ownRounds, link.reads, link.readRounds);
         saveSteps() += line;
     });
     return step();
@@ -354,7 +360,7 @@ void saveOnItsOwn(qint32 studentId, int round)
         return irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT * FROM Students WHERE StudentID = %1").arg(studentId));
     });
-    rs->setValue(QStringLiteral("Postcode"), postcode);
+    savedStep("take-up", [&] { rs->setValue(QStringLiteral("Postcode"), postcode); });
     savedStep("row", [&] { rs->update(); });
     rs->close();
 }
