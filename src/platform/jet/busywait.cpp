@@ -155,12 +155,17 @@ off_t levelOf(qint64 waitedMs, qint64 givesWayMs)
 // a step or more. Not one that has just come, nor a long action's group within the bound of
 // its giving way (giveWay): the committer's next write, a save's next step begun at once,
 // goes before the group.
+// The first byte of the line above the marks of the waiters that waited less than the write
+// just committed did: a save's next step, begun at once, goes before those.
+off_t thatWaitedFrom(Wait *wait)
+{
+    return WaitLevelBase + std::max<off_t>(levelOf(std::max<qint64>(wait->stepWaitedMs, 0), 0), 0) +
+           1;
+}
+
 int waitersThatWaited(Wait *wait)
 {
-    // A save's next step, begun at once, goes before the waiters that waited less than the
-    // write just committed did.
-    const off_t above = std::max<off_t>(levelOf(std::max<qint64>(wait->stepWaitedMs, 0), 0), 0);
-    return livingMarks(wait->fd, WaitLevelBase + above + 1, WaitLevelBase + WaitLevels,
+    return livingMarks(wait->fd, thatWaitedFrom(wait), WaitLevelBase + WaitLevels,
                        sightingTime(wait), wait->round, wait->marks);
 }
 
@@ -1026,7 +1031,35 @@ void yieldAfterCommit(sqlite3 *db)
     ++wait->round;
     // The next write's gap counts from the end of the pause.
     const auto ended = qScopeGuard([wait] { wait->stepEnded.start(); });
-    if (waitersThatWaited(wait) == 0)
+    sqlite3_file *file = mainFile(db);
+    std::optional<quint32> changes;
+    // Over a slow link, where each look is a round trip that the save's user waits for, the
+    // look whether another holds the write lock goes beside the first look at the line: a
+    // waiter that has taken the file already (it tries every millisecond or two, and the
+    // commit's letting go reached the file before these looks) ends the pause in one round
+    // trip, where the waiters' marks, the file's counter and its write lock were looked at one
+    // after the other; with nobody marked, one round trip as before. The counter, which the
+    // pause needs only when a waiter is still to come, goes beside the look at the waiters.
+    const bool slow = readsCrossASlowLink(db);
+    int waiting = 0;
+    if (slow) {
+        bool marked = false;
+        bool another = false;
+        besideOwn(
+            wait, [&another, file] { another = anotherWrites(file); },
+            [&] {
+                marked = markedByAnother(wait->fd, thatWaitedFrom(wait),
+                                         WaitLevelBase + WaitLevels - thatWaitedFrom(wait)) >= 0;
+            });
+        if (!marked || another)
+            return;
+        besideOwn(
+            wait, [&] { changes = changeCounter(wait->fd); },
+            [&] { waiting = waitersThatWaited(wait); });
+    } else {
+        waiting = waitersThatWaited(wait);
+    }
+    if (waiting == 0)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another
     // holds the write lock or has committed already) or no living waiter's mark has been
@@ -1034,14 +1067,22 @@ void yieldAfterCommit(sqlite3 *db)
     // TurnBoundMs. A waiter to write stays marked until it has had the file, however long its
     // try takes to reach it; past the bound, the next write of this connection waits in line
     // behind it (takeTurn).
-    sqlite3_file *file = mainFile(db);
-    const std::optional<quint32> changes = changeCounter(wait->fd);
+    if (!slow)
+        changes = changeCounter(wait->fd);
     QElapsedTimer paused;
     paused.start();
     qint64 seen = 0;
     while (paused.elapsed() < TurnBoundMs) {
         sqlite3_sleep(1);
-        if (anotherWrites(file) || changeCounter(wait->fd) != changes)
+        bool another = false;
+        std::optional<quint32> now;
+        if (slow)
+            besideOwn(
+                wait, [&] { now = changeCounter(wait->fd); },
+                [&another, file] { another = anotherWrites(file); });
+        else if (!(another = anotherWrites(file)))
+            now = changeCounter(wait->fd);
+        if (another || now != changes)
             return;
         if (waitersThatWaited(wait) > 0)
             seen = paused.elapsed();

@@ -358,13 +358,18 @@ void writeStepped(void *arg)
 // Over a slow link, a write's hold shown and its marks (its writing mark, whose hold it is,
 // its mark as a waiter, its progress) taken off beside SQLite's next requests, on the thread
 // that sends the hold's marks (beside()): the write lock is let go, and the file's shared lock
-// that SQLite lets go next is what the others' commits wait for, not these round trips. The
-// next mark the connection sets waits until they have reached the file (markLevel,
-// markWriting). False, and nothing sent, on a quick link or when no thread can be had.
+// that SQLite lets go next is what the others' commits wait for, not these round trips. So
+// too the marks of a hold too short to be shown (its writing mark, its mark as a waiter),
+// which went one after the other, each a round trip the save's user and the others' commits
+// waited for. The next mark the connection sets waits until they have reached the file
+// (markLevel, markWriting). False, and nothing sent, on a quick link, with no mark to take
+// off, or when no thread can be had.
 bool unmarkWriteBeside(Wait *wait, bool beatShown)
 {
-    if (wait->fd < 0 || (wait->holdProgress < 0 && !beatShown) || wait->openByte < 0 ||
-        !wait->shown || (wait->moveMs < slowLookMs() && !readsCrossASlowLink(wait->db)))
+    const bool marked =
+        wait->holdProgress >= 0 || beatShown || wait->writingMarked || wait->level >= 0;
+    if (wait->fd < 0 || !marked || wait->openByte < 0 || !wait->shown ||
+        (wait->moveMs < slowLookMs() && !readsCrossASlowLink(wait->db)))
         return false;
     const off_t writingFrom = WritingBase + wait->openByte;
     // The beat's progress is known once it has ended, there: every byte it may stand on.

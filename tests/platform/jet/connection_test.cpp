@@ -1457,6 +1457,61 @@ TEST_F(ConnectionTest, ASlowWritesMarksGoBesideTheFileLetGo)
     EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "the write's mark stayed on the file";
 }
 
+// A slow save's commit while another workstation waits for the file: the connection pauses
+// until that waiter has had the file, so that its own next change does not take it first; the
+// waiter, which tries every millisecond or two, has taken the file as the commit's letting go
+// reaches it. The look whether another holds the write lock goes beside the first look at
+// the line, not after the waiters' marks one by one and the file's counter; the write's marks
+// go beside the file let go: the user of the save waits for each round trip. Counted from the
+// write lock let go to the commit's end, the fewest of five like saves (see
+// ASlowSavesTurnAndHoldTakeFewRoundTrips: a busy machine may keep the waiter from the file a
+// while); the waiter's change is made each time.
+TEST_F(ConnectionTest, ASlowCommitBeforeAWaiterEndsAsTheWaiterHasTheFile)
+{
+    LockWait shortWait(5000);
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    over.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    int fewestAfter = std::numeric_limits<int>::max();
+    QStringList rounds;
+    for (int round = 1; round <= 5; ++round) {
+        over.beginTrans();
+        over.execute(
+            QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(30 + round));
+        InThread local([this, round] {
+            db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Local %1' WHERE ClassID = 1")
+                           .arg(round));
+        });
+        // It waits for the file (its mark in the line shows 50 ms).
+        while (!local.done && !detail::waitedForAtLeast(path, 50))
+            std::this_thread::yield();
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        over.commitTrans();
+        const LinkCounts commit = link.takeCounts();
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        local.join();
+        EXPECT_TRUE(local.failure.isEmpty()) << qPrintable(local.failure);
+        fewestAfter = std::min(fewestAfter, commit.ownRounds - underLock.ownRounds);
+        rounds << QStringLiteral("commit %1, under the write lock %2")
+                      .arg(commit.ownRounds)
+                      .arg(underLock.ownRounds);
+    }
+    // The journal closed, the file let go with the write's marks beside it, the looks at the
+    // line and the write lock side by side: 3, where 9 to 11 with the write's marks taken off
+    // one after the other and the waiter's marks, the counter and the write lock looked at one
+    // after the other.
+    EXPECT_LE(fewestAfter, 3) << rounds.join(QStringLiteral("; ")).toStdString();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 35);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 1")).toString(),
+              QStringLiteral("Local 5"));
+}
+
 // Saves over a slow link one after the other, each long enough to show its hold: the marks of
 // one go beside the file let go while the next one's turn comes, its writing mark and its mark
 // in the line set side by side, after the last one's have gone (two threads waiting for them
