@@ -101,6 +101,13 @@ bool WatchedFile::innerPage(const void *bytes, int amount, qint64 offset)
     return amount > header && (b[header] == 2 || b[header] == 5);
 }
 
+bool WatchedFile::leafPage(const void *bytes, int amount, qint64 offset)
+{
+    const auto *b = static_cast<const uchar *>(bytes);
+    const int header = offset == 0 ? 100 : 0;
+    return amount > header && (b[header] == 10 || b[header] == 13);
+}
+
 void WatchedFile::remember(const void *bytes, int amount, sqlite3_int64 offset)
 {
     // Whole pages only (SQLite reads a few header bytes on their own too).
@@ -147,13 +154,24 @@ void WatchedFile::innerAtLock(std::vector<qint64> &more) const
     };
     for (auto inner = recentInner.rbegin(); inner != recentInner.rend(); ++inner)
         add(*inner);
-    if (!lastWrites.empty()) {
-        for (const qint64 offset : lastWrites.back()) {
-            const auto page = known.find(offset);
-            if (page != known.end() &&
-                innerPage(page->second.constData(), int(page->second.size()), offset))
-                add(offset);
-        }
+    if (lastWrites.empty())
+        return;
+    std::vector<qint64> leaves;
+    for (const qint64 offset : lastWrites.back()) {
+        const auto page = known.find(offset);
+        if (page == known.end())
+            continue;
+        if (innerPage(page->second.constData(), int(page->second.size()), offset))
+            add(offset);
+        else if (leafPage(page->second.constData(), int(page->second.size()), offset))
+            leaves.push_back(offset);
+    }
+    // The leaves of a small change too: the row a window writes is read again at once (a
+    // recordset's row taken up after the statement that changed it), and its leaf would
+    // otherwise be a round trip after the looks. Not a long write's many.
+    if (leaves.size() <= MostLastWriteLeavesAtLock) {
+        for (const qint64 offset : leaves)
+            add(offset);
     }
 }
 

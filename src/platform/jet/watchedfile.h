@@ -64,6 +64,9 @@ constexpr size_t MostWalkedBelow = ReadsUnderWay;
 // The most inner pages of its recent reads and last write a read's lock fetches beside its
 // looks (innerAtLock).
 constexpr size_t MostInnerAtLock = ReadsUnderWay / 2;
+// The most leaves of its last write a read's lock fetches beside its looks (a small change's:
+// none of a write that changed more).
+constexpr size_t MostLastWriteLeavesAtLock = 4;
 // How many levels of the trees a write's fetch goes down to their last leaves.
 constexpr int MostLevelsDown = 3;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
@@ -547,6 +550,8 @@ struct WatchedFile
     sqlite3_file *journalToOpen() const;
 
     static bool innerPage(const void *bytes, int amount, qint64 offset);
+    // A leaf of a table or an index.
+    static bool leafPage(const void *bytes, int amount, qint64 offset);
 
     // A page the write read or wrote, as it is now; or, outside a write, a page that a read
     // went through (a tree's inner page kept as it is now, to tell what changed in it).
@@ -566,7 +571,8 @@ struct WatchedFile
 
     // Of a read's lock (not a write's announced, whose pages come with the counter's check):
     // the inner pages of the trees its latest reads went through, then those of its last
-    // write (as last seen), added to `more` (up to MostInnerAtLock in all): read beside the
+    // write (as last seen) and, of a small one, its leaves (MostLastWriteLeavesAtLock), added
+    // to `more` (up to MostInnerAtLock in all): read beside the
     // looks, they serve SQLite's walk down those trees again, which would otherwise read
     // them a level a round trip once another connection has committed. Read for nothing
     // (in the same round trip) when nobody committed since, or the read goes elsewhere.

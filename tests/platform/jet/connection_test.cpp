@@ -2054,10 +2054,12 @@ TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkFetchesTheInnerPages
         const char *name;
         std::vector<std::function<void()>> before;
         int age;
+        int rounds;
     } cases[] = {
-        {"after its read", {readRow}, 1},
-        {"after its write", {writeRow}, 5},
-        {"after its read and a write of another table", {readRow, writeElsewhere}, 5},
+        {"after its read", {readRow}, 1, 3},
+        // The row its change just wrote: the leaf comes with the looks too.
+        {"after its write", {writeRow}, 5, 2},
+        {"after its read and a write of another table", {readRow, writeElsewhere}, 5, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -2068,10 +2070,10 @@ TEST_F(ConnectionTest, AReadAfterAnothersCommitOverASlowLinkFetchesTheInnerPages
         link.takeHoldRounds();
         EXPECT_EQ(scalar(row, &over).toInt(), c.age);
         // Its hold of the file: the looks with the header and the inner pages, the leaf, the
-        // lock let go: 3, where 5.
+        // lock let go: 3, where 5; 2 with the leaf its last write went through.
         const std::vector<int> holds = link.takeHoldRounds();
         ASSERT_EQ(holds.size(), 1u);
-        EXPECT_LE(holds.front(), 3);
+        EXPECT_LE(holds.front(), c.rounds);
     }
     link.setDelays({});
     over.close();
