@@ -996,6 +996,14 @@ void frmStudentDetails::Edit_Me()
 bool frmStudentDetails::cmdSave_Click()
 {
     students::KeepNamesAsKept({txtField[1], txtField[2]});
+    // A person with no name at all is no record: refused by every way of saving (Save, the
+    // question of a closing window, whose Yes is its default), nothing written.
+    if (fieldText(1).isEmpty() && fieldText(2).isEmpty()) {
+        warn(QStringLiteral("You must enter a first name or a last name for your student"),
+             QStringLiteral("Forgetting something"));
+        imodVista::SafeSetFocus(txtField[1]);
+        return false;
+    }
     // A birth date the box refuses is refused by every way of saving (Save, the question
     // of a closing window): nothing written, the typing kept for the user to correct.
     if (const QString refused = birthDateRefusal(); !refused.isEmpty()) {

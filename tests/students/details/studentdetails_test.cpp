@@ -624,6 +624,54 @@ TEST_F(StudentDetailsTest, ClosingAnEditedWindowAsksAndAFailedSaveKeepsIt)
     EXPECT_EQ(column(QStringLiteral("First Name"), id), QStringLiteral("Louise"));
 }
 
+TEST_F(StudentDetailsTest, AStudentWithNoNameIsRefusedByEveryWayOfSaving)
+{
+    // The close question's default is Yes: Enter pressed on it for a new window nothing was
+    // typed into saved a student with no name.
+    QPointer<frmStudentDetails> fresh = open(0);
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    EXPECT_FALSE(fresh->unload(ui::CloseReason::ControlMenu)) << "the window stays";
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Forgetting something"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("You must enter a first name or a last name for your student"));
+    EXPECT_EQ(count(QStringLiteral("SELECT StudentID FROM Students")), 0);
+
+    const struct
+    {
+        const char *first, *last;
+        bool saved;
+    } cases[] = {{"", "", false}, {" ", "\t\r\n", false}, {"Ann", "", true}, {"", "Lee", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("'%1' '%2'").arg(c.first, c.last).toStdString());
+        frmStudentDetails *w = open(0);
+        w->setFieldText(1, QString::fromLatin1(c.first));
+        w->setFieldText(2, QString::fromLatin1(c.last));
+        w->setFieldText(5, QStringLiteral("1 Pool St"));
+        if (!c.saved)
+            script->answer(ui::vbOK);
+        EXPECT_EQ(w->cmdSave_Click(), c.saved);
+        EXPECT_EQ(w->cmdSave->isEnabled(), !c.saved) << "a refused save stays in edit mode";
+        EXPECT_EQ(count(QStringLiteral("SELECT StudentID FROM Students WHERE Address = '1 Pool "
+                                       "St'")),
+                  c.saved ? 1 : 0);
+        exec(QStringLiteral("DELETE FROM Students"));
+        w->cmdSave->setEnabled(false);
+        w->unload(ui::CloseReason::Code);
+        flush();
+    }
+
+    // A stored student's names cleared: the names stay as stored.
+    const qint32 id = addStudent(QStringLiteral("Lou"), QStringLiteral("Ray"));
+    frmStudentDetails *w = open(id);
+    w->cmdEdit_Click();
+    w->setFieldText(1, QString());
+    w->setFieldText(2, QStringLiteral("  "));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("First Name"), id), QStringLiteral("Lou"));
+    EXPECT_EQ(column(QStringLiteral("Last Name"), id), QStringLiteral("Ray"));
+}
+
 TEST_F(StudentDetailsTest, EmployeesAreHiddenFromUsersWithoutTheRight)
 {
     const qint32 id = addStudent(QStringLiteral("Eve"), QStringLiteral("Desk"));
