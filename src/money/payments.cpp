@@ -26,6 +26,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
+#include "receipts.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
@@ -409,6 +410,10 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
     // midnight passes stays whole in one day's lists.
     const QDateTime day(now.date(), QTime(0, 0), Qt::UTC);
 
+    // The method, read again with the write: one gone since it was listed has no deposit
+    // account for the payment to go to.
+    if (PaymentMethodId(payment.method) == 0)
+        throw PaymentMethodGone(payment.method);
     const QString depositAccount = Global::GetBankLinkValue(payment.method);
     const QString defaultTaxCode = settingTaxCode(int(CentreSettingIds::DefaultTaxCode));
     const QString defaultAccount = settingText(int(CentreSettingIds::DefaultAccount));

@@ -152,6 +152,17 @@ struct PaymentToWrite
     QString notes;
     QString receiptBox; // a typed receipt number, or "Auto#" or empty for the next one
 };
+// The method a payment was decided on, no longer in the data file when it is written
+// (deleted or renamed on another workstation since the window listed it): WritePayment
+// writes nothing, takes no receipt number and raises this, the method's name in `method`.
+struct PaymentMethodGone : std::runtime_error
+{
+    explicit PaymentMethodGone(const QString &name)
+        : std::runtime_error("the payment method is no longer in the data file")
+        , method(name)
+    {}
+    QString method;
+};
 struct WrittenPayment
 {
     QString receiptNo;

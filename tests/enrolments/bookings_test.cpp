@@ -145,6 +145,7 @@ TEST_F(Bookings, WhatIsPaidOrTakenOffABookingIsWrittenUnderWhatItWasCharged)
 {
     exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
                         "('T15', 'Fifteen', 15)"));
+    exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account) VALUES ('Cash', '1-1100')"));
     const QDate later = QDate::currentDate().addDays(7);
     const struct
     {
@@ -284,6 +285,7 @@ TEST_F(Bookings, ACreditIsCollectedAndAppliedUnderWhatEachBookingWasCharged)
 {
     exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
                         "('T15', 'Fifteen', 15)"));
+    exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account) VALUES ('Cash', '1-1100')"));
     const qint32 p = addProgram(QStringLiteral("Term 1"));
     const qint32 first = addClass(p), second = addClass(p, QStringLiteral("Level 2"));
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));

@@ -184,6 +184,9 @@ protected:
         AttendanceTest::SetUp();
         elsewhere = std::make_unique<jet::Connection>(QStringLiteral("Data Source=") + dataFile);
         elsewhere->open();
+        // The method the payments are taken under.
+        exec(QStringLiteral(
+            "INSERT INTO BankLink (PaymentType, Account) VALUES ('Cash', '1-1100')"));
         restore.undo(
             [] { Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), 0); });
         GlobalSettings &settings = Global::CentreSettings();

@@ -36,6 +36,9 @@ protected:
         settings.setSettings(int(CentreSettingIds::JoiningFeeTaxCode), QStringLiteral("GST"));
         settings.setSettings(int(CentreSettingIds::JoiningFeeAccount), QStringLiteral("4-5000"));
         program = addProgram(QStringLiteral("Term 1"));
+        // The method the payments are taken under.
+        exec(QStringLiteral(
+            "INSERT INTO BankLink (PaymentType, Account) VALUES ('Cash', '1-1100')"));
     }
 
     // An employee with a user account, its password kept as typed.
@@ -407,7 +410,6 @@ TEST_F(Payments, EachRowCarriesItsAccountTaxCodeAndTax)
 
 TEST_F(Payments, APaymentWritesOneRowPerLineUnderOneReceipt)
 {
-    exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account) VALUES ('Cash', '1-1100')"));
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 41"));
     const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
     const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));

@@ -7,6 +7,7 @@
 #include "core/globalsettings.h"
 #include "core/imodvista.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "money/payments.h"
 #include "platform/ui/boxtext.h"
@@ -776,6 +777,12 @@ void frmPayments::FinishPayment()
         employee = cboField[6]->currentText();
         written = imodMoney::WritePayment(
             {lines, method, employee, txtField[10]->text(), txtField[11]->text()});
+    } catch (const imodMoney::PaymentMethodGone &gone) {
+        // Told once the write has rolled back; what was typed stays for another method.
+        ui::Hourglass::reset();
+        core::TellListEntryGone(QStringLiteral("payment method"), gone.method);
+        LoadPaymentMethods();
+        return;
     } catch (const imodMoney::PaymentsTableNotOpened &) {
         ui::Hourglass::reset();
         ui::Dialogs::msgBox(Global::CentreSettings().ShortAppName() +

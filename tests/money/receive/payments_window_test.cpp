@@ -792,6 +792,46 @@ TEST_F(PaymentsWindow, HtmlReceiptsGoToTheReceiptPageWithoutTheOfficeCopyWhenItI
     EXPECT_EQ(w->grid->rows(), 1);
 }
 
+// The method chosen, deleted or renamed on another workstation after the window listed it:
+// a payment under it would go to no deposit account. Nothing is written, the receipt number
+// is not taken, the user is told by name and the methods are listed again; what was typed
+// stays, to be paid under a method chosen again.
+TEST_F(PaymentsWindow, AMethodGoneElsewhereSinceItWasListedTakesNoPayment)
+{
+    for (const char *elsewhere :
+         {"DELETE FROM BankLink WHERE PaymentType = 'EFTPOS'",
+          "UPDATE BankLink SET PaymentType = 'EFTPOS 2' WHERE PaymentType = 'EFTPOS'"}) {
+        SCOPED_TRACE(elsewhere);
+        exec(QStringLiteral("DELETE FROM BankLink WHERE PaymentType IN ('EFTPOS', 'EFTPOS 2')"));
+        exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account) VALUES ('EFTPOS', "
+                            "'1-1200')"));
+        exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 9"));
+        const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+        owing(s, Currency(50));
+        frmPayments *w = openOn(s);
+        ASSERT_EQ(w->grid->rows(), 2);
+        type(w, 1, 7, QStringLiteral("45"));
+        w->cboField[4]->setCurrentText(QStringLiteral("EFTPOS"));
+        ASSERT_EQ(w->cboField[4]->currentText(), QStringLiteral("EFTPOS"));
+        execElsewhere(QString::fromLatin1(elsewhere));
+        script->answer(ui::vbOK);
+        w->cmdOK->click();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(titles(*script).last(), QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This payment method (\"EFTPOS\") was deleted on another "
+                                 "workstation. The list is filled again."));
+        EXPECT_EQ(script->pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P'")), 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 9);
+        EXPECT_EQ(w->cboField[4]->currentText(), QStringLiteral("(none)"));
+        EXPECT_EQ(w->cboField[4]->findText(QStringLiteral("EFTPOS")), -1);
+        ASSERT_EQ(w->grid->rows(), 2);
+        EXPECT_EQ(cell(w, 1, 7), QStringLiteral("$45.00"));
+        w->unload(ui::CloseReason::Code);
+    }
+}
+
 TEST_F(PaymentsWindow, RefusalsLeaveTheWindowAsItWas)
 {
     addEmployee(QStringLiteral("Sam"), QStringLiteral("Ode"), QStringLiteral("SAM"),

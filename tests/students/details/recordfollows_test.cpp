@@ -35,6 +35,9 @@ protected:
     void SetUp() override
     {
         TimetableTest::SetUp();
+        // The method the payments are taken under.
+        exec(QStringLiteral(
+            "INSERT INTO BankLink (PaymentType, Account) VALUES ('Cash', '1-1100')"));
         Global::DateFormat = QStringLiteral("dd/mm/yyyy");
         Global::LoadCurrentUserRights();
         students::RegisterStudentDetailsWindow();
