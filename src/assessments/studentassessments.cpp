@@ -57,6 +57,14 @@ SingleSaveResult SaveSingleAssessment(const SingleAssessment &assessment,
         attained << c.attained;
 
     Global::DbTransaction transaction;
+    const auto there = [](const char *sql, qint32 key) {
+        Rs row = irecObjectCode::OpenRecordset(QString::fromLatin1(sql).arg(key));
+        return !row->eof();
+    };
+    if (!there("SELECT StudentID FROM Students WHERE StudentID = %1;", assessment.studentId))
+        return SingleSaveResult::StudentGone;
+    if (!there("SELECT LevelID FROM Levels WHERE LevelID = %1;", assessment.levelId))
+        return SingleSaveResult::LevelGone;
     Rs rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID=0;"));
     rs->addNew();

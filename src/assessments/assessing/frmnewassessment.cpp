@@ -8,6 +8,7 @@
 #include "core/listcontrol.h"
 #include "core/listfillers.h"
 #include "core/lookups.h"
+#include "core/shownrecord.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
@@ -218,6 +219,20 @@ bool frmNewAssessment::save()
             oops(QStringLiteral("The expiry date you entered is not in a valid format"),
                  ui::vbExclamation);
             return false;
+        case SingleSaveResult::StudentGone:
+            oops(QStringLiteral("The student was deleted on another workstation, so the "
+                                "assessment was not saved."),
+                 ui::vbExclamation);
+            return false;
+        case SingleSaveResult::LevelGone: {
+            // The levels listed again; what was typed stays for another level.
+            const QString level = cboField[4]->currentText();
+            core::TellListEntryGone(QStringLiteral("level"), level);
+            LoadLevelList();
+            m_levelId = 0;
+            lst->clear();
+            return false;
+        }
         case SingleSaveResult::Saved: break;
         }
     } catch (...) {

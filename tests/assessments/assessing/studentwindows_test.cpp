@@ -435,6 +435,58 @@ TEST_F(StudentAssessmentWindows, ClosingTheNewAssessmentAsks)
     EXPECT_EQ(value(QStringLiteral("SELECT PassLevel FROM Assessments")), 0);
 }
 
+// The student or the level chosen, deleted on another workstation while the window was
+// open: no assessment is written for a student or a level the file no longer holds (a level
+// in use could not have been deleted); the user is told and the window keeps what was
+// typed, with the levels listed again.
+TEST_F(StudentAssessmentWindows, ANewAssessmentOfAStudentOrLevelGoneElsewhereWritesNothing)
+{
+    const struct
+    {
+        const char *elsewhere;
+        const char *told;
+        bool levelListed;
+    } cases[] = {
+        {"DELETE FROM Students WHERE StudentID = %1",
+         "The student was deleted on another workstation, so the assessment was not saved.", true},
+        {"DELETE FROM Levels WHERE LevelID = %1",
+         "This level (\"Seal\") was deleted on another workstation. The list is filled "
+         "again.",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.elsewhere);
+        const qint32 student = addStudent(QStringLiteral("Dot"), QStringLiteral("Ray"));
+        const qint32 seal = addLevel(QStringLiteral("Seal"));
+        addCriterion(seal, QStringLiteral("Kick"));
+        auto *w = ui::Forms::shared<frmNewAssessment>();
+        w->showForm();
+        w->setStudentID(student);
+        w->cboField[3]->setCurrentIndex(w->cboField[3]->findText(QStringLiteral("Cat Ng")));
+        w->cboField_Click(3);
+        w->cboField[4]->setCurrentIndex(w->cboField[4]->findText(QStringLiteral("Seal")));
+        w->cboField_Click(4);
+        ASSERT_EQ(w->lst->count(), 1);
+        w->txtMemo[5]->setPlainText(QStringLiteral("Strong kick"));
+        w->txtPassword->setText(QStringLiteral("cw"));
+        execElsewhere(QString::fromLatin1(c.elsewhere).arg(c.levelListed ? student : seal));
+        const qsizetype boxes = script->shown().size();
+        script->answer(ui::vbOK);
+        w->cmdOK_Click();
+        ASSERT_EQ(script->shown().size(), boxes + 1);
+        EXPECT_EQ(lastBox().text, QString::fromLatin1(c.told));
+        EXPECT_EQ(script->pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 0);
+        EXPECT_TRUE(w->isLoaded());
+        EXPECT_EQ(w->txtMemo[5]->toPlainText(), QStringLiteral("Strong kick"));
+        EXPECT_EQ(w->cboField[4]->findText(QStringLiteral("Seal")) >= 0, c.levelListed);
+        w->unload(ui::CloseReason::Code);
+        flush();
+        exec(QStringLiteral("DELETE FROM Levels WHERE LevelID = %1").arg(seal));
+    }
+}
+
 // --- The past assessment.
 
 class PastAssessmentWindow : public StudentAssessmentWindows
