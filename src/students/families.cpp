@@ -260,6 +260,10 @@ bool SetFamilyOfPerson(qint32 studentId, qint32 familyId)
 FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFamily)
 {
     Global::DbTransaction transaction;
+    if (open(QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") + id(familyId) +
+             QLatin1Char(';'))
+            ->eof())
+        return FamilyJoin::FamilyGone;
     auto rs = open(QStringLiteral("SELECT StudentID, Family FROM Students WHERE StudentID = ") +
                    id(studentId) + QLatin1Char(';'));
     if (rs->eof())

@@ -91,8 +91,9 @@ bool SetFamilyOfPerson(qint32 studentId, qint32 familyId);
 // first: AlreadyMember (nothing written) when the person is in this family already,
 // Changed when the family is no longer the one the decision was made on
 // (decidedFamily: the individual's 0, or the family the user agreed to move the
-// person from), Missing when there is no such row.
-enum class FamilyJoin { Added, AlreadyMember, Changed, Missing };
+// person from), Missing when there is no such row, FamilyGone when the family's own row is
+// no longer in the file (deleted on another workstation since its window was opened).
+enum class FamilyJoin { Added, AlreadyMember, Changed, Missing, FamilyGone };
 FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFamily);
 
 // What the family window saves.

@@ -157,6 +157,10 @@ void frmAddToFamily::cmdNext_Click()
                 oops(QStringLiteral("This student's family has changed since you were asked (on "
                                     "another computer). Nothing was changed; please try again."));
                 return;
+            case imodStudents::FamilyJoin::FamilyGone:
+                oops(QStringLiteral("This family was deleted on another workstation, so the "
+                                    "student was not added to it."));
+                return;
             case imodStudents::FamilyJoin::Missing:
                 oops(QStringLiteral("An error has occurred."));
                 return;

@@ -915,6 +915,45 @@ TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
     EXPECT_EQ(script->shown().size(), before) << "nothing chosen: nothing happens";
 }
 
+// The family deleted on another workstation while its window was open: a student chosen
+// to join it is not linked to a family the file no longer holds. The user is told and the
+// student stays as he was, in no family or in his own.
+TEST_F(FamiliesTest, AStudentIsNotAddedToAFamilyDeletedElsewhere)
+{
+    for (const bool inAnother : {false, true}) {
+        SCOPED_TRACE(inAnother ? "from another family" : "on his own");
+        const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+        const qint32 other = addFamily(QStringLiteral("Zoe"), QStringLiteral("Adams"));
+        const qint32 pupil = addPupil(QStringLiteral("Tom"), QStringLiteral("Lee"));
+        if (inAnother)
+            join(pupil, other);
+        frmFamDetails *family = openFamily(fam);
+        family->showForm();
+        family->cmdAdd->click();
+        auto *add =
+            static_cast<frmAddToFamily *>(ui::Forms::find(QStringLiteral("frmAddToFamily")));
+        ASSERT_NE(add, nullptr);
+        add->optLF->click();
+        add->cbo->setText(QStringLiteral("Lee, Tom (SID#%1)").arg(pupil));
+        execElsewhere(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(fam));
+        const qsizetype before = script->shown().size();
+        if (inAnother)
+            script->answer(ui::vbYes); // Change Families
+        script->answer(ui::vbOK);
+        add->cmdNext->click();
+        ASSERT_EQ(script->shown().size(), before + (inAnother ? 2 : 1));
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This family was deleted on another workstation, so the "
+                                 "student was not added to it."));
+        EXPECT_EQ(script->pending(), 0);
+        EXPECT_EQ(column(QStringLiteral("Family"), pupil), QString::number(inAnother ? other : 0));
+        for (ui::Form *f : ui::Forms::all())
+            f->unload(ui::CloseReason::Code);
+        flush();
+    }
+}
+
 // A record window open while its student is added to a family from the family window is
 // not read again; its later save keeps the student in the family and then shows it.
 TEST_F(FamiliesTest, ARecordOpenWhileItsStudentJoinsAFamilyKeepsTheFamilyWhenSaved)
