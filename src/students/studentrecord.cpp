@@ -106,6 +106,12 @@ qint32 SaveStudentDetails(qint32 studentId, const StudentEdits &edits, const QDa
         rs->setValue(InternalNotes, edits.texts.value(InternalNotes));
         bool isNumber = false;
         const qint32 family = edits.familyTag.trimmed().toInt(&isNumber);
+        if (isNumber && family != 0 &&
+            (studentId == 0 || number(rs->value(QStringLiteral("Family"))) != family) &&
+            irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = %1;").arg(family))
+                ->eof())
+            throw StudentFamilyGone{family};
         if (isNumber)
             rs->setValue(QStringLiteral("Family"), family);
         rs->setValue(QStringLiteral("Issued"), edits.issued);

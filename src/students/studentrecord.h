@@ -51,8 +51,14 @@ struct StudentEdits
 
 // Writes the row of the person (0: a new row, with Vendor, Employee and Special
 // "N"), marks it a student and dates DetailsFormCompleted today. Family is written
-// only when the tag is a number; otherwise the stored value stays. Gives the
-// row's StudentID. A failure leaves the row as it was.
+// only when the tag is a number; otherwise the stored value stays. A family other than the
+// one stored that is no longer in the file (deleted on another workstation since it was
+// chosen) throws StudentFamilyGone, nothing written. Gives the row's StudentID. A failure
+// leaves the row as it was.
+struct StudentFamilyGone
+{
+    qint32 familyId = 0;
+};
 qint32 SaveStudentDetails(qint32 studentId, const StudentEdits &edits, const QDate &today = {});
 
 // One row of the bookings grid (catch-ups left out), by class start date.

@@ -1056,6 +1056,12 @@ bool frmStudentDetails::cmdSave_Click()
     } catch (const imodStudents::BarcodeTaken &taken) {
         imodStudents::TellBarcodeTaken(taken); // nothing written; what was typed stays
         return false;
+    } catch (const imodStudents::StudentFamilyGone &) {
+        warn(QStringLiteral("The family chosen for this student was deleted on another "
+                            "workstation, so nothing was saved. What you typed is still in the "
+                            "window."),
+             QStringLiteral("Oops!"));
+        return false;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the student. The record may not have "

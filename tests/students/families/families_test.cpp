@@ -954,6 +954,41 @@ TEST_F(FamiliesTest, AStudentIsNotAddedToAFamilyDeletedElsewhere)
     }
 }
 
+// A family chosen in a student's record and deleted on another workstation before the save:
+// the student is not linked to a family the file no longer holds. The save is refused with
+// a message, nothing written, what was typed kept; a save that leaves the family as stored
+// is not concerned.
+TEST_F(FamiliesTest, ARecordSavedWithAFamilyDeletedElsewhereWritesNothing)
+{
+    const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+    const qint32 pupil = addPupil(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    frmStudentDetails *record = openStudent(pupil);
+    record->showForm();
+    record->cmdEdit->click();
+    script->answer(ui::vbNo); // Load Data?
+    record->ChangeFamily(QStringLiteral("Brown, Amy (ID#%1)").arg(fam), fam);
+    record->setFieldText(9, QStringLiteral("777"));
+    execElsewhere(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(fam));
+    const qsizetype before = script->shown().size();
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(record->cmdSave_Click());
+    ASSERT_EQ(script->shown().size(), before + 1);
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The family chosen for this student was deleted on another "
+                             "workstation, so nothing was saved. What you typed is still in "
+                             "the window."));
+    EXPECT_EQ(script->pending(), 0);
+    EXPECT_NE(column(QStringLiteral("Family"), pupil), QString::number(fam));
+    EXPECT_NE(column(QStringLiteral("Home Phone"), pupil), QStringLiteral("777"));
+    EXPECT_EQ(record->fieldText(9), QStringLiteral("777"));
+
+    // Back to no family: saved.
+    record->cmdRemoveFamily_Click();
+    EXPECT_TRUE(record->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("Home Phone"), pupil), QStringLiteral("777"));
+    EXPECT_EQ(column(QStringLiteral("Family"), pupil), QStringLiteral("0"));
+}
+
 // A record window open while its student is added to a family from the family window is
 // not read again; its later save keeps the student in the family and then shows it.
 TEST_F(FamiliesTest, ARecordOpenWhileItsStudentJoinsAFamilyKeepsTheFamilyWhenSaved)
