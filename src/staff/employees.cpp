@@ -13,6 +13,7 @@
 #include "students/barcodes.h"
 #include "students/families.h"
 #include "students/imodstudents.h"
+#include "students/studentrecord.h"
 
 namespace imodStaff {
 
@@ -84,6 +85,14 @@ void writePersonColumns(jet::Recordset &rs, const EmployeeEdits &edits, bool isN
     rs.setValue(QStringLiteral("Barcode"), edits.barcode);
     bool isNumber = false;
     const qint32 family = edits.familyTag.trimmed().toInt(&isNumber);
+    // A family the user chose (not the one stored) is read again: one deleted elsewhere
+    // since it was chosen gets no member.
+    if (isNumber && family != 0 &&
+        (isNew || vb::CLng(vb::Nz(rs.value(StudentsFamilyColumn), 0)) != family) &&
+        staffOpen(
+            QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = %1;").arg(family))
+            ->eof())
+        throw imodStudents::StudentFamilyGone{family};
     if (isNumber)
         rs.setValue(StudentsFamilyColumn, family);
     else if (isNew)

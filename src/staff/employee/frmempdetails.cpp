@@ -1,8 +1,8 @@
 #include "frmempdetails.h"
 
 #include "access/permissions.h"
-#include "core/emailwindow.h"
 #include "core/centresettings.h"
+#include "core/emailwindow.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
@@ -32,6 +32,7 @@
 #include "students/familypanel.h"
 #include "students/imodstudents.h"
 #include "students/photos.h"
+#include "students/studentrecord.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -870,6 +871,12 @@ bool frmEmpDetails::cmdSave_Click()
             return false;
     } catch (const imodStudents::BarcodeTaken &taken) {
         imodStudents::TellBarcodeTaken(taken); // nothing written; what was typed stays
+        return false;
+    } catch (const imodStudents::StudentFamilyGone &) {
+        empWarn(QStringLiteral("The family chosen for this employee was deleted on another "
+                               "workstation, so nothing was saved. What you typed is still in the "
+                               "window."),
+                QStringLiteral("Oops!"));
         return false;
     } catch (const imodStaff::EmployeeGone &) {
         // The Instructors row alone deleted meanwhile.

@@ -542,6 +542,39 @@ TEST_F(EmpDetailsTest, AUserAccountDeletedBeforeTheSaveIsRefused)
     }
 }
 
+// A family chosen in the record and deleted on another workstation before the save: the
+// employee is not linked to a family the file no longer holds; nothing is written and what
+// was typed stays.
+TEST_F(EmpDetailsTest, AFamilyDeletedBeforeTheSaveIsRefused)
+{
+    exec(QStringLiteral("INSERT INTO Students ([First Name], [Last Name], Student, Family) "
+                        "VALUES ('Amy', 'Brown', 'N', 0)"));
+    const qint32 fam = value(QStringLiteral("SELECT Max(StudentID) FROM Students")).toInt();
+    const qint32 person =
+        value(QStringLiteral("SELECT StudentID FROM Instructors WHERE InstructorID = %1").arg(ivy))
+            .toInt();
+    frmEmpDetails *w = open(ivy);
+    w->cmdEdit_Click();
+    script->answer(ui::vbNo); // Load Data?
+    w->ChangeFamily(QStringLiteral("Brown, Amy (ID#%1)").arg(fam), fam);
+    w->setFieldText(2, QStringLiteral("Typed"));
+    execElsewhere(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(fam));
+    script->answer(ui::vbOK);
+    ASSERT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(lastText(),
+              QStringLiteral("The family chosen for this employee was deleted on another "
+                             "workstation, so nothing was saved. What you typed is still in "
+                             "the window."));
+    EXPECT_EQ(script->pending(), 0);
+    EXPECT_NE(column(QStringLiteral("Family"), person), QString::number(fam));
+    EXPECT_NE(column(QStringLiteral("Last Name"), person), QStringLiteral("Typed"));
+    EXPECT_EQ(w->fieldText(2), QStringLiteral("Typed"));
+    w->cmdRemoveFamily_Click();
+    EXPECT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("Last Name"), person), QStringLiteral("Typed"));
+    w->unload();
+}
+
 TEST_F(EmpDetailsTest, ClosingAsksOnlyWhileEditing)
 {
     frmEmpDetails *viewing = open(ivy);
