@@ -338,6 +338,11 @@ qint32 SaveQualification(qint32 qualRecId, const QualificationEdits &edits)
     const auto expires = ReadExpiryText(edits.expires);
     if (!expires)
         throw vb::Error(13, QStringLiteral("Type mismatch"));
+    if (qualRecId == 0 &&
+        staffOpen(QStringLiteral("SELECT InstructorID FROM Instructors WHERE InstructorID = ") +
+                  staffId(edits.instructorId) + QLatin1Char(';'))
+            ->eof())
+        throw EmployeeGone();
     auto rs = staffOpen(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE QualRecID = ") +
                         staffId(qualRecId) + QLatin1Char(';'));
     if (qualRecId == 0)

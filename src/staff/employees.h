@@ -141,7 +141,8 @@ struct QualificationEdits
 // text is a valid "no date" (a null QVariant).
 std::optional<QVariant> ReadExpiryText(const QString &typed);
 // Writes a qualification (0: a new row); gives its QualRecID. vb::Error 13 when the
-// expiry is no date, 3021 when the row has gone; nothing is written then.
+// expiry is no date, 3021 when the row has gone; nothing is written then. A new row's
+// employee is read again first: one deleted on another workstation raises EmployeeGone.
 qint32 SaveQualification(qint32 qualRecId, const QualificationEdits &edits);
 // Deletes one qualification; false when there was none.
 bool DeleteQualification(qint32 qualRecId);

@@ -207,6 +207,11 @@ bool frmEmpQual::saveQualification()
             saved = imodStaff::SaveQualification(id, edits);
             return true;
         });
+    } catch (const imodStaff::EmployeeGone &) {
+        ui::Dialogs::msgBox(QStringLiteral("The employee was deleted on another workstation, so "
+                                           "the qualification was not saved."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("An error occurred when saving the qualification, so "

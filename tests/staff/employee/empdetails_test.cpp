@@ -1112,6 +1112,29 @@ TEST_F(EmpDetailsTest, QualificationsAreAddedEditedAndDeletedForEveryOpenWindow)
 // The qualification asks as its close box does at a way out of the program too (the main
 // window closing, the desktop's session ending): Cancel keeps what was typed. Only the
 // program's own close asks nothing.
+// The employee deleted on another workstation while a new qualification was typed: no
+// qualification is written for an employee the file no longer holds; the user is told and
+// the window keeps what was typed.
+TEST_F(EmpDetailsTest, ANewQualificationOfAnEmployeeDeletedElsewhereWritesNothing)
+{
+    frmEmpDetails *w = open(ivy);
+    w->cmdNewQualification_Click();
+    auto *qual = qobject_cast<frmEmpQual *>(ui::LoadWindowByName(QStringLiteral("frmEmpQual")));
+    ASSERT_NE(qual, nullptr);
+    qual->setFieldText(2, QStringLiteral("Pool Lifeguard"));
+    execElsewhere(QStringLiteral("DELETE FROM Instructors WHERE InstructorID = %1").arg(ivy));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(qual->cmdOK_Click());
+    EXPECT_EQ(lastText(), QStringLiteral("The employee was deleted on another workstation, so the "
+                                         "qualification was not saved."));
+    EXPECT_EQ(script->pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM QualRec")), 0);
+    EXPECT_EQ(qual->fieldText(2), QStringLiteral("Pool Lifeguard"));
+    qual->unload(ui::CloseReason::Code);
+    w->unload(ui::CloseReason::Code);
+    flush();
+}
+
 TEST_F(EmpDetailsTest, AQualificationAsksBeforeAWayOutDropsIt)
 {
     frmEmpDetails *w = open(ivy);
