@@ -56,6 +56,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -320,6 +322,13 @@ public:
             std::fprintf(stderr, "  %6.2f s %s (thread's processor %.2f s)\n", secondsSince(m_zero),
                          what, processCpu(RUSAGE_THREAD));
     }
+    // The same for a step timed elsewhere, `at` seconds from the round's zero.
+    void stepAt(double at, const char *what) const
+    {
+        if (m_log)
+            std::fprintf(stderr, "  %6.2f s %s\n", at, what);
+    }
+    bool logging() const { return m_log; }
     double longestWait() const { return m_longestWait; }
     double longestGap() const { return m_longestGap; }
 
@@ -491,6 +500,49 @@ void lookAtViewer(FrameWatch &frames, frmReportViewer *v)
     frames.look(page, covered);
 }
 
+// The engine's own times of the viewer's page on show (the first part), in seconds from the
+// round's zero (`zeroEpoch`, milliseconds since the epoch): its load asked of the renderer,
+// its document committed, parsed and loaded, and its first paint as the engine timed it
+// (when its frame was presented to the view); told with OVIXIAN_BENCH_ANSWER_LOG.
+void logEnginesSteps(const AnswerWatch &answers, double zeroEpoch)
+{
+    frmReportViewer *v = viewer();
+    if (!v)
+        return;
+    bool got = false;
+    QString json;
+    v->brw->webView()->page()->runJavaScript(
+        QStringLiteral("(function(){var t=performance.timing,o=performance.timeOrigin,r={origin:o};"
+                       "for (var k of ['fetchStart','responseEnd','domLoading','domInteractive',"
+                       "'loadEventEnd']) r[k]=t[k]?t[k]-o:-1;"
+                       "for (var p of performance.getEntriesByType('paint')) r[p.name]=p.startTime;"
+                       "return JSON.stringify(r);})()"),
+        QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
+            json = value.toString();
+            got = true;
+        });
+    const Clock::time_point asked = Clock::now();
+    while (!got && secondsSince(asked) < 10)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const QJsonObject times = QJsonDocument::fromJson(json.toUtf8()).object();
+    if (times.isEmpty())
+        return;
+    const double origin = times.value(QStringLiteral("origin")).toDouble() - zeroEpoch;
+    const std::pair<const char *, const char *> steps[] = {
+        {"", "engine: navigation started"},
+        {"responseEnd", "engine: part read"},
+        {"domLoading", "engine: part committed in the renderer"},
+        {"domInteractive", "engine: part parsed"},
+        {"loadEventEnd", "engine: part loaded"},
+        {"first-paint", "engine: first paint presented"},
+    };
+    for (const auto &[key, what] : steps) {
+        const double at = *key ? times.value(QLatin1String(key)).toDouble(-1) : 0;
+        if (at >= 0)
+            answers.stepAt((origin + at) / 1000, what);
+    }
+}
+
 // Presses "View or Print" for the title and waits, the event loop running as the
 // program's, until a frame on the screen shows the page's rows, the first part is laid
 // out in the viewer and the page is whole.
@@ -540,6 +592,10 @@ Waited viewReport(const BigPage &p, FrameWatch &frames, AnswerWatch &answers)
         if (v && !partSeen && !page.isEmpty() && v->FirstPartFile() == page) {
             partSeen = true;
             answers.step("first part handed over");
+            if (answers.logging())
+                QObject::connect(
+                    v->brw, &ui::HtmlView::loadFinished, v,
+                    [&answers] { answers.step("first part loaded"); }, Qt::SingleShotConnection);
         }
         if (!v || page.isEmpty() || watched == v->brw)
             return;
@@ -559,6 +615,11 @@ Waited viewReport(const BigPage &p, FrameWatch &frames, AnswerWatch &answers)
         check(true);
     });
     watch.start(5);
+    // The engine's own clock counts from the epoch.
+    const double zeroEpoch = std::chrono::duration<double, std::milli>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count() -
+                             secondsSince(zero) * 1000;
     frames.begin(zero);
     answers.begin(zero);
     switch (p.ask) {
@@ -598,6 +659,10 @@ Waited viewReport(const BigPage &p, FrameWatch &frames, AnswerWatch &answers)
     answers.end();
     watch.stop();
     QObject::disconnect(loaded);
+    if (answers.logging()) {
+        logEnginesSteps(answers, zeroEpoch);
+        answers.stepAt(frames.firstRows(), "rows on the screen (a grab every 40 ms)");
+    }
     waited.first = frames.firstRows();
     waited.laidOut = *done;
     waited.longestWait = answers.longestWait();
