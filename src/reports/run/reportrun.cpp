@@ -24,12 +24,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <optional>
+#include <utility>
 
 namespace reports {
 
@@ -163,6 +165,56 @@ constexpr qint64 FirstRowsWithinMs = 350;
 // a tenth of a second or so, where a whole part took half a second.
 constexpr qint64 FirstPartBytes = 32 * 1024;
 
+// From the first part's hand-over the thread is the engine's alone until the part's first
+// frame is on the view, or this long: each step of its load and of its first frame waits
+// for the program's thread, and with writing between turns those waits made most of the
+// time the rows took to show (over a tenth of a second at a load of 4-8, where the engine
+// alone takes a few milliseconds).
+int firstFrameMs = 250;
+
+// Whether the view has painted a frame of the document at the path since the object was
+// made: the document's commit in the view (its address changed to it), then a paint of the
+// view's page once the document has loaded, or its second paint since the commit (the
+// first is often the view's frame before the document's, at the size the parts' bar left).
+class FramePainted : public QObject
+{
+public:
+    FramePainted(ui::HtmlView *view, const QString &path)
+        : m_view(view)
+        , m_path(QFileInfo(path).absoluteFilePath())
+    {
+        connect(view, &ui::HtmlView::urlChanged, this, [this](const QUrl &url) {
+            m_committed =
+                url.isLocalFile() && QFileInfo(url.toLocalFile()).absoluteFilePath() == m_path;
+        });
+        connect(view, &ui::HtmlView::loadFinished, this, [this] { m_loaded = m_committed; });
+        qApp->installEventFilter(this);
+    }
+    ~FramePainted() override { qApp->removeEventFilter(this); }
+    // A view gone, or without the engine's module, paints no document.
+    bool painted() const { return m_painted || !m_view || !m_view->pageWidget(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_committed && m_view && watched->isWidgetType()) {
+            QWidget *page = m_view->pageWidget();
+            auto *widget = static_cast<QWidget *>(watched);
+            if (page && (widget == page || page->isAncestorOf(widget)))
+                m_painted = m_loaded || ++m_paints >= 2;
+        }
+        return false;
+    }
+
+private:
+    QPointer<ui::HtmlView> m_view;
+    QString m_path;
+    bool m_committed = false;
+    bool m_loaded = false;
+    int m_paints = 0;
+    bool m_painted = false;
+};
+
 // One turn of the event loop while the viewer is on its way: the engine's steps, which
 // come from its other threads and processes one after another, are taken as they come
 // until none has come for QuietMs (or EngineTurnMs have passed); a loop with nothing to
@@ -253,13 +305,25 @@ private:
             m_firstShown = true;
             const QByteArray first = page.partText(0);
             if (!first.isEmpty()) {
+                // The viewer asked for (mReports::AwaitReport) shows it.
+                auto *viewer = qobject_cast<frmReportViewer *>(
+                    ui::Forms::find(QStringLiteral("frmReportViewer")));
+                std::optional<FramePainted> painted;
+                if (viewer)
+                    painted.emplace(viewer->brw, page.path());
                 mReports::ShowFirstPartOfReport(page.path(), first);
                 if (m_loading)
                     m_loading->raise();
-                if (auto *viewer = qobject_cast<frmReportViewer *>(
-                        ui::Forms::find(QStringLiteral("frmReportViewer"))))
+                // The viewer that shows it, made there when there was none.
+                viewer = qobject_cast<frmReportViewer *>(
+                    ui::Forms::find(QStringLiteral("frmReportViewer")));
+                if (viewer) {
                     QObject::connect(viewer->brw, &ui::HtmlView::loadFinished, &m_watch,
                                      [this] { m_loaded.start(); }, Qt::SingleShotConnection);
+                    if (!painted)
+                        painted.emplace(viewer->brw, page.path());
+                    untilPainted(*painted);
+                }
             }
         }
         // Half a second after the first part has loaded its frames are on the screen; a
@@ -281,6 +345,17 @@ private:
             ui::doEvents(50);
         if (m_action->stopRequested())
             throw ui::ActionStopped();
+    }
+
+    // The event loop alone until the first part's frame is painted (firstFrameMs at most).
+    void untilPainted(const FramePainted &painted)
+    {
+        QElapsedTimer since;
+        since.start();
+        QTimer tick;
+        tick.start(5);
+        while (!painted.painted() && since.elapsed() < firstFrameMs && !m_action->stopRequested())
+            ui::waitForEvents();
     }
 
     QPointer<frmLoadingRpt> m_loading;
@@ -446,6 +521,11 @@ QString DateRefusal(const QString &title, const QString &fromText, const QString
     if (to)
         *to = last;
     return {};
+}
+
+int SetFirstFrameWaitMs(int ms)
+{
+    return std::exchange(firstFrameMs, ms);
 }
 
 void RunReport(ReportRun &run)

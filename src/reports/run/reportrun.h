@@ -164,6 +164,10 @@ QString DateRefusal(const QString &title, const QString &fromText, const QString
 // window removed and "The report could not be created. (Err#n - description)" shown.
 void RunReport(ReportRun &run);
 
+// How long, from the hand-over of a page's first part to the viewer, its writing waits for
+// the part's first frame on the view (250 ms); the value before is returned. For tests.
+int SetFirstFrameWaitMs(int ms);
+
 // Runs the title's export, with the same handling of a failure; a title that is not an
 // export title does nothing.
 void RunExport(ReportRun &run);

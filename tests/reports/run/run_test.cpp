@@ -678,9 +678,10 @@ TEST_F(ReportRunWindow, APageInPartsIsOnShowAsItCloses)
 
 // The viewer is there, shown and painted, before a page's first line is written (made
 // for it when there was none), and the page goes on while the viewer loads its first
-// part: lines are written after the part was handed over and before it has loaded (a
-// part of a quarter of a megabyte of rows takes the engine a while). A run that ends
-// without handing its page over takes away the viewer made for it.
+// part: lines are written after the part was handed over, until it has loaded (the part
+// has the thread from its hand-over until its frame is painted, a quarter second at most,
+// so it may have loaded by the line after). A run that ends without handing its page over
+// takes away the viewer made for it.
 TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoads)
 {
     ovix::test::Restore restore;
@@ -736,7 +737,7 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
         beginRun(w);
         EXPECT_TRUE(viewerFirst);
         ASSERT_GT(shownAtLine, 0);
-        EXPECT_GT(loadedAtLine, shownAtLine);
+        EXPECT_GE(loadedAtLine, shownAtLine);
         if (handOver) {
             ASSERT_NE(viewer(), nullptr);
             EXPECT_TRUE(viewer()->cmdSave->isEnabled());
@@ -751,6 +752,84 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
         EXPECT_TRUE(script->shown().isEmpty());
         w->unload();
     }
+}
+
+// From the first part's hand-over the viewer's engine has the program's thread until the
+// part's frame is painted on the view (each step of the engine's load and paint waits for
+// the thread): the writing goes on once the view has painted the part, and the page is
+// whole at the end. The wait's bound is set past any machine's time here, so that the
+// frame, not the bound, ends it.
+TEST_F(ReportRunWindow, AFirstPartHasTheThreadFromItsHandOverUntilItsFrameIsPainted)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(256 * 1024);
+    restore.undo([before = reports::SetFirstFrameWaitMs(ovix::test::WebEngineWaitMs)] {
+        reports::SetFirstFrameWaitMs(before);
+    });
+    // Paints of the viewer's page since the page's commit in it.
+    struct Paints : QObject
+    {
+        QPointer<ui::HtmlView> view;
+        bool committed = false;
+        int paints = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && committed && view && watched->isWidgetType()) {
+                QWidget *page = view->pageWidget();
+                auto *widget = static_cast<QWidget *>(watched);
+                if (widget == page || page->isAncestorOf(widget))
+                    ++paints;
+            }
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    restore.undo([&paints] { qApp->removeEventFilter(&paints); });
+    int handedAtRow = -1, rows = 0;
+    bool loadedAtHandOver = false;
+    int paintsAtHandOver = 0;
+    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
+        reports::ReportPage page(run.tempFile);
+        page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
+        for (int i = 1; handedAtRow < 0 || i < handedAtRow + 2000; ++i) {
+            page.line(QStringLiteral("<tr><td>Row %1</td><td>Swimmer of the long lane, "
+                                     "Thursday at ten</td></tr>")
+                          .arg(i));
+            rows = i;
+            frmReportViewer *v = viewer();
+            if (v && !paints.view) {
+                paints.view = v->brw;
+                QObject::connect(
+                    v->brw, &ui::HtmlView::urlChanged, &paints,
+                    [&paints, path = QFileInfo(run.tempFile).absoluteFilePath()](const QUrl &url) {
+                        paints.committed = QFileInfo(url.toLocalFile()).absoluteFilePath() == path;
+                    });
+            }
+            if (handedAtRow < 0 && v && v->FirstPartFile() == run.tempFile) {
+                handedAtRow = i;
+                paintsAtHandOver = paints.paints;
+                loadedAtHandOver = !v->brw->isBusy() && v->brw->title() == QStringLiteral("Long");
+            }
+            ASSERT_LT(i, 5000000) << "the first part was never handed over";
+        }
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+        run.handOff();
+    });
+    frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
+    beginRun(w);
+    ASSERT_GT(handedAtRow, 0);
+    // A paint once loaded, or a second since the commit (the first may be the view's frame
+    // before the part's).
+    EXPECT_TRUE((loadedAtHandOver && paintsAtHandOver >= 1) || paintsAtHandOver >= 2)
+        << paintsAtHandOver << " paints, " << (loadedAtHandOver ? "loaded" : "not loaded");
+    EXPECT_EQ(rows, handedAtRow + 1999);
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_EQ(viewer()->TempFile(), w->strTempFile);
+    EXPECT_GT(viewer()->brw->partCount(), 1);
+    viewer()->unload();
+    w->unload();
 }
 
 // A page whose rows come slowly shows its first ones early: its first part, which its
