@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <atomic>
 #include <cstdio>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -23,6 +24,9 @@ constexpr std::uint32_t Seed = 1;
 
 bool catching = false;
 std::vector<std::string> caught;
+bool countingRows = false;
+std::atomic<long> rowsGiven{0}, scanSteps{0};
+StatementCatcher::Counts lastCounts;
 
 std::vector<QString> caughtJet;
 std::vector<QString> lastJet;
@@ -33,10 +37,20 @@ void watchJet(const QString &jetSql)
         caughtJet.push_back(jetSql);
 }
 
-int traceStatement(unsigned, void *, void *statement, void *)
+int traceStatement(unsigned what, void *, void *statement, void *)
 {
     if (!catching)
         return 0;
+    if (what == SQLITE_TRACE_ROW) {
+        rowsGiven.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    if (what == SQLITE_TRACE_PROFILE) {
+        scanSteps.fetch_add(sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement),
+                                                SQLITE_STMTSTATUS_FULLSCAN_STEP, 1),
+                            std::memory_order_relaxed);
+        return 0;
+    }
     if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
         caught.emplace_back(sql);
         sqlite3_free(sql);
@@ -46,7 +60,10 @@ int traceStatement(unsigned, void *, void *statement, void *)
 
 int attachCatcher(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
 {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &traceStatement, nullptr);
+    sqlite3_trace_v2(db,
+                     countingRows ? SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE
+                                  : SQLITE_TRACE_STMT,
+                     &traceStatement, nullptr);
     return SQLITE_OK;
 }
 
@@ -58,16 +75,29 @@ void StatementCatcher::Install()
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&attachCatcher));
 }
 
+void StatementCatcher::CountRows()
+{
+    countingRows = true;
+}
+
+StatementCatcher::Counts StatementCatcher::LastCounts()
+{
+    return lastCounts;
+}
+
 void StatementCatcher::Start()
 {
     caught.clear();
     caughtJet.clear();
+    rowsGiven = 0;
+    scanSteps = 0;
     catching = true;
 }
 
 std::vector<std::string> StatementCatcher::Stop()
 {
     catching = false;
+    lastCounts = {long(caught.size()), rowsGiven.load(), scanSteps.load()};
     lastJet = std::exchange(caughtJet, {});
     return std::exchange(caught, {});
 }

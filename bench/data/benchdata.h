@@ -63,6 +63,19 @@ public:
     static void Install();
     static void Start();
     static std::vector<std::string> Stop();
+
+    // What SQLite did for every connection between Start() and Stop(): the statements
+    // begun, the rows they gave, and the steps of full scans over a table or an index (rows
+    // walked without a key). Rows and steps are counted only on connections opened after
+    // CountRows() was called, so that other benchmarks pay nothing for the count.
+    struct Counts
+    {
+        long statements = 0;
+        long rows = 0;
+        long fullScanSteps = 0;
+    };
+    static void CountRows();
+    static Counts LastCounts();
 };
 
 // The Jet statements of the program caught between the last Start() and Stop() (the
