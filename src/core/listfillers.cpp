@@ -137,8 +137,9 @@ void FillStudentList(QWidget *list, bool firstNameFirst, QLabel *countLabel, con
     if (query.isEmpty()) {
         tryStep([&] {
             query = Global::AdaptSql(
-                QStringLiteral("SELECT Students.* FROM Students WHERE ((Student = 'Y') AND (NOT "
-                               "(Special = 'Y')) AND (Inactive = 0));"));
+                QStringLiteral("SELECT Students.StudentID, Students.[First Name], "
+                               "Students.[Last Name] FROM Students WHERE ((Student = 'Y') AND "
+                               "(NOT (Special = 'Y')) AND (Inactive = 0));"));
         });
     }
     fillPeopleList(list, firstNameFirst, countLabel, query, QStringLiteral(" (SID#"),
@@ -150,7 +151,8 @@ void FillFamilyList(QWidget *list, bool firstNameFirst, QLabel *countLabel)
     QString query;
     tryStep([&] {
         query = Global::AdaptSql(QStringLiteral(
-            "SELECT Students.* FROM Students WHERE (Vendor = 'Y') AND (NOT (Special = 'Y'));"));
+            "SELECT Students.StudentID, Students.[First Name], Students.[Last Name] FROM Students "
+            "WHERE (Vendor = 'Y') AND (NOT (Special = 'Y'));"));
     });
     fillPeopleList(list, firstNameFirst, countLabel, query, QStringLiteral(" (ID#"),
                    QStringLiteral(" families on file"));

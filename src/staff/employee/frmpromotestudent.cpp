@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 frmPromoteStudent::frmPromoteStudent()
 {
@@ -73,10 +74,14 @@ void frmPromoteStudent::onLoad()
     } catch (...) {
     }
     Load_Students();
+    m_readAtLoad = true;
 }
 
 void frmPromoteStudent::onActivate()
 {
+    // The first activation is the show's, right after the load read the list.
+    if (std::exchange(m_readAtLoad, false))
+        return;
     const QString typed = cbo->text();
     Load_Students();
     cbo->setText(typed);
@@ -86,8 +91,8 @@ void frmPromoteStudent::Load_Students()
 {
     imodGlobalSubs::FillStudentList(
         cbo, false, lblStatus,
-        QStringLiteral("SELECT Students.* FROM Students WHERE ((Student='Y') AND (NOT "
-                       "(Employee='Y')));"));
+        QStringLiteral("SELECT Students.StudentID, Students.[First Name], Students.[Last Name] "
+                       "FROM Students WHERE ((Student='Y') AND (NOT (Employee='Y')));"));
 }
 
 void frmPromoteStudent::cmdNext_Click()

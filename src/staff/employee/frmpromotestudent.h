@@ -34,4 +34,9 @@ public:
 protected:
     void onLoad() override;
     void onActivate() override;
+
+private:
+    // The list the load has just read, not yet read again at the activation that comes
+    // with the window's show.
+    bool m_readAtLoad = false;
 };

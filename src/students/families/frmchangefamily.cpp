@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -64,11 +65,15 @@ void frmChangeFamily::onLoad()
     quietStep([this] { core::PlaceOnMainWindow(this); });
     quietStep([this] { core::ShowClassSearchLogo(Image1); });
     Load_Students();
+    m_readAtLoad = true;
 }
 
 void frmChangeFamily::onActivate()
 {
-    // Families added meanwhile appear; what was typed stays.
+    // Families added meanwhile appear; what was typed stays. The first activation is the
+    // show's, right after the load read the list.
+    if (std::exchange(m_readAtLoad, false))
+        return;
     const QString typed = cbo->text();
     Load_Students();
     quietStep([&] { cbo->setText(typed); });

@@ -43,4 +43,7 @@ protected:
 
 private:
     QPointer<QObject> m_xf;
+    // The list the load has just read, not yet read again at the activation that comes
+    // with the window's show.
+    bool m_readAtLoad = false;
 };

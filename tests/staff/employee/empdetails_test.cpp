@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <sqlite3.h>
 
 // Stands in for a window the employee window opens by name: records each call.
 class EmpStandIn : public ui::Form
@@ -1347,6 +1348,53 @@ TEST_F(EmpDetailsTest, PromotingAStudentOpensTheNewEmployeeForEditing)
     w->cmdNext_Click();
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors WHERE StudentID = %1").arg(second)), 1);
     EXPECT_EQ(windows().last()->lngInstructorID(), made);
+}
+
+// The promotion window reads its students once as it opens, their numbers and names alone,
+// not again at the activation that comes with its show; coming back to it later reads them
+// again, what was typed kept.
+TEST_F(EmpDetailsTest, ThePromotionWindowReadsItsStudentsOnceAsItOpens)
+{
+    for (const char *first : {"Ann", "Ben"}) {
+        const qint32 id = addStudent(QString::fromLatin1(first), QStringLiteral("Ash"));
+        exec(
+            QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE StudentID = %1")
+                .arg(id));
+    }
+    static int reads = 0, widest = 0;
+    reads = widest = 0;
+    sqlite3_trace_v2(
+        Global::DbConnection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *, void *stmt, void *) {
+            auto *st = static_cast<sqlite3_stmt *>(stmt);
+            const QString sql = QString::fromUtf8(sqlite3_sql(st));
+            if (sql.contains(QLatin1String(R"(FROM "Students" WHERE)")) &&
+                sql.contains(QLatin1String("BETWEEN"))) {
+                ++reads;
+                widest = std::max(widest, sqlite3_column_count(st));
+            }
+            return 0;
+        },
+        nullptr);
+    auto *w = ui::Forms::shared<frmPromoteStudent>();
+    w->showForm();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &activate);
+    flush();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(widest, 3);
+    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("2 students on file"));
+
+    const qint32 cy = addStudent(QStringLiteral("Cy"), QStringLiteral("Ash"));
+    exec(QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE StudentID = %1")
+             .arg(cy));
+    w->cbo->setText(QStringLiteral("Ash"));
+    QCoreApplication::sendEvent(w, &activate);
+    flush();
+    sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("3 students on file"));
+    EXPECT_EQ(w->cbo->text(), QStringLiteral("Ash"));
 }
 
 // Every promotion goes to the one shared employee window, reused while it is open; an
