@@ -5,6 +5,8 @@
 // scans, and beside it the reads among those statements run on SQLite alone.
 //
 //     bench_menuwindows [--benchmark_filter=<control or window>]
+//
+// OVIXIAN_BENCH_STATEMENTS=1 writes each window's statements to standard error.
 #include "appwindows.h"
 #include "benchdata.h"
 
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -139,6 +142,11 @@ void openFromMenu(benchmark::State &state, const QString &control)
         }
         state.SetIterationTime(s);
         if (seconds.empty()) {
+            // OVIXIAN_BENCH_STATEMENTS=1 writes the first opening's statements to standard
+            // error, as the program wrote them, for finding what a window reads.
+            if (qEnvironmentVariableIntValue("OVIXIAN_BENCH_STATEMENTS") == 1)
+                for (const QString &sql : benchdata::CaughtJetStatements())
+                    std::fprintf(stderr, "  %s\n", qPrintable(sql));
             first = benchdata::StatementCatcher::LastCounts();
             firstStatements = std::move(statements);
             boxes = int(f.boxes->shown().size() - boxesBefore);
