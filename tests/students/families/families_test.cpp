@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <sqlite3.h>
 
 // Stands in for the windows and procedures the family windows reach by name.
 class FamilyStandIn : public ui::Form
@@ -722,6 +723,48 @@ TEST_F(FamiliesTest, TypingIntoASuggestedContactNameReplacesTheSuggestion)
         w->unload();
         flush();
     }
+}
+
+// The change-family window reads the families once as it opens, their numbers and names
+// alone, not again at the activation that comes with its show; coming back to it later reads
+// them again, what was typed kept.
+TEST_F(FamiliesTest, ChangeFamilyWindowReadsTheFamiliesOnceAsItOpens)
+{
+    addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+    addFamily(QStringLiteral("Zoe"), QStringLiteral("Adams"));
+    static int reads = 0, widest = 0;
+    reads = widest = 0;
+    sqlite3_trace_v2(
+        Global::DbConnection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *, void *stmt, void *) {
+            auto *st = static_cast<sqlite3_stmt *>(stmt);
+            const QString sql = QString::fromUtf8(sqlite3_sql(st));
+            if (sql.contains(QLatin1String(R"(FROM "Students" WHERE)")) &&
+                sql.contains(QLatin1String("BETWEEN"))) {
+                ++reads;
+                widest = std::max(widest, sqlite3_column_count(st));
+            }
+            return 0;
+        },
+        nullptr);
+    auto *change = ui::Forms::create<frmChangeFamily>();
+    change->showForm();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(change, &activate);
+    flush();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(widest, 3);
+    EXPECT_EQ(change->lblStatus->text(), QStringLiteral("2 families on file"));
+
+    addFamily(QStringLiteral("Cy"), QStringLiteral("Ash"));
+    change->cbo->setText(QStringLiteral("Ash"));
+    QCoreApplication::sendEvent(change, &activate);
+    flush();
+    sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(change->lblStatus->text(), QStringLiteral("3 families on file"));
+    EXPECT_EQ(change->cbo->text(), QStringLiteral("Ash"));
+    change->unload();
 }
 
 TEST_F(FamiliesTest, ChangeFamilyWindowListsFamiliesAndPassesTheText)
