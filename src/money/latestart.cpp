@@ -12,6 +12,14 @@ namespace imodMoney {
 
 bool WriteLateStartDiscount(qint32 bookingId, vb::Currency amount)
 {
+    const QString status = imodEnrolments::GetBookingStatus(bookingId);
+    if (status.compare(imodEnrolments::BookingStatus::Cancelled, Qt::CaseInsensitive) == 0)
+        throw LateStartRefused(QStringLiteral("This booking is cancelled, so no late starter's "
+                                              "discount can be given on it. Nothing was written."));
+    if (status.compare(imodEnrolments::BookingStatus::Moved, Qt::CaseInsensitive) == 0)
+        throw LateStartRefused(QStringLiteral("This booking was moved to another class, so no "
+                                              "late starter's discount can be given on it. "
+                                              "Nothing was written."));
     const qint32 studentId = imodEnrolments::GetBookingStudentID(bookingId);
     const qint32 programId =
         imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));

@@ -280,6 +280,9 @@ void frmAbsentRec::cmdOK_Click()
                 box->setText(text);
         }
         unload();
+    } catch (const imodMoney::LateStartRefused &refused) {
+        // Rolled back before it is told; what was typed stays.
+        ui::Dialogs::msgBox(refused.message, ui::vbExclamation, QStringLiteral("Oops!"));
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("An error occurred when applying the discount.\r\n") +

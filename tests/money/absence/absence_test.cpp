@@ -397,21 +397,53 @@ TEST_F(LateStarter, TheDiscountIsWrittenOnTheBookingAsTheFileHoldsItAtTheWrite)
         bool elsewhere;  // on a second connection, else on this one
         const char *title; // nothing: written without a word
         QStringList rows;  // after Apply Discount once, or again after the box
+        const char *refused = nullptr; // told when applied again on the booking as it is now
     } cases[] = {
-        {"deleted on another workstation", "DELETE FROM Bookings WHERE BookingID = %1", true,
-         "Oops!", {}},
+        {"deleted on another workstation",
+         "DELETE FROM Bookings WHERE BookingID = %1",
+         true,
+         "Oops!",
+         {}},
         {"deleted on this one", "DELETE FROM Bookings WHERE BookingID = %1", false, "Oops!", {}},
         {"moved into a class of another program",
-         "UPDATE Bookings SET ClassID = %4 WHERE BookingID = %1", true,
-         "Changed on Another Workstation", {winterRow}},
-        {"its class moved to another program", "UPDATE Classes SET ProgramID = %3 WHERE ClassID = %2",
-         true, "Changed on Another Workstation", {winterRow}},
-        {"moved out by a move", "UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1", true,
-         "Changed on Another Workstation", {QStringLiteral("-30/-3 4-1000 GST booked C")}},
+         "UPDATE Bookings SET ClassID = %4 WHERE BookingID = %1",
+         true,
+         "Changed on Another Workstation",
+         {winterRow}},
+        {"its class moved to another program",
+         "UPDATE Classes SET ProgramID = %3 WHERE ClassID = %2",
+         true,
+         "Changed on Another Workstation",
+         {winterRow}},
+        // Its rows went with the move, and a cancellation settled what it owes: a discount
+        // there would be a credit nobody paid for.
+        {"moved out by a move",
+         "UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1",
+         true,
+         "Changed on Another Workstation",
+         {},
+         "This booking was moved to another class, so no late starter's discount can be given "
+         "on it. Nothing was written."},
+        {"cancelled on another workstation",
+         "UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1",
+         true,
+         "Changed on Another Workstation",
+         {},
+         "This booking is cancelled, so no late starter's discount can be given on it. Nothing "
+         "was written."},
+        {"cancelled on this one",
+         "UPDATE Bookings SET Status = 'cancelled' WHERE BookingID = %1",
+         false,
+         "Changed on Another Workstation",
+         {},
+         "This booking is cancelled, so no late starter's discount can be given on it. Nothing "
+         "was written."},
         // The program's own tax, changed meanwhile, is the one the row carries.
         {"its program's tax changed",
          "UPDATE Programs SET TaxCode = 'H15', RevenueAccount = '4-2000' WHERE ProgramID = %3",
-         true, nullptr, {winterRow}},
+         true,
+         nullptr,
+         {winterRow}},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
@@ -444,7 +476,7 @@ TEST_F(LateStarter, TheDiscountIsWrittenOnTheBookingAsTheFileHoldsItAtTheWrite)
             ASSERT_EQ(script->shown().size(), 1);
             EXPECT_EQ(script->shown()[0].title, QLatin1String(k.title));
             EXPECT_EQ(script->shown()[0].text,
-                      k.rows.isEmpty()
+                      k.rows.isEmpty() && !k.refused
                           ? name + QStringLiteral(" was deleted on another workstation, so "
                                                   "nothing was changed.")
                           : name + QStringLiteral(" was changed on another workstation after it "
@@ -455,6 +487,13 @@ TEST_F(LateStarter, TheDiscountIsWrittenOnTheBookingAsTheFileHoldsItAtTheWrite)
             EXPECT_EQ(w->txtAmount->text(), QStringLiteral("$30.00"));
             if (!k.rows.isEmpty())
                 w->cmdOK->click(); // on the booking as it is now
+            if (k.refused) {
+                script->answer(ui::vbOK);
+                w->cmdOK->click(); // on the booking as it is now: refused, and told
+                ASSERT_EQ(script->shown().size(), 2);
+                EXPECT_EQ(script->shown()[1].text, QLatin1String(k.refused));
+                EXPECT_EQ(w->txtAmount->text(), QStringLiteral("$30.00"));
+            }
             flush();
         }
         EXPECT_EQ(rows(), k.rows);
