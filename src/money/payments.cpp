@@ -31,6 +31,7 @@
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
+#include <limits>
 #include <optional>
 
 namespace imodMoney {
@@ -253,6 +254,10 @@ PaymentCheck CheckPaymentRequest(const PaymentRequest &request, vb::Currency &am
                ui::vbExclamation);
         return PaymentCheck::Refused;
     }
+    if (const QString fault = TypedReceiptNoFault(request.receiptBox); !fault.isEmpty()) {
+        refuse(oops, fault, ui::vbExclamation);
+        return PaymentCheck::Refused;
+    }
     amount = vb::Currency();
     if (!request.amountText.isEmpty()) {
         const std::optional<vb::Currency> read = ReadAmount(request.amountText);
@@ -298,6 +303,39 @@ PaymentCheck CheckPaymentRequest(const PaymentRequest &request, vb::Currency &am
         return PaymentCheck::Refused;
     }
     return PaymentCheck::Passed;
+}
+
+QString TypedReceiptNoFault(const QString &receiptBox)
+{
+    if (receiptBox.isEmpty() || receiptBox == QLatin1String("Auto#"))
+        return {};
+    const QString again =
+        QStringLiteral(" Please enter the number of this payment's receipt from the receipt book.");
+    for (const QString &marker :
+         {ReceiptNoMarker::Charge, ReceiptNoMarker::Reversal, ReceiptNoMarker::Moved,
+          ReceiptNoMarker::NoShow, ReceiptNoMarker::Cancelled}) {
+        if (receiptBox.compare(marker, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("\"%1\" marks the program's own rows in the ledger and cannot "
+                                  "be a receipt number.")
+                       .arg(receiptBox) +
+                   again;
+    }
+    if (CountReceiptRows(receiptBox) > 0)
+        return QStringLiteral("Receipt number %1 is already used in the ledger.").arg(receiptBox) +
+               again;
+    bool number = false;
+    const qint64 typed = receiptBox.toLongLong(&number);
+    if (number && QString::number(typed) == receiptBox &&
+        typed <= std::numeric_limits<qint32>::max()) {
+        auto rs =
+            irecObjectCode::OpenRecordset(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo;"));
+        if (!rs->eof() && !rs->value(0).isNull() && typed >= vb::CLng(rs->value(0)))
+            return QStringLiteral("Receipt number %1 is one the program will give a later "
+                                  "payment itself.")
+                       .arg(receiptBox) +
+                   again;
+    }
+    return {};
 }
 
 bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisingUserId)
@@ -400,6 +438,9 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
         if (RoundToCents(now) != RoundToCents(*line.owingShown))
             throw PaymentBalanceChanged(line.name);
     }
+    // Read again inside the write: another workstation may have taken it since the check.
+    if (const QString fault = TypedReceiptNoFault(payment.receiptBox); !fault.isEmpty())
+        throw ReceiptNoRefused(fault);
     written.receiptNo = payment.receiptBox.isEmpty() || payment.receiptBox == QLatin1String("Auto#")
                             ? QString::number(TakeNextReceiptNo())
                             : payment.receiptBox;

@@ -95,13 +95,23 @@ struct PaymentRequest
     QString employeeUserId;
     bool passwordAsked = true; // the employee list and the password box are enabled
     QString password;
+    QString receiptBox; // a typed receipt number, or "Auto#" or empty for the next one
 };
 enum class PaymentCheck { Passed, Refused, WrongPassword };
 // Runs the checks in their order, each refusal with its own message: something to
-// pay, a method, a number (a zero or negative amount confirmed unless the method is
-// "Refund" or "Discount"), an employee, the password (only when asked), the
-// employee's ReceivePayments right. The amount read goes into amount.
+// pay, a method, a typed receipt number (TypedReceiptNoFault), a number (a zero or negative amount
+// confirmed unless the method is "Refund" or "Discount"), an employee, the password (only when
+// asked), the employee's ReceivePayments right. The amount read goes into amount.
 PaymentCheck CheckPaymentRequest(const PaymentRequest &request, vb::Currency &amount);
+
+// Why a receipt number typed from a paper receipt book cannot be this payment's: the
+// ledger holds it already (on any row, whatever the case of its letters, as a receipt's
+// rows are found for its reversal and its copy), it is a mark the program writes on its
+// own rows (ReceiptNoMarker), or the centre's counter will hand it out (the next number or
+// a later one, as the counter writes them). A receipt's rows are one payment's: a number
+// shared with another payment would have its reversal and its copy take that one too.
+// Empty when it may be used, and for "Auto#" or an empty box (the counter's number).
+QString TypedReceiptNoFault(const QString &receiptBox);
 
 // One grid row as the allocation check reads it.
 struct AllocationRow
@@ -181,13 +191,23 @@ struct WrittenPayment
 // rows handed to its new booking, where a payment left on it would not follow) raises
 // PaymentBookingMoved, nothing written and no receipt number taken. A line whose
 // booking's balance, to the cent, is no longer the owingShown it was decided on (paid,
-// charged or discounted elsewhere since) raises PaymentBalanceChanged the same way.
+// charged or discounted elsewhere since) raises PaymentBalanceChanged the same way. A typed
+// receipt number is checked again here (TypedReceiptNoFault, as the file holds it now): one
+// that cannot be used raises ReceiptNoRefused, nothing written.
 WrittenPayment WritePayment(const PaymentToWrite &payment);
 struct PaymentsTableNotOpened : std::runtime_error
 {
     PaymentsTableNotOpened()
         : std::runtime_error("the Payments table could not be opened")
     {}
+};
+struct ReceiptNoRefused : std::runtime_error
+{
+    explicit ReceiptNoRefused(const QString &why)
+        : std::runtime_error("the typed receipt number cannot be used")
+        , message(why)
+    {}
+    QString message; // TypedReceiptNoFault's
 };
 struct PaymentBookingMoved : std::runtime_error
 {

@@ -531,6 +531,82 @@ TEST_F(Payments, TheReceiptNumberIsTypedOrTaken)
     }
 }
 
+// A receipt's rows are reversed and copied together: a typed number another payment holds,
+// or one the counter will give a later payment, would take that payment along.
+TEST_F(Payments, ATypedReceiptNumberUsedOrToComeIsRefusedBeforeAnythingIsWritten)
+{
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 41"));
+    const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
+    const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    const auto pay = [&](qint32 student, const QString &box) {
+        return imodMoney::WritePayment(
+            {{{0, student, QStringLiteral("Somebody"), Currency(), Currency(10)}},
+             QStringLiteral("Receipt Book"),
+             QStringLiteral("Pat Kerr"),
+             QString(),
+             box});
+    };
+    ASSERT_EQ(pay(anna, QStringLiteral("Auto#")).receiptNo, QStringLiteral("41"));
+    ASSERT_EQ(pay(anna, QStringLiteral("B-17")).receiptNo, QStringLiteral("B-17"));
+    const QString again =
+        QStringLiteral(" Please enter the number of this payment's receipt from the receipt book.");
+    const struct
+    {
+        const char *box;
+        QString fault; // empty: taken as typed
+    } cases[] = {
+        {"41", QStringLiteral("Receipt number 41 is already used in the ledger.") + again},
+        {"b-17", QStringLiteral("Receipt number b-17 is already used in the ledger.") + again},
+        {"42", QStringLiteral("Receipt number 42 is one the program will give a later payment "
+                              "itself.") +
+                   again},
+        {"90000", QStringLiteral("Receipt number 90000 is one the program will give a later "
+                                 "payment itself.") +
+                      again},
+        {"reversal", QStringLiteral("\"reversal\" marks the program's own rows in the ledger and "
+                                    "cannot be a receipt number.") +
+                         again},
+        {"Charge", QStringLiteral("\"Charge\" marks the program's own rows in the ledger and "
+                                  "cannot be a receipt number.") +
+                       again},
+        {"Auto#", {}},
+        {"", {}},
+        {"40", {}},  // passed by the counter, used by nobody
+        {"042", {}}, // another text than the counter's 42
+        {"B-18", {}},
+        {"99999999999", {}}, // beyond any number the counter hands out
+    };
+    const qint32 before = count(QStringLiteral("SELECT * FROM Payments"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString box = QString::fromLatin1(c.box);
+        EXPECT_EQ(imodMoney::TypedReceiptNoFault(box), c.fault);
+        // Told by the checks before the payment, and refused again inside its write.
+        imodMoney::PaymentRequest request{2, QStringLiteral("Receipt Book"),
+                                          QStringLiteral("$10.00"), QStringLiteral("(none)")};
+        request.receiptBox = box;
+        ui::DialogScript script;
+        script.answer(ui::vbOK);
+        Currency amount;
+        imodMoney::CheckPaymentRequest(request, amount);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].text,
+                  c.fault.isEmpty() ? QStringLiteral("You have not chosen an authorising employee. "
+                                                     "Please select your name from the list.")
+                                    : c.fault);
+        if (c.fault.isEmpty())
+            continue;
+        try {
+            pay(tom, box);
+            ADD_FAILURE() << "written";
+        } catch (const imodMoney::ReceiptNoRefused &refused) {
+            EXPECT_EQ(refused.message, c.fault);
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before);
+        EXPECT_EQ(nextReceiptNo(), 42);
+    }
+}
+
 TEST_F(Payments, AFailureHalfWayLeavesNoRowAndTheReceiptCounterAsItWas)
 {
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 500"));

@@ -706,6 +706,7 @@ void frmPayments::ProcessPayment()
         request.passwordAsked = cboField[6]->isEnabled() && txtPassword->isEnabled() &&
                                 !txtPassword->isReadOnly();
         request.password = txtPassword->text();
+        request.receiptBox = txtField[11]->text();
         switch (imodMoney::CheckPaymentRequest(request, AmountBeingPaid)) {
         case imodMoney::PaymentCheck::WrongPassword:
             txtPassword->clear();
@@ -789,6 +790,10 @@ void frmPayments::FinishPayment()
                                 QStringLiteral(" could not open the Payments Table. Payment "
                                                "processing could not be completed."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    } catch (const imodMoney::ReceiptNoRefused &refused) {
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(refused.message, ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     } catch (const imodMoney::PaymentBookingMoved &moved) {
         ui::Hourglass::reset();

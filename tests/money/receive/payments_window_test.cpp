@@ -1026,6 +1026,57 @@ TEST_F(PaymentsWindow, ABalanceChangedElsewhereSinceItWasListedTakesNoPayment)
     }
 }
 
+// A receipt's rows are reversed and copied together, so a typed receipt number another
+// payment holds is refused before anything is written (the overpayment not asked, nothing
+// logged), and again inside the write when another workstation took it meanwhile.
+TEST_F(PaymentsWindow, ATypedReceiptNumberAnotherPaymentHoldsIsRefused)
+{
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 9"));
+    const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    const QString paidByTom =
+        QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, ReceiptNo, "
+                       "ChargeAmount, ChargeGST, DiscountAmount, DiscountGST, PassportFee) VALUES "
+                       "(0, %1, 'P', 30, '%2', 0, 0, 0, 0, 0)");
+    exec(paidByTom.arg(tom).arg(QStringLiteral("B-9")));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    owing(s, Currency(50));
+    frmPayments *w = openOn(s);
+    type(w, 1, 7, QStringLiteral("60")); // an overpayment: asked about
+    w->cboField[4]->setCurrentText(QStringLiteral("Receipt Book"));
+    w->txtField[11]->setText(QStringLiteral("b-9"));
+    const QString again =
+        QStringLiteral(" Please enter the number of this payment's receipt from the receipt book.");
+    const qint32 logged = count(QStringLiteral("SELECT * FROM DeleteLog"));
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Receipt number b-9 is already used in the ledger.") + again);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), logged);
+
+    // Taken on another workstation while the overpayment is asked about.
+    w->txtField[11]->setText(QStringLiteral("B-10"));
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(paidByTom.arg(tom).arg(QStringLiteral("B-10")));
+    });
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    ASSERT_EQ(script->shown().size(), 3);
+    EXPECT_EQ(script->shown()[1].title, QStringLiteral("Overpay?"));
+    EXPECT_EQ(script->shown()[2].text,
+              QStringLiteral("Receipt number B-10 is already used in the ledger.") + again);
+    for (const char *receipt : {"B-9", "B-10"})
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = '%1'")
+                            .arg(QLatin1String(receipt))),
+                  1)
+            << receipt;
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 9);
+    // The window as it was, to take the payment under another number.
+    EXPECT_EQ(w->grid->rows(), 2);
+    EXPECT_EQ(cell(w, 1, 7), QStringLiteral("$60.00"));
+    EXPECT_EQ(w->txtField[11]->text(), QStringLiteral("B-10"));
+}
+
 // A Payments table that cannot be opened is named as such; nothing is written, the receipt
 // number not taken, the window as it was.
 TEST_F(PaymentsWindow, APaymentsTableThatCannotBeOpenedIsNamedAndNothingWritten)
