@@ -1,5 +1,6 @@
 #include "imodmoney.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -31,6 +32,7 @@
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
+#include <QSet>
 #include <QWidget>
 #include <limits>
 
@@ -93,7 +95,47 @@ qint32 takeReceiptNo(jet::Connection &connection)
     const QVariant stored = rs.value(0);
     if (stored.isNull())
         throw vb::Error(vb::err::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-    const qint32 number = vb::CLng(stored);
+    qint32 number = vb::CLng(stored);
+    // A number typed from a paper receipt book may be one the counter reaches: the counter passes
+    // over every number the ledger holds, so that a receipt's rows stay one payment's. The numbers
+    // are read a window at a time, one range of the receipts' index: a window does not cross a
+    // count of digits, so that its text order is its order as numbers.
+    for (;;) {
+        const qint64 digitsEnd = [&] {
+            qint64 end = 10;
+            while (end <= number)
+                end *= 10;
+            return end;
+        }();
+        const qint64 last = number < 0 ? number : std::min<qint64>(number + 63, digitsEnd - 1);
+        QSet<qint64> used;
+        jet::Recordset held(
+            connection, Global::AdaptSql(QStringLiteral("SELECT DISTINCT ReceiptNo FROM Payments "
+                                                        "WHERE ReceiptNo >= %1 AND ReceiptNo <= "
+                                                        "%2;")
+                                             .arg(Global::SqlText(QString::number(number)),
+                                                  Global::SqlText(QString::number(last)))));
+        for (; !held.eof(); held.moveNext()) {
+            const QString text = vb::CStr(held.value(0));
+            bool isNumber = false;
+            const qint64 n = text.toLongLong(&isNumber);
+            if (isNumber && QString::number(n) == text)
+                used.insert(n);
+        }
+        held.close();
+        qint64 free = number;
+        while (free <= last && used.contains(free))
+            ++free;
+        if (free > std::numeric_limits<qint32>::max())
+            throw vb::Error(vb::err::Overflow, QStringLiteral("Overflow"));
+        if (free <= last) {
+            number = qint32(free);
+            break;
+        }
+        if (last >= std::numeric_limits<qint32>::max())
+            throw vb::Error(vb::err::Overflow, QStringLiteral("Overflow"));
+        number = qint32(last + 1);
+    }
     if (number == std::numeric_limits<qint32>::max())
         throw vb::Error(vb::err::Overflow, QStringLiteral("Overflow"));
     rs.setValue(0, number + 1);

@@ -175,7 +175,8 @@ bool CollectStudentCredit(qint32 studentId);
 
 // Hands out the next automatic receipt number: reads and raises the centre's
 // NextReceiptNo in one transaction that holds the file's write lock, so that two
-// workstations never get the same number. A Null number fails (error 94) and
+// workstations never get the same number. A number the ledger holds already (typed from a paper
+// receipt book) is passed over, read in the same transaction. A Null number fails (error 94) and
 // writes nothing; failures reach the caller.
 qint32 TakeNextReceiptNo();
 // The same on a connection of its own (a second workstation).

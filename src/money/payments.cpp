@@ -31,7 +31,6 @@
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
-#include <limits>
 #include <optional>
 
 namespace imodMoney {
@@ -323,18 +322,6 @@ QString TypedReceiptNoFault(const QString &receiptBox)
     if (CountReceiptRows(receiptBox) > 0)
         return QStringLiteral("Receipt number %1 is already used in the ledger.").arg(receiptBox) +
                again;
-    bool number = false;
-    const qint64 typed = receiptBox.toLongLong(&number);
-    if (number && QString::number(typed) == receiptBox &&
-        typed <= std::numeric_limits<qint32>::max()) {
-        auto rs =
-            irecObjectCode::OpenRecordset(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo;"));
-        if (!rs->eof() && !rs->value(0).isNull() && typed >= vb::CLng(rs->value(0)))
-            return QStringLiteral("Receipt number %1 is one the program will give a later "
-                                  "payment itself.")
-                       .arg(receiptBox) +
-                   again;
-    }
     return {};
 }
 
@@ -438,6 +425,20 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
         if (RoundToCents(now) != RoundToCents(*line.owingShown))
             throw PaymentBalanceChanged(line.name);
     }
+    // An empty selection: the recordset only adds rows. Opened before the receipt number is
+    // checked or taken, which read the same table.
+    std::unique_ptr<jet::Recordset> rs;
+    try {
+        rs = irecObjectCode::OpenRecordset(QStringLiteral(
+            "SELECT PaymentID, BookingID, [Time], Amount, [Method], ReceivedFrom, AuthorisedBy, "
+            "[Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, RevenueAccount, "
+            "GSTCollected, RevenueAmount, DepositAccount, DiscountGST, TaxCode, [SID], "
+            "AttendanceID, ChargeAmount, ChargeGST, PassportFee, [SessionNo], ChargeFor, WrittenBy "
+            "FROM Payments WHERE "
+            "PaymentID = 0;"));
+    } catch (...) {
+        throw PaymentsTableNotOpened();
+    }
     // Read again inside the write: another workstation may have taken it since the check.
     if (const QString fault = TypedReceiptNoFault(payment.receiptBox); !fault.isEmpty())
         throw ReceiptNoRefused(fault);
@@ -462,19 +463,6 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
     const double feeRate =
         Global::GetTaxRate(settingTaxCode(int(CentreSettingIds::JoiningFeeTaxCode)));
 
-    // An empty selection: the recordset only adds rows.
-    std::unique_ptr<jet::Recordset> rs;
-    try {
-        rs = irecObjectCode::OpenRecordset(QStringLiteral(
-            "SELECT PaymentID, BookingID, [Time], Amount, [Method], ReceivedFrom, AuthorisedBy, "
-            "[Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, RevenueAccount, "
-            "GSTCollected, RevenueAmount, DepositAccount, DiscountGST, TaxCode, [SID], "
-            "AttendanceID, ChargeAmount, ChargeGST, PassportFee, [SessionNo], ChargeFor, WrittenBy "
-            "FROM Payments WHERE "
-            "PaymentID = 0;"));
-    } catch (...) {
-        throw PaymentsTableNotOpened();
-    }
     const QVariant zero = QVariant::fromValue(vb::Currency());
     QList<QPair<qint32, qint32>> paid; // class and student of each row
     for (const PaymentLine &line : payment.lines) {

@@ -107,9 +107,9 @@ PaymentCheck CheckPaymentRequest(const PaymentRequest &request, vb::Currency &am
 // Why a receipt number typed from a paper receipt book cannot be this payment's: the
 // ledger holds it already (on any row, whatever the case of its letters, as a receipt's
 // rows are found for its reversal and its copy), it is a mark the program writes on its
-// own rows (ReceiptNoMarker), or the centre's counter will hand it out (the next number or
-// a later one, as the counter writes them). A receipt's rows are one payment's: a number
-// shared with another payment would have its reversal and its copy take that one too.
+// own rows (ReceiptNoMarker). A receipt's rows are one payment's: a number shared with another
+// payment would have its reversal and its copy take that one too. A number the counter will reach
+// may be typed (a paper book numbered above it): the counter passes over it (TakeNextReceiptNo).
 // Empty when it may be used, and for "Auto#" or an empty box (the counter's number).
 QString TypedReceiptNoFault(const QString &receiptBox);
 

@@ -495,6 +495,47 @@ TEST_F(Ledger, TakeNextReceiptNoHandsOutTheStoredNumberAndRaisesIt)
     }
 }
 
+// A paper receipt book may be numbered above the counter: the numbers typed from it are passed
+// over when the counter reaches them, so that no two payments share a receipt.
+TEST_F(Ledger, TakeNextReceiptNoPassesOverNumbersTheLedgerHolds)
+{
+    const auto range = [](int from, int to) {
+        QStringList numbers;
+        for (int n = from; n <= to; ++n)
+            numbers << QString::number(n);
+        return numbers;
+    };
+    const struct
+    {
+        const char *what;
+        qint32 stored;
+        QStringList held;
+        qint32 handedOut;
+    } cases[] = {
+        {"a book above the counter", 630, range(1200, 1299), 630},
+        {"the counter reaching the book", 1200, range(1200, 1299), 1300},
+        {"gaps in the book", 1200, {"1200", "1201", "1203"}, 1202},
+        {"held across a count of digits", 998, {"998", "999", "1000"}, 1001},
+        {"longer numbers in its text range", 5, {"5", "50", "59999", "6"}, 7},
+        {"other texts than the number's", 41, {"041", "41a", " 41", "41 ", "Charge", ""}, 41},
+        {"a negative counter", -1, {"-1", "0"}, 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM Payments"));
+        exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = %1").arg(k.stored));
+        for (const QString &receipt : k.held)
+            for (int row = 0; row < 2; ++row) // a receipt's rows: one per line paid
+                exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, "
+                                    "ReceiptNo) VALUES (0, 1, 'P', 5, %1)")
+                         .arg(Global::SqlText(receipt)));
+        EXPECT_EQ(imodMoney::TakeNextReceiptNo(), k.handedOut);
+        EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(),
+                  k.handedOut + 1);
+    }
+    exec(QStringLiteral("DELETE FROM Payments"));
+}
+
 TEST_F(Ledger, TakeNextReceiptNoFailsOnANullNumberAndWritesNothing)
 {
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = Null"));

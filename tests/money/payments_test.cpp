@@ -531,9 +531,9 @@ TEST_F(Payments, TheReceiptNumberIsTypedOrTaken)
     }
 }
 
-// A receipt's rows are reversed and copied together: a typed number another payment holds,
-// or one the counter will give a later payment, would take that payment along.
-TEST_F(Payments, ATypedReceiptNumberUsedOrToComeIsRefusedBeforeAnythingIsWritten)
+// A receipt's rows are reversed and copied together: a typed number another payment holds would
+// take that payment along. One the counter will reach is taken, and the counter passes over it.
+TEST_F(Payments, ATypedReceiptNumberTheLedgerHoldsIsRefusedBeforeAnythingIsWritten)
 {
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 41"));
     const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
@@ -557,12 +557,6 @@ TEST_F(Payments, ATypedReceiptNumberUsedOrToComeIsRefusedBeforeAnythingIsWritten
     } cases[] = {
         {"41", QStringLiteral("Receipt number 41 is already used in the ledger.") + again},
         {"b-17", QStringLiteral("Receipt number b-17 is already used in the ledger.") + again},
-        {"42", QStringLiteral("Receipt number 42 is one the program will give a later payment "
-                              "itself.") +
-                   again},
-        {"90000", QStringLiteral("Receipt number 90000 is one the program will give a later "
-                                 "payment itself.") +
-                      again},
         {"reversal", QStringLiteral("\"reversal\" marks the program's own rows in the ledger and "
                                     "cannot be a receipt number.") +
                          again},
@@ -574,6 +568,8 @@ TEST_F(Payments, ATypedReceiptNumberUsedOrToComeIsRefusedBeforeAnythingIsWritten
         {"40", {}},  // passed by the counter, used by nobody
         {"042", {}}, // another text than the counter's 42
         {"B-18", {}},
+        {"42", {}},          // the counter's next: passed over once typed
+        {"90000", {}},       // a paper book numbered above the counter
         {"99999999999", {}}, // beyond any number the counter hands out
     };
     const qint32 before = count(QStringLiteral("SELECT * FROM Payments"));
@@ -605,6 +601,9 @@ TEST_F(Payments, ATypedReceiptNumberUsedOrToComeIsRefusedBeforeAnythingIsWritten
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before);
         EXPECT_EQ(nextReceiptNo(), 42);
     }
+    ASSERT_EQ(pay(tom, QStringLiteral("42")).receiptNo, QStringLiteral("42"));
+    EXPECT_EQ(pay(tom, QStringLiteral("Auto#")).receiptNo, QStringLiteral("43"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = '42'")), 1);
 }
 
 TEST_F(Payments, AFailureHalfWayLeavesNoRowAndTheReceiptCounterAsItWas)
