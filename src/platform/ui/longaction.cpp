@@ -1,5 +1,6 @@
 #include "longaction.h"
 
+#include "events.h"
 #include "form.h"
 
 #include <QPushButton>
@@ -14,6 +15,7 @@ LongAction::LongAction(Form *window)
     if (!window || window->m_action || window->m_unloading)
         return;
     m_started = true;
+    m_sinceTurn.start();
     window->m_action = this;
     window->m_closeHeld = false;
     for (QPushButton *button : window->findChildren<QPushButton *>())
@@ -64,6 +66,31 @@ void LongAction::checkStop() const
 {
     if (stopRequested())
         throw ActionStopped();
+}
+
+namespace {
+int stepEvery = 50;
+}
+
+int LongAction::stepMs()
+{
+    return stepEvery;
+}
+
+void LongAction::setStepMs(int ms)
+{
+    stepEvery = ms;
+}
+
+void LongAction::step()
+{
+    if (!m_sinceTurn.isValid())
+        m_sinceTurn.start();
+    if (m_sinceTurn.elapsed() >= stepEvery) {
+        doEvents();
+        m_sinceTurn.start();
+    }
+    checkStop();
 }
 
 bool LongAction::isRunning(const Form *window)

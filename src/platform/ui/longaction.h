@@ -2,6 +2,7 @@
 
 #include "closereason.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -46,6 +47,13 @@ public:
     bool stopRequested() const;
     // Raises ActionStopped when stopRequested().
     void checkStop() const;
+    // Between two pieces of the action's work: once stepMs() of work have gone since the
+    // last turn (50 ms), the event queue runs (ui::doEvents), so that the program never
+    // stands silent through a long run; then checkStop().
+    void step();
+    static int stepMs();
+    // For tests: a turn at every step (0), or back to 50.
+    static void setStepMs(int ms);
     // Disables another control of the window for the action's life (a list whose
     // choice decides the buttons' states), enabled again at the end when it was.
     void disable(QWidget *control);
@@ -67,6 +75,7 @@ private:
     QPointer<Form> m_window;
     QList<QPointer<QWidget>> m_disabled;
     std::function<void()> m_onStop;
+    QElapsedTimer m_sinceTurn;
     bool m_started = false;
 };
 

@@ -264,7 +264,7 @@ void frmReportOpt::ExportStraightAway(const QString &ReportName)
         if (!datesRefused(ReportName, &run.from, &run.to)) {
             fillRun(run);
             run.title = ReportName;
-            reports::RunExport(run);
+            reports::RunExport(run, this);
         }
     }
     releaseWhenNeverShown();

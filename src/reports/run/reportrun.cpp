@@ -66,7 +66,12 @@ void reportFailure(ReportRun &run)
 class OtherWindowsWait : public QObject
 {
 public:
-    OtherWindowsWait() { qApp->installEventFilter(this); }
+    // `also`: a window whose input goes on as well (the one whose export runs).
+    explicit OtherWindowsWait(const QString &also = QString())
+        : m_also(also)
+    {
+        qApp->installEventFilter(this);
+    }
     ~OtherWindowsWait() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -104,8 +109,12 @@ protected:
         if (!form)
             return false;
         const QString name = form->name();
-        return name != LoadingWindowName && name != QLatin1String("frmReportViewer");
+        return name != LoadingWindowName && name != QLatin1String("frmReportViewer") &&
+               (m_also.isEmpty() || name != m_also);
     }
+
+private:
+    QString m_also;
 };
 
 // Lets events run until each of the windows (itself or a widget in it) has been painted
@@ -587,7 +596,7 @@ void RunReport(ReportRun &run)
     }
 }
 
-void RunExport(ReportRun &run)
+void RunExport(ReportRun &run, ui::Form *window)
 {
     if (!ReportExportTitles().contains(run.title))
         return;
@@ -596,11 +605,30 @@ void RunExport(ReportRun &run)
         reportNotAvailable();
         return;
     }
+    std::optional<ui::LongAction> action;
+    std::optional<OtherWindowsWait> others;
+    if (window) {
+        action.emplace(window);
+        if (!action->started())
+            return;
+        others.emplace(window->name());
+        run.step = [&action] { action->step(); };
+    }
     try {
         exporter(run);
+        run.step = nullptr;
+        ui::Hourglass::reset();
+        unloadLoadingWindow();
+    } catch (const ui::ActionStopped &) {
+        // Stopped by closing the window: no file, no message.
+        run.step = nullptr;
+        run.rsPrograms.close();
+        run.rsClasses.close();
+        run.rsBookings.close();
         ui::Hourglass::reset();
         unloadLoadingWindow();
     } catch (...) {
+        run.step = nullptr;
         reportFailure(run);
     }
 }

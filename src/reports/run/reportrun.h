@@ -8,12 +8,17 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace jet {
 class Recordset;
+}
+
+namespace ui {
+class Form;
 }
 
 namespace reports {
@@ -138,6 +143,10 @@ public:
         m_total = total;
     }
     qint64 progressDone() const { return m_done; }
+
+    // Between the rows of an export: lets the program answer and stops the export of a
+    // window closed meanwhile (raises ui::ActionStopped); nothing outside RunExport.
+    std::function<void()> step;
     qint64 progressTotal() const { return m_total; }
 
 private:
@@ -169,7 +178,9 @@ void RunReport(ReportRun &run);
 int SetFirstFrameWaitMs(int ms);
 
 // Runs the title's export, with the same handling of a failure; a title that is not an
-// export title does nothing.
-void RunExport(ReportRun &run);
+// export title does nothing. With its window, the export is the window's long action
+// (ui::LongAction): a second start does nothing, the program answers between its rows
+// (the other windows' input held), and closing the window stops it, leaving no file.
+void RunExport(ReportRun &run, ui::Form *window = nullptr);
 
 } // namespace reports

@@ -259,9 +259,11 @@ void exportPaymentList(ReportRun &run)
         table[7] << money(rs.value(QStringLiteral("DiscountAmount")), RowMoney);
         table[8] << rs.value(QStringLiteral("AuthorisedBy"));
         ++rows;
+        if (run.step)
+            run.step();
     }
     run.rsPrograms.close();
-    Global::ExportTableToExcel(table, QStringLiteral("Payment History"), rows, 9);
+    Global::ExportTableToExcel(table, QStringLiteral("Payment History"), rows, 9, run.step);
     ui::Hourglass::reset();
 }
 

@@ -9,17 +9,22 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
 #include "reports/run/reportcatalogue.h"
+#include "support/restore.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -280,4 +285,81 @@ TEST_F(PaymentExportTest, WorkbookPastTheOldRowLimit)
     EXPECT_EQ(book.cellText(0, copies + 5, 1), QString());
     QFile::remove(opened.given.first());
     w->unload();
+}
+
+// A long export lets the event queue turn between its rows and while its file is written,
+// under the options window's long action: a second start does nothing, and closing the
+// window part way stops it with no message, no file in the temporary folder and nothing
+// opened; the window goes once the export is over.
+TEST_F(PaymentExportTest, LongExportAnswersAndStopsWhenTheWindowCloses)
+{
+    const qint32 copies = 300;
+    runSqlite(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                             "i < %1) INSERT INTO Payments ([Time], [Date], Amount, GSTCollected, "
+                             "DiscountAmount, [Method], ReceivedFrom, AuthorisedBy, [Type], "
+                             "ReceiptNo, TaxCode) SELECT [Time], [Date], Amount, GSTCollected, "
+                             "DiscountAmount, [Method], ReceivedFrom, AuthorisedBy, [Type], "
+                             "ReceiptNo, TaxCode FROM Payments, n WHERE PaymentID = %2;")
+                  .arg(copies)
+                  .arg(ledger[4].id)
+                  .toUtf8());
+    const qint32 rows = copies + 1;
+    ovix::test::Restore restore;
+    restore.undo([] { ui::LongAction::setStepMs(50); });
+    ui::LongAction::setStepMs(0);
+    const QString temp = QDir(dir.path()).filePath(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray before = qgetenv("TMPDIR");
+    restore.undo([before] {
+        if (before.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", before);
+    });
+    qputenv("TMPDIR", temp.toUtf8());
+
+    // The turn at which the window is closed (0: never): among the rows read, among the
+    // rows written to the workbook.
+    for (const int closeAt : {0, 5, rows + rows / 2}) {
+        SCOPED_TRACE(closeAt);
+        OpenedFiles opened;
+        QPointer<frmReportOpt> w =
+            exportWindow(QStringLiteral("12/03/2026"), QStringLiteral("12/03/2026"));
+        int turns = 0;
+        int secondStarts = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++turns;
+            if (turns == 2 && w) {
+                EXPECT_FALSE(w->cmdExport->isEnabled());
+                w->cmdExport_Click(); // refused: the export runs
+                ++secondStarts;
+            }
+            if (turns == closeAt && w)
+                w->close();
+        });
+        tick.start(0);
+        w->cmdExport->click();
+        tick.stop();
+        EXPECT_TRUE(script->shown().isEmpty());
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        EXPECT_EQ(secondStarts, 1);
+        // A turn for every row read and every row written at least.
+        if (closeAt == 0) {
+            EXPECT_GE(turns, 2 * rows);
+            ASSERT_EQ(opened.given.size(), 1);
+            const office::WorkbookFile book(opened.given.first());
+            EXPECT_EQ(book.cellText(0, rows + 3, 1),
+                      value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toString());
+            QFile::remove(opened.given.first());
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->cmdExport->isEnabled());
+            w->unload();
+        } else {
+            EXPECT_GE(turns, closeAt);
+            EXPECT_TRUE(opened.given.isEmpty());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }));
+        }
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    }
 }
