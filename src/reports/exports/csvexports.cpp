@@ -31,7 +31,7 @@ const QString RenewalHeader =
 // Writes the header and a line per row of the statement, the values at the given
 // column positions; the file replaces the old one only once complete.
 qint32 writeFile(const QString &path, const QString &header, const QString &sql,
-                 const QList<int> &columns)
+                 const QList<int> &columns, const std::function<void()> &step)
 {
     QSaveFile file(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly)) {
@@ -52,6 +52,8 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
         file.write(office::CsvLine(values).toUtf8() + eol);
         ++written;
         rows->moveNext();
+        if (step)
+            step();
     }
     rows->close();
     if (QString why; !os::commitWhole(file, &why))
@@ -88,30 +90,31 @@ QString RenewalSql(const QDate &today, const QDate &end)
            QStringLiteral(")");
 }
 
-qint32 WriteStudents(const QString &path)
+qint32 WriteStudents(const QString &path, const std::function<void()> &step)
 {
     QList<int> columns;
     for (int i = 0; i <= 14; ++i)
         columns << i;
     columns << 21;
     return writeFile(path, StudentHeader, QStringLiteral("SELECT Students.* FROM Students;"),
-                     columns);
+                     columns, step);
 }
 
-qint32 WriteCompanies(const QString &path)
+qint32 WriteCompanies(const QString &path, const std::function<void()> &step)
 {
     QList<int> columns;
     for (int i = 0; i <= 9; ++i)
         columns << i;
     return writeFile(path, CompanyHeader, QStringLiteral("SELECT Companies.* FROM Companies;"),
-                     columns);
+                     columns, step);
 }
 
-qint32 WriteRenewals(const QString &path, const QDate &today, const QDate &end)
+qint32 WriteRenewals(const QString &path, const QDate &today, const QDate &end,
+                     const std::function<void()> &step)
 {
     // Every column but RenewalNoticeSent (2).
     return writeFile(path, RenewalHeader, RenewalSql(today, end),
-                     QList<int>{0, 1, 3, 4, 5, 6, 7, 8, 9});
+                     QList<int>{0, 1, 3, 4, 5, 6, 7, 8, 9}, step);
 }
 
 } // namespace csvexports

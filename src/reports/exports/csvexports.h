@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 // The comma-separated exports of people, companies and the assessments whose
 // renewal falls due: a header line, one line per row, UTF-8, lines ended by CR LF,
 // values quoted only where they hold a comma, a quote or a line break.
@@ -22,9 +24,11 @@ QString RenewalSql(const QDate &today, const QDate &end);
 // Each writes the whole file to path (created, or emptied when it exists) and
 // gives the number of rows written. A path that cannot be written raises
 // vb::Error (75, 76), a failing statement its error; the file is then left as
-// it was before.
-qint32 WriteStudents(const QString &path);
-qint32 WriteCompanies(const QString &path);
-qint32 WriteRenewals(const QString &path, const QDate &today, const QDate &end);
+// it was before. step, when given, is called after each row: it lets the program answer
+// and may stop the write by raising (ui::LongAction::step), the file again left as it was.
+qint32 WriteStudents(const QString &path, const std::function<void()> &step = {});
+qint32 WriteCompanies(const QString &path, const std::function<void()> &step = {});
+qint32 WriteRenewals(const QString &path, const QDate &today, const QDate &end,
+                     const std::function<void()> &step = {});
 
 } // namespace csvexports

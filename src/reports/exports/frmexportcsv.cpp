@@ -136,7 +136,10 @@ void frmExportCsv::Command1_Click()
             return;
     }
     try {
-        writeFile(path);
+        writeFile(path, [&action] { action.step(); });
+    } catch (const ui::ActionStopped &) {
+        // Closed while the file was written: the file is as it was, nothing told.
+        return;
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(error.description + QStringLiteral(" (Err#") +
@@ -161,9 +164,9 @@ frmExportStudents::frmExportStudents()
                    QStringLiteral("Use this window to export student data from Ovixian."), true)
 {}
 
-void frmExportStudents::writeFile(const QString &path)
+void frmExportStudents::writeFile(const QString &path, const std::function<void()> &step)
 {
-    csvexports::WriteStudents(path);
+    csvexports::WriteStudents(path, step);
 }
 
 frmExportCompanies::frmExportCompanies()
@@ -171,9 +174,9 @@ frmExportCompanies::frmExportCompanies()
                    QStringLiteral("Use this window to export company details from Ovixian."), false)
 {}
 
-void frmExportCompanies::writeFile(const QString &path)
+void frmExportCompanies::writeFile(const QString &path, const std::function<void()> &step)
 {
-    csvexports::WriteCompanies(path);
+    csvexports::WriteCompanies(path, step);
 }
 
 frmExportRenewals::frmExportRenewals()
@@ -209,12 +212,12 @@ void frmExportRenewals::onLoad()
     txtSaveLocation->setText(QDir(folder).filePath(QStringLiteral("Renewal_Data.csv")));
 }
 
-void frmExportRenewals::writeFile(const QString &path)
+void frmExportRenewals::writeFile(const QString &path, const std::function<void()> &step)
 {
     using csvexports::RenewalRange;
     const RenewalRange range = opt14->isChecked()      ? RenewalRange::TwoWeeks
                                : optMonth->isChecked() ? RenewalRange::ThisMonth
                                                        : RenewalRange::ThisWeek;
     const QDate today = QDate::currentDate();
-    csvexports::WriteRenewals(path, today, csvexports::RenewalRangeEnd(range, today));
+    csvexports::WriteRenewals(path, today, csvexports::RenewalRangeEnd(range, today), step);
 }

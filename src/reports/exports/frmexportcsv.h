@@ -2,6 +2,8 @@
 
 #include "platform/ui/form.h"
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,8 +29,9 @@ protected:
     frmExportCsv(const QString &name, const QString &caption, const QString &instruction,
                  bool locationLabel);
     void onLoad() override;
-    // Writes the file; what it throws is told to the user.
-    virtual void writeFile(const QString &path) = 0;
+    // Writes the file, calling step after each row; what it throws is told to the user
+    // (but ui::ActionStopped: the window was closed meanwhile).
+    virtual void writeFile(const QString &path, const std::function<void()> &step) = 0;
 
 private:
     QString m_dialogName;       // the save dialog's file name: the last one chosen there
@@ -42,7 +45,7 @@ public:
     frmExportStudents();
 
 protected:
-    void writeFile(const QString &path) override;
+    void writeFile(const QString &path, const std::function<void()> &step) override;
 };
 
 class frmExportCompanies : public frmExportCsv
@@ -52,7 +55,7 @@ public:
     frmExportCompanies();
 
 protected:
-    void writeFile(const QString &path) override;
+    void writeFile(const QString &path, const std::function<void()> &step) override;
 };
 
 class frmExportRenewals : public frmExportCsv
@@ -67,5 +70,5 @@ public:
 
 protected:
     void onLoad() override;
-    void writeFile(const QString &path) override;
+    void writeFile(const QString &path, const std::function<void()> &step) override;
 };

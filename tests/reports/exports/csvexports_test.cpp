@@ -4,21 +4,25 @@
 #include "platform/os/folders.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/exports/csvexports.h"
 #include "reports/exports/frmexportcsv.h"
 #include "reports/exports/register.h"
 #include "support/filesizelimit.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 namespace {
@@ -423,6 +427,50 @@ TEST_F(CsvExportsTest, AnExportRunsOnceAndItsWindowClosedMidWayWritesNothing)
                                                                : "Date,"));
         flush();
         EXPECT_EQ(ui::Forms::find(QLatin1String(c.window)), nullptr);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// A long write lets the event queue turn after each row; closing the window part way
+// stops it with nothing told and the file there before left as it was.
+TEST_F(CsvExportsTest, ALongExportAnswersAndStopsWhenItsWindowCloses)
+{
+    for (int i = 0; i < 40; ++i)
+        addStudent(QStringLiteral("Kid%1").arg(i), QStringLiteral("Long"));
+    const qint32 rows = 42;
+    ovix::test::Restore restore;
+    restore.undo([] { ui::LongAction::setStepMs(50); });
+    ui::LongAction::setStepMs(0);
+    const QString path = dir.write(QStringLiteral("out.csv"), "old");
+    for (const int closeAt : {0, 5}) {
+        SCOPED_TRACE(closeAt);
+        dir.write(QStringLiteral("out.csv"), "old");
+        QPointer<frmExportCsv> w = open<frmExportCsv>("frmExportStudents");
+        w->showForm();
+        w->txtSaveLocation->setText(path);
+        script->answer(ui::vbYes);
+        if (closeAt == 0)
+            script->answer(ui::vbOK);
+        int turns = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (++turns == closeAt && w)
+                w->close();
+        });
+        tick.start(0);
+        w->Command1->click();
+        tick.stop();
+        EXPECT_EQ(script->pending(), 0);
+        if (closeAt == 0) {
+            EXPECT_GE(turns, rows);
+            EXPECT_TRUE(readFile(path).contains("Kid39,Long"));
+        } else {
+            EXPECT_EQ(script->shown().size(), 1); // the question, nothing after
+            EXPECT_EQ(readFile(path), QByteArray("old"));
+        }
+        flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w; }));
         script.reset();
         script = std::make_unique<ui::DialogScript>();
     }
