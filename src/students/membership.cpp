@@ -192,6 +192,14 @@ QString MembershipRowFailureText(const MembershipListRow &row)
            QLatin1Char('.');
 }
 
+bool MembershipExists(qint32 membershipId)
+{
+    return !irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT MembershipID FROM Membership WHERE MembershipID = ") +
+                Global::SqlNumber(membershipId) + QLatin1Char(';'))
+                ->eof();
+}
+
 int DeleteMembership(qint32 membershipId)
 {
     return imodData::ExecSQL(QStringLiteral("DELETE FROM Membership WHERE MembershipID = ") +

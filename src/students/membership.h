@@ -78,6 +78,8 @@ QList<MembershipListRow> LoadMembershipList(qint32 studentId);
 // What the list tells of a row that could not be shown in full.
 QString MembershipRowFailureText(const MembershipListRow &row);
 
+// Whether the file holds the membership now.
+bool MembershipExists(qint32 membershipId);
 // Deletes the membership; 0 or the engine's error number, no message.
 int DeleteMembership(qint32 membershipId);
 

@@ -224,6 +224,10 @@ private:
     // False, after the "Sorry, not just now" box, while the person is not saved.
     bool refuseUnsaved(const QString &text);
     qint32 selectedMembership() const;
+    // The chosen membership as the file holds it now: the list read again (another
+    // workstation may have changed it) and the same membership chosen in it. 0, told,
+    // when it has gone, or when none was listed and the list read again has some.
+    qint32 chosenMembershipNow();
     void ChangeVisitsUsed(qint32 membershipId, qint32 change);
 
     qint32 m_studentId = 0;

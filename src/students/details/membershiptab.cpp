@@ -105,6 +105,29 @@ qint32 frmStudentDetails::selectedMembership() const
     return grdMem->textMatrix(row, 0).toInt();
 }
 
+qint32 frmStudentDetails::chosenMembershipNow()
+{
+    const qint32 chosen = selectedMembership();
+    if (chosen != 0) {
+        if (imodStudents::MembershipExists(chosen))
+            return chosen;
+        Load_Memberships();
+        ui::Dialogs::msgBox(QStringLiteral("This membership no longer exists: it may have been "
+                                           "deleted on another computer. The list now shows the "
+                                           "memberships on file."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return 0;
+    }
+    if (grdMem->rows() <= 1) {
+        Load_Memberships();
+        if (grdMem->rows() > 1)
+            ui::Dialogs::msgBox(QStringLiteral("Memberships were added on another computer. The "
+                                               "list now shows them: please choose one."),
+                                ui::vbInformation, QStringLiteral("Memberships"));
+    }
+    return 0;
+}
+
 namespace {
 
 const QString unsavedMembership =
@@ -129,7 +152,7 @@ void frmStudentDetails::cmdEditMembership_Click()
 {
     if (refuseUnsaved(unsavedMembership))
         return;
-    const qint32 membershipId = selectedMembership();
+    const qint32 membershipId = chosenMembershipNow();
     if (membershipId == 0)
         return;
     ui::Form *join = ui::LoadWindowByName(QStringLiteral("frmMemberJoin"));
@@ -145,7 +168,7 @@ void frmStudentDetails::cmdDeleteMembership_Click()
 {
     if (refuseUnsaved(unsavedMembership))
         return;
-    const qint32 membershipId = selectedMembership();
+    const qint32 membershipId = chosenMembershipNow();
     if (membershipId == 0)
         return;
     if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to delete this membership?"),

@@ -477,4 +477,51 @@ TEST_F(MemberJoinTest, AnUnsavedStudentIsRefused)
     record->cmdSave->setEnabled(false);
 }
 
+// Edit and Delete on a list another workstation changed since it was read: the list is read
+// again; a membership gone is told (never edited as a new one, never asked about), and a list
+// that showed none and now has some asks for a choice. Nothing is opened or deleted then.
+TEST_F(MemberJoinTest, EditAndDeleteOnAStaleListReadItAgainAndTell)
+{
+    const QString gone = QStringLiteral(
+        "This membership no longer exists: it may have been deleted on another computer. The list "
+        "now shows the memberships on file.");
+    const QString added = QStringLiteral(
+        "Memberships were added on another computer. The list now shows them: please choose one.");
+    jet::Connection other(jet::connectionStringFor(dataFile));
+    other.open();
+    struct Case
+    {
+        const char *button;
+        bool deletedElsewhere; // else added elsewhere to a list that showed none
+    };
+    for (const Case c : {Case{"cmdEditMembership", true}, Case{"cmdDeleteMembership", true},
+                         Case{"cmdEditMembership", false}, Case{"cmdDeleteMembership", false}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.deletedElsewhere ? " deleted" : " added"));
+        exec(QStringLiteral("DELETE FROM Membership"));
+        if (c.deletedElsewhere)
+            addMembership(1, 30, 4);
+        frmStudentDetails *record = open(student);
+        ASSERT_EQ(record->grdMem->rows(), c.deletedElsewhere ? 2 : 1);
+        record->grdMem->setGridRow(c.deletedElsewhere ? 1 : 0);
+        if (c.deletedElsewhere)
+            other.execute(QStringLiteral("DELETE FROM Membership;"));
+        else
+            other.execute(
+                QStringLiteral("INSERT INTO Membership (StudentID, MemType, Duration, "
+                               "StartDate, VisitsUsed) VALUES (%1, 0, 10, #2026-03-01#, 0);")
+                    .arg(student));
+        script->answer(ui::vbOK);
+        record->findChild<QPushButton *>(QLatin1String(c.button))->click();
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].text, c.deletedElsewhere ? gone : added);
+        EXPECT_EQ(script->pending(), 0);
+        EXPECT_EQ(joinWindow(), nullptr);
+        EXPECT_EQ(record->grdMem->rows(), c.deletedElsewhere ? 1 : 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Membership")), c.deletedElsewhere ? 0 : 1);
+        record->unload();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
 } // namespace
