@@ -339,6 +339,7 @@ void frmTickExport::cmdOK_Click()
         ui::Hourglass::show();
     };
 
+    request.step = [&action] { action.step(); };
     tickexport::Progress progress;
     QString path;
     ui::Hourglass::show();

@@ -227,8 +227,12 @@ QString Run(const Request &request, Progress &progress)
                                     QStringLiteral("Application-defined or object-defined error"));
                 book.setCellText(current, qint32(at), startColumn,
                                  (noted ? QStringLiteral("+ ") : QString()) + student);
+                if (request.step)
+                    request.step();
             }
             progress.part = 5;
+            if (request.step)
+                request.step();
         }
         progress.part = 0;
         progress.step = 6;

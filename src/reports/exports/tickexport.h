@@ -57,6 +57,9 @@ struct Request
     QString startColumn; // a letter A to Z
     // Told of each "item not found" (3265) after which the run goes on.
     std::function<void(const Progress &)> itemNotFound;
+    // Called after each student listed and each class's sheet: lets the program answer, and
+    // may stop the run by raising (ui::LongAction::step); nothing is written then.
+    std::function<void()> step;
 };
 
 // Runs the export: gives the path of the new workbook, written in the temporary

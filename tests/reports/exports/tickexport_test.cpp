@@ -8,6 +8,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/exports/excelexport.h"
@@ -15,6 +16,7 @@
 #include "reports/exports/register.h"
 #include "reports/exports/tickexport.h"
 #include "support/desktop.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "tickfixture.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -22,8 +24,10 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 // Stands in for the letter chooser: records the request and answers with the
 // template file, calling the wizard back by name as the chooser does.
@@ -475,6 +479,43 @@ TEST_F(TickExportTest, ARunGoesOnceAndEndsWithoutAWorkbookWhenTheWizardCloses)
         }
         script.reset();
         script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// The run lets the event queue turn after each class's sheet and student; the wizard closed
+// at one of those turns ends it with nothing told and no workbook.
+TEST_F(TickExportTest, ARunAnswersAsItGoesAndStopsWhenTheWizardCloses)
+{
+    ovix::test::Restore restore;
+    restore.undo([] { ui::LongAction::setStepMs(50); });
+    ui::LongAction::setStepMs(0);
+    for (const int closeAt : {0, 1}) {
+        SCOPED_TRACE(closeAt);
+        opened->given.clear();
+        QPointer<frmTickExport> w =
+            ready(QStringLiteral("Term 1"),
+                  {{squad, QStringLiteral("Tick A")}, {learn, QStringLiteral("Tick B")}});
+        int turns = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (++turns == closeAt && w)
+                w->close();
+        });
+        tick.start(0);
+        w->cmdOK->click();
+        tick.stop();
+        EXPECT_TRUE(script->shown().isEmpty());
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        if (closeAt == 0) {
+            EXPECT_GE(turns, 2);
+            ASSERT_EQ(opened->given.size(), 1);
+            QFile::remove(opened->given.value(0));
+            w->unload();
+        } else {
+            EXPECT_TRUE(opened->given.isEmpty());
+        }
+        flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w; }));
     }
 }
 
