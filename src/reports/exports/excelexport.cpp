@@ -1,6 +1,7 @@
 #include "excelexport.h"
 
 #include "platform/office/newworkbook.h"
+#include "platform/ui/events.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/opensaved.h"
 #include "platform/vb/error.h"
@@ -51,7 +52,22 @@ void exportWorkbook(const QString &title, Fill fill, const ExportStep &step = {}
     const QString path = office::FreeTemporaryPath(title, QStringLiteral(".xlsx"));
     office::NewWorkbook book(path);
     book.writeTitle(1, 1, title);
-    fill(book);
+    try {
+        fill(book);
+    } catch (...) {
+        // A stopped export: the rows written so far are let go off the window's thread
+        // too (the library writes them out as it closes), and the file removed.
+        if (step) {
+            const std::exception_ptr stopped = std::current_exception();
+            try {
+                saveBook(book, path, [] { ui::doEvents(); });
+            } catch (...) {
+            }
+            QFile::remove(path);
+            std::rethrow_exception(stopped);
+        }
+        throw;
+    }
     saveBook(book, path, step);
     ui::OpenSavedFile(path);
 }
