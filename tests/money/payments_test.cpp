@@ -536,6 +536,8 @@ TEST_F(Payments, TheReceiptNumberIsTypedOrTaken)
 TEST_F(Payments, ATypedReceiptNumberTheLedgerHoldsIsRefusedBeforeAnythingIsWritten)
 {
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 41"));
+    exec(QStringLiteral(
+        "INSERT INTO BankLink (PaymentType, Account) VALUES ('Receipt Book', '1-1100')"));
     const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
     const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
     const auto pay = [&](qint32 student, const QString &box) {
