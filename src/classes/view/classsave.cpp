@@ -183,6 +183,25 @@ qint32 SaveClassRow(qint32 classId, const ClassEntries &e)
         chosen(area, classId == 0 ? QVariant() : rs->value(QStringLiteral("PoolArea"))) &&
         missing(QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), vb::CLng(area)))
         throw ChoiceGone{ChoiceGone::Location};
+    // So is a day pattern or activity named by the entries: one deleted or renamed since it
+    // was chosen would leave the class under a name nothing else holds.
+    const auto namedGone = [&](const QString &name, const QString &column, const QString &table,
+                               const QString &key) {
+        const QVariant stored = classId == 0 ? QVariant() : rs->value(column);
+        if (name.isEmpty() ||
+            (!stored.isNull() && vb::CStr(stored).compare(name, Qt::CaseInsensitive) == 0))
+            return false;
+        return irecObjectCode::OpenRecordset(
+                   QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + table +
+                   QStringLiteral(" WHERE ") + key + QStringLiteral(" = ") + Global::SqlText(name) +
+                   QLatin1Char(';'))
+            ->eof();
+    };
+    if (namedGone(e.day, QStringLiteral("Day"), QStringLiteral("Days"), QStringLiteral("DayName")))
+        throw ChoiceGone{ChoiceGone::DayPattern};
+    if (namedGone(e.activity, QStringLiteral("ActivityName"), QStringLiteral("Activities"),
+                  QStringLiteral("ActivityName")))
+        throw ChoiceGone{ChoiceGone::Activity};
     rs->setValue(1, savedText(e.level));
     rs->setValue(2, e.programId);
     rs->setValue(4, savedText(e.day));

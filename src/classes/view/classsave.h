@@ -82,11 +82,12 @@ struct InstructorGone
 {
     qint32 instructorId = 0;
 };
-// The program or location the user chose for the class was deleted on another workstation
-// meanwhile: refused by SaveClassRow, nothing written.
+// The program, location, day pattern or activity the user chose for the class was deleted
+// (a day pattern or activity also renamed) on another workstation meanwhile: refused by
+// SaveClassRow, nothing written. One the class holds already is not read again.
 struct ChoiceGone
 {
-    enum Kind { Program, Location } kind = Program;
+    enum Kind { Program, Location, DayPattern, Activity } kind = Program;
 };
 // The link step of SaveClassRow failed (with the error it raised); nothing was written.
 struct InstructorLinksFailed

@@ -512,9 +512,25 @@ int frmViewClass::SaveClass()
                 ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
             return 1;
         } catch (const classsave::ChoiceGone &g) {
-            const bool program = g.kind == classsave::ChoiceGone::Program;
-            const QString kind = program ? QStringLiteral("program") : QStringLiteral("location");
-            const QString name = program ? txtProgram->text() : lblPoolArea->text();
+            QString kind, name;
+            switch (g.kind) {
+            case classsave::ChoiceGone::Program:
+                kind = QStringLiteral("program");
+                name = txtProgram->text();
+                break;
+            case classsave::ChoiceGone::Location:
+                kind = QStringLiteral("location");
+                name = lblPoolArea->text();
+                break;
+            case classsave::ChoiceGone::DayPattern:
+                kind = QStringLiteral("day pattern");
+                name = cboField[4]->currentText();
+                break;
+            case classsave::ChoiceGone::Activity:
+                kind = QStringLiteral("activity");
+                name = txtField[17]->text();
+                break;
+            }
             ui::Dialogs::msgBox(
                 QStringLiteral("The ") + kind + QLatin1Char(' ') +
                     (name.isEmpty() ? QString() : QLatin1Char('"') + name + QStringLiteral("\" ")) +

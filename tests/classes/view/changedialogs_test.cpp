@@ -399,12 +399,16 @@ TEST_F(ChangeDialogTest, TheInstructorBoxChangesTheLinksItShowed)
     EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("12")) << "what was typed stays";
 }
 
-// A program or location chosen in the change dialogs and deleted on another workstation
-// before the save is refused by name, nothing written, what was typed kept; chosen again, the
-// class saves.
+// A program, location, day pattern or activity chosen for the class and deleted (or renamed)
+// on another workstation before the save is refused by name, nothing written, what was typed
+// kept.
 TEST_F(ChangeDialogTest, AProgramOrLocationDeletedBeforeTheSaveIsRefused)
 {
     exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Tom''s Pool')"));
+    exec(QStringLiteral("INSERT INTO Activities (ActivityName) VALUES ('Diving')"));
+    // Runs on no weekday, so the save asks nothing of the class's dates.
+    exec(QStringLiteral("INSERT INTO Days (DayName, Sequence) VALUES ('Any Day', 90)"));
+    exec(QStringLiteral("INSERT INTO Days (DayName, Sequence) VALUES ('Some Day', 91)"));
     const qint32 c = addClass(program);
     linkInstructor(c, kim);
     const struct
@@ -421,6 +425,14 @@ TEST_F(ChangeDialogTest, AProgramOrLocationDeletedBeforeTheSaveIsRefused)
         {"location", "Tom's Pool",
          QStringLiteral("DELETE FROM PoolAreas WHERE AreaName = 'Tom''s Pool'"),
          QStringLiteral("SELECT PoolArea FROM Classes WHERE ClassID = %1").arg(c)},
+        {"day pattern", "Any Day", QStringLiteral("DELETE FROM Days WHERE DayName = 'Any Day'"),
+         QStringLiteral("SELECT Day FROM Classes WHERE ClassID = %1").arg(c)},
+        {"day pattern", "Some Day",
+         QStringLiteral("UPDATE Days SET DayName = 'Some Other Day' WHERE DayName = 'Some Day'"),
+         QStringLiteral("SELECT Day FROM Classes WHERE ClassID = %1").arg(c)},
+        {"activity", "Diving",
+         QStringLiteral("DELETE FROM Activities WHERE ActivityName = 'Diving'"),
+         QStringLiteral("SELECT ActivityName FROM Classes WHERE ClassID = %1").arg(c)},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.kind);
@@ -429,6 +441,13 @@ TEST_F(ChangeDialogTest, AProgramOrLocationDeletedBeforeTheSaveIsRefused)
         if (QLatin1String(k.kind) == QLatin1String("program")) {
             v->cmdProgChange_Click();
             auto *d = ui::Forms::shared<frmChangeProg>();
+            choose(d->cboField[1], QString::fromLatin1(k.name));
+            d->cmdOK_Click();
+        } else if (QLatin1String(k.kind) == QLatin1String("day pattern")) {
+            choose(v->cboField[4], QString::fromLatin1(k.name));
+        } else if (QLatin1String(k.kind) == QLatin1String("activity")) {
+            v->cmdActivity_Click();
+            auto *d = ui::Forms::shared<frmChangePArea>();
             choose(d->cboField[1], QString::fromLatin1(k.name));
             d->cmdOK_Click();
         } else {
