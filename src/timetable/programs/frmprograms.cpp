@@ -718,6 +718,17 @@ bool frmPrograms::cmdSave_Click()
             imodClasses::AskAndSettleAfterChange(
                 QStringLiteral("C.ProgramID = ") + QString::number(saved),
                 ledgerRow::By::Sessions);
+    } catch (const programrules::ProgramChoiceGone &g) {
+        const QString kind = g.kind == programrules::ProgramChoiceGone::TaxCode
+                                 ? QStringLiteral("tax code")
+                                 : QStringLiteral("revenue account");
+        ui::Dialogs::msgBox(QStringLiteral("The ") + kind + QStringLiteral(" \"") + g.name +
+                                QStringLiteral("\" was deleted on another workstation, so "
+                                               "nothing was saved. Choose the program's ") +
+                                kind +
+                                QStringLiteral(" again; what you typed is still in the window."),
+                            ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
+        return false;
     } catch (const programrules::ProgramNameTaken &taken) {
         // Given to another program since the check above; the write rolled back.
         ui::Dialogs::msgBox(taken.text, ui::vbExclamation, QStringLiteral("Oops!"));

@@ -133,6 +133,30 @@ qint32 SaveProgram(const ProgramEntries &e, std::optional<qint32> programId)
     // read until it ends.
     if (const QString taken = RefuseNameInUse(e.name, programId); !taken.isEmpty())
         throw ProgramNameTaken{taken};
+    // The tax code and account chosen, read again with the write unless the program holds
+    // them already.
+    const auto gone = [&](const QString &chosen, const QString &column, const QString &table,
+                          const QString &key) {
+        if (chosen.isEmpty())
+            return false;
+        if (programId) {
+            jet::Recordset stored(db, QStringLiteral("SELECT ") + column +
+                                          QStringLiteral(" FROM Programs WHERE ProgramID = ") +
+                                          Global::SqlNumber(*programId) + QLatin1Char(';'));
+            if (!stored.eof() && vb::CStr(vb::Nz(stored.value(0), QString())) == chosen)
+                return false;
+        }
+        jet::Recordset now(db, QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + table +
+                                   QStringLiteral(" WHERE ") + key + QStringLiteral(" = ") +
+                                   Global::SqlText(chosen) + QLatin1Char(';'));
+        return now.eof();
+    };
+    if (gone(e.taxCode, QStringLiteral("TaxCode"), QStringLiteral("TaxCode"),
+             QStringLiteral("TaxCode")))
+        throw ProgramChoiceGone{ProgramChoiceGone::TaxCode, e.taxCode};
+    if (gone(e.revenueAccount, QStringLiteral("RevenueAccount"), QStringLiteral("Accounts"),
+             QStringLiteral("AccountNo")))
+        throw ProgramChoiceGone{ProgramChoiceGone::RevenueAccount, e.revenueAccount};
     qint32 id = 0;
     if (programId) {
         id = *programId;

@@ -63,6 +63,15 @@ struct ProgramNameTaken
     QString text;
 };
 
+// Thrown by SaveProgram, nothing written, when the tax code or revenue account chosen is no
+// longer in the file as read inside its write (deleted on another workstation since the list
+// was filled). One the program is stored with already is not read again.
+struct ProgramChoiceGone
+{
+    enum Kind { TaxCode, RevenueAccount } kind = TaxCode;
+    QString name;
+};
+
 // Adds the program (no id) or changes the row of the id, and gives its
 // ProgramID. Raises the engine's or the runtime's error when the row cannot be
 // written: an amount that is no amount (13), a number of sessions beyond the

@@ -429,6 +429,70 @@ TEST_F(ProgramsTest, ANameAnotherProgramCarriesIsRefused)
     }
 }
 
+// A tax code or revenue account chosen and deleted on another workstation before the save is
+// refused by name, nothing written, what was typed kept; the ones the program holds are not
+// read again.
+TEST_F(ProgramsTest, ATaxCodeOrAccountDeletedBeforeTheSaveIsRefused)
+{
+    addIncomeAccount();
+    addIncomeAccount(QStringLiteral("4-2000"));
+    exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
+                        "('KID', 'Children', 5)"));
+    const qint32 p = addProgram(QStringLiteral("Autumn 2026"));
+    const struct
+    {
+        const char *kind;
+        int box;
+        const char *chosen;
+        const char *gone; // the other workstation's statement
+        const char *column;
+    } cases[] = {
+        {"tax code", 10, "KID", "DELETE FROM TaxCode WHERE TaxCode = 'KID'", "TaxCode"},
+        {"revenue account", 11, "4-2000", "DELETE FROM Accounts WHERE AccountNo = '4-2000'",
+         "RevenueAccount"},
+    };
+    frmPrograms *w = open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QVariant before = column(p, c.column);
+        w->showProgram(p);
+        w->cmdEdit_Click();
+        w->txtField[1]->setText(QStringLiteral("Autumn Term"));
+        QComboBox *box = w->cboField[c.box];
+        box->setCurrentIndex(box->findText(QString::fromLatin1(c.chosen)));
+        ASSERT_EQ(box->currentText(), QString::fromLatin1(c.chosen));
+        execElsewhere(QString::fromLatin1(c.gone));
+        const int boxes = script->shown().size();
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(w->cmdSave_Click());
+        ASSERT_EQ(script->shown().size(), boxes + 1);
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("The %1 \"%2\" was deleted on another workstation, so nothing "
+                                 "was saved. Choose the program's %1 again; what you typed is "
+                                 "still in the window.")
+                      .arg(QString::fromLatin1(c.kind), QString::fromLatin1(c.chosen)));
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Changed on Another Workstation"));
+        EXPECT_EQ(column(p, c.column), before);
+        EXPECT_EQ(column(p, "Program").toString(), QStringLiteral("Autumn 2026"));
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        EXPECT_TRUE(w->cmdSave->isEnabled()) << "still editing";
+        EXPECT_EQ(w->txtField[1]->text(), QStringLiteral("Autumn Term"));
+    }
+    script->answer(ui::vbNo); // closing while editing: the changes are not saved
+    EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));
+    // A program holding a code no longer in the file still saves its other changes.
+    exec(QStringLiteral("UPDATE Programs SET TaxCode = 'OLD' WHERE ProgramID = %1").arg(p));
+    programrules::ProgramEntries entries;
+    entries.name = QStringLiteral("Autumn Term");
+    entries.fullCost = QStringLiteral("100");
+    entries.costPerSession = QStringLiteral("10");
+    entries.sessions = QStringLiteral("10");
+    entries.taxCode = QStringLiteral("OLD");
+    entries.revenueAccount = QStringLiteral("4-1000");
+    EXPECT_EQ(programrules::SaveProgram(entries, p), p);
+    EXPECT_EQ(column(p, "Program").toString(), QStringLiteral("Autumn Term"));
+}
+
 TEST_F(ProgramsTest, NewWithoutIncomeAccountClosesTheWindow)
 {
     addProgram(QStringLiteral("Autumn"));
