@@ -113,6 +113,13 @@ qint32 SavePaymentMethod(qint32 id, const QString &name, const QString &account,
         rs->addNew();
     else
         requireRow(*rs);
+    if (!account.isEmpty() &&
+        (id == 0 || vb::CStr(vb::Nz(rs->value(QStringLiteral("Account")))) != account) &&
+        !AccountExists(account)) {
+        if (rs->editMode() != jet::EditMode::None)
+            rs->cancelUpdate();
+        throw AccountGone{account};
+    }
     rs->setValue(1, name);
     rs->setValue(QStringLiteral("Account"), account);
     rs->setValue(QStringLiteral("Exclude"), exclude);

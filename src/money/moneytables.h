@@ -47,12 +47,17 @@ inline const QString PaymentMethodListSql = QStringLiteral(
 // Every account number, in the order of the table.
 inline const QString AccountNumbersSql = QStringLiteral("SELECT AccountNo FROM Accounts;");
 
-
 // Adds the method (id 0) or updates the row of the number; gives the row's
 // number (a new method's as the database gave it). Updating a number that has
 // no row raises jet::err::NoCurrentRecord; a second method of a name fails with
 // jet::err::Unspecified, a refusal of a repeated key (`jet::Error::isDuplicateKey`).
+// An account chosen that the row does not hold already is read again with the write: one
+// deleted on another workstation since it was chosen raises AccountGone, nothing written.
 qint32 SavePaymentMethod(qint32 id, const QString &name, const QString &account, int exclude);
+struct AccountGone
+{
+    QString account;
+};
 
 // The ledger rows, banked or not, that carry the method's name: a count.
 int CountPaymentsWithMethod(const QString &name);

@@ -113,9 +113,19 @@ LookupEditor::Message frmPaymentMethods::saveRefusal()
 LookupEditor::Message frmPaymentMethods::writeRow()
 {
     const qint32 id = isAdding() ? 0 : idOf(txtField[0]);
-    const qint32 saved = moneytables::SavePaymentMethod(
-        id, txtField[1]->text(), cboAccount->currentIndex() < 0 ? QString() : cboAccount->currentText(),
-        chkAdmin->isChecked() ? 1 : 0);
+    qint32 saved = 0;
+    try {
+        saved = moneytables::SavePaymentMethod(
+            id, txtField[1]->text(),
+            cboAccount->currentIndex() < 0 ? QString() : cboAccount->currentText(),
+            chkAdmin->isChecked() ? 1 : 0);
+    } catch (const moneytables::AccountGone &g) {
+        return {QStringLiteral("The account \"") + g.account +
+                    QStringLiteral("\" was deleted on another workstation, so nothing was saved. "
+                                   "Choose the payment method's account again; what you typed is "
+                                   "still in the window."),
+                QStringLiteral("Changed on Another Workstation"), ui::vbExclamation};
+    }
     txtField[0]->setText(QString::number(saved));
     return {};
 }

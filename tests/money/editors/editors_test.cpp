@@ -2,6 +2,7 @@
 
 #include "access/authorisation.h"
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
 #include "money/editors/frmdiscounts.h"
@@ -396,6 +397,46 @@ TEST_F(MoneyEditorsTest, APaymentMethodDeletedElsewhereLeavesTheListAtItsRefusal
     EXPECT_EQ(w->txtField[1]->text(), "Cheques");
     EXPECT_TRUE(w->isEditing());
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM BankLink")), 1);
+}
+
+// An account chosen for a method, new or edited, and deleted on another workstation before the
+// save is refused by name: nothing written, what was typed kept, still editing.
+TEST_F(MoneyEditorsTest, APaymentMethodsAccountDeletedElsewhereIsRefused)
+{
+    addIncomeAccount(QStringLiteral("1-1100"));
+    exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account, Exclude) VALUES ('Cash', "
+                        "'1-1100', 0)"));
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "new" : "edited");
+        addIncomeAccount(QStringLiteral("4-2000"));
+        auto *w = open<frmPaymentMethods>();
+        if (adding) {
+            w->cmdNew_Click();
+        } else {
+            select(w->lstUsers, QStringLiteral("Cash (ID#1)"));
+            w->cmdEdit_Click();
+        }
+        w->txtField[1]->setText(QStringLiteral("Card"));
+        w->cboAccount->setCurrentText(QStringLiteral("4-2000"));
+        execElsewhere(QStringLiteral("DELETE FROM Accounts WHERE AccountNo = '4-2000'"));
+        const int boxes = script->shown().size();
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(w->cmdSave_Click());
+        ASSERT_EQ(script->shown().size(), boxes + 1);
+        EXPECT_EQ(lastBox().text,
+                  "The account \"4-2000\" was deleted on another workstation, so nothing was "
+                  "saved. Choose the payment method's account again; what you typed is still in "
+                  "the window.");
+        EXPECT_EQ(lastBox().title, "Changed on Another Workstation");
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM BankLink")), 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT PaymentType + Account FROM BankLink")).toString(),
+                  "Cash1-1100");
+        EXPECT_TRUE(w->isEditing());
+        EXPECT_EQ(w->txtField[1]->text(), "Card");
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        script->answer(ui::vbNo);
+        ASSERT_TRUE(w->unload());
+    }
 }
 
 // --- Discounts.
