@@ -285,7 +285,7 @@ bool frmAccounts::cmdSave_Click()
         }
         // An account shown is read again inside the write: deleted or changed on another
         // workstation meanwhile, it is told. A failure is told once the write has ended.
-        QString failure;
+        QString failure, goneTaxCode;
         core::ShownRecord none;
         const core::ShownWrite written =
             core::writeShown(m_adding ? none : m_shown, core::ShownAction::Save, [&] {
@@ -296,6 +296,19 @@ bool frmAccounts::cmdSave_Click()
                     rs->addNew();
                 } else {
                     rs = irecObjectCode::OpenRecordset(moneytables::AccountRowSql(code));
+                }
+                // The tax code chosen, read again with the write unless the account holds it
+                // already: one deleted on another workstation meanwhile is refused.
+                const QString taxCode = cboTaxCode->currentText();
+                if (!taxCode.isEmpty() &&
+                    (m_adding || rs->eof() ||
+                     vb::CStr(vb::Nz(rs->value(QStringLiteral("TaxCode")))) != taxCode) &&
+                    irecObjectCode::OpenRecordset(moneytables::TaxCodeRowSql(taxCode))->eof()) {
+                    if (rs->editMode() != jet::EditMode::None)
+                        rs->cancelUpdate();
+                    goneTaxCode = taxCode;
+                    rs->close();
+                    return false;
                 }
                 irecObjectCode::EnableBoundControls(this, false, QString());
                 const auto cancelPending = [&rs] {
@@ -324,6 +337,14 @@ bool frmAccounts::cmdSave_Click()
                 rs->close();
                 return true;
             });
+        if (!goneTaxCode.isEmpty()) {
+            accountsWarn(QStringLiteral("The tax code \"") + goneTaxCode +
+                             QStringLiteral("\" was deleted on another workstation, so nothing "
+                                            "was saved. Choose the account's tax code again; "
+                                            "what you typed is still in the window."),
+                         ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
+            return false;
+        }
         if (!failure.isEmpty()) {
             accountsWarn(failure);
             SetEditMode(true, m_adding);

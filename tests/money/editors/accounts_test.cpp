@@ -1,6 +1,7 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
 #include "money/editors/frmaccounts.h"
@@ -302,6 +303,49 @@ TEST_F(AccountsWindow, DeleteChecksInTheirOrder)
     w->cmdDelete_Click();
     EXPECT_EQ(lastBox().title, "Confirm Delete");
     EXPECT_EQ(accounts(QStringLiteral("gst")), 0);
+}
+
+// A tax code chosen for an account, new or edited, and deleted on another workstation before the
+// save is refused by name: nothing written, what was typed kept, still editing.
+TEST_F(AccountsWindow, ATaxCodeDeletedElsewhereIsRefused)
+{
+    addAccount(QStringLiteral("1-1100"), QStringLiteral("Cheque Account"));
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "new" : "edited");
+        exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
+                            "('KID', 'Children', 5)"));
+        auto *w = open();
+        if (adding) {
+            w->cmdNew_Click();
+            w->txtField[0]->setText(QStringLiteral("4-2000"));
+        } else {
+            select(w->lstUsers, QStringLiteral("1-1100 - Cheque Account"));
+            w->cmdEdit_Click();
+        }
+        w->txtField[1]->setText(QStringLiteral("Lessons"));
+        w->cboTaxCode->setCurrentText(QStringLiteral("KID"));
+        ASSERT_EQ(w->cboTaxCode->currentText(), "KID");
+        execElsewhere(QStringLiteral("DELETE FROM TaxCode WHERE TaxCode = 'KID'"));
+        const int boxes = script->shown().size();
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(w->cmdSave_Click());
+        ASSERT_EQ(script->shown().size(), boxes + 1);
+        EXPECT_EQ(lastBox().text,
+                  "The tax code \"KID\" was deleted on another workstation, so nothing was "
+                  "saved. Choose the account's tax code again; what you typed is still in the "
+                  "window.");
+        EXPECT_EQ(lastBox().title, "Changed on Another Workstation");
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Accounts")), 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT [Name] + TaxCode FROM Accounts")).toString(),
+                  "Cheque AccountGST");
+        EXPECT_TRUE(w->cmdSave->isEnabled());
+        EXPECT_FALSE(w->txtField[1]->isReadOnly());
+        EXPECT_EQ(w->txtField[1]->text(), "Lessons");
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        script->answer(ui::vbNo);
+        ASSERT_TRUE(w->unload());
+        flush();
+    }
 }
 
 TEST_F(AccountsWindow, ClosingWhileEditingAsks)
