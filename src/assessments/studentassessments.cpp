@@ -65,6 +65,9 @@ SingleSaveResult SaveSingleAssessment(const SingleAssessment &assessment,
         return SingleSaveResult::StudentGone;
     if (!there("SELECT LevelID FROM Levels WHERE LevelID = %1;", assessment.levelId))
         return SingleSaveResult::LevelGone;
+    if (!there("SELECT InstructorID FROM Instructors WHERE InstructorID = %1;",
+               assessment.instructorId))
+        return SingleSaveResult::EmployeeGone;
     Rs rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID=0;"));
     rs->addNew();

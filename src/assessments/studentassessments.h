@@ -25,15 +25,16 @@ struct SingleAssessment
     QString notes;   // "" stores Null
     QString expires; // as typed; "" stores no renewal date
 };
-enum class SingleSaveResult { Saved, BadDate, BadExpiry, StudentGone, LevelGone };
+enum class SingleSaveResult { Saved, BadDate, BadExpiry, StudentGone, LevelGone, EmployeeGone };
 // Reads a typed date: in the program's date pattern, else in any form the runtime
 // reads. Nothing for text that is no date.
 std::optional<QDate> TypedDate(const QString &text);
 // Checks the two dates, then writes the assessment finalised (state 2) with one
 // criteria row per entry in list order and its PassLevel (1 when every entry is
-// attained, also when there are none), all in one transaction. The student and the level
-// are read again inside it: one no longer in the file (deleted on another workstation since
-// they were chosen) gives StudentGone or LevelGone, nothing written. Gives the new
+// attained, also when there are none), all in one transaction. The student, the level and
+// the assessing employee are read again inside it: one no longer in the file (deleted on
+// another workstation since they were chosen) gives StudentGone, LevelGone or EmployeeGone,
+// nothing written. Gives the new
 // AssessmentID through assessmentId when saved. A failure of the engine raises
 // with nothing written.
 SingleSaveResult SaveSingleAssessment(const SingleAssessment &assessment,

@@ -233,6 +233,13 @@ bool frmNewAssessment::save()
             lst->clear();
             return false;
         }
+        case SingleSaveResult::EmployeeGone: {
+            // The employees listed again; what was typed stays for another employee.
+            core::TellListEntryGone(QStringLiteral("employee"), cboField[3]->currentText());
+            LoadEmployeeList();
+            m_instructorId = 0;
+            return false;
+        }
         case SingleSaveResult::Saved: break;
         }
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "assessments/assessmentfixture.h"
 #include "assessments/studentassessments.h"
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/imodlanguage.h"
@@ -485,6 +486,51 @@ TEST_F(StudentAssessmentWindows, ANewAssessmentOfAStudentOrLevelGoneElsewhereWri
         flush();
         exec(QStringLiteral("DELETE FROM Levels WHERE LevelID = %1").arg(seal));
     }
+}
+
+// The assessing employee deleted on another workstation before the write: nothing is
+// written, as for a student or level gone.
+TEST_F(StudentAssessmentWindows, ANewAssessmentByAnEmployeeGoneElsewhereWritesNothing)
+{
+    using namespace imodAssessments;
+    SingleAssessment a;
+    a.studentId = ann;
+    a.instructorId = cat;
+    a.levelId = level;
+    execElsewhere(QStringLiteral("DELETE FROM Instructors WHERE InstructorID = %1").arg(cat));
+    EXPECT_EQ(SaveSingleAssessment(a, {{QStringLiteral("Kick"), true}}),
+              SingleSaveResult::EmployeeGone);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 0);
+    EXPECT_FALSE(Global::DbTransaction::isOpen());
+    a.instructorId = bob;
+    EXPECT_EQ(SaveSingleAssessment(a, {}), SingleSaveResult::Saved);
+
+    // The window tells it by name and lists the employees again, keeping what was typed (the
+    // password box is read-only as for a signed-in employee, so no password is asked).
+    const qint32 dee = addInstructor(QStringLiteral("Dee"), QStringLiteral("Fox"));
+    auto *w = ui::Forms::shared<frmNewAssessment>();
+    w->showForm();
+    w->setStudentID(ann);
+    w->cboField[3]->setCurrentIndex(w->cboField[3]->findText(QStringLiteral("Dee Fox")));
+    w->cboField_Click(3);
+    w->cboField[4]->setCurrentIndex(w->cboField[4]->findText(QStringLiteral("Starfish")));
+    w->cboField_Click(4);
+    w->txtMemo[5]->setPlainText(QStringLiteral("Strong kick"));
+    w->txtPassword->setReadOnly(true);
+    execElsewhere(QStringLiteral("DELETE FROM Instructors WHERE InstructorID = %1").arg(dee));
+    const qsizetype boxes = script->shown().size();
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), boxes + 1);
+    EXPECT_EQ(lastBox().text, QStringLiteral("This employee (\"Dee Fox\") was deleted on another "
+                                             "workstation. The list is filled again."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 1);
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->txtMemo[5]->toPlainText(), QStringLiteral("Strong kick"));
+    EXPECT_LT(w->cboField[3]->findText(QStringLiteral("Dee Fox")), 0);
+    w->unload(ui::CloseReason::Code);
+    flush();
 }
 
 // --- The past assessment.
