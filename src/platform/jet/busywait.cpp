@@ -1006,6 +1006,11 @@ bool requestsGoBeside()
     return goesBeside;
 }
 
+bool requestsSentBeside()
+{
+    return sentBeside;
+}
+
 void giveWay(sqlite3 *db, bool giving)
 {
     Wait *wait = waitOf(db);

@@ -209,6 +209,12 @@ struct LinkRequests
 // for (a waiter's mark moved on while its write goes to the file, the marks that show a
 // hold): a modelled link counts the round trips a connection waits for without them.
 bool requestsGoBeside();
+// Whether the current thread's requests go beside those of the connection's own thread, which
+// waits for them before it goes on (a look for a copy under way, the records of a commit, a
+// look sent beside another): a modelled link counts them in the round trip of the connection's
+// request they go beside, and one begun while none of its requests is under way (its thread
+// started late on a busy machine) in no round trip of the connection's.
+bool requestsSentBeside();
 
 // Before a long read of a connection outside a transaction (the next piece of a page read
 // in pieces): the read takes its turn in the line of writes, for up to `maxMs`, as a

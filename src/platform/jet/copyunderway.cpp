@@ -77,8 +77,11 @@ void exclusiveTaken(void *arg, bool slow, bool counterRead, quint32 counter)
     wait->slowRecord = slow;
     wait->recordFailed = false;
     if (slow)
-        wait->copyLooking = std::thread(lookForCopy, wait->fd, wait->link, wait->recordsHeld,
-                                        std::ref(wait->copyMarked));
+        wait->copyLooking = std::thread([fd = wait->fd, link = wait->link, held = wait->recordsHeld,
+                                         &marked = wait->copyMarked] {
+            sentBeside = true;
+            lookForCopy(fd, link, held, marked);
+        });
     else
         lookForCopy(wait->fd, wait->link, wait->recordsHeld, wait->copyMarked);
 }
@@ -164,7 +167,9 @@ void changesGoing(void *arg, bool last)
                  &failed = wait->recordFailed] {
         const LinkRequests was = std::exchange(currentLink, link);
         std::atomic<bool> went{true};
-        sideBySide(runs.size(), [&](size_t i) {
+        // Sent beside the connection's own requests whichever thread sends each.
+        sideBySide(runs.size(), [&, beside = sentBeside](size_t i) {
+            sentBeside = beside;
             if (!setMarks(fd, ChangedBase + runs[i].first, runs[i].second, F_RDLCK))
                 went = false;
         });
@@ -175,7 +180,10 @@ void changesGoing(void *arg, bool last)
         currentLink = was;
     };
     if (wait->slowRecord && !last)
-        wait->recording = std::thread(std::move(send));
+        wait->recording = std::thread([send = std::move(send)] {
+            sentBeside = true;
+            send();
+        });
     else
         send();
     finish();

@@ -389,6 +389,9 @@ public:
 
 // Whether this thread's requests go beside a connection's own (requestsGoBeside).
 inline thread_local bool goesBeside = false;
+// Whether this thread's requests go beside the connection's own thread's, which waits for
+// them (requestsSentBeside).
+inline thread_local bool sentBeside = false;
 
 // Runs `beside` on a thread of its own, its requests for marks across the wait's link, while
 // `own` runs on this one; returns once both have. Over a slow link two requests that need not
@@ -399,6 +402,7 @@ template <typename Beside, typename Own> void besideOwn(Wait *wait, Beside besid
     std::thread other;
     try {
         other = std::thread([&beside, link = wait->link] {
+            sentBeside = true;
             currentLink = link;
             beside();
             currentLink = {};

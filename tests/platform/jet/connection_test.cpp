@@ -1324,6 +1324,61 @@ TEST_F(ConnectionTest, AModelledLinkCountsAWaveSideBySideOnceHoweverLateItsThrea
     EXPECT_EQ(counts.ownRounds, 4);
 }
 
+// The modelled link counts a request sent beside the connection's own (a commit's records for
+// a copy, its look for one) in the round trip of the connection's request under way as it
+// begins; begun while none is (its thread got a processor late), it is a round trip of the
+// link's, never one the connection waits for.
+TEST_F(ConnectionTest, AModelledLinkCountsARequestSentBesideInTheOwnRoundTripItGoesBeside)
+{
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    sqlite3_file *file = nullptr;
+    ASSERT_EQ(sqlite3_file_control(over.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file),
+              SQLITE_OK);
+    ASSERT_NE(file, nullptr);
+    detail::LinkRequests requests;
+    ASSERT_EQ(
+        sqlite3_file_control(over.handle(), "main", detail::LinkRequestsFileControl, &requests),
+        SQLITE_OK);
+    ASSERT_NE(requests.request, nullptr);
+    const auto read = [file] {
+        char header[100];
+        EXPECT_EQ(file->pMethods->xRead(file, header, sizeof header, 0), SQLITE_OK);
+    };
+    const auto sentBeside = [&read] {
+        std::thread([&read] {
+            detail::line::sentBeside = true;
+            read();
+        }).join();
+    };
+    const struct
+    {
+        const char *what;
+        bool ownUnderWay; // the beside request begins while a mark of the connection is under way
+        int rounds;
+        int ownRounds;
+    } cases[] = {
+        {"beside a mark under way", true, 2, 2},
+        {"alone, its thread late", false, 3, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        link.takeCounts();
+        requests.request(requests.link, true, true);
+        if (c.ownUnderWay)
+            sentBeside();
+        requests.request(requests.link, true, false);
+        if (!c.ownUnderWay)
+            sentBeside();
+        read();
+        const LinkCounts counts = link.takeCounts();
+        EXPECT_EQ(counts.reads, 2);
+        EXPECT_EQ(counts.rounds, c.rounds);
+        EXPECT_EQ(counts.ownRounds, c.ownRounds);
+    }
+}
+
 // Under the write lock a save over a slow link asks for few locks and marks: SQLite's own
 // (raising its lock to commit, letting go) and, for a save held long enough to show its
 // hold, the hold's marks set and cleared together; its place in the line is given up with

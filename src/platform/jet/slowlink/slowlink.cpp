@@ -433,15 +433,28 @@ void SlowLink::readBegins(bool begins)
 
 void SlowLink::underWay(bool begins)
 {
-    const bool own = !detail::requestsGoBeside();
+    const bool sentBeside = detail::requestsSentBeside();
     const Wave wave = begins ? currentWave() : Wave{};
     std::lock_guard<std::mutex> guard(m_lock);
+    // A request sent beside the connection's own goes in the round trip of the one under way;
+    // begun while none is (its thread started late), it is the connection's in none, and so
+    // it stays to its answer.
+    thread_local std::vector<bool> ownKept;
+    bool own = !detail::requestsGoBeside();
+    if (begins && own && sentBeside)
+        own = m_ownUnderWay > 0;
     if (!begins) {
         --m_underWay;
+        if (sentBeside && !ownKept.empty()) {
+            own = ownKept.back();
+            ownKept.pop_back();
+        }
         if (own)
             --m_ownUnderWay;
         return;
     }
+    if (sentBeside)
+        ownKept.push_back(own);
     if (!m_waves.begun(wave) && m_underWay == 0) {
         ++m_counts.rounds;
         if (m_writeLocked > 0)

@@ -44,7 +44,9 @@ struct LinkCounts
     int rounds = 0;
     // Of the round trips, those the connections waited for: the requests that go beside
     // them (`detail::requestsGoBeside`: a waiter's mark moved on, a hold's marks) neither
-    // counted nor in the way of others'.
+    // counted nor in the way of others'; a request sent beside the connection's own
+    // (`detail::requestsSentBeside`) in the round trip of the one under way as it begins, and
+    // begun while none is (its thread started late), in none.
     int ownRounds = 0;
 
     int lockRequests() const { return locks + marks; }
