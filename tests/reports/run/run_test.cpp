@@ -726,6 +726,12 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
                         loadedAtLine = i;
                     ASSERT_LT(i, 5000000) << "the first part never loaded";
                 }
+                // The part may have loaded by the line after its hand-over: rows enough
+                // beside it for the page to pass the part limit and show in parts.
+                for (int i = 0; i < 4000; ++i)
+                    page.line(QStringLiteral("<tr><td>After %1</td><td>Swimmer of the long lane, "
+                                             "Thursday at ten</td></tr>")
+                                  .arg(i));
                 page.line(QStringLiteral("</table></body></html>"));
                 page.close();
                 if (handOver)
