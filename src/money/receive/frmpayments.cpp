@@ -754,6 +754,14 @@ void frmPayments::FinishPayment()
     imodMoney::WrittenPayment written;
     QString method;
     QString employee;
+    // A row listed changed since: told once the write has rolled back, the rows listed again.
+    const auto tellListedAgain = [this](const QString &what) {
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(what + QStringLiteral(" The bookings are listed again as they are now: "
+                                                  "enter the payment again."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        ListStudentsAgain();
+    };
     try {
         QList<imodMoney::PaymentLine> lines;
         for (int r = 1; r < grid->rows(); ++r) {
@@ -796,24 +804,14 @@ void frmPayments::FinishPayment()
         ui::Dialogs::msgBox(refused.message, ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     } catch (const imodMoney::PaymentBookingMoved &moved) {
-        ui::Hourglass::reset();
-        ui::Dialogs::msgBox(QStringLiteral("A booking of ") + moved.name.trimmed() +
-                                QStringLiteral(" was moved to another class on another "
-                                               "workstation after it was listed here, so the "
-                                               "payment was not saved. The bookings are listed "
-                                               "again as they are now: enter the payment again."),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
-        ListStudentsAgain();
+        tellListedAgain(QStringLiteral("A booking of ") + moved.name.trimmed() +
+                        QStringLiteral(" was moved to another class on another workstation after "
+                                       "it was listed here, so the payment was not saved."));
         return;
     } catch (const imodMoney::PaymentBalanceChanged &changed) {
-        ui::Hourglass::reset();
-        ui::Dialogs::msgBox(QStringLiteral("A balance of ") + changed.name.trimmed() +
-                                QStringLiteral(" changed after it was listed here (paid, charged "
-                                               "or discounted elsewhere), so the payment was not "
-                                               "saved. The bookings are listed again as they are "
-                                               "now: enter the payment again."),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
-        ListStudentsAgain();
+        tellListedAgain(QStringLiteral("A balance of ") + changed.name.trimmed() +
+                        QStringLiteral(" changed after it was listed here (paid, charged or "
+                                       "discounted elsewhere), so the payment was not saved."));
         return;
     } catch (...) {
         TellPaymentError(QStringLiteral("An error occurred when processing and finalising "
