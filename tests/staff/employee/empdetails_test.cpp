@@ -21,6 +21,7 @@
 #include "students/find/register.h"
 #include "students/utilities/frmduplicates.h"
 #include "students/utilities/register.h"
+#include "support/listreads.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
@@ -1361,21 +1362,9 @@ TEST_F(EmpDetailsTest, ThePromotionWindowReadsItsStudentsOnceAsItOpens)
             QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE StudentID = %1")
                 .arg(id));
     }
-    static int reads = 0, widest = 0;
-    reads = widest = 0;
-    sqlite3_trace_v2(
-        Global::DbConnection().handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void *, void *stmt, void *) {
-            auto *st = static_cast<sqlite3_stmt *>(stmt);
-            const QString sql = QString::fromUtf8(sqlite3_sql(st));
-            if (sql.contains(QLatin1String(R"(FROM "Students" WHERE)")) &&
-                sql.contains(QLatin1String("BETWEEN"))) {
-                ++reads;
-                widest = std::max(widest, sqlite3_column_count(st));
-            }
-            return 0;
-        },
-        nullptr);
+    ovix::test::PeopleListReads traced(Global::DbConnection().handle());
+    const int &reads = traced.reads;
+    const int &widest = traced.widest;
     auto *w = ui::Forms::shared<frmPromoteStudent>();
     w->showForm();
     QEvent activate(QEvent::WindowActivate);
@@ -1391,7 +1380,6 @@ TEST_F(EmpDetailsTest, ThePromotionWindowReadsItsStudentsOnceAsItOpens)
     w->cbo->setText(QStringLiteral("Ash"));
     QCoreApplication::sendEvent(w, &activate);
     flush();
-    sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(w->lblStatus->text(), QStringLiteral("3 students on file"));
     EXPECT_EQ(w->cbo->text(), QStringLiteral("Ash"));

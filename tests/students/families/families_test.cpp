@@ -23,6 +23,7 @@
 #include "students/families/frmfamdetails.h"
 #include "students/families/frmfamily.h"
 #include "students/families/register.h"
+#include "support/listreads.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -732,21 +733,9 @@ TEST_F(FamiliesTest, ChangeFamilyWindowReadsTheFamiliesOnceAsItOpens)
 {
     addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
     addFamily(QStringLiteral("Zoe"), QStringLiteral("Adams"));
-    static int reads = 0, widest = 0;
-    reads = widest = 0;
-    sqlite3_trace_v2(
-        Global::DbConnection().handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void *, void *stmt, void *) {
-            auto *st = static_cast<sqlite3_stmt *>(stmt);
-            const QString sql = QString::fromUtf8(sqlite3_sql(st));
-            if (sql.contains(QLatin1String(R"(FROM "Students" WHERE)")) &&
-                sql.contains(QLatin1String("BETWEEN"))) {
-                ++reads;
-                widest = std::max(widest, sqlite3_column_count(st));
-            }
-            return 0;
-        },
-        nullptr);
+    ovix::test::PeopleListReads traced(Global::DbConnection().handle());
+    const int &reads = traced.reads;
+    const int &widest = traced.widest;
     auto *change = ui::Forms::create<frmChangeFamily>();
     change->showForm();
     QEvent activate(QEvent::WindowActivate);
@@ -760,7 +749,6 @@ TEST_F(FamiliesTest, ChangeFamilyWindowReadsTheFamiliesOnceAsItOpens)
     change->cbo->setText(QStringLiteral("Ash"));
     QCoreApplication::sendEvent(change, &activate);
     flush();
-    sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(change->lblStatus->text(), QStringLiteral("3 families on file"));
     EXPECT_EQ(change->cbo->text(), QStringLiteral("Ash"));
