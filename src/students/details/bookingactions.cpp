@@ -148,9 +148,16 @@ NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency
         if (booked->eof())
             return NoShowResult::Gone;
         ids = bookedOf(*booked);
+        // A booking cancelled or moved (its rows handed to the booking it was moved to) is
+        // none to mark: marked, it could be restored into its class beside what replaced it.
+        const QString status = vb::CStr(vb::Nz(booked->value(1)));
+        if (status == imodEnrolments::BookingStatus::Cancelled)
+            return NoShowResult::Cancelled;
+        if (status == imodEnrolments::BookingStatus::Moved)
+            return NoShowResult::Moved;
         // The question showed the balance of a booking on no waiting list; another
         // workstation may have changed either since.
-        if (vb::CStr(vb::Nz(booked->value(1))) == imodEnrolments::BookingStatus::Waiting ||
+        if (status == imodEnrolments::BookingStatus::Waiting ||
             (clear != vb::Currency() && imodEnrolments::GetBookingOwing(bookingId) != clear))
             return NoShowResult::Changed;
     }

@@ -40,10 +40,11 @@ std::optional<vb::Currency> NoShowBalance(qint32 bookingId);
 // Marks the booking "No Show" and, when clear is not 0, writes the charge row
 // that takes it off the booking (ChargeAmount -clear with the tax of the booking's
 // own program, found by its key), both together. The transaction reads the booking
-// first: Gone when it or its student is gone, Changed when it has been put on a
-// waiting list or (with clear) no longer owes the amount the question showed;
-// nothing is written then.
-enum class NoShowResult { Recorded, Gone, Changed };
+// first: Gone when it or its student is gone, Cancelled or Moved when it is (a
+// moved booking's rows are its new booking's, and a booking marked could be restored
+// into its class), Changed when it has been put on a waiting list or (with clear) no
+// longer owes the amount the question showed; nothing is written then.
+enum class NoShowResult { Recorded, Gone, Changed, Cancelled, Moved };
 NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear);
 
 // Deletes a waiting-list booking when exactly one row has that key and it is still

@@ -1590,6 +1590,20 @@ void frmStudentDetails::cmdNoShow_Click()
                             "from there."));
         return;
     }
+    // A cancelled or moved booking is none to mark, as the list shows it or as the write
+    // finds it.
+    const QString cancelled = QStringLiteral("This booking has been cancelled, so it cannot be "
+                                             "marked a No Show. Nothing was changed.");
+    const QString moved = QStringLiteral("This booking has been moved to another class, so it "
+                                         "cannot be marked a No Show. Nothing was changed.");
+    if (selectedColour() == ui::fromVbColor(0x8080FF)) {
+        warn(cancelled);
+        return;
+    }
+    if (selectedColour() == ui::fromVbColor(0x80FF80)) {
+        warn(moved);
+        return;
+    }
     bool recorded = false;
     try {
         if (const auto balance = imodStudents::NoShowBalance(booking)) {
@@ -1607,6 +1621,10 @@ void frmStudentDetails::cmdNoShow_Click()
                 warn(QStringLiteral("This booking has changed since you were asked (on another "
                                     "computer). Nothing was changed; please check it and try "
                                     "again."));
+            else if (result == imodStudents::NoShowResult::Cancelled)
+                warn(cancelled);
+            else if (result == imodStudents::NoShowResult::Moved)
+                warn(moved);
         }
     } catch (...) {
         warnRefused(QStringLiteral("The booking could not be marked a No Show."));

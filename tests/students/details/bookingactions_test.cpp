@@ -459,6 +459,56 @@ TEST_F(BookingActionsTest, ABookingChangedElsewhereIsLeftAsItIs)
     EXPECT_EQ(status(waiting), QStringLiteral("Confirmed"));
 }
 
+// A cancelled or moved booking is no booking to mark a no-show: marked, a moved one would stand
+// again in its old class beside the one it was moved to, and a cancelled one would come back
+// through "No Show" as the class view restores it. Refused whether the list shows it so or
+// another workstation cancels or moves it while the balance question waits; nothing written.
+TEST_F(BookingActionsTest, ACancelledOrMovedBookingIsNotMarkedANoShow)
+{
+    const QString cancelled = QStringLiteral("This booking has been cancelled, so it cannot be "
+                                             "marked a No Show. Nothing was changed.");
+    const QString moved = QStringLiteral("This booking has been moved to another class, so it "
+                                         "cannot be marked a No Show. Nothing was changed.");
+    const struct
+    {
+        const char *status;
+        bool elsewhere; // changed while the question waits, the list still showing it Confirmed
+        const char *told;
+    } cases[] = {{"Cancelled", false, "cancelled"},
+                 {"Moved", false, "moved"},
+                 {"Cancelled", true, "cancelled"},
+                 {"Moved", true, "moved"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.status) + (c.elsewhere ? " elsewhere" : ""));
+        const qint32 booking = addBooking(classId, student);
+        charge(booking, QStringLiteral("40"));
+        const QString to = QString::fromLatin1(c.status);
+        const QString setStatus =
+            QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
+                .arg(to)
+                .arg(booking);
+        if (!c.elsewhere)
+            exec(setStatus);
+        frmStudentDetails *w = open(student);
+        pick(w, booking);
+        const int rowsBefore = count(QStringLiteral("SELECT * FROM Payments"));
+        if (c.elsewhere)
+            script->answer(ui::vbYes, [&](const ui::ShownDialog &) { execElsewhere(setStatus); });
+        script->answer(ui::vbOK);
+        w->cmdNoShow_Click();
+        EXPECT_EQ(script->shown().last().text,
+                  QLatin1String(c.told) == QLatin1String("moved") ? moved : cancelled);
+        EXPECT_EQ(status(booking), to);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), rowsBefore);
+        w->unload();
+    }
+    // The rule itself, without the window: a moved booking owing nothing asks no question.
+    const qint32 booking = addBooking(classId, student, QStringLiteral("Moved"));
+    EXPECT_EQ(imodStudents::RecordNoShow(booking, student, vb::Currency()),
+              imodStudents::NoShowResult::Moved);
+    EXPECT_EQ(status(booking), QStringLiteral("Moved"));
+}
+
 TEST_F(BookingActionsTest, ABookingsProgramIsFoundByItsKeyNotItsName)
 {
     // A second "Summer", untaxed: its booking's clearing row and statement are its own.

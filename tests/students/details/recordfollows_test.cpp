@@ -178,15 +178,15 @@ TEST_F(RecordFollows, EachWriteShowsInTheOpenRecordOfANewStudent)
         {"new price", [&] {
              ASSERT_EQ(imodClasses::ChargeStudentsInClass(byEnrolment, vb::Currency(20), 0), 1);
          }},
+        {"no show", [&] {
+             ASSERT_EQ(imodStudents::RecordNoShow(booking, student, vb::Currency()),
+                       imodStudents::NoShowResult::Recorded);
+         }},
         {"due cancellation", [&] {
              exec(QStringLiteral("UPDATE Bookings SET CancelDate = #2026-02-01# WHERE BookingID = "
                                  "%1")
                       .arg(booking));
              ASSERT_EQ(imodEnrolments::ProcessDueCancellations(QDate(2026, 2, 2), true), 1);
-         }},
-        {"no show", [&] {
-             ASSERT_EQ(imodStudents::RecordNoShow(booking, student, vb::Currency()),
-                       imodStudents::NoShowResult::Recorded);
          }},
     };
     for (const auto &w : writes) {
