@@ -267,6 +267,7 @@ void BookNow(const EnrolmentRequest &r)
         // shown and leaves nothing, the caller open for another try.
         const bool charged = r.waitList == 0 && r.session == 0;
         qint32 bookingId = 0;
+        qint32 programId = r.programId;
         {
             Global::DbTransaction transaction;
             // The student and the class, chosen in windows filled earlier, are read again
@@ -298,13 +299,17 @@ void BookNow(const EnrolmentRequest &r)
             bookingId = AddBookingRow(r.studentId, r.classId, r.waitList, r.session, r.userId);
             if (bookingId == 0)
                 return;
-            if (charged && ChargeBooking(bookingId, r.studentId, r.classId, r.programId) != 1)
+            // Charged under the program the class is in as the write finds it (another
+            // workstation may have put the class into another since the window took it), as
+            // every settling of the enrolment later is.
+            programId = imodClasses::GetClassProgramId(r.classId);
+            if (charged && ChargeBooking(bookingId, r.studentId, r.classId, programId) != 1)
                 return;
             transaction.commit();
         }
         core::BookingChanges::tell(r.classId, r.studentId);
         // No transaction stays open across a question.
-        if (charged && OfferStudentCredit(bookingId, r.studentId, r.classId, r.programId) == 1)
+        if (charged && OfferStudentCredit(bookingId, r.studentId, r.classId, programId) == 1)
             enrolOfferLateStart(bookingId, r.classId);
 
         if (caller)

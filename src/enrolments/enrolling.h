@@ -51,12 +51,11 @@ struct EnrolmentRequest
 // "Full Class" and nothing is written. The row and its
 // charge are written in one transaction
 // (a plain enrolment only; "Attendance" and "Payment Plan" classes are not
-// charged); after the commit the booking told, the credit offer, the late-starter
-// window for a class that started on an earlier day, the caller closed and, unless
-// a catch-up, the class search refilled. 614 and 615 open a
-// new double-booking window, 616 shows "For Your Information", anything else
-// "Error in BookNow". A row or charge that could not be written leaves nothing
-// and the caller open.
+// charged), the charge under the program the class is in as the write finds it; after the commit
+// the booking told, the credit offer, the late-starter window for a class that started on an
+// earlier day, the caller closed and, unless a catch-up, the class search refilled. 614 and 615
+// open a new double-booking window, 616 shows "For Your Information", anything else "Error in
+// BookNow". A row or charge that could not be written leaves nothing and the caller open.
 void BookNow(const EnrolmentRequest &request);
 
 // What BookNow reads before it asks or refuses, each group in one read: over a slow link

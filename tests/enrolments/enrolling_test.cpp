@@ -376,6 +376,40 @@ TEST_F(Enrolling, ABookingMadeElsewhereBeforeTheWriteIsRefusedAsBefore)
     }
 }
 
+// The add-booking window took the class in its program; another workstation puts the class
+// into another program, of another tax code and account, before the booking's write. The
+// enrolment is charged under the program its class is in as the write finds it, as every
+// settling of it later is.
+TEST_F(Enrolling, ABookingIsChargedUnderTheProgramItsClassIsInAtTheWrite)
+{
+    exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
+                        "('T15', 'Fifteen', 15)"));
+    addIncomeAccount(QStringLiteral("4-2000"));
+    const qint32 other = addProgram(QStringLiteral("Term 2"));
+    exec(QStringLiteral("UPDATE Programs SET TaxCode = 'T15', RevenueAccount = '4-2000' WHERE "
+                        "ProgramID = %1")
+             .arg(other));
+    {
+        ElsewhereBeforeTheWrite elsewhere(
+            dataFile, QStringLiteral("UPDATE Classes SET ProgramID = %1 WHERE ClassID = %2")
+                          .arg(other)
+                          .arg(klass));
+        BookNow(request()); // the window's program: the class's first
+        const QByteArray failure = elsewhere.committed();
+        ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+    }
+    const qint32 b = newestBooking();
+    EXPECT_EQ(column(b, QStringLiteral("ClassID")).toInt(), klass);
+    EXPECT_EQ(ledger(b), QStringList{QStringLiteral("100/15")});
+    EXPECT_EQ(value(QStringLiteral("SELECT TaxCode & '/' & RevenueAccount FROM Payments WHERE "
+                                   "BookingID = %1")
+                        .arg(b))
+                  .toString(),
+              QStringLiteral("T15/4-2000"));
+    // Settled again on the class as it is, it owes nothing more.
+    EXPECT_EQ(imodClasses::CountUpFrontChanges(QStringLiteral("C.ClassID = %1").arg(klass)), 0);
+}
+
 TEST_F(Enrolling, ClassesChargedOtherwiseAreNotChargedButStillOfferTheLateStart)
 {
     for (const char *mode : {"Attendance", "Payment Plan"}) {
