@@ -125,6 +125,17 @@ void tellWaitingGone()
     ui::Forms::callOnEach(QStringLiteral("frmViewClass"), QStringLiteral("Load_Waitlist"));
 }
 
+// Told when the booking to be taken into its class is no longer waiting: taken, cancelled or
+// moved on another workstation since its waiting list was shown. Nothing was written; the
+// class's waiting list is read again.
+void tellNotWaiting(qint32 classId)
+{
+    ui::Dialogs::msgBox(QStringLiteral("This booking is no longer on the waiting list (it may have "
+                                       "been changed on another computer). Nothing was charged."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+    RefreshClassWindow(classId, 0, 1); // the waiting list as it now is
+}
+
 // A booking decided on a free place of the class (no over-fill asked) that finds the class
 // full inside its write: the place was taken on another workstation meanwhile.
 bool lastPlaceTaken(qint32 classId)
@@ -413,6 +424,17 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
         const qint32 classId = GetBookingClassID(bookingId);
         studentId = GetBookingStudentID(bookingId);
         programId = imodClasses::GetClassProgramId(classId);
+        // The booking as the waiting list showed it, before the checks: one taken into the
+        // class elsewhere meanwhile is told so, not as a clash with itself.
+        const QString status = GetBookingStatus(bookingId);
+        if (status.isEmpty() && !enrolRowThere("Bookings", "BookingID", bookingId)) {
+            tellWaitingGone();
+            return;
+        }
+        if (status != BookingStatus::Waiting) {
+            tellNotWaiting(classId);
+            return;
+        }
         if (skipChecks == 0)
             upgradeRefuseClashes(studentId, classId, programId);
         switch (upgradeRows(bookingId, classId, studentId, programId, userId, skipChecks == 0,
@@ -424,13 +446,7 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
                                 ui::vbExclamation, QStringLiteral("Full Class"));
             RefreshClassWindow(classId, 0, 0); // the place taken shows
             return;
-        case Upgrade::NotWaiting:
-            ui::Dialogs::msgBox(QStringLiteral("This booking is no longer on the waiting list "
-                                               "(it may have been changed on another computer). "
-                                               "Nothing was charged."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
-            RefreshClassWindow(classId, 0, 1); // the waiting list as it now is
-            return;
+        case Upgrade::NotWaiting: tellNotWaiting(classId); return;
         case Upgrade::Gone: tellWaitingGone(); return;
         }
 
@@ -455,13 +471,18 @@ void OverfillFromWaitList(const QString &userId, qint32 bookingId,
 {
     qint32 classId = 0;
     bool stands = false;
+    bool waiting = false;
     {
         // The booking is read again with the audit row: one deleted on another workstation
-        // since its waiting list was shown over-fills nothing and leaves no audit row.
+        // since its waiting list was shown, or no longer waiting (taken into the class,
+        // cancelled or moved there), over-fills nothing and leaves no audit row.
         Global::DbTransaction transaction;
         stands = enrolRowThere("Bookings", "BookingID", bookingId);
         if (stands) {
             classId = GetBookingClassID(bookingId);
+            waiting = GetBookingStatus(bookingId) == BookingStatus::Waiting;
+        }
+        if (waiting) {
             Global::WriteDeleteLog(QStringLiteral("Class #%1").arg(classId),
                                    QStringLiteral("Overfill Class"), userId);
             transaction.commit();
@@ -469,6 +490,10 @@ void OverfillFromWaitList(const QString &userId, qint32 bookingId,
     }
     if (!stands) {
         tellWaitingGone();
+        return;
+    }
+    if (!waiting) {
+        tellNotWaiting(classId);
         return;
     }
     UpgradeFromWaitList(bookingId, 0, imodClasses::GetClassPrice(classId), enrollingUserId);

@@ -726,7 +726,9 @@ TEST_F(Enrolling, AWaitingBookingDeletedElsewhereIsToldAndNothingIsWritten)
 }
 
 // The class view (or two over-fill windows) listed the booking as waiting; another
-// workstation changes it before this one's upgrade writes.
+// workstation changes it before this one's upgrade writes. Taken on a free place, with the
+// checks skipped or by over-fill, the one word the user gets is that it is no longer
+// waiting: no double-booking window over the booking itself, no over-fill's audit row.
 TEST_F(Enrolling, AnUpgradeOfABookingChangedMeanwhileIsRefusedAndChargesNothing)
 {
     const struct
@@ -738,33 +740,53 @@ TEST_F(Enrolling, AnUpgradeOfABookingChangedMeanwhileIsRefusedAndChargesNothing)
         {"upgraded and charged by another over-fill window", "Confirmed", true},
         {"cancelled meanwhile", "Cancelled", false},
     };
+    const struct
+    {
+        const char *name;
+        std::function<void(qint32)> take;
+    } takes[] = {
+        {"on a free place",
+         [](qint32 b) { UpgradeFromWaitList(b, 0, vb::Currency(100), QStringLiteral("I"), true); }},
+        {"with the checks skipped",
+         [](qint32 b) { UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I")); }},
+        {"by over-fill",
+         [](qint32 b) { OverfillFromWaitList(QStringLiteral("pat"), b, QStringLiteral("I")); }},
+    };
     for (const auto &k : cases) {
-        SCOPED_TRACE(k.name);
-        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
-        const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
-        execElsewhere(QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
-                          .arg(QLatin1String(k.statusElsewhere))
-                          .arg(b));
-        if (k.chargedElsewhere)
-            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
-                                         "ChargeGST, ReceiptNo, Type) VALUES (%1, %2, 100, 10, "
-                                         "'Charge', 'C')")
-                              .arg(b)
-                              .arg(student));
-        rescript();
-        script->answer(ui::vbOK);
-        view->calls.clear();
-        heard.clear();
-        UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I"));
-        EXPECT_EQ(column(b, QStringLiteral("Status")), QLatin1String(k.statusElsewhere));
-        EXPECT_EQ(ledger(b).size(), k.chargedElsewhere ? 1 : 0) << "never charged twice";
-        ASSERT_EQ(script->shown().size(), 1);
-        EXPECT_EQ(script->shown()[0].text,
-                  QStringLiteral("This booking is no longer on the waiting list (it may have been "
-                                 "changed on another computer). Nothing was charged."));
-        // Nothing written is told; the waiting list that showed it is read again.
-        EXPECT_TRUE(heard.students().isEmpty());
-        EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Waitlist")});
+        for (const auto &t : takes) {
+            SCOPED_TRACE(std::string(k.name) + ", taken " + t.name);
+            student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.statusElsewhere) +
+                                                            QLatin1Char(' ') +
+                                                            QString::fromLatin1(t.name).left(8));
+            const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
+            execElsewhere(QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
+                              .arg(QLatin1String(k.statusElsewhere))
+                              .arg(b));
+            if (k.chargedElsewhere)
+                execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
+                                             "ChargeGST, ReceiptNo, Type) VALUES (%1, %2, 100, "
+                                             "10, 'Charge', 'C')")
+                                  .arg(b)
+                                  .arg(student));
+            exec(QStringLiteral("DELETE FROM DeleteLog"));
+            rescript();
+            script->answer(ui::vbOK);
+            view->calls.clear();
+            heard.clear();
+            doubleBooks.clear();
+            t.take(b);
+            EXPECT_EQ(column(b, QStringLiteral("Status")), QLatin1String(k.statusElsewhere));
+            EXPECT_EQ(ledger(b).size(), k.chargedElsewhere ? 1 : 0) << "never charged twice";
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown()[0].text,
+                      QStringLiteral("This booking is no longer on the waiting list (it may have "
+                                     "been changed on another computer). Nothing was charged."));
+            EXPECT_TRUE(doubleBooks.isEmpty());
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), 0);
+            // Nothing written is told; the waiting list that showed it is read again.
+            EXPECT_TRUE(heard.students().isEmpty());
+            EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Waitlist")});
+        }
     }
 
     // Both over-fill windows of this workstation say Ignore: the second is refused.

@@ -674,12 +674,13 @@ TEST_F(PlacesWalk, EveryOrderOfActionsKeepsThePlacesTheModelKnows)
                     for (const PlaceBooking &each : bookings)
                         if (each.id == id)
                             b = &each;
-                    // Now in the class, the student is refused as already in it (the
-                    // double-booking window) before the booking is read again.
-                    if (enrolledInProgram(b->student)) {
-                    } else if (b->status != Waiting)
+                    // Now in the class, it is told as no longer waiting before any check
+                    // (never as a clash with itself); still waiting, a student in the
+                    // program is refused (the double-booking window).
+                    if (b->status != Waiting)
                         script->answer(ui::vbOK); // "Oops!"
-                    else if (full(waited))
+                    else if (enrolledInProgram(b->student)) {
+                    } else if (full(waited))
                         script->answer(ui::vbOK); // "Full Class"
                     UpgradeFromWaitList(id, 0, vb::Currency(100), QStringLiteral("I"), true);
                 });
