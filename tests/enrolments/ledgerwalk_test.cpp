@@ -24,7 +24,8 @@
 // a later date credits its discount at once and clears the balance when it falls due, once.
 // A catch-up owes nothing up front and its one session's mark carries the rule's rows; a
 // payment reversed, a discount granted and a no-show's cleared balance count against what
-// the booking owes, and a booking restored from "No Show" keeps that; a passport fee is
+// the booking owes, and a booking restored from "No Show" keeps that, while a no-show asked of
+// a booking cancelled or moved writes nothing and leaves it as it is; a passport fee is
 // owed on the student's booking 0. Each of these run again writes nothing. A late starter's
 // discount, a cancellation's credit and a no-show's cleared balance written while the other
 // workstation has the program under another tax code carry the tax of what the booking was
@@ -38,6 +39,7 @@
 // also moves, cancels and deletes bookings, as the rows such a change leaves.
 #include "enrolments/fixture/enrolmentsfixture.h"
 
+#include "classes/view/bookingops.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
@@ -851,6 +853,28 @@ protected:
                   int(imodStudents::StatusChange::Kept));
     }
 
+    // A no-show asked of a booking cancelled or moved (its rows handed to its new booking),
+    // from the student's record and from the class view, its balance cleared or not: refused,
+    // nothing written, and the booking stays as it is, so no restore from "No Show" can put it
+    // back into its class beside what replaced it.
+    void noShowRefused(const BookingModel &b)
+    {
+        const vb::Currency owing = GetBookingOwing(b.id);
+        ASSERT_EQ(owing.raw(), b.total().charge - b.paid) << "booking " << b.id;
+        const bool moved = b.status == QLatin1String("Moved");
+        for (const vb::Currency cleared : {owing, vb::Currency()})
+            EXPECT_EQ(int(imodStudents::RecordNoShow(b.id, b.student, cleared)),
+                      int(moved ? imodStudents::NoShowResult::Moved
+                                : imodStudents::NoShowResult::Cancelled));
+        EXPECT_EQ(
+            int(classview::MarkBookingNoShow(b.id, program, true, owing)),
+            int(moved ? classview::ListedBooking::Moved : classview::ListedBooking::Cancelled));
+        EXPECT_EQ(int(imodStudents::ChangeBookingStatus(b.id, QStringLiteral("No Show"),
+                                                        QStringLiteral("Confirmed"))),
+                  int(imodStudents::StatusChange::Refused));
+        EXPECT_EQ(GetBookingStatus(b.id), b.status);
+    }
+
     // --- The other workstation between the groups of a long write: its move (without
     // attendance), cancellation and deletion, written on its connection as the rows such a
     // write leaves, while the long write holds nothing of the file.
@@ -1519,6 +1543,15 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
             break;
         }
         case 30: {
+            const QList<int> ended = which([](const BookingModel &b) {
+                return b.status == QLatin1String("Moved") || b.status == QLatin1String("Cancelled");
+            });
+            if (!ended.isEmpty() && pick(3) == 0) {
+                const BookingModel &b = bookings[pickOf(ended)];
+                done = QStringLiteral("a no-show asked of booking %1, %2").arg(b.id).arg(b.status);
+                noShowRefused(b);
+                break;
+            }
             BookingModel &b = bookings[pickOf(enrolled)];
             const bool clear = pick(2) == 0;
             done = QStringLiteral("booking %1 a no-show, %2, restored")
