@@ -603,6 +603,16 @@ SheetSaveResult SaveSheet(Sheet &sheet, const QList<Criterion> &criteria)
     Rs rs = open(QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID = ") +
                  Global::SqlNumber(sheet.assessmentId) + QStringLiteral(";"));
     if (adding) {
+        // Offered as unassessed in the class: one assessed there since (another sheet, here
+        // or on another workstation) gets no second assessment.
+        Rs assessed =
+            open(QStringLiteral("SELECT AssessmentID FROM Assessments WHERE "
+                                "(StudentID = ") +
+                 Global::SqlNumber(sheet.studentId) + QStringLiteral(") AND (ClassID = ") +
+                 Global::SqlNumber(sheet.classId) + QStringLiteral(") AND (Processed > 0);"));
+        if (!assessed->eof())
+            return SheetSaveResult::AlreadyAssessed;
+        assessed->close();
         rs->addNew();
         rs->setValue(9, int(Assessed));
     } else if (rs->eof()) {

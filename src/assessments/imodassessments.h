@@ -228,15 +228,26 @@ std::optional<Sheet> LoadSheet(qint32 assessmentId);
 QList<Criterion> SheetCriteria(qint32 assessmentId);
 // Today as a sheet writes an empty date: "dd-mmm-yyyy".
 QString TodayText();
-enum class SheetSaveResult { Saved, BadDate, BadExpiry, NoLevel, Missing, StateChanged, Changed };
+enum class SheetSaveResult {
+    Saved,
+    BadDate,
+    BadExpiry,
+    NoLevel,
+    Missing,
+    StateChanged,
+    Changed,
+    AlreadyAssessed
+};
 // Checks and writes the sheet: the Assessments row (state 1 only for a new row),
 // its criteria rows in list order and its PassLevel, all in one transaction. An
 // empty date is written as today. Gives the assessment's ID through
 // sheet.assessmentId when saved. Missing: the assessment was deleted meanwhile;
 // StateChanged: its state is no longer sheet.processed (reset by Delete Assessment
 // or finalised, here or at another workstation); Changed: its row or criteria are no
-// longer sheet.stored (saved meanwhile by another sheet of it, here or elsewhere). In
-// each of these nothing is written.
+// longer sheet.stored (saved meanwhile by another sheet of it, here or elsewhere);
+// AlreadyAssessed: a new assessment of a student who has since been assessed in the class
+// (state 1 or 2, by another sheet here or elsewhere): the list offered the student as
+// unassessed. In each of these nothing is written.
 // A failure of the engine raises with nothing written.
 SheetSaveResult SaveSheet(Sheet &sheet, const QList<Criterion> &criteria);
 

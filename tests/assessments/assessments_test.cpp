@@ -479,6 +479,7 @@ TEST_F(Sheets, PassMarks)
     };
     for (const auto &c : cases) {
         Sheet s = newSheet();
+        s.studentId = addStudent(QStringLiteral("Pass"), QString::number(c.pass));
         ASSERT_EQ(SaveSheet(s, c.criteria), SheetSaveResult::Saved);
         EXPECT_EQ(value(QStringLiteral("SELECT PassLevel FROM Assessments WHERE AssessmentID = %1")
                             .arg(s.assessmentId)),
@@ -486,6 +487,48 @@ TEST_F(Sheets, PassMarks)
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit WHERE AssessmentID = %1")
                             .arg(s.assessmentId)),
                   c.criteria.size());
+    }
+}
+
+// The class window offered the student as unassessed; before the new sheet is saved the
+// student is assessed in the class on another workstation (or finalised there too). The
+// save writes no second assessment. An assessment in another class, or a placement without
+// a result, is no reason to refuse.
+TEST_F(Sheets, ANewSheetOfAStudentAssessedElsewhereSinceIsRefused)
+{
+    const qint32 other = addClass(addProgram(QStringLiteral("Term 2")));
+    const struct
+    {
+        const char *name;
+        int processed;
+        bool inThisClass;
+        SheetSaveResult result;
+    } cases[] = {
+        {"assessed elsewhere", Assessed, true, SheetSaveResult::AlreadyAssessed},
+        {"finalised elsewhere", Finalised, true, SheetSaveResult::AlreadyAssessed},
+        {"placed elsewhere", Placed, true, SheetSaveResult::Saved},
+        {"assessed in another class", Assessed, false, SheetSaveResult::Saved},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM AssessCrit"));
+        exec(QStringLiteral("DELETE FROM Assessments"));
+        Sheet s = newSheet();
+        execElsewhere(QStringLiteral("INSERT INTO Assessments (StudentID, InstructorID, LevelID, "
+                                     "Notes, Processed, ClassID) VALUES (%1, 4, %2, 'there', %3, "
+                                     "%4)")
+                          .arg(student)
+                          .arg(level)
+                          .arg(c.processed)
+                          .arg(c.inThisClass ? cls : other));
+        s.notes = QStringLiteral("here");
+        EXPECT_EQ(SaveSheet(s, {{QStringLiteral("Kick"), true}}), c.result);
+        const bool saved = c.result == SheetSaveResult::Saved;
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), saved ? 2 : 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE Notes = 'here'")),
+                  saved ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), saved ? 1 : 0);
+        EXPECT_EQ(s.assessmentId > 0, saved);
     }
 }
 
@@ -528,6 +571,7 @@ TEST_F(Sheets, ABlockedWriteKeepsTheOldRows)
               QStringLiteral("first/0"));
 
     Sheet fresh = newSheet();
+    fresh.studentId = addStudent(QStringLiteral("Fresh"), QStringLiteral("Sheet"));
     EXPECT_THROW(SaveSheet(fresh, {{QStringLiteral("Kick"), true}}), jet::Error);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 1);
 }

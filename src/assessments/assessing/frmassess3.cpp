@@ -318,6 +318,17 @@ bool frmAssess3::save()
                                            "open the assessment again to change them."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return false;
+    case SheetSaveResult::AlreadyAssessed:
+        ui::Dialogs::msgBox(QStringLiteral("This student has been assessed in this class on "
+                                           "another sheet or workstation since the list was "
+                                           "shown; nothing was saved. The class's lists are "
+                                           "filled again."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        if (m_caller && m_caller->isLoaded()) {
+            m_caller->cboClass_Click();
+            m_caller->cboClass2_Click();
+        }
+        return false;
     case SheetSaveResult::Saved:
         break;
     }

@@ -963,6 +963,60 @@ TEST_F(Assessing, TheSecondSheetOfOneAssessmentKeepsTheFirstsMarks)
     EXPECT_TRUE(!saving || !saving->isLoaded());
 }
 
+// Two new sheets of one unassessed student (opened from the list before either was saved,
+// on this desk or two): the first saves; the second's save is refused in words, writes no
+// second assessment and stays open with what was typed, and the class window's lists show
+// the student as assessed.
+TEST_F(Assessing, ASecondNewSheetOfOneStudentWritesNoSecondAssessment)
+{
+    const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
+    addBooking(monday, amy);
+    frmAssess2 *w = classWindow(true);
+    const auto open = [&] {
+        const QList<ui::Form *> before = ui::Forms::all();
+        choose(w->lstStudents, QStringLiteral("Amy Lee (SID%1)").arg(amy));
+        w->cmdAssess_Click();
+        for (ui::Form *f : ui::Forms::all())
+            if (!before.contains(f))
+                return qobject_cast<frmAssess3 *>(f);
+        return static_cast<frmAssess3 *>(nullptr);
+    };
+    frmAssess3 *first = open();
+    frmAssess3 *second = open();
+    ASSERT_TRUE(first && second && first != second);
+    for (frmAssess3 *sheet : {first, second}) {
+        sheet->cboField[4]->setCurrentText(QStringLiteral("Starfish"));
+        sheet->cboField_Click(4);
+    }
+    first->lst->item(0)->setCheckState(Qt::Checked);
+    first->cmdOK_Click();
+    flush();
+    ASSERT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 1);
+
+    second->txtMemo[5]->setPlainText(QStringLiteral("typed in the second"));
+    // The class window lists Amy as unassessed again, as another desk's would.
+    w->lstStudents->clear();
+    w->addPlacedStudent({QStringLiteral("Amy Lee (SID%1)").arg(amy), amy, 0});
+    script->answer(ui::vbOK);
+    second->cmdOK_Click();
+    flush();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This student has been assessed in this class on another sheet or "
+                             "workstation since the list was shown; nothing was saved. The "
+                             "class's lists are filled again."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT * FROM Assessments WHERE Notes = 'typed in the second'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit WHERE Attained = 1")), 1);
+    ASSERT_EQ(ui::Forms::find(QStringLiteral("frmAssess3")), second);
+    EXPECT_EQ(second->txtMemo[5]->toPlainText(), QStringLiteral("typed in the second"));
+    EXPECT_EQ(items(w->lstStudents), QStringList());
+    EXPECT_EQ(w->lstStudents2->count(), 1);
+    second->unload(ui::CloseReason::Code);
+    flush();
+}
+
 TEST(AssessmentSheet, CommentTypedPastItsLimitKeepsWhatWasTyped)
 {
     frmAssess3 sheet;
