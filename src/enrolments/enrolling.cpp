@@ -112,6 +112,16 @@ bool enrolRowThere(const char *table, const char *keyColumn, qint32 key)
     return there;
 }
 
+// The program the class is in as the file holds it (0 for a class of none); a read that fails
+// reaches the caller.
+qint32 enrolClassProgram(qint32 classId)
+{
+    auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT ProgramID FROM Classes WHERE "
+                                                           "ClassID = ") +
+                                            Global::SqlNumber(classId) + QLatin1Char(';'));
+    return rs->eof() ? 0 : vb::CLng(vb::Nz(rs->value(0), 0));
+}
+
 enum class Upgrade { Done, NotWaiting, ChargeFailed, ClassFull, Gone };
 
 // Told when the waiting booking to be taken into its class is no longer in the file: deleted
@@ -248,6 +258,10 @@ EnrolmentChecks ReadEnrolmentChecks(qint32 studentId, qint32 classId, qint32 pro
 void BookNow(const EnrolmentRequest &r)
 {
     const QPointer<ui::Form> caller = r.caller;
+    // The program the class is in: as the window took it, then as the write finds it (another
+    // workstation may have put the class into another since), which the clashes are read again
+    // on and the charge is written under, as every settling of the enrolment later is.
+    qint32 programId = r.programId;
     try {
         if (r.override == 0) {
             const EnrolmentChecks checks =
@@ -278,7 +292,6 @@ void BookNow(const EnrolmentRequest &r)
         // shown and leaves nothing, the caller open for another try.
         const bool charged = r.waitList == 0 && r.session == 0;
         qint32 bookingId = 0;
-        qint32 programId = r.programId;
         {
             Global::DbTransaction transaction;
             // The student and the class, chosen in windows filled earlier, are read again
@@ -305,15 +318,12 @@ void BookNow(const EnrolmentRequest &r)
             // A booking of the student made on another workstation since the clashes were
             // read is refused as it would have been then: the refusal rolls this write back
             // before it is told (the same window or box, below).
+            programId = enrolClassProgram(r.classId);
             if (r.override == 0)
-                enrolRefuseClashes(r, ReadEnrolmentClashes(r.studentId, r.classId, r.programId));
+                enrolRefuseClashes(r, ReadEnrolmentClashes(r.studentId, r.classId, programId));
             bookingId = AddBookingRow(r.studentId, r.classId, r.waitList, r.session, r.userId);
             if (bookingId == 0)
                 return;
-            // Charged under the program the class is in as the write finds it (another
-            // workstation may have put the class into another since the window took it), as
-            // every settling of the enrolment later is.
-            programId = imodClasses::GetClassProgramId(r.classId);
             if (charged && ChargeBooking(bookingId, r.studentId, r.classId, programId) != 1)
                 return;
             transaction.commit();
@@ -332,7 +342,7 @@ void BookNow(const EnrolmentRequest &r)
         if (e.number == EnrolmentErrorCode::AlreadyInClass ||
             e.number == EnrolmentErrorCode::AlreadyInProgram) {
             enrolOpenDoubleBook(QStringLiteral("LoadMe"),
-                                {r.studentId, r.studentName, r.programId, r.classId, r.waitList,
+                                {r.studentId, r.studentName, programId, r.classId, r.waitList,
                                  QVariant::fromValue(r.price), int(e.number), r.session});
         } else if (e.number == EnrolmentErrorCode::AlreadyWaiting) {
             ui::Dialogs::msgBox(e.description, ui::vbInformation,

@@ -46,7 +46,9 @@ struct EnrolmentRequest
 // with the override flag. The student and the class are read again inside the write:
 // one deleted on another workstation is told and nothing is written; so are the clashes
 // refused on: a booking of the student made on another workstation since they were read
-// rolls the write back and is refused as it would have been before; a request made on a
+// rolls the write back and is refused as it would have been before, the clashes in the
+// program read again on the program the class is in as the write finds it (the double-booking
+// window opened on it); a request made on a
 // free place that finds the class full (its last place taken elsewhere) is refused by
 // "Full Class" and nothing is written. The row and its
 // charge are written in one transaction

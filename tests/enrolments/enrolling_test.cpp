@@ -379,8 +379,8 @@ TEST_F(Enrolling, ABookingMadeElsewhereBeforeTheWriteIsRefusedAsBefore)
 // The add-booking window took the class in its program; another workstation puts the class
 // into another program, of another tax code and account, before the booking's write. The
 // enrolment is charged under the program its class is in as the write finds it, as every
-// settling of it later is.
-TEST_F(Enrolling, ABookingIsChargedUnderTheProgramItsClassIsInAtTheWrite)
+// settling of it later is; and a student enrolled in that program already is refused as in it.
+TEST_F(Enrolling, ABookingIsChargedAndRefusedOnTheProgramItsClassIsInAtTheWrite)
 {
     exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
                         "('T15', 'Fifteen', 15)"));
@@ -408,6 +408,33 @@ TEST_F(Enrolling, ABookingIsChargedUnderTheProgramItsClassIsInAtTheWrite)
               QStringLiteral("T15/4-2000"));
     // Settled again on the class as it is, it owes nothing more.
     EXPECT_EQ(imodClasses::CountUpFrontChanges(QStringLiteral("C.ClassID = %1").arg(klass)), 0);
+
+    // A student of the other program's class, booked into a class of the first that another
+    // workstation puts into the other program before the write.
+    const qint32 moving = addClass(program, QStringLiteral("Level 3"));
+    student = addStudent(QStringLiteral("Kid"), QStringLiteral("Enrolled"));
+    addBooking(addClass(other, QStringLiteral("Level 2")), student);
+    {
+        ElsewhereBeforeTheWrite elsewhere(
+            dataFile, QStringLiteral("UPDATE Classes SET ProgramID = %1 WHERE ClassID = %2")
+                          .arg(other)
+                          .arg(moving));
+        BookNow(request(0, 0, 0, moving));
+        const QByteArray failure = elsewhere.committed();
+        ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+    }
+    flush();
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 0);
+    ASSERT_EQ(doubleBooks.size(), 1);
+    EXPECT_EQ(doubleBooks[0]->calls,
+              QStringList{QStringLiteral("LoadMe %1 Amy Ng %2 %3 0 100 615 0")
+                              .arg(student)
+                              .arg(other)
+                              .arg(moving)});
+    for (const auto &w : doubleBooks)
+        if (w)
+            w->unload();
 }
 
 TEST_F(Enrolling, ClassesChargedOtherwiseAreNotChargedButStillOfferTheLateStart)
