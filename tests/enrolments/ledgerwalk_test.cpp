@@ -23,20 +23,20 @@
 // enrolment owe up front when they are taken, each taken once; a cancellation recorded for
 // a later date credits its discount at once and clears the balance when it falls due, once.
 // A catch-up owes nothing up front and its one session's mark carries the rule's rows; a
-// payment reversed, a discount granted and a no-show's cleared balance count against what
-// the booking owes, and a booking restored from "No Show" keeps that, while a no-show asked of
-// a booking cancelled or moved writes nothing and leaves it as it is; a passport fee is
-// owed on the student's booking 0. Each of these run again writes nothing. A late starter's
-// discount, a cancellation's credit and a no-show's cleared balance written while the other
-// workstation has the program under another tax code carry the tax of what the booking was
-// charged (every charge of the walk is written under the program's own 10 per cent).
-// Money is counted in ten-thousandths and rounded half to even.
-// A second connection is the other workstation: it writes some of the class view's
-// saves, payments, discounts and reversals (the reversal through the program's own
-// writer on that connection, the rest as the rows such a write leaves) and reads the
-// ledger that is checked, so only what was committed counts. Between the groups of the long
-// writes (a re-pricing, a charge-mode reset, a plan row's charge, the due cancellations) it
-// also moves, cancels and deletes bookings, as the rows such a change leaves.
+// payment reversed, a discount granted and a no-show's cleared balance (from the student's
+// record or the class view) count against what the booking owes, and a booking restored from
+// "No Show" keeps that, while a no-show asked of a booking cancelled or moved writes nothing
+// and leaves it as it is; a passport fee is owed on the student's booking 0. Each of these run
+// again writes nothing. A late starter's discount, a cancellation's credit and a no-show's cleared
+// balance written while the other workstation has the program under another tax code carry the tax
+// of what the booking was charged (every charge of the walk is written under the program's own 10
+// per cent). Money is counted in ten-thousandths and rounded half to even. A second connection is
+// the other workstation: it writes some of the class view's saves, payments, discounts and
+// reversals (the reversal through the program's own writer on that connection, the rest as the rows
+// such a write leaves) and reads the ledger that is checked, so only what was committed counts.
+// Between the groups of the long writes (a re-pricing, a charge-mode reset, a plan row's charge,
+// the due cancellations) it also moves, cancels and deletes bookings, as the rows such a change
+// leaves.
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "classes/view/bookingops.h"
@@ -597,7 +597,8 @@ protected:
 
     // The program put under another tax code (15 per cent) and account on the other
     // workstation, a row that takes off what the booking owes written meanwhile (a late
-    // starter's discount, a cancellation's credit, a no-show's cleared balance), and the program
+    // starter's discount, a cancellation's credit, a no-show's cleared balance from the student's
+    // record or, kind 3, the class view), and the program
     // put back. The booking carries charges (all under the program's 10 per cent): the row
     // carries the tax of them, as the model's rows do.
     void takenOffUnderAnotherTaxCode(BookingModel &b, int kind)
@@ -615,7 +616,7 @@ protected:
         else if (kind == 1)
             cancel(b, 15.5);
         else
-            noShow(b, true);
+            noShow(b, true, kind == 3);
         programUnder("GST", "4-1000");
     }
 
@@ -825,27 +826,43 @@ protected:
         click(host, row, column);
     }
 
-    // The booking marked a no-show, its balance cleared or not as answered, the same
-    // question's answer recorded again (a balance cleared since is no longer the one shown:
-    // nothing written), then the booking restored to "Confirmed", and restored again: kept.
-    void noShow(BookingModel &b, bool clear)
+    // The booking marked a no-show, from the student's record or from the class view, its
+    // balance cleared or not as answered, the same question's answer recorded again (a balance
+    // cleared since is no longer the one shown: nothing written), then the booking restored to
+    // "Confirmed", and restored again: kept.
+    void noShow(BookingModel &b, bool clear, bool fromClassView = false)
     {
         const std::optional<vb::Currency> shown = imodStudents::NoShowBalance(b.id);
         ASSERT_TRUE(shown);
         ASSERT_EQ(shown->raw(), b.total().charge - b.paid) << "booking " << b.id;
         const vb::Currency cleared = clear ? *shown : vb::Currency();
-        ASSERT_EQ(int(imodStudents::RecordNoShow(b.id, b.student, cleared)),
-                  int(imodStudents::NoShowResult::Recorded));
+        if (fromClassView) {
+            ASSERT_EQ(int(classview::MarkBookingNoShow(b.id, program, clear, *shown)),
+                      int(classview::ListedBooking::Done));
+        } else {
+            ASSERT_EQ(int(imodStudents::RecordNoShow(b.id, b.student, cleared)),
+                      int(imodStudents::NoShowResult::Recorded));
+        }
         b.status = QStringLiteral("No Show");
         b.loose += Money::of(-cleared.raw());
         check(QStringLiteral("booking %1 a no-show").arg(b.id));
-        EXPECT_EQ(int(imodStudents::RecordNoShow(b.id, b.student, cleared)),
-                  int(cleared.raw() != 0 ? imodStudents::NoShowResult::Changed
-                                         : imodStudents::NoShowResult::Recorded));
+        if (fromClassView)
+            EXPECT_EQ(int(classview::MarkBookingNoShow(b.id, program, clear, *shown)),
+                      int(cleared.raw() != 0 ? classview::ListedBooking::Changed
+                                             : classview::ListedBooking::Done));
+        else
+            EXPECT_EQ(int(imodStudents::RecordNoShow(b.id, b.student, cleared)),
+                      int(cleared.raw() != 0 ? imodStudents::NoShowResult::Changed
+                                             : imodStudents::NoShowResult::Recorded));
         check(QStringLiteral("the no-show recorded again"));
-        ASSERT_EQ(int(imodStudents::ChangeBookingStatus(b.id, QStringLiteral("No Show"),
-                                                        QStringLiteral("Confirmed"))),
-                  int(imodStudents::StatusChange::Changed));
+        if (fromClassView) {
+            ASSERT_EQ(int(classview::SetListedBookingStatus(b.id, QStringLiteral("Confirmed"))),
+                      int(classview::ListedBooking::Done));
+        } else {
+            ASSERT_EQ(int(imodStudents::ChangeBookingStatus(b.id, QStringLiteral("No Show"),
+                                                            QStringLiteral("Confirmed"))),
+                      int(imodStudents::StatusChange::Changed));
+        }
         b.status = QStringLiteral("Confirmed");
         check(QStringLiteral("the no-show restored"));
         EXPECT_EQ(int(imodStudents::ChangeBookingStatus(b.id, QStringLiteral("No Show"),
@@ -1553,11 +1570,12 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
                 break;
             }
             BookingModel &b = bookings[pickOf(enrolled)];
-            const bool clear = pick(2) == 0;
-            done = QStringLiteral("booking %1 a no-show, %2, restored")
+            const bool clear = pick(2) == 0, fromClassView = pick(2) == 0;
+            done = QStringLiteral("booking %1 a no-show from the %2, %3, restored")
                        .arg(b.id)
+                       .arg(fromClassView ? "class view" : "student's record")
                        .arg(clear ? "its balance cleared" : "its balance kept");
-            noShow(b, clear);
+            noShow(b, clear, fromClassView);
             break;
         }
         case 9: {
@@ -1590,12 +1608,13 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
                 which([](const BookingModel &b) { return b.enrolled() && b.upFront.charge != 0; });
             if (!charged.isEmpty() && pick(2) == 0) {
                 BookingModel &b = bookings[pickOf(charged)];
-                const int kind = pick(3);
+                const int kind = pick(4);
                 done = QStringLiteral("booking %1 %2 while the program is under another tax code")
                            .arg(b.id)
                            .arg(kind == 0   ? "given a late-start discount"
                                 : kind == 1 ? "cancelled with a credit"
-                                            : "a no-show, its balance cleared");
+                                : kind == 2 ? "a no-show, its balance cleared"
+                                            : "a no-show from the class view, its balance cleared");
                 takenOffUnderAnotherTaxCode(b, kind);
                 break;
             }
