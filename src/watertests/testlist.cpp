@@ -88,6 +88,17 @@ QStringList ListRowCells(const WaterTest &test)
     return cells;
 }
 
+QList<QPair<QString, QVariant>> ListedValues(const WaterTest &test)
+{
+    QList<QPair<QString, QVariant>> values;
+    for (const char *column : {"Date", "Time"})
+        values.append({QString::fromLatin1(column), test.Fields(QString::fromLatin1(column))});
+    for (const auto &m : Measurements)
+        values.append({QString::fromLatin1(m.column), test.Fields(QString::fromLatin1(m.column))});
+    values.append({QStringLiteral("Notes"), test.Fields(QStringLiteral("Notes"))});
+    return values;
+}
+
 QString UnreadableTest(const WaterTest &test)
 {
     QStringList unreadable;

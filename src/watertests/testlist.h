@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class CSuperCollection;
@@ -36,6 +38,11 @@ bool ReadMonthItem(int itemData, int &month, int &year);
 // hardness as the plain text of the number (empty when the column is empty) and
 // the notes.
 QStringList ListRowCells(const WaterTest &test);
+
+// The columns the list row shows of a test (the date, the time, the measurements and the
+// notes), each with its value as the test holds it: what a deletion from the list was
+// decided on.
+QList<QPair<QString, QVariant>> ListedValues(const WaterTest &test);
 
 // A test with a measurement that is no number (a text another program stored in a
 // numeric column) named for the user, with each such measurement by its list heading:

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         qputenv("OVIXIAN_HOME", (dir.path() + "/home").toUtf8());
-        ovix::test::OpenTemplateDataFile(dir.path());
+        dataFile = ovix::test::OpenTemplateDataFile(dir.path());
         Global::CurrentUserId = QStringLiteral("i");
         m_dateFormat = Global::DateFormat;
         Global::DateFormat = QStringLiteral("dd/mm/yyyy");
@@ -88,7 +88,17 @@ protected:
                   SQLITE_OK);
     }
 
+    // A statement run on a connection of its own: another workstation's.
+    void execElsewhere(const QString &sql)
+    {
+        jet::Connection other(jet::connectionStringFor(dataFile));
+        other.open();
+        other.execute(sql);
+        other.close();
+    }
+
     ovix::test::TempDir dir;
+    QString dataFile;
     std::unique_ptr<ui::DialogScript> script;
 
 private:

@@ -174,6 +174,7 @@ void frmWaterTesting::LoadList()
     const auto tests = Global::WaterTests().LoadAllTestsInPoolAreaAndDateRange(
         chosenAreaId(), qint16(month), qint16(year));
     grd->setRows(1);
+    m_listed.clear();
     QStringList dates, times, unreadable;
     for (int i = 0; i < tests->Count(); ++i) {
         const WaterTest &test = *WaterTestFactory::TestAt(*tests, i);
@@ -185,6 +186,7 @@ void frmWaterTesting::LoadList()
             continue;
         }
         const QStringList cells = watertests::ListRowCells(test);
+        m_listed.insert(test.TestID(), watertests::ListedValues(test));
         dates << cells.at(1);
         times << cells.at(2);
         const int row = grd->rows();
@@ -247,6 +249,10 @@ void frmWaterTesting::cmdDelTest_Click()
             m_testToDelete, {});
         m_shownToDelete.setName(grd->textMatrix(grd->gridRow(), 1) + QLatin1Char(' ') +
                                 grd->textMatrix(grd->gridRow(), 2));
+        // The deletion was decided on the row as the list shows it: a reading changed on
+        // another workstation since the list was filled is asked about at the deletion.
+        for (const auto &[column, listed] : m_listed.value(m_testToDelete))
+            m_shownToDelete.setShown(column, listed);
     } catch (...) {
         m_shownToDelete.clear(); // the deletion reads it itself
     }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
+#include <QVariant>
+
 #include "core/shownrecord.h"
 
 #include "platform/ui/form.h"
@@ -55,4 +59,6 @@ private:
 
     qint32 m_testToDelete = 0;
     core::ShownRecord m_shownToDelete; // that test as the list showed it
+    // What each test's row of the list shows, as read when the list was filled.
+    QHash<qint32, QList<QPair<QString, QVariant>>> m_listed;
 };

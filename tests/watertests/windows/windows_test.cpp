@@ -926,6 +926,60 @@ TEST_F(WaterTestWindowsTest, DeletingTheTestSelectedAtDelete)
     EXPECT_EQ(count(), 1);
 }
 
+// The list showed a test; another workstation then corrected a reading of it (or changed
+// what the list does not show) before Delete was chosen here. A reading the list showed
+// otherwise is asked about before the deletion: No keeps the test and lists it as it is
+// now, Yes deletes it. A column the list does not show is no part of what the deletion was
+// decided on.
+TEST_F(WaterTestWindowsTest, ADeletionOfATestChangedElsewhereSinceItWasListedIsAsked)
+{
+    const struct
+    {
+        const char *name;
+        const char *changeElsewhere;
+        int answer; // 0: no question
+        bool deleted;
+    } cases[] = {
+        {"a reading corrected, kept", "Temperature = 31", ui::vbNo, false},
+        {"a reading corrected, deleted all the same", "pH = 7.9", ui::vbYes, true},
+        {"the notes changed, kept", "Notes = 'Cloudy'", ui::vbNo, false},
+        {"the officer changed, which the list does not show", "Name = 'Pat'", 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ovix::test::Exec(QStringLiteral("DELETE FROM WaterTesting"));
+        Row r;
+        r.area = mainPool;
+        r.date = day(2010, 6, 2);
+        const qint32 test = addTest(r);
+        auto *list = openList();
+        choose(list->cboPoolArea, QStringLiteral("Main Pool"));
+        list->LoadList();
+        list->grd->setGridRow(1);
+        execElsewhere(QStringLiteral("UPDATE WaterTesting SET %1 WHERE TestID = %2")
+                          .arg(QLatin1String(c.changeElsewhere))
+                          .arg(test));
+        const int shownBefore = script->shown().size();
+        if (c.answer)
+            script->answer(c.answer);
+        list->cmdDelTest_Click();
+        auto *confirm = qobject_cast<frmConfirmDelete *>(ui::Forms::find("frmConfirmDelete"));
+        ASSERT_TRUE(confirm);
+        confirm->txtField->setText(QStringLiteral("yes"));
+        confirm->cmdOK_Click();
+        ASSERT_EQ(script->shown().size(), shownBefore + (c.answer ? 1 : 0));
+        if (c.answer)
+            EXPECT_EQ(script->shown().last().title,
+                      QStringLiteral("Changed on Another Workstation"));
+        EXPECT_EQ(count(QStringLiteral("TestID = %1").arg(test)), c.deleted ? 0 : 1);
+        EXPECT_EQ(ids(list), c.deleted ? QStringList() : QStringList{QString::number(test)});
+        // Kept, it is listed as it is now.
+        if (!c.deleted)
+            EXPECT_EQ(list->grd->textMatrix(1, 3),
+                      value(QStringLiteral("SELECT Temperature FROM WaterTesting")).toString());
+    }
+}
+
 TEST_F(WaterTestWindowsTest, DeletingWithoutTheRightAsksForAuthorisation)
 {
     Row r;
