@@ -436,15 +436,8 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
         programId = imodClasses::GetClassProgramId(classId);
         // The booking as the waiting list showed it, before the checks: one taken into the
         // class elsewhere meanwhile is told so, not as a clash with itself.
-        const QString status = GetBookingStatus(bookingId);
-        if (status.isEmpty() && !enrolRowThere("Bookings", "BookingID", bookingId)) {
-            tellWaitingGone();
+        if (!StillWaiting(bookingId))
             return;
-        }
-        if (status != BookingStatus::Waiting) {
-            tellNotWaiting(classId);
-            return;
-        }
         if (skipChecks == 0)
             upgradeRefuseClashes(studentId, classId, programId);
         switch (upgradeRows(bookingId, classId, studentId, programId, userId, skipChecks == 0,
@@ -474,6 +467,20 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
                                 ui::vbExclamation, QStringLiteral("Error"));
         }
     }
+}
+
+bool StillWaiting(qint32 bookingId)
+{
+    const QString status = GetBookingStatus(bookingId);
+    if (status.isEmpty() && !enrolRowThere("Bookings", "BookingID", bookingId)) {
+        tellWaitingGone();
+        return false;
+    }
+    if (status != BookingStatus::Waiting) {
+        tellNotWaiting(GetBookingClassID(bookingId));
+        return false;
+    }
+    return true;
 }
 
 void OverfillFromWaitList(const QString &userId, qint32 bookingId,

@@ -125,10 +125,15 @@ int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &prefere
 // booking waiting.
 void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
                          const QString &userId, bool onFreePlace = false);
+// Whether the booking a waiting list shows is still waiting, read now: false when it was
+// deleted, or taken into the class, cancelled or moved, on another workstation since the
+// list was shown; each told as the upgrade tells it, and the waiting lists read again.
+// Asked before anything is asked about taking it into its class.
+bool StillWaiting(qint32 bookingId);
 // Writes the "Overfill Class" audit row for the user, then upgrades the booking at
-// its class's price for the enrolling user. A booking deleted on another workstation is
-// told as the upgrade tells it, and nothing is written. A failure of the audit row
-// reaches the caller and nothing is upgraded.
+// its class's price for the enrolling user. A booking deleted on another workstation, or
+// no longer waiting, is told as the upgrade tells it, and nothing is written, not even
+// the audit row. A failure of the audit row reaches the caller and nothing is upgraded.
 void OverfillFromWaitList(const QString &userId, qint32 bookingId,
                           const QString &enrollingUserId);
 

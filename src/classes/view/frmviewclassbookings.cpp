@@ -521,6 +521,12 @@ void frmViewClass::cmdWLBook_Click()
         wgrd->setGridCol(0);
         booking = vb::CLng(wgrd->text());
     });
+    // Taken into the class, cancelled or deleted on another workstation since the list was
+    // shown: told, and nothing asked about filling the class.
+    bool waiting = true;
+    bookingStep([&] { waiting = imodEnrolments::StillWaiting(booking); });
+    if (!waiting)
+        return;
     vb::Currency price;
     bookingStep([&] { price = vb::CCur(txtField[7]->text()); });
     const int spots = freePlaces();

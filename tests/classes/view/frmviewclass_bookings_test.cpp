@@ -762,6 +762,65 @@ TEST_F(ViewClassBookingsTest, AnOverFillWhoseAuditRowIsRefusedIsToldAndLeavesThe
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(waiting)), 0);
 }
 
+// The waiting list showed the entry of a full class; another workstation took it into the
+// class (or cancelled or deleted it) before Enrol was pressed here. Nothing is asked about
+// filling the class, nor an approval sought: the one word is what became of the entry, no
+// audit row is written and the list is read again.
+TEST_F(ViewClassBookingsTest, AnEntryTakenElsewhereIsToldBeforeAnyQuestionOfFillingTheClass)
+{
+    const QString notWaiting = QStringLiteral("This booking is no longer on the waiting list (it "
+                                              "may have been changed on another computer). "
+                                              "Nothing was charged.");
+    const QString deleted = QStringLiteral("This booking was deleted on another workstation, so "
+                                           "nothing was charged. The waiting list is filled "
+                                           "again.");
+    const struct
+    {
+        const char *name;
+        const char *elsewhere; // %1: the booking
+        bool overfillRight;
+        const QString &told;
+    } cases[] = {
+        {"taken into the class", "UPDATE Bookings SET Status = 'Confirmed' WHERE BookingID = %1",
+         true, notWaiting},
+        {"cancelled", "UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1", true,
+         notWaiting},
+        {"deleted", "DELETE FROM Bookings WHERE BookingID = %1", true, deleted},
+        {"taken, by a user without the right to over-fill",
+         "UPDATE Bookings SET Status = 'Confirmed' WHERE BookingID = %1", false, notWaiting},
+    };
+    auto windows = standIns();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.overfillRight)
+            Global::CurrentUserId = QStringLiteral("i");
+        else
+            signInWith({});
+        Global::LoadCurrentUserRights();
+        const qint32 cls = mondayClass(1);
+        addBooking(cls, addStudent(QStringLiteral("In"), QStringLiteral("Class")));
+        const qint32 waiting = addBooking(
+            cls, addStudent(QStringLiteral("Di"), QStringLiteral("Xu")), QStringLiteral("Waiting"));
+        frmViewClass *v = open(cls);
+        select(v->wgrd, waiting);
+        execElsewhere(QString::fromLatin1(c.elsewhere).arg(waiting));
+        exec(QStringLiteral("DELETE FROM DeleteLog"));
+        windows[QStringLiteral("frmPassword")]->calls.clear();
+        ui::DialogScript answers;
+        answers.answer(ui::vbOK);
+        v->cmdWLBook->click();
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].text, c.told);
+        EXPECT_TRUE(windows[QStringLiteral("frmPassword")]->calls.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(waiting)),
+                  0);
+        ovix::test::NextTurn();
+        EXPECT_EQ(v->wgrd->rows(), 1) << "the waiting list read again";
+        v->unload();
+    }
+}
+
 TEST_F(ViewClassBookingsTest, ANoShowThatCannotBeMarkedWritesNoRow)
 {
     const qint32 cls = mondayClass();
