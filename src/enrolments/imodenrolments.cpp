@@ -400,7 +400,9 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
                 // At most what the booking carries as the credit goes onto it.
                 const vb::Currency price = GetBookingChargedUpFront(booking);
                 const vb::Currency apply = price - before > vb::Currency() ? before : -price;
-                if (!imodMoney::CollectStudentCredit(studentId))
+                // Collected as much as is applied: a student who owes on another booking holds
+                // less credit than the bookings in credit carry, and the balance stays as it was.
+                if (!imodMoney::CollectStudentCredit(studentId, -apply))
                     return 0;
                 // Taken off under what the booking was charged.
                 const imodMoney::ChargedUnder under =

@@ -343,7 +343,7 @@ void DeletePaymentRow(qint32 paymentId)
                       false);
 }
 
-bool CollectStudentCredit(qint32 studentId)
+bool CollectStudentCredit(qint32 studentId, std::optional<vb::Currency> upTo)
 {
     QList<qint32> credited;
     Global::DbTransaction transaction;
@@ -354,13 +354,18 @@ bool CollectStudentCredit(qint32 studentId)
             "SumOfDiscountAmount, Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
             "([SumOfChargeAmount]-[SumOfAmount]-[SumOfDiscountAmount]-[SumOfDiscountGST])"
             " AS Net, Payments.BookingID  FROM Payments WHERE (Payments.SID =%1) GROUP "
-            "BY Payments.BookingID;")
+            "BY Payments.BookingID ORDER BY Payments.BookingID;")
             .arg(Global::SqlNumber(studentId)));
     for (; !rs->eof(); rs->moveNext()) {
         const vb::Currency net = money(rs->value(4));
         if (net >= vb::Currency())
             continue;
-        const vb::Currency credit = -net;
+        // With a limit, no more than what is left of it: the rest stays where it is held.
+        if (upTo && *upTo <= vb::Currency())
+            break;
+        const vb::Currency credit = upTo ? std::min(-net, *upTo) : -net;
+        if (upTo)
+            *upTo -= credit;
         const qint32 bookingId = vb::CLng(vb::Nz(rs->value(5), 0));
         const qint32 classId = imodEnrolments::GetBookingClassID(bookingId);
         const qint32 programId = imodClasses::GetClassProgramId(classId);

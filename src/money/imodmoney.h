@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace jet {
 class Connection;
@@ -167,11 +168,14 @@ void DeletePaymentRow(qint32 paymentId);
 // Clears the credit the student holds on earlier bookings: every booking of the
 // student whose rows net below 0 gets a charge of that credit (under what the booking was
 // charged, BookingChargedUnder; booking 0 at its program's), so that it nets to 0. The rows are the
-// student's, on booking 0 too (a fee paid beyond its charge), CreditCollected. All or nothing: one
+// student's, on booking 0 too (a fee paid beyond its charge), CreditCollected. With `upTo`, no
+// more than that is collected, from the bookings in the order of their keys: a credit applied
+// elsewhere is collected as much as it is applied, so that the student's balance stays as it
+// was. All or nothing: one
 // transaction, told for each of those classes once committed. Gives false, having
 // written nothing, when one of those charges could not be written; failures of the
 // engine reach the caller.
-bool CollectStudentCredit(qint32 studentId);
+bool CollectStudentCredit(qint32 studentId, std::optional<vb::Currency> upTo = std::nullopt);
 
 // Hands out the next automatic receipt number: reads and raises the centre's
 // NextReceiptNo in one transaction that holds the file's write lock, so that two

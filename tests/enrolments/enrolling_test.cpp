@@ -514,6 +514,55 @@ TEST_F(Enrolling, ACreditIsOfferedAfterTheBookingIsWritten)
     EXPECT_EQ(GetBookingOwing(newestBooking() - 2), vb::Currency(-50));
 }
 
+// A student who holds a credit on one booking and owes on another is offered the credit their
+// balance holds before the new booking, and Yes moves that much, and no more, from the credit
+// onto the new booking: whatever the answer, the student's balance is what it was plus the new
+// booking's price.
+TEST_F(Enrolling, ACreditAppliedMovesWhatWasOfferedAndLeavesTheBalanceAsItWas)
+{
+    const struct
+    {
+        const char *name;
+        double credit, owed; // held on one cancelled booking, owed on another
+        int answer;          // 0: not asked
+        const char *offered;
+        QStringList ledger; // of the new booking
+        double creditLeft;  // on the booking that held the credit
+    } cases[] = {
+        {"credit 50, 30 owed, yes", 50, 30, ui::vbYes, "$20.00", {"100/10", "-20/-2"}, -30},
+        {"credit 50, 30 owed, no", 50, 30, ui::vbNo, "$20.00", {"100/10"}, -50},
+        {"credit 50, 60 owed", 50, 60, 0, "", {"100/10"}, -50},
+        {"credit 150, 30 owed, yes", 150, 30, ui::vbYes, "$120.00", {"100/10", "-120/-12"}, -30},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
+        const qint32 held = addBooking(klass, student, QStringLiteral("Cancelled"));
+        paid(held, vb::Currency(k.credit));
+        const qint32 owes = addBooking(klass, student, QStringLiteral("Cancelled"));
+        paid(owes, vb::Currency(-k.owed));
+        const vb::Currency before = imodStudents::GetStudentBalance(student);
+        ASSERT_EQ(before, vb::Currency(k.owed - k.credit));
+        rescript();
+        if (k.answer)
+            script->answer(k.answer);
+        BookNow(request(0, 0, 1)); // no question of the fees owed
+        const qint32 b = newestBooking();
+        if (k.answer) {
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_TRUE(script->shown()[0].text.contains(
+                QStringLiteral("has a credit balance of %1.").arg(QLatin1String(k.offered))))
+                << qPrintable(script->shown()[0].text);
+        } else {
+            EXPECT_TRUE(script->shown().isEmpty());
+        }
+        EXPECT_EQ(ledger(b), k.ledger);
+        EXPECT_EQ(GetBookingOwing(held), vb::Currency(k.creditLeft));
+        EXPECT_EQ(GetBookingOwing(owes), vb::Currency(k.owed));
+        EXPECT_EQ(imodStudents::GetStudentBalance(student), before + vb::Currency(100));
+    }
+}
+
 TEST_F(Enrolling, ARowOrChargeThatCannotBeWrittenLeavesNothing)
 {
     const struct

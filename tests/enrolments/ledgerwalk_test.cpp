@@ -13,30 +13,30 @@
 // weekdays of the classes' day pattern answered Yes, and a move each bring the booking to
 // it; a No leaves what the booking carries, so that a later settling credits or charges
 // exactly the difference. A credit the student holds on booking 0 is collected on the
-// student's own rows when a booking applies it. A cancellation's discount cleared against a balance
-// paid on the other workstation since it was shown writes nothing and is told; a
-// booking no longer enrolled keeps what re-pricing left it when its mark is entered
-// again; a mark by date on a booking moved or deleted since it was listed writes nothing.
-// A payment plan row charges each booking enrolled once, also when its charge stopped
-// part-way, a student was moved and the charge was run again. A place taken off the
-// waiting list, and a pre-enrolment booked into a class, owe what the class makes an
-// enrolment owe up front when they are taken, each taken once; a cancellation recorded for
-// a later date credits its discount at once and clears the balance when it falls due, once.
-// A catch-up owes nothing up front and its one session's mark carries the rule's rows; a
-// payment reversed, a discount granted and a no-show's cleared balance (from the student's
-// record or the class view) count against what the booking owes, and a booking restored from
-// "No Show" keeps that, while a no-show asked of a booking cancelled or moved writes nothing
-// and leaves it as it is; a passport fee is owed on the student's booking 0. Each of these run
-// again writes nothing. A late starter's discount, a cancellation's credit and a no-show's cleared
-// balance written while the other workstation has the program under another tax code carry the tax
-// of what the booking was charged (every charge of the walk is written under the program's own 10
-// per cent). Money is counted in ten-thousandths and rounded half to even. A second connection is
-// the other workstation: it writes some of the class view's saves, payments, discounts and
-// reversals (the reversal through the program's own writer on that connection, the rest as the rows
-// such a write leaves) and reads the ledger that is checked, so only what was committed counts.
-// Between the groups of the long writes (a re-pricing, a charge-mode reset, a plan row's charge,
-// the due cancellations) it also moves, cancels and deletes bookings, as the rows such a change
-// leaves.
+// student's own rows when a booking applies it, as much as is applied: a student who owes on
+// another booking is offered, and applies, only what their balance holds. A cancellation's discount
+// cleared against a balance paid on the other workstation since it was shown writes nothing and is
+// told; a booking no longer enrolled keeps what re-pricing left it when its mark is entered again;
+// a mark by date on a booking moved or deleted since it was listed writes nothing. A payment plan
+// row charges each booking enrolled once, also when its charge stopped part-way, a student was
+// moved and the charge was run again. A place taken off the waiting list, and a pre-enrolment
+// booked into a class, owe what the class makes an enrolment owe up front when they are taken, each
+// taken once; a cancellation recorded for a later date credits its discount at once and clears the
+// balance when it falls due, once. A catch-up owes nothing up front and its one session's mark
+// carries the rule's rows; a payment reversed, a discount granted and a no-show's cleared balance
+// (from the student's record or the class view) count against what the booking owes, and a booking
+// restored from "No Show" keeps that, while a no-show asked of a booking cancelled or moved writes
+// nothing and leaves it as it is; a passport fee is owed on the student's booking 0. Each of these
+// run again writes nothing. A late starter's discount, a cancellation's credit and a no-show's
+// cleared balance written while the other workstation has the program under another tax code carry
+// the tax of what the booking was charged (every charge of the walk is written under the program's
+// own 10 per cent). Money is counted in ten-thousandths and rounded half to even. A second
+// connection is the other workstation: it writes some of the class view's saves, payments,
+// discounts and reversals (the reversal through the program's own writer on that connection, the
+// rest as the rows such a write leaves) and reads the ledger that is checked, so only what was
+// committed counts. Between the groups of the long writes (a re-pricing, a charge-mode reset, a
+// plan row's charge, the due cancellations) it also moves, cancels and deletes bookings, as the
+// rows such a change leaves.
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "classes/view/bookingops.h"
@@ -289,6 +289,49 @@ protected:
         b.loose = Money::of(-raw(credit));
         holderCredit[student] += raw(credit);
         bookings.append(b);
+    }
+
+    // A student of the walk who owes on a booking no longer enrolled (and holds a credit on
+    // none, nor a place or a waiting place anywhere) given a credit on booking 0, then booked
+    // into a class, and Yes to "Use credit this term?": the credit offered is what the
+    // student's balance holds before the booking, and that much, no more, is collected from
+    // booking 0 and applied to the booking, so that the student owes what they owed plus the
+    // booking's price. False when no student of the walk owes so.
+    bool enrolWithCreditOwingElsewhere(int cls, double credit, const std::function<int(int)> &pick)
+    {
+        QMap<qint32, qint64> owes; // each student's bookings' nets, none below 0
+        QSet<qint32> left;         // in credit on a booking, or holding a place or waiting
+        for (const BookingModel &b : std::as_const(bookings)) {
+            const qint64 net = b.total().charge - b.paid;
+            owes[b.student] += net;
+            if (net < 0 || b.enrolled() || b.status == QLatin1String("Waiting"))
+                left << b.student;
+        }
+        QList<qint32> students;
+        for (auto it = owes.cbegin(); it != owes.cend(); ++it)
+            if (it.value() > 0 && !left.contains(it.key()) && holderCredit.value(it.key()) >= 0)
+                students << it.key();
+        if (students.isEmpty())
+            return false;
+        const qint32 student = students[pick(int(students.size()))];
+        exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
+                            "ChargeGST, DiscountAmount, DiscountGST, [Type], ReceiptNo, "
+                            "PassportFee, ChargeFor) VALUES (0, %1, %2, 0, 0, 0, 0, 'P', '88', 1, "
+                            "'Payment')")
+                 .arg(student)
+                 .arg(Global::SqlNumber(vb::Currency(credit))));
+        holderCredit[student] -= raw(credit);
+        const qint64 before = owes.value(student) + holderCredit.value(student);
+        if (before < 0)
+            script->answer(ui::vbYes); // "Use credit this term?"
+        BookingModel b = book(student, cls);
+        b.upFront = Money::of(model[cls].upFront());
+        if (before < 0) {
+            b.loose = Money::of(before);
+            holderCredit[student] -= before;
+        }
+        bookings.append(b);
+        return true;
     }
 
     // A student put on the class's waiting list, the class priced on the other workstation
@@ -1483,6 +1526,10 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
                 done = QStringLiteral("enrol in class %1 with a credit of %2 on booking 0")
                            .arg(cls)
                            .arg(credit);
+                if (pick(2) == 0 && enrolWithCreditOwingElsewhere(cls, credit, pick)) {
+                    done += QStringLiteral(", owing on another booking");
+                    break;
+                }
                 enrolWithCredit(cls, credit);
                 break;
             }
