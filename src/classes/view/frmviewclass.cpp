@@ -974,10 +974,7 @@ void frmViewClass::Load_Class_Record(qint32 classId)
             else
                 lblPoolArea->setText(trimmed(r.areaName));
         });
-        field([&] {
-            chkActive->setChecked(r.classActive.isNull() || vb::CStr(r.classActive).isEmpty() ||
-                                  vb::CLng(r.classActive) != 0);
-        });
+        field([&] { chkActive->setChecked(classview::TakesBookings(r.classActive)); });
         // Add Student follows the box; a saved class in view mode can be deleted.
         field([&] {
             chkActive_Click();

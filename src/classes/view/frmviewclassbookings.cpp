@@ -6,6 +6,7 @@
 #include "access/permissions.h"
 #include "bookingops.h"
 #include "classes/classsearch.h"
+#include "classview.h"
 #include "core/errorinfo.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
@@ -155,6 +156,18 @@ void frmViewClass::editListedStudent(ui::FlexGrid *grid)
 
 void frmViewClass::cmdAddStudent_Click()
 {
+    // Add Student was offered on the class as it was shown: bookings turned off on another
+    // workstation since are told, and the class is shown as it is now.
+    bool takesBookings = true;
+    bookingStep([&] { takesBookings = classview::ClassTakesBookings(classIdText()); });
+    if (!takesBookings) {
+        ui::Dialogs::msgBox(QStringLiteral("Bookings into this class were turned off on another "
+                                           "workstation since it was shown, so no student was "
+                                           "added. The class is now shown as it is."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        bookingStep([this] { Load_Class_Record(classIdText()); });
+        return;
+    }
     int spots = freePlaces();
     const int waiting = waitingCount();
     if (waiting >= 1 && waiting >= spots) {

@@ -1079,6 +1079,45 @@ TEST_F(ViewClassBookingsTest, ButtonsOfOtherWindowsWaitForTheirRegistration)
     EXPECT_FALSE(open(cls)->cmdAddStudent->isEnabled());
 }
 
+// The class view showed a class that takes bookings; another workstation then turned its
+// bookings off (and changed its size). Add Student, still offered here, adds no one: it is
+// told, and the class is shown as the file holds it, Add Student disabled. Turned off and
+// on again elsewhere, the student is added as before.
+TEST_F(ViewClassBookingsTest, AddStudentIntoAClassWhoseBookingsWereTurnedOffElsewhereIsTold)
+{
+    const qint32 cls = mondayClass(6);
+    auto windows = standIns();
+    frmViewClass *v = open(cls);
+    ASSERT_TRUE(v->cmdAddStudent->isEnabled());
+    execElsewhere(QStringLiteral("UPDATE Classes SET ClassActive = 0, [Max] = 8 WHERE ClassID = %1")
+                      .arg(cls));
+    {
+        ui::DialogScript answers;
+        answers.answer(ui::vbOK);
+        v->cmdAddStudent->click();
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].text,
+                  QStringLiteral("Bookings into this class were turned off on another workstation "
+                                 "since it was shown, so no student was added. The class is now "
+                                 "shown as it is."));
+    }
+    EXPECT_TRUE(windows[QStringLiteral("frmAddBooking")]->calls.isEmpty());
+    EXPECT_FALSE(v->chkActive->isChecked());
+    EXPECT_FALSE(v->cmdAddStudent->isEnabled());
+    EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("8"));
+
+    execElsewhere(QStringLiteral("UPDATE Classes SET ClassActive = 1 WHERE ClassID = %1").arg(cls));
+    v->Load_Class_Record(cls);
+    ASSERT_TRUE(v->cmdAddStudent->isEnabled());
+    {
+        ui::DialogScript answers;
+        v->cmdAddStudent->click();
+        EXPECT_TRUE(answers.shown().isEmpty());
+    }
+    EXPECT_EQ(windows[QStringLiteral("frmAddBooking")]->calls,
+              QStringList{QStringLiteral("add 1 %1 0 []").arg(cls)});
+}
+
 TEST_F(ViewClassBookingsTest, FinishCancellationPointsAtTheWaitingListWhenItIsLongEnough)
 {
     const struct
