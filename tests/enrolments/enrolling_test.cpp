@@ -759,17 +759,16 @@ TEST_F(Enrolling, UpgradeWhoseChargeFailsLeavesTheBookingWaiting)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
 }
 
-// The waiting list showed the booking; another workstation deleted it before Enrol. Taken
-// into the class on a free place, with the checks skipped (the double-booking window's
-// Ignore) or by over-fill, it is told in words, nothing is written (no charge, no audit
-// row) and the open class views read their waiting lists again.
-TEST_F(Enrolling, AWaitingBookingDeletedElsewhereIsToldAndNothingIsWritten)
+// The three ways a waiting booking is taken into its class: on a free place, with the checks
+// skipped (the double-booking window's Ignore) and by over-fill.
+struct WaitingTake
 {
-    const struct
-    {
-        const char *name;
-        std::function<void(qint32)> take;
-    } cases[] = {
+    const char *name;
+    std::function<void(qint32)> take;
+};
+const std::vector<WaitingTake> &waitingTakes()
+{
+    static const std::vector<WaitingTake> takes = {
         {"on a free place",
          [](qint32 b) { UpgradeFromWaitList(b, 0, vb::Currency(100), QStringLiteral("I"), true); }},
         {"with the checks skipped",
@@ -777,7 +776,16 @@ TEST_F(Enrolling, AWaitingBookingDeletedElsewhereIsToldAndNothingIsWritten)
         {"by over-fill",
          [](qint32 b) { OverfillFromWaitList(QStringLiteral("pat"), b, QStringLiteral("I")); }},
     };
-    for (const auto &k : cases) {
+    return takes;
+}
+
+// The waiting list showed the booking; another workstation deleted it before Enrol. Taken
+// into the class on a free place, with the checks skipped (the double-booking window's
+// Ignore) or by over-fill, it is told in words, nothing is written (no charge, no audit
+// row) and the open class views read their waiting lists again.
+TEST_F(Enrolling, AWaitingBookingDeletedElsewhereIsToldAndNothingIsWritten)
+{
+    for (const auto &k : waitingTakes()) {
         SCOPED_TRACE(k.name);
         const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
         execElsewhere(QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(b));
@@ -816,20 +824,8 @@ TEST_F(Enrolling, AnUpgradeOfABookingChangedMeanwhileIsRefusedAndChargesNothing)
         {"upgraded and charged by another over-fill window", "Confirmed", true},
         {"cancelled meanwhile", "Cancelled", false},
     };
-    const struct
-    {
-        const char *name;
-        std::function<void(qint32)> take;
-    } takes[] = {
-        {"on a free place",
-         [](qint32 b) { UpgradeFromWaitList(b, 0, vb::Currency(100), QStringLiteral("I"), true); }},
-        {"with the checks skipped",
-         [](qint32 b) { UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I")); }},
-        {"by over-fill",
-         [](qint32 b) { OverfillFromWaitList(QStringLiteral("pat"), b, QStringLiteral("I")); }},
-    };
     for (const auto &k : cases) {
-        for (const auto &t : takes) {
+        for (const auto &t : waitingTakes()) {
             SCOPED_TRACE(std::string(k.name) + ", taken " + t.name);
             student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.statusElsewhere) +
                                                             QLatin1Char(' ') +

@@ -379,6 +379,16 @@ protected:
                  .arg(Global::SqlText(user))
                  .arg(instructor));
     }
+    // The sheet that a press of a button of the class window opens: a new one each time.
+    static frmAssess3 *newSheet(const std::function<void()> &press)
+    {
+        const QList<ui::Form *> before = ui::Forms::all();
+        press();
+        for (ui::Form *f : ui::Forms::all())
+            if (!before.contains(f))
+                return qobject_cast<frmAssess3 *>(f);
+        return nullptr;
+    }
     frmAssess2 *classWindow(bool assessAll, qint32 employee = 0)
     {
         auto *w = ui::Forms::shared<frmAssess2>();
@@ -920,13 +930,10 @@ TEST_F(Assessing, TheSecondSheetOfOneAssessmentKeepsTheFirstsMarks)
     addCrit(aid, QStringLiteral("Kick"), 0);
     frmAssess2 *w = classWindow(true);
     const auto open = [&] {
-        const QList<ui::Form *> before = ui::Forms::all();
-        choose(w->lstStudents2, QStringLiteral("Amy Lee (AID%1)").arg(aid));
-        w->cmdAssess2_Click();
-        for (ui::Form *f : ui::Forms::all())
-            if (!before.contains(f))
-                return qobject_cast<frmAssess3 *>(f);
-        return static_cast<frmAssess3 *>(nullptr);
+        return newSheet([&] {
+            choose(w->lstStudents2, QStringLiteral("Amy Lee (AID%1)").arg(aid));
+            w->cmdAssess2_Click();
+        });
     };
     frmAssess3 *first = open();
     frmAssess3 *second = open();
@@ -973,13 +980,10 @@ TEST_F(Assessing, ASecondNewSheetOfOneStudentWritesNoSecondAssessment)
     addBooking(monday, amy);
     frmAssess2 *w = classWindow(true);
     const auto open = [&] {
-        const QList<ui::Form *> before = ui::Forms::all();
-        choose(w->lstStudents, QStringLiteral("Amy Lee (SID%1)").arg(amy));
-        w->cmdAssess_Click();
-        for (ui::Form *f : ui::Forms::all())
-            if (!before.contains(f))
-                return qobject_cast<frmAssess3 *>(f);
-        return static_cast<frmAssess3 *>(nullptr);
+        return newSheet([&] {
+            choose(w->lstStudents, QStringLiteral("Amy Lee (SID%1)").arg(amy));
+            w->cmdAssess_Click();
+        });
     };
     frmAssess3 *first = open();
     frmAssess3 *second = open();
