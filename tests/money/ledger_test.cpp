@@ -322,6 +322,45 @@ TEST_F(Ledger, CollectStudentCreditChargesEachCreditAtItsProgramsRates)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before + 1);
 }
 
+// Collected up to a limit: the bookings in credit in the order of their keys, each as much as
+// is left of the limit, the last one in part, each at its own rate; the rest stays where it is.
+TEST_F(Ledger, CollectStudentCreditUpToALimitTakesTheBookingsInCreditInKeyOrder)
+{
+    const struct
+    {
+        double upTo;
+        double first, second; // collected from each booking in credit (30 and 20 held)
+    } cases[] = {{0, 0, 0}, {12.5, 12.5, 0}, {30, 30, 0}, {42, 30, 12}, {80, 30, 20}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.upTo);
+        const qint32 p = addProgram(QStringLiteral("Term %1").arg(k.upTo));
+        const qint32 s = addStudent(QStringLiteral("Amy"), QString::number(k.upTo));
+        const qint32 first = bookInProgram(s, p);
+        const qint32 owing = bookInProgram(s, p);
+        const qint32 second = bookInProgram(s, p);
+        addRow({.booking = first, .student = s, .amount = vb::Currency(30)});
+        addRow({.booking = owing,
+                .student = s,
+                .type = QStringLiteral("C"),
+                .charge = vb::Currency(15)});
+        addRow({.booking = second, .student = s, .amount = vb::Currency(20)});
+        const vb::Currency before = imodStudents::GetStudentBalance(s);
+
+        ASSERT_TRUE(imodMoney::CollectStudentCredit(s, vb::Currency(k.upTo)));
+        const auto collected = [&](qint32 booking) {
+            return vb::CCur(vb::Nz(value(QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments "
+                                                        "WHERE BookingID = %1 AND ChargeFor = "
+                                                        "'CreditCollected'")
+                                             .arg(booking)),
+                                   0));
+        };
+        EXPECT_EQ(collected(first), vb::Currency(k.first));
+        EXPECT_EQ(collected(second), vb::Currency(k.second));
+        EXPECT_EQ(collected(owing), vb::Currency());
+        EXPECT_EQ(imodStudents::GetStudentBalance(s), before + vb::Currency(k.first + k.second));
+    }
+}
+
 // A credit on booking 0 (a fee paid beyond its charge) is collected on the student's own
 // booking 0: the student owes what the new booking does, and no row belongs to nobody.
 TEST_F(Ledger, ACreditOnBookingZeroIsCollectedOnTheStudentsOwnRows)
