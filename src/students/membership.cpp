@@ -2,11 +2,12 @@
 
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
-#include "core/imoddata.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
 #include "core/numbertext.h"
 #include "core/sqlquote.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/convert.h"
@@ -200,11 +201,11 @@ bool MembershipExists(qint32 membershipId)
                 ->eof();
 }
 
-int DeleteMembership(qint32 membershipId)
+void DeleteMembership(qint32 membershipId)
 {
-    return imodData::ExecSQL(QStringLiteral("DELETE FROM Membership WHERE MembershipID = ") +
-                                 Global::SqlNumber(membershipId) + QLatin1Char(';'),
-                             false);
+    Global::DbConnection().execute(
+        Global::AdaptSql(QStringLiteral("DELETE FROM Membership WHERE MembershipID = ") +
+                         Global::SqlNumber(membershipId) + QLatin1Char(';')));
 }
 
 QString VisitsUsedStatement(qint32 membershipId)

@@ -80,8 +80,8 @@ QString MembershipRowFailureText(const MembershipListRow &row);
 
 // Whether the file holds the membership now.
 bool MembershipExists(qint32 membershipId);
-// Deletes the membership; 0 or the engine's error number, no message.
-int DeleteMembership(qint32 membershipId);
+// Deletes the membership (none when it is gone); the engine's error reaches the caller.
+void DeleteMembership(qint32 membershipId);
 
 // The statement by which a visit change finds its row.
 QString VisitsUsedStatement(qint32 membershipId);

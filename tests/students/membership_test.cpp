@@ -177,7 +177,7 @@ TEST_F(MembershipTest, TheListShowsEachTypeAndVisitsChangeWithinTheirBounds)
                   expected[i])
             << i;
 
-    EXPECT_EQ(imodStudents::DeleteMembership(pass), 0);
+    EXPECT_NO_THROW(imodStudents::DeleteMembership(pass));
     EXPECT_EQ(imodStudents::LoadMembershipList(student).size(), 3);
 }
 

@@ -175,7 +175,16 @@ void frmStudentDetails::cmdDeleteMembership_Click()
                             ui::vbQuestion | ui::vbYesNo,
                             QStringLiteral("Delete Membership?")) != ui::vbYes)
         return;
-    imodStudents::DeleteMembership(membershipId);
+    try {
+        imodStudents::DeleteMembership(membershipId);
+    } catch (...) {
+        // Another workstation holding the file: told, and the list shows what is stored.
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("The membership could not be deleted.\r\nErr#") +
+                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                                QLatin1Char('.'),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+    }
     Load_Memberships();
 }
 

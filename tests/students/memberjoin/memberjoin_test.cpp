@@ -296,6 +296,32 @@ TEST_F(MemberJoinTest, AVisitClickTheFileRefusesIsTold)
     }
 }
 
+// A deletion the file refuses (another workstation holds it past the wait) is told in the
+// engine's words, and the membership stays listed as stored.
+TEST_F(MemberJoinTest, ADeletionTheFileRefusesIsTold)
+{
+    ovix::test::Restore restore;
+    ovix::test::ShortenLockWait(restore, dataFile);
+    addMembership(0, 10, 2);
+    frmStudentDetails *record = open(student);
+    record->grdMem->setGridRow(1);
+    jet::Connection other(jet::connectionStringFor(dataFile));
+    other.open();
+    other.beginTrans();
+    script->answer(ui::vbYes);
+    script->answer(ui::vbOK);
+    const qsizetype boxes = script->shown().size();
+    record->cmdDeleteMembership->click();
+    other.rollbackTrans();
+    ASSERT_EQ(script->shown().size(), boxes + 2) << "the failure was not told";
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("The membership could not be deleted.\r\nErr#")))
+        << script->shown().last().text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Membership")), 1);
+    EXPECT_EQ(record->grdMem->rows(), 2);
+}
+
 TEST_F(MemberJoinTest, EditingReusesTheWindowAndAFailedSaveKeepsItOpen)
 {
     const qint32 pass = addMembership(1, 30, 4);
