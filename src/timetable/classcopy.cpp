@@ -213,6 +213,16 @@ void RegisterDeletions()
                         .arg(done.classesDeleted)
                         .arg(done.classesBefore),
                     ui::vbExclamation, QStringLiteral("Oops!"));
+            else if (result == imodPrograms::ProgramPaymentsArrived)
+                ui::Dialogs::msgBox(
+                    QStringLiteral("The program was only partly deleted: %1 of its %2 classes "
+                                   "were deleted, with their bookings and payments. Payments "
+                                   "were taken on bookings of its other classes since you were "
+                                   "asked; they, their classes and the program are as they "
+                                   "were. Delete it again to finish.")
+                        .arg(done.classesDeleted)
+                        .arg(done.classesBefore),
+                    ui::vbExclamation, QStringLiteral("Oops!"));
             else if (result != 0)
                 // A deletion stopped part-way keeps the classes it had deleted, each whole.
                 ui::Dialogs::msgBox(imodPrograms::DeletionStoppedText(done, result),

@@ -8,6 +8,7 @@
 #include "core/errorinfo.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
+#include "core/ledgerrows.h"
 #include "core/listcontrol.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
@@ -229,6 +230,9 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesDeletedFirst);
         // The bookings the program has as the deletion begins: those are what it deletes.
         QSet<qint32> bookings;
+        // The last ledger row as the deletion begins: money taken on one of its bookings
+        // after it was never the user's to delete.
+        qint32 rowsUpTo = 0;
         for (bool first = true, more = true; more && result == 0; first = false) {
             const int step = sizes.next();
             Global::DbTransaction transaction;
@@ -244,6 +248,11 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
                     false);
                 for (; !rs->eof(); rs->moveNext())
                     bookings.insert(vb::CLng(rs->value(0)));
+                rowsUpTo = vb::CLng(
+                    vb::Nz(irecObjectCode::OpenRecordset(
+                               QStringLiteral("SELECT Max(PaymentID) FROM Payments;"), false)
+                               ->value(0),
+                           0));
             }
             if (first)
                 did.classesBefore = vb::CLng(vb::Nz(
@@ -281,6 +290,19 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
                 }
                 if (result != 0)
                     break; // rolled back before the windows reload
+                // Nor was a payment taken on one of their bookings since it began: it stops
+                // before them too, so that no receipt given meanwhile loses its row.
+                if (!irecObjectCode::OpenRecordset(
+                         QStringLiteral("SELECT TOP 1 PaymentID FROM Payments WHERE PaymentID > "
+                                        "%1 AND ChargeFor = %2 AND BookingID IN (SELECT "
+                                        "BookingID FROM Bookings WHERE ClassID IN (%3));")
+                             .arg(QString::number(rowsUpTo),
+                                  Global::SqlText(ledgerRow::For::Payment), classes),
+                         false)
+                         ->eof()) {
+                    result = ProgramPaymentsArrived;
+                    break; // rolled back before the windows reload
+                }
 
                 statements << QStringLiteral("DELETE * FROM Payments WHERE BookingID IN (SELECT "
                                              "BookingID FROM Bookings WHERE ClassID IN (%1));")

@@ -64,6 +64,10 @@ constexpr int ProgramEnrolmentsChanged = -2;
 // when the deletion began (made, or moved in, on another workstation meanwhile): that class
 // and the rest are kept, with the program, and `done` says how many went.
 constexpr int ProgramBookingsArrived = -3;
+// What it gives when a booking of a class it had not reached yet carries a payment taken since
+// the deletion began (on another workstation meanwhile): that class and the rest are kept, with
+// the program, as for ProgramBookingsArrived.
+constexpr int ProgramPaymentsArrived = -4;
 
 // Deletes the program with its classes, their instructor links, their bookings and
 // the bookings' payments (and the marks of an unfinished copy into it or reset of its
@@ -79,7 +83,8 @@ constexpr int ProgramBookingsArrived = -3;
 // program's bookings first (GetProgramNumEnrolments): when they are no longer the number the user
 // was told (bookings made since), nothing is deleted and the result is ProgramEnrolmentsChanged.
 // Each later group deletes only the bookings the program had when its first group began: a class
-// that holds another stops the deletion there (ProgramBookingsArrived). What a deletion did, for
+// that holds another stops the deletion there (ProgramBookingsArrived), and so does a class whose
+// bookings carry a payment taken since it began (ProgramPaymentsArrived). What a deletion did, for
 // the caller to tell: the classes the program had when it began, the classes deleted (each whole)
 // and, when it stopped, the failure's description.
 struct ProgramDeletionDone

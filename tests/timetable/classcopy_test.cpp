@@ -149,43 +149,74 @@ TEST_F(ClassDeletion, AProgramThatGainedBookingsSinceTheUserWasToldIsKept)
     frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
 }
 
-// Another workstation books a student into a class the deletion has not reached: the
-// deletion stops there, the booking, its class and the program kept, and says so.
-TEST_F(ClassDeletion, ABookingMadeInAClassNotReachedYetStopsTheDeletionAndIsTold)
+// Another workstation books a student into a class the deletion has not reached, or takes a
+// payment on a booking there: the deletion stops before that class, the booking, its payment,
+// its class and the program kept, and says so.
+TEST_F(ClassDeletion, ABookingMadeOrPaidInAClassNotReachedYetStopsTheDeletionAndIsTold)
 {
     timetable::RegisterDeletions();
-    const qint32 p = addProgram(QStringLiteral("Term 1"));
-    QList<qint32> classes;
-    for (int i = 0; i < 3; ++i)
-        classes << addClass(p, QStringLiteral("Level %1").arg(i + 1));
-    // Saved as the first class goes, as if between the deletion's groups.
-    runSqlite(QStringLiteral("CREATE TRIGGER arrives AFTER DELETE ON Classes WHEN OLD.ClassID = "
-                             "%1 BEGIN INSERT INTO Bookings (StudentID, ClassID, Status) VALUES "
-                             "(%2, %3, 'Confirmed'); END;")
-                  .arg(classes[0])
-                  .arg(addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")))
-                  .arg(classes[2])
-                  .toUtf8());
-    ASSERT_TRUE(frmConfirmDelete::Request(QStringLiteral("Delete Program"), QString::number(p),
-                                          QStringLiteral("i"), 0));
-    auto *dialog = ui::Forms::shared<frmConfirmDelete>();
-    dialog->txtField->setText(QStringLiteral("yes"));
-    script->answer(ui::vbOK);
-    dialog->cmdOK_Click();
-    const int left = count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(p));
-    EXPECT_GE(left, 1);
-    EXPECT_LT(left, 3);
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1").arg(classes[2])),
-              1);
-    ASSERT_EQ(script->shown().size(), 1);
-    EXPECT_EQ(script->shown()[0].text,
-              QStringLiteral("The program was only partly deleted: %1 of its 3 classes were "
-                             "deleted, with their bookings and payments. Bookings were made in "
-                             "its other classes since you were asked; they, their classes and "
-                             "the program are as they were.")
-                  .arg(3 - left));
-    runSqlite("DROP TRIGGER arrives;");
+    const struct
+    {
+        const char *name;
+        bool paid; // a payment on the class's booking, else a booking made there
+        const char *told;
+    } cases[] = {{"booked", false,
+                  "The program was only partly deleted: %1 of its 3 classes were deleted, with "
+                  "their bookings and payments. Bookings were made in its other classes since "
+                  "you were asked; they, their classes and the program are as they were."},
+                 {"paid", true,
+                  "The program was only partly deleted: %1 of its 3 classes were deleted, with "
+                  "their bookings and payments. Payments were taken on bookings of its other "
+                  "classes since you were asked; they, their classes and the program are as "
+                  "they were. Delete it again to finish."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 p = addProgram(QStringLiteral("Term %1").arg(QLatin1String(c.name)));
+        QList<qint32> classes;
+        for (int i = 0; i < 3; ++i)
+            classes << addClass(p, QStringLiteral("Level %1").arg(i + 1));
+        const qint32 student = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+        const int told = c.paid ? 1 : 0;
+        if (c.paid)
+            exec(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, %2, "
+                                "'Confirmed')")
+                     .arg(student)
+                     .arg(classes[2]));
+        // Saved as the first class goes, as if between the deletion's groups.
+        runSqlite(
+            (c.paid ? QStringLiteral("CREATE TRIGGER arrives AFTER DELETE ON Classes WHEN "
+                                     "OLD.ClassID = %1 BEGIN INSERT INTO Payments (BookingID, "
+                                     "SID, Amount, Type, ReceiptNo, ChargeFor, WrittenBy) SELECT "
+                                     "BookingID, StudentID, 50, 'P', '77', 'Payment', 'Payment' "
+                                     "FROM Bookings WHERE StudentID = %2 AND ClassID = %3; END;")
+                    : QStringLiteral("CREATE TRIGGER arrives AFTER DELETE ON Classes WHEN "
+                                     "OLD.ClassID = %1 BEGIN INSERT INTO Bookings (StudentID, "
+                                     "ClassID, Status) VALUES (%2, %3, 'Confirmed'); END;"))
+                .arg(classes[0])
+                .arg(student)
+                .arg(classes[2])
+                .toUtf8());
+        ASSERT_TRUE(frmConfirmDelete::Request(QStringLiteral("Delete Program"), QString::number(p),
+                                              QStringLiteral("i"), told));
+        auto *dialog = ui::Forms::shared<frmConfirmDelete>();
+        dialog->txtField->setText(QStringLiteral("yes"));
+        const qsizetype before = script->shown().size();
+        script->answer(ui::vbOK);
+        dialog->cmdOK_Click();
+        runSqlite("DROP TRIGGER arrives;");
+        const int left = count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(p));
+        EXPECT_GE(left, 1);
+        EXPECT_LT(left, 3);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(p)), 1);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID = %1").arg(classes[2])), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = '77' AND "
+                                       "BookingID IN (SELECT BookingID FROM Bookings)")),
+                  c.paid ? 1 : 0);
+        ASSERT_EQ(script->shown().size(), before + 1);
+        EXPECT_EQ(script->shown().last().text, QString::fromLatin1(c.told).arg(3 - left));
+        flush();
+    }
     frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Class"), {});
     frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
 }

@@ -709,6 +709,80 @@ TEST_F(ProgramWritesTest, ADeletionKeepsABookingMadeInAClassItHadNotReached)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)), 0);
 }
 
+// A deletion meets another workstation's ledger row on a booking of a class it has not reached
+// yet, written between its groups: a payment taken there (a receipt given) stops it before that
+// class, which keeps the booking, the payment and the rest with the program until the deletion
+// is run again; a charge there, or a payment on another program's booking, does not.
+TEST_F(ProgramWritesTest, ADeletionStopsBeforeAClassWhoseBookingWasPaidSinceItBegan)
+{
+    const struct
+    {
+        const char *name;
+        bool ownBooking; // on the program's last class, else on another program's booking
+        const char *chargeFor;
+        int result;
+        int classesLeft;
+    } cases[] = {{"paid", true, "Payment", imodPrograms::ProgramPaymentsArrived, 1},
+                 {"charged", true, "Session", 0, 0},
+                 {"paid elsewhere", false, "Payment", 0, 0}};
+    const qint32 away =
+        addBooking(elsewhere, addStudent(QStringLiteral("Ann"), QStringLiteral("Away")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        program = addProgram(QStringLiteral("Term %1").arg(QLatin1String(c.name)));
+        QList<qint32> classes, bookings;
+        for (int i = 0; i < 3; ++i) {
+            classes << addClass(program, QStringLiteral("Level %1").arg(i + 1));
+            bookings << addBooking(classes.last(),
+                                   addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+            chargeEnrolment(bookings.last(), vb::Currency(80));
+        }
+        const qint32 on = c.ownBooking ? bookings[2] : away;
+        const QString row =
+            QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, Type, "
+                           "ReceiptNo, ChargeFor, WrittenBy) SELECT BookingID, StudentID, %1, %2, "
+                           "'%3', '%4', '%5', '%5' FROM Bookings WHERE BookingID = %6")
+                .arg(c.chargeFor == QLatin1String("Payment") ? 50 : 0)
+                .arg(c.chargeFor == QLatin1String("Payment") ? 0 : 20)
+                .arg(c.chargeFor == QLatin1String("Payment") ? QLatin1String("P")
+                                                             : QLatin1String("C"))
+                .arg(QStringLiteral("R-%1").arg(QLatin1String(c.name)), QLatin1String(c.chargeFor))
+                .arg(on);
+        imodPrograms::ProgramDeletionDone done;
+        int result = -99;
+        {
+            // Another workstation's row, committed as the second group is about to begin.
+            ovix::test::BeforeTransaction between(2, [&] { execElsewhere(row); });
+            result = imodPrograms::DeleteProgramCascade(program, 3, 1, &done);
+            ASSERT_TRUE(between.ran);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(done.classesBefore, 3);
+        EXPECT_EQ(done.classesDeleted, 3 - c.classesLeft);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(program)),
+                  c.classesLeft);
+        const int rowStands =
+            count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'R-%1' AND BookingID = "
+                                 "%2 AND BookingID IN (SELECT BookingID FROM Bookings)")
+                      .arg(QLatin1String(c.name))
+                      .arg(on));
+        EXPECT_EQ(rowStands, c.ownBooking && c.result == 0 ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID <> 0 AND BookingID "
+                                       "NOT IN (SELECT BookingID FROM Bookings)")),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID NOT IN (SELECT "
+                                       "ClassID FROM Classes)")),
+                  0);
+        // Run again, it is the user's to delete as it stands now.
+        if (c.result != 0)
+            EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(program)),
+                  0);
+    }
+}
+
 // A reset of the charge mode or a re-pricing stopped part-way by a failure, a student moved
 // (out of a class done into one not reached, or the other way), then the action run again:
 // the program and every ledger come to what the move and then the whole action make of
