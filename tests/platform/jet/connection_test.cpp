@@ -1528,7 +1528,11 @@ TEST_F(ConnectionTest, ASlowCommitBeforeAWaiterEndsAsTheWaiterHasTheFile)
     Connection over;
     openOver(link, over);
     over.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
-    const auto delay = std::chrono::milliseconds(10);
+    // The look at the write lock reaches the file a whole request after the file was let go
+    // (the letting go's way back, the look's way there): 30 ms for the waiter, which tries every
+    // millisecond or two, to take it, long enough beside 16 busy processes (10 ms was not, in
+    // one run of eight).
+    const auto delay = std::chrono::milliseconds(30);
     link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
     int fewestAfter = std::numeric_limits<int>::max();
     QStringList rounds;
