@@ -81,7 +81,7 @@ void EmailReport(const QString &attachment, const QString &title, bool handOver)
     }
     if (handOver && mail->metaObject()->indexOfMethod("HoldReportPage(QString)") >= 0)
         ui::callByName(mail, QStringLiteral("HoldReportPage"), {attachment});
-    setEmailBox(mail, "txtAttach", attachment);
+    setEmailBox(mail, "txtAttach", mail::pathEntry(attachment));
     setEmailBox(mail, "txtSubject", title);
     setEmailBox(mail, "txtMsg",
                 QStringLiteral("Please find attached report '") + title + QStringLiteral("'."));

@@ -131,6 +131,18 @@ QString nameEntry(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString pathEntry(const QString &path)
+{
+    return nameEntry(path);
+}
+
+QStringList splitPaths(const QString &list)
+{
+    QStringList out = splitNames(list);
+    out.removeAll(QString());
+    return out;
+}
+
 QStringList splitNames(const QString &names)
 {
     QStringList out;
@@ -303,7 +315,7 @@ QByteArray buildMessage(const MailItems &items, const QDateTime &date)
         header("Content-Type", items.html ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8") +
         header("Content-Transfer-Encoding", "base64") + CrLf + base64Lines(items.body.toUtf8());
 
-    const QStringList files = splitList(items.attachments);
+    const QStringList files = splitPaths(items.attachments);
     if (files.isEmpty())
         return out + bodyPart;
 

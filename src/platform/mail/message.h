@@ -22,7 +22,8 @@ struct Mailbox
 };
 
 // What one message is made of. The attachment list is a single text whose paths are
-// separated by ";" (blanks around a path do not count).
+// separated by ";" (blanks around a path do not count); a path holding a ";" stands in
+// double quotes (pathEntry).
 struct MailItems
 {
     QString server;
@@ -35,7 +36,7 @@ struct MailItems
     QStringList blindCopies;   // in the envelope only, never in a header
     QString subject;
     QString body;
-    QString attachments; // file paths
+    QString attachments; // file paths, each as pathEntry writes it
     bool html = false;
     int priority = 3; // 1 high, 3 normal, 5 low
     bool receipt = false; // asks for a return receipt
@@ -56,6 +57,13 @@ QString nameEntry(const QString &name);
 // The entries of a names list in their places (empty ones kept), each without its
 // surrounding blanks and quotes: the n-th belongs to the n-th address.
 QStringList splitNames(const QString &names);
+
+// A file's path as an entry of an attachment list, written as nameEntry writes a name:
+// a ";" of the path (a folder or a file named so) does not end it.
+QString pathEntry(const QString &path);
+// The paths of an attachment list, each without its surrounding blanks and quotes (as
+// splitNames reads them), empty ones left out.
+QStringList splitPaths(const QString &list);
 
 // Whether an address may go into the SMTP envelope and a header: it holds no control
 // character (a line break would end the command or header line it is written in) and no

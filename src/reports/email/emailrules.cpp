@@ -66,7 +66,7 @@ QString AddAttachments(const QString &current, const QStringList &paths)
 {
     QString out = current;
     for (const QString &path : paths)
-        out += (out.isEmpty() ? QString() : QStringLiteral(";")) + path;
+        out += (out.isEmpty() ? QString() : QStringLiteral(";")) + mail::pathEntry(path);
     return out;
 }
 

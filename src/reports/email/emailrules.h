@@ -46,7 +46,7 @@ QString FriendlyText(const QList<Recipient> &people);
 // The message text as it is sent: with HTML every CR LF becomes "<br />".
 QString FormatMessageBody(const QString &text, bool html);
 
-// The attachment box after files were added, ";" between paths.
+// The attachment box after files were added, ";" between paths (each a mail::pathEntry).
 QString AddAttachments(const QString &current, const QStringList &paths);
 
 // The chooser's filter buttons.

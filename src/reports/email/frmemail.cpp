@@ -244,7 +244,7 @@ void frmEmail::cmdSend_Click()
         return;
     }
     const QString attachments = txtAttach->text().trimmed();
-    for (const QString &path : mail::splitList(attachments)) {
+    for (const QString &path : mail::splitPaths(attachments)) {
         if (!QFileInfo(path).isFile()) {
             ui::Dialogs::msgBox(QStringLiteral("The attachment \"%1\" cannot be found. The message "
                                                "has not been sent.")

@@ -369,6 +369,36 @@ TEST_F(EmailWindowTest, BrowseAddsFilesAndMissingOnesAreNamed)
     EXPECT_EQ(server.messages().first().attachment("c.jpg"), QByteArray("\xff\xd8\x00", 3));
 }
 
+// A path holding a ";" (a data folder named so, a file chosen) is one attachment: the
+// report page handed over, a file added by Browse and one typed in quotes arrive whole
+// under their names, beside a plain one.
+TEST_F(EmailWindowTest, APathHoldingASemicolonIsOneAttachment)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    const QString page = dir.write(QStringLiteral("Swim; Club list.htm"), "<p>Rows</p>");
+    core::EmailReport(page, QStringLiteral("Class List"));
+    auto *w = qobject_cast<frmEmail *>(ui::LoadWindowByName(core::EmailWindowShared));
+    ASSERT_NE(w, nullptr);
+    const QStringList chosen{dir.write(QStringLiteral("plain.txt"), "p"),
+                             dir.write(QStringLiteral("fees;2026 \"term\".txt"), "f")};
+    script->openFiles(chosen);
+    w->cmdBrowse->click();
+    const QString typed = dir.write(QStringLiteral("a;b.txt"), "ab");
+    w->txtAttach->setText(w->txtAttach->text() + QStringLiteral(";\"") + typed +
+                          QStringLiteral("\""));
+    w->txtCc->setText(QStringLiteral("coach@club.test"));
+    EXPECT_EQ(send(w), Sent);
+    ASSERT_EQ(server.messages().size(), 1);
+    const auto &message = server.messages().first();
+    EXPECT_EQ(message.attachments, (QStringList{"Swim; Club list.htm", "plain.txt",
+                                                "fees;2026 \"term\".txt", "a;b.txt"}));
+    EXPECT_EQ(message.attachment(QStringLiteral("Swim; Club list.htm")), QByteArray("<p>Rows</p>"));
+    EXPECT_EQ(message.attachment(QStringLiteral("fees;2026 \"term\".txt")), QByteArray("f"));
+    EXPECT_EQ(message.attachment(QStringLiteral("a;b.txt")), QByteArray("ab"));
+}
+
 // The priority list takes no typing: Up and Down change it and the priority follows.
 TEST_F(EmailWindowTest, PriorityChangesByUpAndDownOnly)
 {
