@@ -260,6 +260,8 @@ int copyInSteps(sqlite3 *source, sqlite3_backup *backup, const CopySteps &steps,
             rc = sqlite3_backup_step(backup, steps.pages);
         }
         if (isBusy(rc)) {
+            if (steps.foundLocked)
+                steps.foundLocked();
             if (!waitEnds)
                 waitEnds = stepEnds;
             if (waitEnds->hasExpired())

@@ -39,6 +39,9 @@ struct CopySteps
     // ms: from the lock taken to the lock let go, the last pass included when there is one
     // (benchmarks set the waits of others beside it).
     std::function<void(qint64 heldMs)> lastLockHeld;
+    // Called each time a step of the copy finds the source locked, before it is tried again
+    // or given up (tests count the tries of a wait there).
+    std::function<void()> foundLocked;
 };
 
 // Copies the open database to `target` with SQLite's online backup, so that the copy

@@ -5374,12 +5374,14 @@ TEST_F(ConnectionTest, NeitherABackupNorARestoreReplacesAFileAnotherConnectionHa
 }
 
 // A backup that finds the file locked by another workstation gives up when its wait is
-// over, counted in real time from the step that first found the file locked (twice the busy
-// wait for a step), not after one whole busy wait for every short try, nor after that
-// step's own wait and a whole wait more. The wait is long beside what a busy machine adds.
+// over, counted from the step that first found the file locked (twice the busy wait for a
+// step): that step waits for the lock until the wait is over (the holder shows no save under
+// way), and no try follows it. Neither a whole wait more after that step nor a wait begun
+// again at every try (tries without end: let go at the sixth, the backup then goes through).
+// Counted in tries, which a busy machine does not add to as it may to the time.
 TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
 {
-    constexpr int Wait = 2000;
+    constexpr int Wait = 500;
     LockWait wait(Wait);
     db.close();
     db.open();
@@ -5388,15 +5390,24 @@ TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
     ASSERT_EQ(sqlite3_exec(holder.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
               SQLITE_OK);
     QElapsedTimer timer;
+    int tries = 0;
+    qint64 firstTryMs = -1;
+    detail::CopySteps steps;
+    steps.foundLocked = [&] {
+        if (firstTryMs < 0)
+            firstTryMs = timer.elapsed();
+        if (++tries == 6)
+            sqlite3_exec(holder.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    };
     timer.start();
     try {
-        detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")));
-        FAIL() << "the backup went through a locked file";
+        detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {}, steps);
+        ADD_FAILURE() << "the backup went through a locked file";
     } catch (const Error &e) {
         EXPECT_TRUE(e.locked());
     }
-    EXPECT_GE(timer.elapsed(), 2 * Wait - 10);
-    EXPECT_LT(timer.elapsed(), 3 * Wait);
+    EXPECT_GE(firstTryMs, 2 * Wait - 10) << "the first step gave up before the wait was over";
+    EXPECT_EQ(tries, 1) << "tried again after the wait was over";
     sqlite3_exec(holder.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("copy.mdb"))));
 }
