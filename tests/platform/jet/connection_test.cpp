@@ -899,7 +899,8 @@ TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
 
 // A waiter ahead that does not go (its holder never lets go, a workstation hung while it
 // waited) gives the ones behind it no more time: they are refused when their own wait is
-// over.
+// over, while the one ahead still waits (its wait a minute, its holder holding the file
+// until the one behind has ended), not in the time a busy machine takes to run them.
 TEST_F(ConnectionTest, AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime)
 {
     db.beginTrans();
@@ -918,12 +919,14 @@ TEST_F(ConnectionTest, AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime)
     Saver behind(path, QStringLiteral("behind"));
     behind.thread.join();
     const qint64 waited = clock.elapsed();
+    const bool aheadStillWaited = !patient->done;
     db.rollbackTrans();
     patient->thread.join();
     EXPECT_FALSE(behind.saved);
     EXPECT_TRUE(behind.locked) << qPrintable(behind.failure);
     EXPECT_GE(waited, Wait);
-    EXPECT_LT(waited, 10 * Wait);
+    EXPECT_TRUE(aheadStillWaited) << "refused only once the one ahead ended, after " << waited
+                                  << " ms";
     EXPECT_TRUE(patient->saved) << qPrintable(patient->failure);
 }
 
