@@ -391,7 +391,7 @@ TEST_F(EmailWindowTest, APathHoldingASemicolonIsOneAttachment)
     w->txtCc->setText(QStringLiteral("coach@club.test"));
     EXPECT_EQ(send(w), Sent);
     ASSERT_EQ(server.messages().size(), 1);
-    const auto &message = server.messages().first();
+    const auto message = server.messages().first();
     EXPECT_EQ(message.attachments, (QStringList{"Swim; Club list.htm", "plain.txt",
                                                 "fees;2026 \"term\".txt", "a;b.txt"}));
     EXPECT_EQ(message.attachment(QStringLiteral("Swim; Club list.htm")), QByteArray("<p>Rows</p>"));
