@@ -620,6 +620,33 @@ TEST_F(ClassEditTest, APriceResetElsewhereIsNeverUndoneInSilence)
     }
 }
 
+// Another workstation resets the class's charge mode while the window shows the old one:
+// its Refresh lists the other desk's booking, and a save that typed only the class size
+// keeps the mode, the price and its basis as the other desk left them.
+TEST_F(ClassEditTest, AChargeModeResetElsewhereOutlivesTheWindowsRefreshAndSave)
+{
+    const qint32 id = mondayClass();
+    frmViewClass *v = open(id);
+    ASSERT_EQ(v->cboChargeOn->currentText(), QStringLiteral("Enrolment"));
+    execElsewhere(QStringLiteral("UPDATE Classes SET AttendChargeOn = 'Attendance', "
+                                 "ChargePerSession = 1, Cost = 10 WHERE ClassID = %1")
+                      .arg(id));
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status) "
+                                 "VALUES (%1, %2, 0, 'Confirmed')")
+                      .arg(addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")))
+                      .arg(id));
+    v->cmdRefS_Click();
+    EXPECT_EQ(v->grd->rows(), 2);
+    v->cmdEdit_Click();
+    v->txtField[6]->setText(QStringLiteral("12"));
+    v->cmdSave_Click();
+    EXPECT_FALSE(v->cmdSave->isEnabled()) << editTitles(*script).join(", ").toStdString();
+    EXPECT_EQ(classValue(id, QStringLiteral("Max")), QStringLiteral("12"));
+    EXPECT_EQ(classValue(id, QStringLiteral("AttendChargeOn")), QStringLiteral("Attendance"));
+    EXPECT_EQ(classValue(id, QStringLiteral("ChargePerSession")), QStringLiteral("1"));
+    EXPECT_EQ(classValue(id, QStringLiteral("Cost")), QStringLiteral("10"));
+}
+
 // A price the box shows rounded ($8.33 for 100 over 12 sessions) and notes kept with CR LF
 // line ends: a save that typed only the class size keeps both as stored and asks nothing
 // about the price; the enrolled student is charged nothing.
