@@ -1,6 +1,7 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include "access/permissions.h"
+#include "classes/classsearch.h"
 #include "classes/search/frmmain.h"
 #include "classes/search/register.h"
 #include "classes/searchlists.h"
@@ -787,6 +788,40 @@ TEST_F(ClassSearchWindowTest, TheResultsPageShowsEachClassFoundWithItsFiguresAnd
     EXPECT_TRUE(html.contains("Program: " + oddHtml));
     EXPECT_FALSE(html.contains("<b>&"));
     EXPECT_FALSE(html.contains("&amp;amp;"));
+    main->unload();
+    flush();
+}
+
+// Another workstation fills and then frees a class's last place: the next search, a
+// refresh or a filter change, counts the places as they are now.
+TEST_F(ClassSearchWindowTest, TheNextSearchCountsThePlacesAnotherWorkstationTookOrFreed)
+{
+    const qint32 program = addProgram(QStringLiteral("Summer"));
+    const qint32 c = addClass(program, QStringLiteral("Level 1"), QStringLiteral("Monday"), 16, 30,
+                              vb::Currency(100), 2);
+    linkInstructor(c, addInstructor(QStringLiteral("Jo"), QStringLiteral("Ng")));
+    addBooking(c, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    CountingMain *main = loadMain();
+    main->showForm();
+    settle();
+    main->CheckBeforeFill();
+    const auto spots = [main] {
+        return main->grd->rows() == 2 ? main->grd->textMatrix(1, 9)
+                                      : QStringLiteral("rows: %1").arg(main->grd->rows());
+    };
+    ASSERT_EQ(spots(), QStringLiteral("1"));
+    const qint32 bo = addStudent(QStringLiteral("Bo"), QStringLiteral("Ng"));
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status) "
+                                 "VALUES (%1, %2, 0, 'Confirmed')")
+                      .arg(bo)
+                      .arg(c));
+    Global::RefreshClassSearch();
+    EXPECT_EQ(spots(), QStringLiteral("0"));
+    execElsewhere(QStringLiteral("DELETE FROM Bookings WHERE StudentID = %1").arg(bo));
+    main->chkSpots_Click();
+    settle();
+    EXPECT_EQ(spots(), QStringLiteral("1"));
+    EXPECT_TRUE(script->shown().isEmpty());
     main->unload();
     flush();
 }
