@@ -308,6 +308,17 @@ void BookNow(const EnrolmentRequest &r)
                     ui::vbExclamation, QStringLiteral("Oops!"));
                 return;
             }
+            // Bookings into the class turned off since the window offered it (on another
+            // workstation, or in a class view of this one): no enrolment is made. Its waiting
+            // list and its catch-ups are not what the switch turns off.
+            if (r.waitList == 0 && r.session == 0 && !imodClasses::ClassTakesBookings(r.classId)) {
+                Global::TellAfterTransaction(
+                    QStringLiteral("Bookings into this class were turned off since this window "
+                                   "was opened, so ") +
+                        r.studentName + QStringLiteral(" was not booked into it."),
+                    ui::vbExclamation, QStringLiteral("Oops!"));
+                return;
+            }
             // A place taken on another workstation since the window offered it: the user
             // was never asked to over-fill the class, so it is not over-filled.
             if (r.placeFree && r.waitList == 0 && r.session == 0 && lastPlaceTaken(r.classId)) {

@@ -181,6 +181,19 @@ bool IsOneOffClass(qint32 classId)
     return vb::CDate(rs->value(0)) == vb::CDate(rs->value(1));
 }
 
+bool TakesBookings(const QVariant &classActive)
+{
+    return classActive.isNull() || vb::CStr(classActive).isEmpty() || vb::CLng(classActive) != 0;
+}
+
+bool ClassTakesBookings(qint32 classId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ClassActive FROM Classes WHERE ClassID = ") +
+        Global::SqlNumber(classId) + QLatin1Char(';'));
+    return rs->eof() || TakesBookings(rs->value(0));
+}
+
 qint32 GetClassIdOfBooking(qint32 bookingId)
 {
     auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT BookingID, ClassID FROM Bookings WHERE BookingID=%1;")

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 // Questions about one class of the timetable, its bookings and its instructors,
 // and the operations on whole classes: charging their students, deleting and
@@ -47,6 +48,12 @@ QString GetClassTimeText(qint32 classId);
 QDateTime GetClassStartDate(qint32 classId);
 // True when the class's EndDate equals its StartDate (a one-off class).
 bool IsOneOffClass(qint32 classId);
+// Whether the class takes bookings as the file holds it now ("Allow Bookings?": its
+// ClassActive not 0, or empty); a class no longer in the file is left to the booking to
+// tell.
+bool ClassTakesBookings(qint32 classId);
+// The value ClassActive stands for: not 0, or empty.
+bool TakesBookings(const QVariant &classActive);
 // The ClassID of the booking; -1 when the booking does not exist.
 qint32 GetClassIdOfBooking(qint32 bookingId);
 

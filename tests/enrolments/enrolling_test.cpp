@@ -437,6 +437,64 @@ TEST_F(Enrolling, ABookingIsChargedAndRefusedOnTheProgramItsClassIsInAtTheWrite)
             w->unload();
 }
 
+// Bookings into the class are turned off on another workstation while this one's add-booking
+// window is open: an enrolment into it, asked for there or through the double-booking window,
+// is refused inside its write and told once that has rolled back; its waiting list and its
+// catch-ups still take students.
+TEST_F(Enrolling, BookingsTurnedOffBeforeTheWriteRefuseAnEnrolmentAlone)
+{
+    const struct
+    {
+        const char *name;
+        int waitList, session, override;
+        bool refused;
+    } cases[] = {
+        {"enrolment", 0, 0, 0, true},
+        {"enrolment after Ignore in the double-booking window", 0, 0, -1, true},
+        {"waiting-list place", 1, 0, 0, false},
+        {"catch-up", 0, 2, 0, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("UPDATE Classes SET ClassActive = 1 WHERE ClassID = %1").arg(klass));
+        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name).left(20));
+        caller = new RecordStandIn(QStringLiteral("frmAddBooking"));
+        caller->load();
+        rescript();
+        if (k.refused)
+            script->answer(ui::vbOK);
+        {
+            ElsewhereBeforeTheWrite elsewhere(
+                dataFile,
+                QStringLiteral("UPDATE Classes SET ClassActive = 0 WHERE ClassID = %1").arg(klass));
+            BookNow(request(k.waitList, k.session, k.override));
+            const QByteArray failure = elsewhere.committed();
+            ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+        }
+        flush();
+
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)),
+                  k.refused ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 0);
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        EXPECT_TRUE(doubleBooks.isEmpty());
+        if (k.refused) {
+            EXPECT_FALSE(caller.isNull()); // open, as after any refusal
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+            EXPECT_EQ(script->shown()[0].text,
+                      QStringLiteral("Bookings into this class were turned off since this window "
+                                     "was opened, so Amy Ng was not booked into it."));
+            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+        } else {
+            EXPECT_TRUE(caller.isNull());
+            EXPECT_TRUE(script->shown().isEmpty());
+        }
+        if (caller)
+            caller->unload();
+    }
+}
+
 TEST_F(Enrolling, ClassesChargedOtherwiseAreNotChargedButStillOfferTheLateStart)
 {
     for (const char *mode : {"Attendance", "Payment Plan"}) {

@@ -142,19 +142,6 @@ std::optional<ClassRow> ReadClassRecord(qint32 classId)
     return r;
 }
 
-bool TakesBookings(const QVariant &classActive)
-{
-    return classActive.isNull() || vb::CStr(classActive).isEmpty() || vb::CLng(classActive) != 0;
-}
-
-bool ClassTakesBookings(qint32 classId)
-{
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT ClassActive FROM Classes WHERE ClassID = ") +
-        Global::SqlNumber(classId) + QLatin1Char(';'));
-    return rs->eof() || TakesBookings(rs->value(0));
-}
-
 QStringList ChargeModes()
 {
     return {QStringLiteral("Enrolment"), QStringLiteral("Attendance"),

@@ -32,13 +32,6 @@ QString ClassRecordSql(qint32 classId);
 // The row; nothing when the class has none.
 std::optional<ClassRow> ReadClassRecord(qint32 classId);
 
-// Whether the class takes bookings as the file holds it now ("Allow Bookings?": its
-// ClassActive not 0, or empty); a class no longer in the file is left to the booking to
-// tell.
-bool ClassTakesBookings(qint32 classId);
-// The value ClassActive stands for: not 0, or empty.
-bool TakesBookings(const QVariant &classActive);
-
 // The four ways a class charges, in list order.
 QStringList ChargeModes();
 // The active class groups' descriptions in the order read, empty ones left out.

@@ -974,7 +974,7 @@ void frmViewClass::Load_Class_Record(qint32 classId)
             else
                 lblPoolArea->setText(trimmed(r.areaName));
         });
-        field([&] { chkActive->setChecked(classview::TakesBookings(r.classActive)); });
+        field([&] { chkActive->setChecked(imodClasses::TakesBookings(r.classActive)); });
         // Add Student follows the box; a saved class in view mode can be deleted.
         field([&] {
             chkActive_Click();

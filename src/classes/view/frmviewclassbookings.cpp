@@ -22,6 +22,7 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
+#include "timetable/classes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,7 +160,7 @@ void frmViewClass::cmdAddStudent_Click()
     // Add Student was offered on the class as it was shown: bookings turned off on another
     // workstation since are told, and the class is shown as it is now.
     bool takesBookings = true;
-    bookingStep([&] { takesBookings = classview::ClassTakesBookings(classIdText()); });
+    bookingStep([&] { takesBookings = imodClasses::ClassTakesBookings(classIdText()); });
     if (!takesBookings) {
         ui::Dialogs::msgBox(QStringLiteral("Bookings into this class were turned off on another "
                                            "workstation since it was shown, so no student was "
