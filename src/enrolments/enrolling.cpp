@@ -122,6 +122,20 @@ qint32 enrolClassProgram(qint32 classId)
     return rs->eof() ? 0 : vb::CLng(vb::Nz(rs->value(0), 0));
 }
 
+// Whether the student holds a catch-up in that session of the class.
+bool HoldsCatchUp(qint32 studentId, qint32 classId, int session)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
+        Global::SqlNumber(studentId) + QStringLiteral(" AND ClassID = ") +
+        Global::SqlNumber(classId) + QStringLiteral(" AND SessionNo = ") +
+        Global::SqlNumber(session) + QStringLiteral(" AND [Status] = ") +
+        Global::SqlText(BookingStatus::CatchUp) + QLatin1Char(';'));
+    const bool held = !rs->eof();
+    rs->close();
+    return held;
+}
+
 enum class Upgrade { Done, NotWaiting, ChargeFailed, ClassFull, Gone };
 
 // Told when the waiting booking to be taken into its class is no longer in the file: deleted
@@ -316,6 +330,18 @@ void BookNow(const EnrolmentRequest &r)
                     QStringLiteral("Bookings into this class were turned off since this window "
                                    "was opened, so ") +
                         r.studentName + QStringLiteral(" was not booked into it."),
+                    ui::vbExclamation, QStringLiteral("Oops!"));
+                return;
+            }
+            // The same catch-up twice (the second from this window again, another window or
+            // another workstation) would give the student two places in one session, and,
+            // in a class charged by attendance, two charges for it.
+            if (r.session != 0 && HoldsCatchUp(r.studentId, r.classId, r.session)) {
+                Global::TellAfterTransaction(
+                    r.studentName +
+                        QStringLiteral(" is already booked for a catch-up in session %1 of "
+                                       "this class, so no second one was made.")
+                            .arg(r.session),
                     ui::vbExclamation, QStringLiteral("Oops!"));
                 return;
             }

@@ -51,14 +51,15 @@ struct EnrolmentRequest
 // window opened on it); a request made on a
 // free place that finds the class full (its last place taken elsewhere) is refused by
 // "Full Class" and nothing is written; so is an enrolment (not a waiting-list place nor a
-// catch-up) into a class whose bookings were turned off since ("Allow Bookings?", told). The row
-// and its charge are written in one transaction (a plain enrolment only; "Attendance" and "Payment
-// Plan" classes are not charged), the charge under the program the class is in as the write finds
-// it; after the commit the booking told, the credit offer, the late-starter window for a class
-// that started on an earlier day, the caller closed and, unless a catch-up, the class search
-// refilled. 614 and 615 open a new double-booking window, 616 shows "For Your Information",
-// anything else "Error in BookNow". A row or charge that could not be written leaves nothing and
-// the caller open.
+// catch-up) into a class whose bookings were turned off since ("Allow Bookings?", told), and a
+// catch-up the student already holds in that session of the class (told, whatever the override
+// flag: no student holds two places in one session). The row and its charge are written in one
+// transaction (a plain enrolment only; "Attendance" and "Payment Plan" classes are not charged),
+// the charge under the program the class is in as the write finds it; after the commit the
+// booking told, the credit offer, the late-starter window for a class that started on an earlier
+// day, the caller closed and, unless a catch-up, the class search refilled. 614 and 615 open a
+// new double-booking window, 616 shows "For Your Information", anything else "Error in BookNow".
+// A row or charge that could not be written leaves nothing and the caller open.
 void BookNow(const EnrolmentRequest &request);
 
 // What BookNow reads before it asks or refuses, each group in one read: over a slow link

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -485,6 +486,85 @@ TEST_F(Enrolling, BookingsTurnedOffBeforeTheWriteRefuseAnEnrolmentAlone)
             EXPECT_EQ(script->shown()[0].text,
                       QStringLiteral("Bookings into this class were turned off since this window "
                                      "was opened, so Amy Ng was not booked into it."));
+            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+        } else {
+            EXPECT_TRUE(caller.isNull());
+            EXPECT_TRUE(script->shown().isEmpty());
+        }
+        if (caller)
+            caller->unload();
+    }
+}
+
+// A student holds one place in a session: the same catch-up asked for again (the window's
+// Finish twice, the double-booking window's Ignore, or another workstation's booking made
+// between this one's checks and its write) writes no second row, which a class charged by
+// attendance would charge as well; the refusal is told once the write has rolled back.
+TEST_F(Enrolling, TheSameCatchUpIsBookedOnceOnOneWorkstationOrTwo)
+{
+    const qint32 sameProgram = addClass(program, QStringLiteral("Level 2"));
+    const struct
+    {
+        const char *name;
+        int override;
+        bool inOtherClass; // the catch-up held is in another class of the program
+        int heldSession;
+        const char *heldStatus;
+        bool elsewhere; // held through another workstation's write before this one's
+        bool refused;
+    } cases[] = {
+        {"asked for again", 0, false, 2, "Catch Up", false, true},
+        {"asked for again with the checks skipped", -1, false, 2, "Catch Up", false, true},
+        {"booked on another workstation before the write", 0, false, 2, "Catch Up", true, true},
+        {"another session of the class", 0, false, 3, "Catch Up", false, false},
+        {"the session in another class", 0, true, 2, "Catch Up", false, false},
+        {"a catch-up of the session cancelled", 0, false, 2, "Cancelled", false, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name).left(20));
+        const QString held =
+            QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, SessionNo) VALUES "
+                           "(%1, %2, '%3', %4)")
+                .arg(student)
+                .arg(k.inOtherClass ? sameProgram : klass)
+                .arg(QLatin1String(k.heldStatus))
+                .arg(k.heldSession);
+        if (!k.elsewhere)
+            exec(held);
+        caller = new RecordStandIn(QStringLiteral("frmAddBooking"));
+        caller->load();
+        rescript();
+        if (k.refused)
+            script->answer(ui::vbOK);
+        {
+            std::optional<ElsewhereBeforeTheWrite> elsewhere;
+            if (k.elsewhere)
+                elsewhere.emplace(dataFile, held);
+            BookNow(request(0, 2, k.override));
+            if (elsewhere) {
+                const QByteArray failure = elsewhere->committed();
+                ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+            }
+        }
+        flush();
+
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1 AND ClassID "
+                                       "= %2 AND SessionNo = 2 AND Status = 'Catch Up'")
+                            .arg(student)
+                            .arg(klass)),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)),
+                  k.refused ? 1 : 2);
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        EXPECT_TRUE(doubleBooks.isEmpty());
+        if (k.refused) {
+            EXPECT_FALSE(caller.isNull());
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+            EXPECT_EQ(script->shown()[0].text,
+                      QStringLiteral("Amy Ng is already booked for a catch-up in session 2 of "
+                                     "this class, so no second one was made."));
             EXPECT_EQ(script->shown()[0].transactionLevel, 0);
         } else {
             EXPECT_TRUE(caller.isNull());
