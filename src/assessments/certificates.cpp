@@ -291,7 +291,7 @@ QString CertificateHeader(int columnCount)
 }
 
 QString CertificateSelectionSql(qint32 programId, qint32 instructorId, const QString &dayText,
-                                qint32 certId)
+                                qint32 certId, qint32 assessmentId)
 {
     const QString instructor =
         instructorId != 0
@@ -316,6 +316,9 @@ QString CertificateSelectionSql(qint32 programId, qint32 instructorId, const QSt
                "((CertRowLink.IncludeWhen=[Assessments].[PassLevel] OR CertRowLink.IncludeWhen=2) "
                "AND (CertRowLink.CertID=") +
            num(certId) + QStringLiteral(") ") + instructor +
+           (assessmentId != 0 ? QStringLiteral("AND (Assessments.AssessmentID = ") +
+                                    num(assessmentId) + QStringLiteral(") ")
+                              : QString()) +
            QStringLiteral("AND ([ClassID] In (SELECT ClassID FROM Classes WHERE (Classes.ProgramID "
                           "= ") +
            num(programId) + QStringLiteral(") AND (Classes.Day ") + day +

@@ -56,9 +56,10 @@ QString CertificateHeader(int columnCount);
 // program on the day (dayText "(All)": any day) and, with an instructor, one of
 // that instructor's classes. The state of an assessment is no condition. Columns:
 // AssessmentID, StudentID, CertificateComment, CertID, CertName, LevelID,
-// PassLevel, ClassID, the level's Description.
+// PassLevel, ClassID, the level's Description. With an assessmentId, that assessment alone,
+// when the certificate takes it.
 QString CertificateSelectionSql(qint32 programId, qint32 instructorId, const QString &dayText,
-                                qint32 certId);
+                                qint32 certId, qint32 assessmentId = 0);
 // One data line: the name and the comment as CSV fields (a comment's line breaks
 // removed first), the CertID, both blocks as they are, the instructors as a field.
 QString CertificateDataLine(const QString &name, qint32 certId, const QString &passBlock,

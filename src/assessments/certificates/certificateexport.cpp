@@ -109,10 +109,24 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
     QHash<qint32, QString> classInstructors;
     while (rs && !rs->eof()) {
         const qint32 assessmentId = number(rs->value(0));
-        const qint32 levelId = number(rs->value(5));
-        const int passLevel = number(rs->value(6));
+        // The assessment as the file holds it when its line is written, not as the export
+        // chose it: one deleted since on another workstation, or whose level or result the
+        // certificate no longer takes, gets no line; one changed gets its line as it is now.
+        std::unique_ptr<jet::Recordset> now;
+        if (!exportStep([&] {
+                now = irecObjectCode::OpenRecordset(CertificateSelectionSql(
+                    programId, instructorId, dayText, certId, assessmentId));
+            }))
+            return;
+        if (now && now->eof()) {
+            rs->moveNext();
+            continue;
+        }
+        jet::Recordset &line = now ? *now : *rs;
+        const qint32 levelId = number(line.value(5));
+        const int passLevel = number(line.value(6));
         QString name, passBlock, nextABlock, comment, instructors;
-        if (!exportStep([&] { name = imodStudents::GetStudentName(number(rs->value(1))); }) ||
+        if (!exportStep([&] { name = imodStudents::GetStudentName(number(line.value(1))); }) ||
             !exportStep([&] {
                 passBlock =
                     CertificateBlockCells(assessmentId, levelId, 0, passLevel, streamId, columns);
@@ -121,9 +135,8 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
                 nextABlock =
                     CertificateBlockCells(assessmentId, levelId, 1, passLevel, streamId, columns);
             }) ||
-            !exportStep([&] { comment = text(rs->value(2)); }) ||
-            !exportStep([&] {
-                const qint32 classId = number(rs->value(7));
+            !exportStep([&] { comment = text(line.value(2)); }) || !exportStep([&] {
+                const qint32 classId = number(line.value(7));
                 if (!classInstructors.contains(classId))
                     classInstructors.insert(
                         classId, imodClasses::GetClassInstructorNames(classId, false));

@@ -15,7 +15,9 @@ inline const QString MergeProcedureName = QStringLiteral("mReports::MergeWithWor
 // Writes the certificate data file of the assessments the certificate takes in the
 // program's classes (instructorId 0: every instructor; dayText "(All)": every day)
 // into the data folder's "Letters" folder and merges it into the template through
-// the registered merge procedure; "No Data" when no line was written. Every step
+// the registered merge procedure; "No Data" when no line was written. Each line is the
+// assessment as the file holds it when the line is written: one deleted, or no longer
+// taken by the certificate, on another workstation since the export chose it gets none. Every step
 // that fails asks whether to go on with the next one ("Unknown error"); No ends
 // the export without a merge. Once `stopped` says so after a step (the window that
 // started it was closed while a box waited), the export ends at once without a merge

@@ -8,7 +8,9 @@
 #include "sampledata/sampledata.h"
 #include "support/filesizelimit.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 using namespace imodAssessments;
 
@@ -86,6 +88,74 @@ TEST_F(Export, TheDataFileHoldsTheChosenAssessments)
         EXPECT_EQ(data.records.size(), c.who.size());
         for (const QStringList &record : data.records)
             EXPECT_EQ(record.size(), 10);
+    }
+}
+
+// Another workstation changes an assessment after the export chose it and before its line is
+// written (its assessment sheet saved, or deleted): the line is the assessment as the file
+// then holds it, none when the certificate no longer takes it, never the result chosen on
+// with the marks read after the change.
+TEST_F(Export, AnAssessmentChangedElsewhereDuringTheExportIsWrittenAsItIsNow)
+{
+    const struct
+    {
+        const char *name;
+        const char *change; // %1 the assessment of Cat Fox
+        QStringList who;
+        QString catLine; // Cat Fox's line after the change, empty for none
+    } cases[] = {
+        {"deleted", "DELETE FROM Assessments WHERE AssessmentID = %1", {"ann"}, {}},
+        {"result now not yet competent",
+         "UPDATE Assessments SET PassLevel = 0 WHERE AssessmentID = %1",
+         {"ann"},
+         {}},
+        {"a mark and the comment changed",
+         "UPDATE AssessCrit SET Attained = 0 WHERE AssessmentID = %1 AND [Text] = 'Kicks'; "
+         "UPDATE Assessments SET CertificateComment = 'Now' WHERE AssessmentID = %1",
+         {"ann"},
+         QStringLiteral("Cat Fox,%1,P,O,P,O,O,O,Now,Al Cy")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DELETE FROM Assessments WHERE AssessmentID = %1").arg(cat));
+        exec(QStringLiteral("DELETE FROM AssessCrit WHERE AssessmentID = %1").arg(cat));
+        cat = assess(QStringLiteral("Cat"), QStringLiteral("Fox"), tuesday, starfish, 2, 1,
+                     {1, 1, 1});
+        merges.clear();
+        int steps = 0;
+        QByteArray failure;
+        // After the export's fourth step (its choice of the assessments), before any line.
+        const auto elsewhere = [&] {
+            if (++steps != 4)
+                return false;
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(QFile::encodeName(dataFile).constData(), &db) != SQLITE_OK)
+                failure = "the file could not be opened";
+            char *error = nullptr;
+            if (sqlite3_exec(db, QString::fromLatin1(k.change).arg(cat).toUtf8().constData(),
+                             nullptr, nullptr, &error) != SQLITE_OK)
+                failure = error ? error : "failed";
+            sqlite3_free(error);
+            sqlite3_close(db);
+            return false;
+        };
+        ExportCertificateData(term1, stream, 0, QStringLiteral("(All)"), QStringLiteral("t.dotx"),
+                              cert, elsewhere);
+        ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+        EXPECT_GT(steps, 4);
+        EXPECT_TRUE(script->shown().isEmpty());
+        ASSERT_EQ(merges.size(), 1);
+        QStringList lines = linesOf(merges[0].data);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeFirst(), Header);
+        QStringList expected;
+        for (const QString &who : k.who)
+            expected << expectedLine(who, cert);
+        if (!k.catLine.isEmpty())
+            expected << k.catLine.arg(cert);
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
     }
 }
 
