@@ -318,6 +318,32 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
 // The booking of a pre-enrolment and the removal of its entry, in one transaction
 // that finds the entry first: one moved into a class meanwhile is not booked twice. Decided
 // on a free place, a class found full here is not over-filled, as for a booking's move.
+// The FROM and WHERE of the student's entry on the program's pre-enrolment list.
+QString preEnrolEntry(qint32 studentId, qint32 programId)
+{
+    return QStringLiteral(" FROM PreEnrol WHERE StudentID = ") + Global::SqlNumber(studentId) +
+           QStringLiteral(" AND ProgramID = ") + Global::SqlNumber(programId) + QLatin1Char(';');
+}
+
+// Whether the student is on the program's pre-enrolment list now.
+bool preEnrolListed(qint32 studentId, qint32 programId)
+{
+    return !irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID") +
+                                          preEnrolEntry(studentId, programId))
+                ->eof();
+}
+
+// Told when the entry to be booked is no longer on the list (moved into a class or taken
+// off it elsewhere): nothing was written, and the move windows close.
+void tellPreEnrolGone()
+{
+    ui::Dialogs::msgBox(QStringLiteral("This student is no longer on the pre-enrolment "
+                                       "list (the entry may have been moved into a class "
+                                       "on another computer). Nothing was changed."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+    moveCloseMoveWindows();
+}
+
 MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
                            const QString &preferences, const QString &userCode, bool onFreePlace,
                            QList<qint32> *waitingDeleted)
@@ -325,10 +351,8 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
     Global::DbTransaction transaction;
     if (!moveClassExists(classId))
         return MoveWrite::ClassGone;
-    const QString entry = QStringLiteral(" FROM PreEnrol WHERE StudentID = ") +
-                          Global::SqlNumber(studentId) + QStringLiteral(" AND ProgramID = ") +
-                          Global::SqlNumber(programId) + QLatin1Char(';');
-    if (irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID") + entry)->eof())
+    const QString entry = preEnrolEntry(studentId, programId);
+    if (!preEnrolListed(studentId, programId))
         return MoveWrite::Changed;
     if (onFreePlace && moveClassIsFull(classId))
         return MoveWrite::ClassFull;
@@ -506,6 +530,12 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
             moveShowClassGone(name);
             return;
         }
+        // The entry as the list showed it, before any question of filling the class: one
+        // moved into a class or taken off the list elsewhere since is told so, not asked about.
+        if (!preEnrolListed(studentId, programId)) {
+            tellPreEnrolGone();
+            return;
+        }
         bool onFreePlace = !overfillAuthorised;
         if (!overfillAuthorised && moveClassIsFull(classId)) {
             switch (moveAskFullClass(PreEnrolIntoFullClassOperation,
@@ -540,13 +570,7 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
             moveShowZeroBookingId();
             moveCloseMoveWindows();
             return;
-        case MoveWrite::Changed:
-            ui::Dialogs::msgBox(QStringLiteral("This student is no longer on the pre-enrolment "
-                                               "list (the entry may have been moved into a class "
-                                               "on another computer). Nothing was changed."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
-            moveCloseMoveWindows();
-            return;
+        case MoveWrite::Changed: tellPreEnrolGone(); return;
         }
 
         moveCloseBookingWindows(waitingDeleted);

@@ -74,8 +74,9 @@ void ResumeMoveBooking();
 // Then every list window reloads, the class search is refreshed,
 // "Success!" is shown and every move window closed. A full class asks as the
 // booking move does; the authorisation request names the list window. An entry
-// gone when the transaction looks for it (moved meanwhile) is refused ("Oops!")
-// and nothing is written; a class gone, or found full when it was decided on a free place, is
+// gone before that question (moved elsewhere since the list was shown), or when the
+// transaction looks for it (moved meanwhile), is refused ("Oops!") and nothing is
+// written or parked; a class gone, or found full when it was decided on a free place, is
 // told as the booking move tells it. A student who holds a place in the class already is not
 // booked into it (told as the booking move tells it, the entry kept); one waiting for it is
 // taken off its waiting list as a booking moved in is.

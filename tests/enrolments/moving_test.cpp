@@ -630,6 +630,41 @@ TEST_F(PreEnrolMoving, AnEntryGoneWhileTheQuestionWaitedIsNotBooked)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
 }
 
+// The entry is moved into a class on another workstation after this one's list was shown:
+// Enrol into Class tells so before any question of filling the class, for a user who may
+// over-fill it and for one who would ask for authorisation, and nothing is written or parked.
+TEST_F(PreEnrolMoving, AnEntryTakenElsewhereIsToldBeforeAnyQuestionOfFillingTheClass)
+{
+    const qint32 full = priced(100, QStringLiteral("Enrolment"), 0, 1);
+    addBooking(full, other);
+    // Nothing is parked for the authorisation: the mark stays as set here, then goes back.
+    struct Restore
+    {
+        qint32 kept;
+        ~Restore() { Global::PendingPreEnrolStudentID = kept; }
+    } restore{Global::PendingPreEnrolStudentID};
+    for (const bool mayOverfill : {true, false}) {
+        SCOPED_TRACE(mayOverfill ? "may over-fill" : "asks for authorisation");
+        if (!mayOverfill)
+            signInWithoutRights();
+        AddToPreEnrolList(student, program, QStringLiteral("Mondays"));
+        execElsewhere(QStringLiteral("DELETE FROM PreEnrol WHERE StudentID = %1").arg(student));
+        Global::PendingPreEnrolStudentID = -1;
+        const QString before = snapshot();
+        rescript();
+        script->answer(ui::vbOK);
+        off(full);
+        EXPECT_EQ(titles(), QStringList{QStringLiteral("Oops!")});
+        EXPECT_EQ(script->shown()[0].text,
+                  QStringLiteral("This student is no longer on the pre-enrolment list (the entry "
+                                 "may have been moved into a class on another computer). Nothing "
+                                 "was changed."));
+        EXPECT_TRUE(password.isNull());
+        EXPECT_EQ(Global::PendingPreEnrolStudentID, -1);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
 // Booked off the list, a student is in a class once: one who holds a place there already is
 // not booked again (the entry stays for another class); one who waits there is taken off its
 // waiting list; one in another class of the program is booked all the same.

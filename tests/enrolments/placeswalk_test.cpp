@@ -841,9 +841,10 @@ TEST_F(PlacesWalk, EveryOrderOfActionsKeepsThePlacesTheModelKnows)
             twice(
                 done, [&] { outcome = preEnrol(cls, student, meanwhile); },
                 [&] {
-                    // Finish again on the window as it was: asked about the class full, else
-                    // refused (no longer listed, or in the class).
-                    script->answer(full(cls) ? ui::vbNo : ui::vbOK);
+                    // Finish again on the window as it was: refused when no longer listed,
+                    // before any question; else asked about the class full, or refused (in
+                    // the class).
+                    script->answer(listed.contains(student) && full(cls) ? ui::vbNo : ui::vbOK);
                     MovePreEnrolToClass(student, program, false, model[cls].id,
                                         QStringLiteral("Mondays"), QStringLiteral("I"));
                 });
