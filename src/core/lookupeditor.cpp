@@ -283,6 +283,7 @@ void LookupEditor::cmdEdit_Click()
 bool LookupEditor::cmdSave_Click()
 {
     Message refusal;
+    bool taken = false; // a name another workstation holds now, or the file's index refused
     core::ShownWrite outcome = core::ShownWrite::Written;
     try {
         refusal = saveRefusal();
@@ -291,16 +292,28 @@ bool LookupEditor::cmdSave_Click()
             core::ShownRecord none;
             outcome = core::writeShown(isAdding() ? none : m_shown, core::ShownAction::Save, [&] {
                 ui::Hourglass hourglass;
+                // The name checked above, asked again under the write's lock.
+                if (const QString name = isAdding() ? nameTaken() : QString(); !name.isEmpty()) {
+                    refusal = Message(core::NameAddedElsewhereText(m_kind, name),
+                                      QStringLiteral("Changed on Another Workstation"),
+                                      ui::vbExclamation);
+                    taken = true;
+                    return false;
+                }
                 refusal = writeRow();
                 core::whenShownKeptElsewhere([this](const QVariantMap &) { showShown(); });
                 return refusal.isEmpty();
             });
         }
     } catch (...) {
-        refusal = saveError(core::currentError());
+        const core::ErrorInfo error = core::currentError();
+        refusal = saveError(error);
+        taken = error.duplicateKey;
     }
     if (!refusal.isEmpty()) {
         showMessage(refusal);
+        if (taken)
+            LoadList(false); // the row that holds the name listed; what was typed stays
         return false;
     }
     if (outcome == core::ShownWrite::Gone) {
@@ -333,6 +346,8 @@ bool LookupEditor::cmdSave_Click()
 
 LookupEditor::Message LookupEditor::saveError(const core::ErrorInfo &error) const
 {
+    if (error.duplicateKey && !m_nameBoxes.isEmpty())
+        return core::NameTakenText(m_kind, m_nameBoxes.first()->text());
     return QStringLiteral("An unexpected error occurred (") + QString::number(error.number) +
            QStringLiteral(") when saving the ") + m_kind + QLatin1Char('.');
 }

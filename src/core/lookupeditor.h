@@ -144,11 +144,20 @@ protected:
     // values, a duplicate name), or the empty text. An error raised here is
     // reported by saveError.
     virtual Message saveRefusal() = 0;
+    // The name typed when another row of the table holds it already, by the window's own
+    // rule of a new name (its saveRefusal() refuses such a name), else the empty text. Asked
+    // again inside the write of a row added: a name another workstation took since the check
+    // is refused there by name, nothing is written, what was typed stays and the list is
+    // filled again.
+    virtual QString nameTaken() { return {}; }
     // Writes the row: the empty text when stored, else the warning of a failure the
     // window detects itself. An error raised here is reported by saveError.
     virtual Message writeRow() = 0;
     // The message of an error raised while writing: "An unexpected error occurred
-    // (number) when saving the <kind>.".
+    // (number) when saving the <kind>.", or, for a name or key the file holds already
+    // (its unique index refused the write), that the name is taken, named as typed in the
+    // first name box. Either way what was typed stays; after a name taken the list is
+    // filled again.
     virtual Message saveError(const core::ErrorInfo &error) const;
     // The warning that refuses a deletion (classes still use the row), or the
     // empty text. Asked before the question and again inside the deletion's

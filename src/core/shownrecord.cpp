@@ -326,6 +326,20 @@ bool deletedHere(const QString &table, const QVariant &key)
            rowsDeletedHere().contains(deletedRowName(table, key));
 }
 
+QString NameAddedElsewhereText(const QString &kind, const QString &name)
+{
+    return QStringLiteral("The ") + kind + QStringLiteral(" \"") + name +
+           QStringLiteral("\" was added on another workstation, so nothing was saved. Enter "
+                          "another name; what you typed is still in the window.");
+}
+
+QString NameTakenText(const QString &kind, const QString &name)
+{
+    return QStringLiteral("The name \"") + name + QStringLiteral("\" is taken by another ") + kind +
+           QStringLiteral(", so nothing was saved. Enter another name; what you typed is still "
+                          "in the window.");
+}
+
 QString ShownGoneText(const ShownRecord &shown, ShownAction action)
 {
     // Deleted through another window of this workstation, or on another workstation.

@@ -188,6 +188,12 @@ void whenShownKeptElsewhere(const std::function<void(const QVariantMap &)> &show
 // pattern): the row is settled under its new key. Nothing outside a save.
 void shownKeyChanged(const QVariant &key);
 
+// A new name refused as another row's: taken by a row added on another workstation since the
+// window checked the name (`kind` the record as the messages name it), or held by another row
+// as the file's unique index tells when it refuses the write.
+QString NameAddedElsewhereText(const QString &kind, const QString &name);
+QString NameTakenText(const QString &kind, const QString &name);
+
 // The messages of the rule, as told; for the tests and for windows that tell the same
 // things outside a write (a row found gone when it is clicked in a list).
 QString ShownGoneText(const ShownRecord &shown, ShownAction action);

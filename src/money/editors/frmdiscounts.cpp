@@ -116,9 +116,15 @@ LookupEditor::Message frmDiscounts::saveRefusal()
     if (!imodEnrolments::ReadMoneyText(txtAmount->text()))
         return {QStringLiteral("Please enter a proper number for the discount amount."),
                 QStringLiteral("Oops!"), ui::vbExclamation, txtAmount};
-    if (isAdding() && moneytables::DiscountNameExists(name))
+    if (isAdding() && !nameTaken().isEmpty())
         return QStringLiteral("There is already a discount with this name.");
     return {};
+}
+
+QString frmDiscounts::nameTaken()
+{
+    const QString name = txtName->text();
+    return moneytables::DiscountNameExists(name) ? name : QString();
 }
 
 LookupEditor::Message frmDiscounts::writeRow()

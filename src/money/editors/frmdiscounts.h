@@ -31,6 +31,7 @@ protected:
     QVariant fieldsKey() const override;
     void showEntry(const core::ShownRecord &row) override;
     Message saveRefusal() override;
+    QString nameTaken() override;
     Message writeRow() override;
     QString deleteSql() const override;
 };

@@ -67,14 +67,21 @@ LookupEditor::Message frmActivities::saveRefusal()
     const QString refusal = timetable::lookups::NameRefusal(Table::Activities, name);
     if (!refusal.isEmpty())
         return refusal;
-    // Like: a name in other case is the same name whatever its letters ("=" folds A to Z
-    // alone); a wildcard typed stands for itself.
-    if (isAdding() &&
-        imodGlobalSubs::CountRecords(
-            QStringLiteral("SELECT Activities.* FROM Activities WHERE ActivityName Like ") +
-            Global::SqlText(classsearch::LikeLiteral(name)) + QLatin1Char(';')) > 0)
+    if (isAdding() && !nameTaken().isEmpty())
         return QStringLiteral("There is already an activity with this name.");
     return {};
+}
+
+QString frmActivities::nameTaken()
+{
+    // Like: a name in other case is the same name whatever its letters ("=" folds A to Z
+    // alone); a wildcard typed stands for itself.
+    const QString name = txtActivityName->text();
+    return imodGlobalSubs::CountRecords(
+               QStringLiteral("SELECT Activities.* FROM Activities WHERE ActivityName Like ") +
+               Global::SqlText(classsearch::LikeLiteral(name)) + QLatin1Char(';')) > 0
+               ? name
+               : QString();
 }
 
 LookupEditor::Message frmActivities::writeRow()

@@ -24,6 +24,7 @@ protected:
     void showEntry(const core::ShownRecord &row) override;
     void ClearFields() override;
     Message saveRefusal() override;
+    QString nameTaken() override;
     Message writeRow() override;
     Message deleteRefusal() override;
     QString deleteSql() const override;

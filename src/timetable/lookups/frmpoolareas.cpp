@@ -79,14 +79,21 @@ LookupEditor::Message frmPoolAreas::saveRefusal()
     const QString refusal = timetable::lookups::NameRefusal(Table::PoolAreas, name);
     if (!refusal.isEmpty())
         return refusal;
-    // Like: a name in other case is the same name whatever its letters ("=" folds A to Z
-    // alone); a wildcard typed stands for itself.
-    if (isAdding() &&
-        imodGlobalSubs::CountRecords(
-            QStringLiteral("SELECT PoolAreas.* FROM PoolAreas WHERE PoolAreas.AreaName Like ") +
-            Global::SqlText(classsearch::LikeLiteral(name)) + QLatin1Char(';')) > 0)
+    if (isAdding() && !nameTaken().isEmpty())
         return QStringLiteral("There is already a location with this name.");
     return {};
+}
+
+QString frmPoolAreas::nameTaken()
+{
+    // Like: a name in other case is the same name whatever its letters ("=" folds A to Z
+    // alone); a wildcard typed stands for itself.
+    const QString name = txtField[1]->text();
+    return imodGlobalSubs::CountRecords(
+               QStringLiteral("SELECT PoolAreas.* FROM PoolAreas WHERE PoolAreas.AreaName Like ") +
+               Global::SqlText(classsearch::LikeLiteral(name)) + QLatin1Char(';')) > 0
+               ? name
+               : QString();
 }
 
 LookupEditor::Message frmPoolAreas::writeRow()

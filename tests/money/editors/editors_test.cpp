@@ -11,6 +11,7 @@
 #include "money/editors/register.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
+#include "support/beforetransaction.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -527,6 +528,99 @@ TEST_F(MoneyEditorsTest, DiscountRefusals)
         EXPECT_EQ(w->txtAmount->text(), c.amount);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Discounts")), 7);
+}
+
+// Another workstation adds the name or code typed between the window's check and its write:
+// refused by name (asked again inside the write, or by the file's key), nothing written over
+// the other's row, what was typed kept, the list read again; another name is then saved.
+TEST_F(MoneyEditorsTest, ANameAddedElsewhereAfterTheCheckIsRefusedAndListed)
+{
+    const struct
+    {
+        const char *window;
+        std::function<LookupEditor *(const QString &name)> newRow; // opened, the name typed
+        const char *elsewhere;                                     // %1 the name
+        const char *countSql;                                      // rows of the name, %1 the name
+        const char *entry; // the other's entry in the list, %1 the name
+        const char *text;
+        const char *title;
+    } cases[] = {
+        {"frmDiscounts",
+         [this](const QString &name) {
+             auto *w = open<frmDiscounts>();
+             w->cmdNew_Click();
+             w->txtName->setText(name);
+             w->txtAmount->setText(QStringLiteral("-$2.00"));
+             return w;
+         },
+         "INSERT INTO Discounts (DiscountName, Amount) VALUES (%1, -3)",
+         "SELECT * FROM Discounts WHERE DiscountName = %1", "%1",
+         "The discount \"Sib\" was added on another workstation, so nothing was saved. Enter "
+         "another name; what you typed is still in the window.",
+         "Changed on Another Workstation"},
+        {"frmTaxCodes",
+         [this](const QString &name) {
+             auto *w = open<frmTaxCodes>();
+             w->cmdNew_Click();
+             w->txtField[0]->setText(name);
+             w->txtField[1]->setText(QStringLiteral("Typed here"));
+             w->txtField[2]->setText(QStringLiteral("5"));
+             return w;
+         },
+         "INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES (%1, 'Elsewhere', 7)",
+         "SELECT * FROM TaxCode WHERE TaxCode = %1", "%1 - Elsewhere",
+         "A tax code with the name you entered already exists. This tax code cannot be created.",
+         "Oops!"},
+        {"frmPaymentMethods",
+         [this](const QString &name) {
+             auto *w = open<frmPaymentMethods>();
+             w->cmdNew_Click();
+             w->txtField[1]->setText(name);
+             return w;
+         },
+         "INSERT INTO BankLink (PaymentType, Account, Exclude) VALUES (%1, '', 0)",
+         "SELECT * FROM BankLink WHERE PaymentType = %1", "%1 (ID#",
+         "An payment method with the name you entered already exists. This payment method "
+         "cannot be created.",
+         "Oops!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString name = QStringLiteral("Sib"); // a tax code takes five letters
+        LookupEditor *w = c.newRow(name);
+        {
+            ovix::test::BeforeTransaction other(1, [&] {
+                execElsewhere(QString::fromLatin1(c.elsewhere).arg(Global::SqlText(name)));
+            });
+            script->answer(ui::vbOK);
+            EXPECT_FALSE(w->cmdSave_Click());
+            EXPECT_TRUE(other.ran);
+        }
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(lastBox().text, c.text);
+        EXPECT_EQ(lastBox().title, c.title);
+        EXPECT_EQ(count(QString::fromLatin1(c.countSql).arg(Global::SqlText(name))), 1);
+        EXPECT_TRUE(w->isAdding());
+        auto *list = w->findChild<QListWidget *>();
+        const QString listed = QString::fromLatin1(c.entry).arg(name);
+        const QStringList shown = entries(list);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &e) {
+            return e.startsWith(listed);
+        })) << shown.join(QLatin1Char('|')).toStdString();
+        // What was typed is still there, and saves under another name.
+        for (QLineEdit *box : w->findChildren<QLineEdit *>()) {
+            if (box->text() == name)
+                box->setText(QStringLiteral("Sib 2"));
+        }
+        EXPECT_TRUE(w->cmdSave_Click())
+            << (script->shown().size() > 1 ? qPrintable(lastBox().text) : "");
+        EXPECT_EQ(
+            count(QString::fromLatin1(c.countSql).arg(Global::SqlText(QStringLiteral("Sib 2")))),
+            1);
+        ASSERT_TRUE(w->unload());
+        script.reset(); // each case counts its own boxes
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 TEST_F(MoneyEditorsTest, DiscountDeleteLeavesTheLedger)

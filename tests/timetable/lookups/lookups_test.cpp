@@ -2,12 +2,13 @@
 
 #include "access/authorisation.h"
 #include "core/sqlquote.h"
-#include "platform/ui/flexgrid.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
-#include "shell/loginuser.h"
 #include "platform/ui/windowregistry.h"
+#include "shell/loginuser.h"
+#include "support/beforetransaction.h"
 #include "support/screenshot.h"
 #include "timetable/lookups/frmactivities.h"
 #include "timetable/lookups/frmclassgroups.h"
@@ -499,7 +500,58 @@ TEST_F(LookupsTest, PoolAreaRenameMayRepeatAName)
     EXPECT_EQ(value(QStringLiteral("SELECT PoolArea FROM Classes")).toInt(), 2);
 }
 
-TEST_F(LookupsTest, ActivityRenameOntoATakenNameFailsWithTheSaveError)
+// Another workstation adds the name typed between the window's check and its write: the
+// name is asked again inside the write and refused by name there, nothing written, what was
+// typed kept and the list read again; another name is then saved.
+TEST_F(LookupsTest, ANameAddedElsewhereAfterTheCheckIsRefusedInsideTheWrite)
+{
+    for (const char *window : {"frmPoolAreas", "frmActivities"}) {
+        SCOPED_TRACE(window);
+        const EditorCase &e =
+            *std::find_if(std::begin(editors), std::end(editors), [&](const EditorCase &x) {
+                return QLatin1String(x.window) == QLatin1String(window);
+            });
+        const QString all =
+            QStringLiteral("SELECT * FROM ") + QString::fromLatin1(e.whereName).section(' ', 0, 0);
+        const int stored = count(all);
+        LookupEditor *w = e.open();
+        w->cmdNew_Click();
+        e.nameBox(w)->setText(QStringLiteral("Lap Lane"));
+        {
+            // In other case: the same name by the window's rule.
+            ovix::test::BeforeTransaction other(1, [&] {
+                execElsewhere(QString::fromLatin1(e.insertSql)
+                                  .arg(Global::SqlText(QStringLiteral("LAP LANE"))));
+            });
+            script->answer(ui::vbOK);
+            EXPECT_FALSE(w->cmdSave_Click());
+            EXPECT_TRUE(other.ran);
+        }
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(lastBox().text, QStringLiteral("The %1 \"Lap Lane\" was added on another "
+                                                 "workstation, so nothing was saved. Enter "
+                                                 "another name; what you typed is still in the "
+                                                 "window.")
+                                      .arg(QLatin1String(e.kind)));
+        EXPECT_EQ(lastBox().title, "Changed on Another Workstation");
+        EXPECT_EQ(count(all), stored + 1);
+        EXPECT_EQ(rows(e, QStringLiteral("LAP LANE")), 1);
+        EXPECT_TRUE(w->isAdding());
+        EXPECT_EQ(e.nameBox(w)->text(), "Lap Lane");
+        EXPECT_TRUE(entries(w).join(QLatin1Char('|')).contains(QStringLiteral("LAP LANE")))
+            << entries(w).join(QLatin1Char('|')).toStdString();
+        e.nameBox(w)->setText(QStringLiteral("Lap Lane 2"));
+        EXPECT_TRUE(w->cmdSave_Click());
+        EXPECT_EQ(count(all), stored + 2);
+        ASSERT_TRUE(w->unload());
+        flush();
+        script.reset(); // each case counts its own boxes
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// A rename onto a name another activity holds is refused by the file's key, told by name.
+TEST_F(LookupsTest, ActivityRenameOntoATakenNameIsToldByName)
 {
     exec(QStringLiteral("INSERT INTO Activities (ActivityName) VALUES ('Diving')"));
     auto *w = static_cast<frmActivities *>(openEditor<frmActivities>());
@@ -510,8 +562,9 @@ TEST_F(LookupsTest, ActivityRenameOntoATakenNameFailsWithTheSaveError)
     script->answer(ui::vbOK);
     EXPECT_FALSE(w->cmdSave_Click());
     ASSERT_EQ(script->shown().size(), 1);
-    EXPECT_TRUE(lastBox().text.startsWith("An unexpected error occurred ("));
-    EXPECT_TRUE(lastBox().text.endsWith(") when saving the activity."));
+    EXPECT_EQ(lastBox().text, "The name \"Learn to Swim\" is taken by another activity, so "
+                              "nothing was saved. Enter another name; what you typed is still in "
+                              "the window.");
     EXPECT_TRUE(w->isEditing());
     EXPECT_EQ(w->txtActivityName->text(), "Learn to Swim");
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Activities")), 2);
