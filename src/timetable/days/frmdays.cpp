@@ -284,10 +284,23 @@ bool frmDays::cmdSave_Click()
         // A pattern shown is read again inside the write: deleted or changed on another
         // workstation meanwhile, it is told.
         core::ShownRecord none;
-        switch (core::writeShown(adding ? none : m_shown, core::ShownAction::Save, [&] {
-            daypatterns::SaveDayPattern(adding, stored, name, runs, lst->currentRow());
-            return true;
-        })) {
+        bool taken = false;
+        const core::ShownWrite outcome =
+            core::writeShown(adding ? none : m_shown, core::ShownAction::Save, [&] {
+                // The name checked above, asked again under the write's lock.
+                if (daypatterns::DayNameTaken(name, stored)) {
+                    taken = true;
+                    return false;
+                }
+                daypatterns::SaveDayPattern(adding, stored, name, runs, lst->currentRow());
+                return true;
+            });
+        if (taken) {
+            warn(core::NameAddedElsewhereText(QStringLiteral("day"), name),
+                 QStringLiteral("Changed on Another Workstation"));
+            return false; // what was typed stays
+        }
+        switch (outcome) {
         case core::ShownWrite::Written: break;
         case core::ShownWrite::Reload:
             ui::setTag(cmdSave, QString());
@@ -303,6 +316,10 @@ bool frmDays::cmdSave_Click()
                                                  ledgerRow::By::DayPattern);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
+        if (error.duplicateKey) {
+            warn(core::NameTakenText(QStringLiteral("day"), name));
+            return false; // what was typed stays
+        }
         warn(QStringLiteral("An error occurred when saving the day.\r\nErr#") +
              QString::number(error.number) + QStringLiteral(" - ") + error.description +
              QStringLiteral("."));

@@ -4,6 +4,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
+#include "support/beforetransaction.h"
 #include "support/screenshot.h"
 #include "timetable/days/frmdays.h"
 
@@ -210,6 +211,53 @@ TEST_F(DaysTest, ANameTakenInAnyCaseIsRefusedAndWildcardsAreCharacters)
         }
         EXPECT_TRUE(w->unload());
         flush();
+    }
+}
+
+// Another workstation adds the name typed between the window's check and its write, for a new
+// pattern or a rename: refused by name inside the write, nothing written, what was typed kept.
+TEST_F(DaysTest, ANameAddedElsewhereAfterTheCheckIsRefusedInsideTheWrite)
+{
+    for (const char *entry : {"", "Mon/Wed"}) {
+        SCOPED_TRACE(entry);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        const int stored = count(QStringLiteral("SELECT DayName FROM Days"));
+        frmDays *w = open();
+        const bool adding = *entry == '\0';
+        if (adding) {
+            w->cmdNew_Click();
+        } else {
+            select(w, QString::fromLatin1(entry));
+            w->cmdEdit_Click();
+        }
+        w->txtDayName->setText(QStringLiteral("Aqua Day"));
+        tick(w, QStringLiteral("5"));
+        {
+            ovix::test::BeforeTransaction other(1, [&] {
+                execElsewhere(QStringLiteral("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, "
+                                             "RunThu, RunFri, RunSat, RunSun, Sequence) VALUES "
+                                             "('AQUA DAY', 1, 0, 0, 0, 0, 0, 0, 40)"));
+            });
+            script->answer(ui::vbOK);
+            EXPECT_FALSE(w->cmdSave_Click());
+            EXPECT_TRUE(other.ran);
+        }
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(warning(), "The day \"Aqua Day\" was added on another workstation, so nothing "
+                             "was saved. Enter another name; what you typed is still in the "
+                             "window.");
+        EXPECT_EQ(runs(QStringLiteral("AQUA DAY")), "1000000");
+        EXPECT_EQ(count(QStringLiteral("SELECT DayName FROM Days")), stored + 1);
+        if (!adding)
+            EXPECT_EQ(runs(QStringLiteral("Mon/Wed")), "1010000");
+        EXPECT_TRUE(w->cmdSave->isEnabled());
+        EXPECT_EQ(w->txtDayName->text(), "Aqua Day");
+        EXPECT_TRUE(boxes(w)[5]->isChecked());
+        script->answer(ui::vbNo);
+        EXPECT_TRUE(w->unload());
+        flush();
+        exec(QStringLiteral("DELETE FROM Days WHERE DayName = 'AQUA DAY'"));
     }
 }
 
