@@ -286,9 +286,15 @@ bool frmAccounts::cmdSave_Click()
         // An account shown is read again inside the write: deleted or changed on another
         // workstation meanwhile, it is told. A failure is told once the write has ended.
         QString failure, goneTaxCode;
+        bool codeTaken = false;
         core::ShownRecord none;
         const core::ShownWrite written =
             core::writeShown(m_adding ? none : m_shown, core::ShownAction::Save, [&] {
+                // The code checked above, asked again under the write's lock.
+                if (m_adding && moneytables::AccountExists(code)) {
+                    codeTaken = true;
+                    return false;
+                }
                 std::unique_ptr<jet::Recordset> rs;
                 if (m_adding) {
                     rs = irecObjectCode::OpenRecordset(
@@ -337,6 +343,11 @@ bool frmAccounts::cmdSave_Click()
                 rs->close();
                 return true;
             });
+        if (codeTaken) {
+            accountsWarn(core::NameAddedElsewhereText(QStringLiteral("account"), code),
+                         ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
+            return false; // what was typed stays
+        }
         if (!goneTaxCode.isEmpty()) {
             accountsWarn(QStringLiteral("The tax code \"") + goneTaxCode +
                              QStringLiteral("\" was deleted on another workstation, so nothing "

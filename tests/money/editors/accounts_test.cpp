@@ -7,6 +7,7 @@
 #include "money/editors/frmaccounts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "support/beforetransaction.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -307,6 +308,41 @@ TEST_F(AccountsWindow, DeleteChecksInTheirOrder)
 
 // A tax code chosen for an account, new or edited, and deleted on another workstation before the
 // save is refused by name: nothing written, what was typed kept, still editing.
+// Another workstation adds the code typed between the window's check and its write: refused
+// by name inside the write, the other's account kept as it wrote it, what was typed kept.
+TEST_F(AccountsWindow, ACodeAddedElsewhereAfterTheCheckIsRefusedInsideTheWrite)
+{
+    auto *w = open();
+    w->cmdNew_Click();
+    w->txtField[0]->setText(QStringLiteral("4-2000"));
+    w->txtField[1]->setText(QStringLiteral("Lessons"));
+    {
+        ovix::test::BeforeTransaction other(1, [&] {
+            execElsewhere(QStringLiteral("INSERT INTO Accounts (AccountNo, [Name], Type) VALUES "
+                                         "('4-2000', 'Elsewhere', 'Income')"));
+        });
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(w->cmdSave_Click());
+        EXPECT_TRUE(other.ran);
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(lastBox().text, "The account \"4-2000\" was added on another workstation, so "
+                              "nothing was saved. Enter another name; what you typed is still in "
+                              "the window.");
+    EXPECT_EQ(lastBox().title, "Changed on Another Workstation");
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT [Name] FROM Accounts WHERE AccountNo = '4-2000'")).toString(),
+        "Elsewhere");
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Accounts WHERE AccountNo = '4-2000'")), 1);
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_FALSE(w->txtField[0]->isReadOnly());
+    EXPECT_EQ(w->txtField[1]->text(), "Lessons");
+    EXPECT_FALSE(Global::DbTransaction::isOpen());
+    w->txtField[0]->setText(QStringLiteral("4-2001"));
+    EXPECT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Accounts WHERE AccountNo = '4-2001'")), 1);
+}
+
 TEST_F(AccountsWindow, ATaxCodeDeletedElsewhereIsRefused)
 {
     addAccount(QStringLiteral("1-1100"), QStringLiteral("Cheque Account"));
