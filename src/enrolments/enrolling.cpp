@@ -450,6 +450,13 @@ int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &prefere
                                       Global::SqlNumber(studentId) + QLatin1Char(';'))
             ->eof())
         return PreEnrolStudentGone;
+    if (!irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID FROM PreEnrol WHERE "
+                                                      "StudentID = ") +
+                                       Global::SqlNumber(studentId) +
+                                       QStringLiteral(" AND ProgramID = ") +
+                                       Global::SqlNumber(programId) + QLatin1Char(';'))
+             ->eof())
+        return PreEnrolAlreadyListed;
     const int error = imodData::ExecSQL(
         QStringLiteral("INSERT INTO PreEnrol (StudentID, ProgramID, Preferences, ListedAt) "
                        "VALUES (") +

@@ -107,8 +107,11 @@ void OpenAddBooking(const QString &userId, qint32 classId, const QString &enroll
 
 // Puts the student on the program's pre-enrolment list with the preferences as
 // typed and the date and time of listing. 0, PreEnrolStudentGone when the student is no
-// longer in the file (nothing written), or the number of the database error.
+// longer in the file, PreEnrolAlreadyListed when the program's list holds the student
+// already (put there since the window's list was filled, on another workstation say), both
+// read inside the write (nothing written), or the number of the database error.
 inline constexpr int PreEnrolStudentGone = -3021;
+inline constexpr int PreEnrolAlreadyListed = -3022;
 int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &preferences);
 
 // Takes a waiting-list booking into its class: unless skipChecks, refuses 614 and

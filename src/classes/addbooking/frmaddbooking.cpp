@@ -248,13 +248,22 @@ void frmAddBooking::finish()
 
     if (m_mode == 4) {
         const QString preferences = txtPreferences->text();
-        // An entry the database refused (the student put on the list meanwhile, at
-        // another workstation say) is told, and the list gets no row for it.
+        // An entry refused (the student deleted, or put on the list meanwhile, at another
+        // workstation say: both read again inside the write) is told by name, and the list
+        // gets no row for it.
         const int error = imodEnrolments::AddToPreEnrolList(studentId, m_programId, preferences);
         if (error == imodEnrolments::PreEnrolStudentGone) {
             ui::Dialogs::msgBox(QStringLiteral("The student \"") + entry +
                                     QStringLiteral("\" is no longer in the file (deleted since "
                                                    "the list was filled), so nothing was saved."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
+        }
+        if (error == imodEnrolments::PreEnrolAlreadyListed) {
+            ui::Dialogs::msgBox(QStringLiteral("The student \"") + entry +
+                                    QStringLiteral("\" is on this program's pre-enrolment list "
+                                                   "already (put there since the list was "
+                                                   "filled), so nothing was saved."),
                                 ui::vbExclamation, QStringLiteral("Oops!"));
             return;
         }

@@ -426,8 +426,8 @@ TEST_F(AddBookingTest, PreEnrolmentKeepsThePreferencesAsTypedAndFillsTheCallersG
 }
 
 // The preferences box takes no more than the column holds, so what is typed is what is
-// stored; an entry the database refuses (the student put on the list meanwhile at
-// another workstation) is told, the window stays and the list gets no row.
+// stored; the student put on the list meanwhile at another workstation is told by name,
+// the window stays and the list gets no row.
 TEST_F(AddBookingTest, PreEnrolmentStoresWhatTheListShowsOrSaysWhyNot)
 {
     AddBookingStandIn *preEnrol = standIn(QStringLiteral("frmPreEnrol"));
@@ -443,20 +443,23 @@ TEST_F(AddBookingTest, PreEnrolmentStoresWhatTheListShowsOrSaysWhyNot)
     ASSERT_EQ(preEnrol->grd->rows(), 2);
     EXPECT_EQ(preEnrol->grd->textMatrix(1, 3), stored);
 
-    exec(QStringLiteral("INSERT INTO PreEnrol (StudentID, ProgramID, Preferences) VALUES (%1, %2, 'x')")
-             .arg(bob)
-             .arg(program));
     w = show(4, 0, program, QString(), preEnrol);
     w->cbo->setText(entry(QStringLiteral("Adams, Bob"), bob));
     w->txtPreferences->setText(QStringLiteral("mornings"));
+    execElsewhere(
+        QStringLiteral(
+            "INSERT INTO PreEnrol (StudentID, ProgramID, Preferences) VALUES (%1, %2, 'x')")
+            .arg(bob)
+            .arg(program));
     script->answer(ui::vbOK);
     w->cmdNext->click();
     flush();
     ASSERT_FALSE(script->shown().isEmpty());
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-    EXPECT_TRUE(script->shown().last().text.startsWith(
-        QStringLiteral("The student could not be put on the pre-enrolment list, so nothing was "
-                       "saved (Err#")));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The student \"") + entry(QStringLiteral("Adams, Bob"), bob) +
+                  QStringLiteral("\" is on this program's pre-enrolment list already (put there "
+                                 "since the list was filled), so nothing was saved."));
     EXPECT_TRUE(w->isLoaded());
     EXPECT_EQ(preEnrol->grd->rows(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT Preferences FROM PreEnrol WHERE StudentID = %1").arg(bob))
