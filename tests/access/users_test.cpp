@@ -11,6 +11,7 @@
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mdihost.h"
+#include "support/beforetransaction.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
@@ -220,6 +221,39 @@ TEST_F(UsersTest, SaveChecksKeepTheEntries)
     script->answer(ui::vbNo);
     EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 2);
+}
+
+// Another workstation adds the UserID typed before the save's write: refused inside the
+// write, the other's account kept as it wrote it, what was typed kept.
+TEST_F(UsersTest, AUserIdAddedElsewhereBeforeTheWriteIsRefused)
+{
+    frmUsers *w = open();
+    w->cmdNew_Click();
+    w->txtField[0]->setText(QStringLiteral("kim"));
+    w->txtField[1]->setText(QStringLiteral("Typed"));
+    w->txtField[2]->setText(QStringLiteral("pw"));
+    {
+        ovix::test::BeforeTransaction other(1, [&] {
+            jet::Connection elsewhere(jet::connectionStringFor(dataFile));
+            elsewhere.open();
+            elsewhere.execute(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password], "
+                                             "Admin) VALUES ('KIM', 'Elsewhere', '', 0)"));
+            elsewhere.close();
+        });
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(w->cmdSave_Click());
+        EXPECT_TRUE(other.ran);
+    }
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown().last().text,
+              "A User Account with this UserID already exists. Please correct this and try again.");
+    EXPECT_EQ(value(QStringLiteral("SELECT [Name] FROM Users WHERE UserID = 'KIM'")).toString(),
+              "Elsewhere");
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserID = 'KIM'")).toInt(), 1);
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_EQ(w->txtField[1]->text(), "Typed");
+    script->answer(ui::vbNo);
+    EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));
 }
 
 // Editing keeps the flags without a box; the signed-in user's rights change only
