@@ -315,21 +315,13 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     return MoveWrite::Done;
 }
 
-// The booking of a pre-enrolment and the removal of its entry, in one transaction
-// that finds the entry first: one moved into a class meanwhile is not booked twice. Decided
-// on a free place, a class found full here is not over-filled, as for a booking's move.
-// The FROM and WHERE of the student's entry on the program's pre-enrolment list.
-QString preEnrolEntry(qint32 studentId, qint32 programId)
-{
-    return QStringLiteral(" FROM PreEnrol WHERE StudentID = ") + Global::SqlNumber(studentId) +
-           QStringLiteral(" AND ProgramID = ") + Global::SqlNumber(programId) + QLatin1Char(';');
-}
-
 // Whether the student is on the program's pre-enrolment list now.
 bool preEnrolListed(qint32 studentId, qint32 programId)
 {
-    return !irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID") +
-                                          preEnrolEntry(studentId, programId))
+    return !irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT StudentID FROM PreEnrol WHERE StudentID = ") +
+                Global::SqlNumber(studentId) + QStringLiteral(" AND ProgramID = ") +
+                Global::SqlNumber(programId) + QLatin1Char(';'))
                 ->eof();
 }
 
@@ -344,6 +336,9 @@ void tellPreEnrolGone()
     moveCloseMoveWindows();
 }
 
+// The booking of a pre-enrolment and the removal of its entry, in one transaction
+// that finds the entry first: one moved into a class meanwhile is not booked twice. Decided
+// on a free place, a class found full here is not over-filled, as for a booking's move.
 MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
                            const QString &preferences, const QString &userCode, bool onFreePlace,
                            QList<qint32> *waitingDeleted)
@@ -351,8 +346,10 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
     Global::DbTransaction transaction;
     if (!moveClassExists(classId))
         return MoveWrite::ClassGone;
-    const QString entry = preEnrolEntry(studentId, programId);
-    if (!preEnrolListed(studentId, programId))
+    const QString entry = QStringLiteral(" FROM PreEnrol WHERE StudentID = ") +
+                          Global::SqlNumber(studentId) + QStringLiteral(" AND ProgramID = ") +
+                          Global::SqlNumber(programId) + QLatin1Char(';');
+    if (irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID") + entry)->eof())
         return MoveWrite::Changed;
     if (onFreePlace && moveClassIsFull(classId))
         return MoveWrite::ClassFull;
