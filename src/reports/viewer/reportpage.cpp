@@ -492,16 +492,21 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
         m_planner.addLine(m_pending + line.toByteArray());
         m_pending.clear();
     }
+    bool firstEndedNow = false;
     if (!m_firstEnded && !m_planner.finished().isEmpty()) [[unlikely]] {
         keepFirstPart(m_planner.finished().first());
+        firstEndedNow = true;
         // A page to be shown as it closes has its first part's file written meanwhile.
         if (shownAtClose && !m_firstPart.isEmpty() && shownAtClose->m_path == m_file.fileName())
             ui::HtmlView::preparePart(m_file.fileName(), m_firstPart);
     }
     if (m_used >= OutBytes)
         writeOut();
-    // The clock read every few lines only: a page writes hundreds of thousands.
-    if (progress && (++m_lines & 31) == 0 && m_sinceProgress.elapsed() >= progressEveryMs) {
+    // The clock read every few lines only: a page writes hundreds of thousands. The line
+    // that ends the first part calls at once, whatever the clock: the run shows the part
+    // then, not after its next stretch of writing or a statement read before it.
+    const bool counted = (++m_lines & 31) == 0;
+    if (progress && (firstEndedNow || (counted && m_sinceProgress.elapsed() >= progressEveryMs))) {
         progress(*this);
         m_sinceProgress.restart();
     }

@@ -134,7 +134,8 @@ public:
     QByteArray partText(int index);
 
     // While a Progress lives, every page written on this thread calls it after about
-    // each tenth of a second of writing (or as often as it is told): a run that lets the program answer meanwhile,
+    // each tenth of a second of writing (or as often as it is told), and at the line that
+    // ends its first part: a run that lets the program answer meanwhile,
     // shows the first part once it is whole, and stops the page by raising (the page,
     // dropped, is deleted).
     class Progress

@@ -21,12 +21,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
-#include <csignal>
-#include <functional>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -693,6 +694,43 @@ TEST_F(ReportFiles, AFirstPartGoesToTheViewAsWrittenNotReadBack)
             << shown.left(200).toStdString();
         viewer()->unload();
     }
+}
+
+// The run's call comes at the line that ends a page's first part, whatever its clock says
+// (here never due): the part is shown then, not after more rows or a statement read before
+// the next call; the page's other lines make no call of their own.
+TEST_F(ReportFiles, TheRunsCallComesAtTheLineThatEndsTheFirstPart)
+{
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
+                                              QLatin1StringView("</td>"));
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(4 * 1024);
+    QList<qsizetype> partsAtCalls;
+    qsizetype rowsAtCall = -1, rows = 0, rowsAtFirstPart = -1;
+    {
+        reports::ReportPage::Progress turns([&](reports::ReportPage &at) {
+            partsAtCalls << at.partsSoFar().size();
+            rowsAtCall = rows;
+        });
+        turns.setEvery(std::numeric_limits<qint32>::max());
+        reports::ReportPage page(dir.file(QStringLiteral("calls.htm")));
+        page.line(QLatin1StringView("<html><head><title>Rows</title></head><body><table>"));
+        for (; rows < 400; ++rows) {
+            if (rowsAtFirstPart < 0 && !page.partsSoFar().isEmpty())
+                rowsAtFirstPart = rows;
+            const QByteArray name = "Row " + QByteArray::number(rows);
+            page.rowLineStart();
+            page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
+            page.rowLineEnd();
+        }
+        page.line(QLatin1StringView("</table></body></html>"));
+        page.close();
+    }
+    ASSERT_GT(rowsAtFirstPart, 0);
+    EXPECT_EQ(partsAtCalls, QList<qsizetype>{1});
+    // Called within the row after which the part was seen to have ended.
+    EXPECT_EQ(rowsAtCall, rowsAtFirstPart - 1);
 }
 
 // A page in parts that is to be shown as it closes gives its first part over while its
