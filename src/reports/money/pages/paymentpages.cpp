@@ -35,13 +35,35 @@ QString inRange(const ReportRun &run, const QString &column)
 // The receipts with the columns the pages show, in the order of Column. The columns are
 // named: a statement of every column of the table would be read again a page at a time
 // after its keys.
-QString receiptsSql(const ReportRun &run, const QString &groupTest)
+// `dates` is the test of their dates, the run's range unless given.
+QString receiptsSql(const ReportRun &run, const QString &groupTest,
+                    const QString &dates = QString())
 {
     return QStringLiteral("SELECT PaymentID, ReceiptNo, [Date], ReceivedFrom, Amount, "
                           "GSTCollected, Method, DiscountAmount, AuthorisedBy FROM Payments "
                           "WHERE ") +
-           inRange(run, QStringLiteral("Date")) + groupTest +
+           (dates.isEmpty() ? inRange(run, QStringLiteral("Date")) : dates) + groupTest +
            QStringLiteral(" AND (Payments.Type='P') ORDER BY Date, PaymentID;");
+}
+
+// A range longer than this is listed in two pieces, its first days and then the rest.
+constexpr qint64 LongRangeDays = 31;
+constexpr qint64 FirstPieceDays = 7;
+
+// The tests of the dates of the list's pieces, in the order of their dates: a range of more
+// than a month in two, its first week and then the rest, so that the page's first rows
+// (and with them the first part a viewer shows) are written once the first week has been
+// read, not after every receipt of a year; a shorter range whole. The two cover the range
+// exactly, whatever time of day a date holds.
+QStringList receiptPieces(const ReportRun &run)
+{
+    if (run.from.daysTo(run.to) <= LongRangeDays)
+        return {inRange(run, QStringLiteral("Date"))};
+    const QString split = Global::SqlDate(run.from.addDays(FirstPieceDays));
+    return {QStringLiteral("((Date) >= ") + Global::SqlDate(run.from) +
+                QStringLiteral(" And (Date) < ") + split + QStringLiteral(")"),
+            QStringLiteral("((Date) >= ") + split + QStringLiteral(" And (Date) <= ") +
+                Global::SqlDate(run.to) + QStringLiteral(")")};
 }
 
 QString sumsSql(const ReportRun &run, const QString &groupTest)
@@ -151,33 +173,52 @@ struct ReceiptSums
     vb::Currency amount, tax;
 };
 
-// The heading row, then one row per receipt of the open record set, each on one line.
+// The heading row, then one row per receipt of each record set added, each on one line.
 // Gives the sums of the rows listed: a page's total is read with its rows, never by a
 // statement of its own that another workstation's receipt saved meanwhile would change.
+class ReceiptRows
+{
+public:
+    ReceiptRows(ReportFrame &frame, const QList<Column> &columns)
+        : m_frame(frame)
+    {
+        frame.lineRowStart();
+        for (const Column c : columns)
+            frame.headingCell(headingOf(c));
+        frame.lineRowEnd();
+        for (const Column c : columns) {
+            if (c == Column::Date)
+                m_date = m_cells.size();
+            m_cells.append(cellOf(c));
+        }
+    }
+    // The open record set's rows, after those added before.
+    void add(RunRecordset &rs)
+    {
+        for (; !rs.eof(); rs.moveNext()) {
+            if (m_date >= 0)
+                m_cells[m_date].text = m_dates(rs, int(Column::Date));
+            m_frame.fieldRow(rs, m_cells.constData(), m_cells.size());
+            ++m_sums.rows;
+            m_sums.amount += amountOf(rs, int(Column::Amount));
+            m_sums.tax += amountOf(rs, int(Column::Tax));
+        }
+    }
+    const ReceiptSums &sums() const { return m_sums; }
+
+private:
+    ReportFrame &m_frame;
+    QVarLengthArray<ReportFrame::RowField, 9> m_cells;
+    qsizetype m_date = -1;
+    ShortDates m_dates;
+    ReceiptSums m_sums;
+};
+
 ReceiptSums receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &columns)
 {
-    ReceiptSums sums;
-    frame.lineRowStart();
-    for (const Column c : columns)
-        frame.headingCell(headingOf(c));
-    frame.lineRowEnd();
-    QVarLengthArray<ReportFrame::RowField, 9> cells;
-    qsizetype date = -1;
-    for (const Column c : columns) {
-        if (c == Column::Date)
-            date = cells.size();
-        cells.append(cellOf(c));
-    }
-    ShortDates dates;
-    for (; !rs.eof(); rs.moveNext()) {
-        if (date >= 0)
-            cells[date].text = dates(rs, int(Column::Date));
-        frame.fieldRow(rs, cells.constData(), cells.size());
-        ++sums.rows;
-        sums.amount += amountOf(rs, int(Column::Amount));
-        sums.tax += amountOf(rs, int(Column::Tax));
-    }
-    return sums;
+    ReceiptRows rows(frame, columns);
+    rows.add(rs);
+    return rows.sums();
 }
 
 // A group's caption over its receipts, by class: large, on the heads' grey (as
@@ -215,12 +256,19 @@ void paymentList(ReportRun &run)
     ReportFrame frame(page);
     pageHead(frame, run, QStringLiteral("Payment History"), true);
     frame.table(ReportFrame::Table::Standard);
-    run.rsPrograms.open(receiptsSql(run, QString()));
-    const ReceiptSums sums =
-        receiptRows(frame, run.rsPrograms,
-                    {Column::Id, Column::Receipt, Column::Date, Column::From, Column::Amount,
-                     Column::Tax, Column::Method, Column::Discount, Column::Authorised});
-    run.rsPrograms.close();
+    ReceiptRows rows(frame,
+                     {Column::Id, Column::Receipt, Column::Date, Column::From, Column::Amount,
+                      Column::Tax, Column::Method, Column::Discount, Column::Authorised});
+    const QStringList pieces = receiptPieces(run);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        // The run's turn before the next piece's read: its first part may be on show.
+        if (i > 0)
+            ReportPage::Progress::betweenReads();
+        run.rsPrograms.open(receiptsSql(run, QString(), pieces.at(i)));
+        rows.add(run.rsPrograms);
+        run.rsPrograms.close();
+    }
+    const ReceiptSums &sums = rows.sums();
     frame.tableEnd();
     // No receipt listed: $0.00 when the range holds charges, nothing when it holds no row.
     bool rowsInRange = sums.rows > 0;

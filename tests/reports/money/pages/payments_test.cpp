@@ -6,11 +6,14 @@
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "reports/reportframe.h"
+#include "reports/run/reportcatalogue.h"
 #include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 #include "support/celllook.h"
+#include "support/restore.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -276,6 +279,104 @@ TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
     EXPECT_TRUE(lines.contains("<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) +
                                " (includes " + reports::RowMoney(tax) + " in Tax)"));
     EXPECT_EQ(statements.filter("Payments").size(), 1) << qPrintable(statements.join('\n'));
+}
+
+namespace {
+QStringList *receiptReads = nullptr;
+} // namespace
+
+// A range of more than a month is listed from two reads, its first week's receipts and then
+// the rest's: the page's first part ends (the run's turn seeing it) with the first week
+// read alone, and the page is that of one read of the range, each receipt once by date and
+// key, those on the day before the second read's first and on the range's last day
+// included, the days around the range left out. A month is still read whole.
+TEST_F(PaymentsTest, ALongRangesFirstRowsAreWrittenFromItsFirstWeeksReceipts)
+{
+    const auto on = [this](QDate day, int receipts) {
+        PaymentRow r;
+        r.method = QStringLiteral("Cash");
+        r.taxCode = QStringLiteral("GST");
+        for (int i = 0; i < receipts; ++i) {
+            r.time = QDateTime(day, QTime(9 + i % 8, 0));
+            r.receiptNo = QStringLiteral("R%1-%2").arg(day.toString("MMdd")).arg(i);
+            r.amount = vb::Currency(1 + i);
+            add(r);
+        }
+    };
+    Global::DbConnection().beginTrans();
+    on(QDate(2025, 12, 31), 2);
+    on(QDate(2026, 1, 7), 12); // the first week's last day, then the rest's first
+    for (int day = 1; day <= 6; ++day)
+        on(QDate(2026, 1, day), 3);
+    on(QDate(2026, 1, 8), 2);
+    on(QDate(2026, 2, 14), 2);
+    on(QDate(2026, 3, 31), 2);
+    on(QDate(2026, 4, 1), 2);
+    Global::DbConnection().commitTrans();
+    const QDate from(2026, 1, 1), to(2026, 3, 31);
+
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(3000); // some ten rows
+    QStringList reads;
+    receiptReads = &reads;
+    restore.undo([] {
+        jet::setStatementWatcher(nullptr);
+        receiptReads = nullptr;
+    });
+    jet::setStatementWatcher([](const QString &sql) {
+        if (sql.contains(QLatin1String("FROM Payments")))
+            *receiptReads << sql;
+    });
+    reports::ReportRun run;
+    run.title = QStringLiteral("Payment List");
+    run.tempFile = dir.file(QStringLiteral("long.htm"));
+    run.fromText = from.toString("dd/MM/yyyy");
+    run.toText = to.toString("dd/MM/yyyy");
+    ASSERT_EQ(reports::DateRefusal(run.title, run.fromText, run.toText, &run.from, &run.to),
+              QString());
+    qsizetype readsAtFirstPart = -1;
+    {
+        reports::ReportPage::Progress turns([&](reports::ReportPage &page) {
+            if (readsAtFirstPart < 0 && !page.partsSoFar().isEmpty())
+                readsAtFirstPart = reads.size();
+        });
+        turns.setEvery(0);
+        reports::ReportGeneratorOf(run.title)(run);
+    }
+    EXPECT_EQ(readsAtFirstPart, 1);
+    EXPECT_EQ(reads.size(), 2) << qPrintable(reads.join('\n'));
+
+    // Each receipt of the range once, by date and key, and the sums of those rows.
+    QList<Entry> inRange;
+    vb::Currency amount, tax;
+    for (const Entry &e : ledger)
+        if (e.row.time.date() >= from && e.row.time.date() <= to) {
+            inRange << e;
+            amount += e.row.amount;
+            tax += e.row.tax;
+        }
+    std::stable_sort(inRange.begin(), inRange.end(), [](const Entry &a, const Entry &b) {
+        return std::pair(a.row.time.date(), a.id) < std::pair(b.row.time.date(), b.id);
+    });
+    QFile f(run.tempFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    QStringList ids, expectedIds;
+    static const QRegularExpression firstCell("^<tr><td class='c'>(\\d+)&nbsp;</td>");
+    for (const QString &line : lines)
+        if (const QRegularExpressionMatch m = firstCell.match(line); m.hasMatch())
+            ids << m.captured(1);
+    for (const Entry &e : inRange)
+        expectedIds << QString::number(e.id);
+    EXPECT_EQ(ids, expectedIds);
+    EXPECT_TRUE(lines.contains("<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) +
+                               " (includes " + reports::RowMoney(tax) + " in Tax)"));
+
+    // A month's list, its first week no shorter, is one read.
+    reads.clear();
+    page("Payment List", QStringLiteral("01/01/2026"), QStringLiteral("01/02/2026"));
+    EXPECT_EQ(reads.size(), 1) << qPrintable(reads.join('\n'));
 }
 
 // A receipt another workstation saves while the list is written, after the list has read
