@@ -2,10 +2,13 @@
 
 #include "buttons.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +50,32 @@ private:
     long m_data;
 };
 
+// Every item is one line of text in the list's font, so the list lays its items out at one
+// size, that of the first (QListView::uniformItemSizes): a list of tens of thousands is laid
+// out without laying out each item's text, again at every piece added. The size is as wide
+// as the widest text the list holds, so that a long name is reached by the scroll bar as
+// before rather than cut short.
+class OneSizeDelegate : public QStyledItemDelegate
+{
+public:
+    OneSizeDelegate(const QString &widest, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_widest(widest)
+    {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text = m_widest;
+        const QWidget *widget = option.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
+    }
+
+private:
+    const QString &m_widest;
+};
+
 } // namespace
 
 SimpleCombo::SimpleCombo(QWidget *parent)
@@ -60,6 +89,8 @@ SimpleCombo::SimpleCombo(QWidget *parent)
     layout->addWidget(m_edit);
     layout->addWidget(m_list);
     m_list->setSortingEnabled(true);
+    m_list->setUniformItemSizes(true);
+    m_list->setItemDelegate(new OneSizeDelegate(m_widest, m_list));
     setFocusProxy(m_edit);
 
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -75,8 +106,18 @@ SimpleCombo::SimpleCombo(QWidget *parent)
     });
 }
 
+void SimpleCombo::measure(const QString &text)
+{
+    const qsizetype width = m_list->fontMetrics().horizontalAdvance(text);
+    if (width > m_widestWidth) {
+        m_widestWidth = width;
+        m_widest = text;
+    }
+}
+
 int SimpleCombo::addItem(const QString &text, long data)
 {
+    measure(text);
     auto *item = new SortedItem(text, data);
     m_list->addItem(item);
     m_list->sortItems();
@@ -85,6 +126,8 @@ int SimpleCombo::addItem(const QString &text, long data)
 
 void SimpleCombo::addItems(const QList<QPair<QString, long>> &items)
 {
+    for (const auto &item : items)
+        measure(item.first);
     m_list->setSortingEnabled(false);
     if (m_list->count() == 0) {
         // An empty list takes the items already in order: sorting the texts here
@@ -135,6 +178,8 @@ void SimpleCombo::addItems(const QList<QPair<QString, long>> &items)
 
 void SimpleCombo::clear()
 {
+    m_widest.clear();
+    m_widestWidth = 0;
     m_list->clear();
 }
 
@@ -156,8 +201,10 @@ void SimpleCombo::followText()
 
 void SimpleCombo::setItemText(int index, const QString &text)
 {
-    if (QListWidgetItem *item = m_list->item(index))
+    if (QListWidgetItem *item = m_list->item(index)) {
+        measure(text);
         item->setText(text);
+    }
 }
 
 long SimpleCombo::itemData(int index) const

@@ -63,10 +63,15 @@ protected:
 
 private:
     void follow(const QString &typed);
+    // Keeps the widest text the list has held since it was last cleared, the one its items'
+    // size is laid out for.
+    void measure(const QString &text);
 
     QLineEdit *m_edit;
     QListWidget *m_list;
     bool m_choosing = false;
+    QString m_widest;
+    qsizetype m_widestWidth = 0;
 };
 
 } // namespace ui

@@ -26,7 +26,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -386,6 +388,62 @@ TEST(SimpleCombo, ManyItemsTakeOneSortAndAnAddedItemTellsWhereItWent)
     combo.setItemText(0, "Zed, Hy");
     EXPECT_EQ(combo.list(9), "Zed, Hy");
     EXPECT_EQ(combo.itemData(9), 11);
+}
+
+// Counts the item sizes a view asks its style for: each is one item's text laid out.
+class ItemSizeCount : public QProxyStyle
+{
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            ++count;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable int count = 0;
+};
+
+TEST(SimpleCombo, ALongListIsLaidOutAtOneSizeThatReachesItsWidestItem)
+{
+    ItemSizeCount sizes;
+    QWidget window;
+    auto *combo = new ui::SimpleCombo(&window);
+    combo->listWidget()->setStyle(&sizes);
+    window.resize(240, 300);
+    combo->resize(240, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // A long list comes in pieces, each laid out again as it is added.
+    for (int piece = 0; piece < 5; ++piece) {
+        QList<QPair<QString, long>> items;
+        for (int i = 0; i < 400; ++i) {
+            const int n = piece * 400 + i;
+            items.append({QStringLiteral("Person %1, Name (SID#%1)").arg(n), n});
+        }
+        combo->addItems(items);
+        QApplication::processEvents();
+    }
+    combo->listWidget()->doItemsLayout();
+    ASSERT_EQ(combo->count(), 2000);
+    EXPECT_LT(sizes.count, 50);
+    // A name wider than the list, added last, is reached by the scroll bar, not cut.
+    const QString wide = QStringLiteral("Wolfeschlegelsteinhausenbergerdorff-Wolfeschlegel, "
+                                        "Maximiliana Bartholomea (SID#9999)");
+    combo->addItems({{wide, 9999}});
+    combo->listWidget()->doItemsLayout();
+    QListWidget *list = combo->listWidget();
+    const auto found = list->findItems(wide, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_GE(list->visualItemRect(found.first()).width(),
+              list->fontMetrics().horizontalAdvance(wide));
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    // Emptied, the list is as wide as what it holds again.
+    combo->clear();
+    combo->addItems({{QStringLiteral("Al, Bo"), 1}});
+    list->doItemsLayout();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    combo->listWidget()->setStyle(nullptr);
 }
 
 TEST(ComboItemData, NumbersKeptBesideItems)
