@@ -4,9 +4,11 @@
 //
 // Keeps: durability as SQLite has it: it counts no write as made before the next sync, and
 // the file's pages are written only after the journal's sync; a journal whose records did not
-// all go fails its commit.
+// all go fails its commit. The emptied journal's close after a write goes beside the file let
+// go (closeBeside).
 //
 // Proved by ConnectionTest's AWritesJournalRecordsGoAtItsSyncOverAQuickShareToo,
+// ASlowWritesMarksGoBesideTheFileLetGo,
 // ASlowSavesJournalOpensBesideItsNextRequest, ASlowCommitsFirstPageRecordGoesBesideItsLock,
 // ASlowCommitWhoseJournalRecordsAreLostFails, ALargeTransactionOverASlowLinkCommitsWhole and
 // ACommitAsksTheShareForFewRequests.
@@ -27,6 +29,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace jet::detail {
@@ -341,11 +344,34 @@ int HeldJournal::close(sqlite3_file *f)
 {
     HeldJournal *j = of(f);
     const int sent = send(f);
+    if (sent == SQLITE_OK && j->below && closeBeside.journal == f && !closeBeside.putOff &&
+        j->lostRecords == SQLITE_OK) {
+        // SQLite takes the file as closed (it ignores the answer of a close as it lets go of
+        // the file); the file below keeps its state in this memory until closePutOff.
+        closeBeside.putOff = true;
+        closeBeside.held = j;
+        return SQLITE_OK;
+    }
     // A journal never opened (nothing asked of it), or whose open failed: nothing below.
     const int rc = j->below ? j->below->xClose(f) : SQLITE_OK;
     f->pMethods = nullptr;
     delete j;
     return sent != SQLITE_OK ? sent : rc;
+}
+
+void HeldJournal::closePutOff()
+{
+    closePutOff(std::exchange(closeBeside, {}));
+}
+
+void HeldJournal::closePutOff(const ClosingBeside &closing)
+{
+    if (!closing.putOff)
+        return;
+    auto *j = static_cast<HeldJournal *>(closing.held);
+    (void)j->below->xClose(closing.journal);
+    closing.journal->pMethods = nullptr;
+    delete j;
 }
 
 int HeldJournal::sectorSizeOpened(sqlite3_file *f)
@@ -407,6 +433,7 @@ void HeldJournal::adopt(sqlite3_file *f)
 
 int HeldJournalVfs::open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
 {
+    HeldJournal::closePutOff();
     if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && name && slowJournalUnderWriteLock == name) {
         HeldJournal::putOff(f, under(v), name, flags);
         if (out)
@@ -420,8 +447,15 @@ int HeldJournalVfs::open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int 
     return rc;
 }
 
+int HeldJournalVfs::remove(sqlite3_vfs *v, const char *name, int syncDir)
+{
+    HeldJournal::closePutOff();
+    return under(v)->xDelete(under(v), name, syncDir);
+}
+
 int HeldJournalVfs::access(sqlite3_vfs *v, const char *name, int flags, int *out)
 {
+    HeldJournal::closePutOff();
     if (flags == SQLITE_ACCESS_EXISTS && name) {
         for (auto it = looksAhead.begin(); it != looksAhead.end(); ++it) {
             if (it->name == name) {
@@ -455,6 +489,7 @@ const char *heldJournalVfs()
         sqlite3_vfs &v = shim->over.vfs;
         v.xOpen = &HeldJournalVfs::open;
         v.xAccess = &HeldJournalVfs::access;
+        v.xDelete = &HeldJournalVfs::remove;
         sqlite3_vfs_register(&v, 0);
     }
     return shim->over.name.c_str();

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace jet::detail {
@@ -332,6 +333,7 @@ int WatchedFile::lockBesideJournal(sqlite3_file *f, int level)
 
 int WatchedFile::lock(sqlite3_file *f, int level)
 {
+    HeldJournal::closePutOff();
     WatchedFile *w = of(f);
     if (const int sent = w->send(f); sent != SQLITE_OK)
         return sent;
@@ -389,12 +391,34 @@ int WatchedFile::unlock(sqlite3_file *f, int level)
     if (w->level == SQLITE_LOCK_EXCLUSIVE && level < SQLITE_LOCK_EXCLUSIVE &&
         w->events.changesGo)
         w->events.changesGo(w->events.arg, true);
-    const int rc = w->below->xUnlock(f, level);
+    int rc = SQLITE_OK;
+    if (level == SQLITE_LOCK_NONE && closeBeside.file == w && closeBeside.putOff) {
+        // The journal's close beside the file let go.
+        const ClosingBeside closing = std::exchange(closeBeside, {});
+        allAtOnce(2, [&](size_t i) {
+            if (i == 0)
+                rc = w->below->xUnlock(f, level);
+            else
+                HeldJournal::closePutOff(closing);
+        });
+    } else {
+        HeldJournal::closePutOff();
+        rc = w->below->xUnlock(f, level);
+    }
     if (rc == SQLITE_OK && level < w->level) {
         const int was = w->level;
         w->level = level;
         if (was >= SQLITE_LOCK_RESERVED && level < SQLITE_LOCK_RESERVED) {
             w->noJournalPutOff();
+            // SQLite closes the journal next, then lets go of the file: over a slow link (the
+            // journal's requests tell, the file's reads may all have come from those kept).
+            sqlite3_file *journal = nullptr;
+            if (level == SQLITE_LOCK_SHARED && w->db &&
+                sqlite3_file_control(w->db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) ==
+                    SQLITE_OK &&
+                HeldJournal::isHeld(journal) &&
+                (w->slow() || HeldJournal::of(journal)->sideBySide()))
+                closeBeside = {w, journal, false, nullptr};
             if (!w->writeReads.empty()) {
                 w->lastWrites.push_back(std::move(w->writeReads));
                 w->readInner.clear();
@@ -438,6 +462,7 @@ void WatchedFile::noJournalPutOff() const
 
 int WatchedFile::close(sqlite3_file *f)
 {
+    HeldJournal::closePutOff();
     WatchedFile *w = of(f);
     togetherScopesOpen -= w->togetherScopes;
     w->noJournalPutOff();

@@ -174,6 +174,22 @@ struct HeldWrites
              const std::function<int()> &beside = {}, bool sideBySide = true);
 };
 
+// Over a slow link, the journal SQLite closes as it lets go of the file after a write
+// (emptied and synced already) is closed beside the file let go, its next request, not in a
+// round trip of its own before it: nothing on the disk changes with the close, and the
+// others' commits wait for that letting go. Put off only for the journal the data file names
+// as it lets go of its write lock (`closeBeside`); made, beside or on its own, before any other
+// lock of the connection's file or request of a journal's name (SQLite opens the journal
+// again into the same memory, under a lock), and as the data file closes.
+struct ClosingBeside
+{
+    const void *file = nullptr;      // the data file's watch that lets go
+    sqlite3_file *journal = nullptr; // the journal to close beside it
+    bool putOff = false;             // its close has been put off
+    void *held = nullptr;            // its HeldJournal, once SQLite took it as closed
+};
+inline thread_local ClosingBeside closeBeside;
+
 // A journal, its writes held back (HeldWrites) until its sync, whatever the link: SQLite
 // writes a page's record as the write first changes the page, each a request of its own, and
 // over a share each is a round trip while the file is held (a long write's group of many
@@ -300,6 +316,10 @@ struct HeldJournal
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size);
     static int fileControl(sqlite3_file *f, int op, void *arg);
     static int close(sqlite3_file *f);
+    // Closes a journal whose close was put off on this thread (`closing`, taken from
+    // `closeBeside`); nothing when none was.
+    static void closePutOff();
+    static void closePutOff(const ClosingBeside &closing);
 
     // The requests of a journal not opened yet that go below as they are: the file opened
     // first.
@@ -336,6 +356,7 @@ struct HeldJournalVfs
 
     static sqlite3_vfs *under(sqlite3_vfs *v) { return vfsBelow(v); }
     static int access(sqlite3_vfs *v, const char *name, int flags, int *out);
+    static int remove(sqlite3_vfs *v, const char *name, int syncDir);
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out);
 };

@@ -1501,10 +1501,11 @@ TEST_F(ConnectionTest, ASlowWritesMarksGoBesideTheFileLetGo)
         fewestAfter = std::min(fewestAfter, commit.ownRounds - underLock.ownRounds);
         rounds << QStringLiteral("commit %1, under the write lock %2").arg(commit.ownRounds).arg(underLock.ownRounds);
     }
-    // The journal closed, the file let go, the look for waiters after the commit: 3 where 5
-    // (the two marks' requests before the file let go). Each save pays for the order of its
-    // requests; the fewest tell it (a side thread may run late on a loaded machine).
-    EXPECT_LE(fewestAfter, 3) << rounds.join(QStringLiteral("; ")).toStdString();
+    // The file let go with the journal's close beside it, the look for waiters after the
+    // commit: 2 where 5 (the two marks' requests, then the journal's close, before the file
+    // let go). Each save pays for the order of its requests; the fewest tell it (a side thread
+    // may run late on a loaded machine).
+    EXPECT_LE(fewestAfter, 2) << rounds.join(QStringLiteral("; ")).toStdString();
     link.setDelays({});
     over.close();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 33);
