@@ -56,9 +56,13 @@ void FileCatalog::sync()
     qint64 now = -1;
     unsigned char cookie[4];
     sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
-        file && file->pMethods &&
-        file->pMethods->xRead(file, cookie, sizeof cookie, 40) == SQLITE_OK) {
+    // Under a lock of the file the version may be known already (the first statement of a
+    // transaction, its write lock taken: over a slow link a round trip the others wait for).
+    if (const std::optional<quint32> known = detail::structureVersionUnderLock(m_db)) {
+        now = *known;
+    } else if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+               file && file->pMethods &&
+               file->pMethods->xRead(file, cookie, sizeof cookie, 40) == SQLITE_OK) {
         now = qint64(quint32(cookie[0]) << 24 | quint32(cookie[1]) << 16 |
                      quint32(cookie[2]) << 8 | quint32(cookie[3]));
     } else {

@@ -250,6 +250,7 @@ void WatchedFile::firstPageRead(sqlite3_file *f, const void *bytes, int amount)
         qFromBigEndian<quint32>(static_cast<const char *>(bytes) + StructureVersionAt);
     const bool changed = structureVersion >= 0 && version != structureVersion;
     structureVersion = version;
+    structureVersionCounter = qFromBigEndian<quint32>(static_cast<const char *>(bytes) + CounterAt);
     if (changed && amount == pageSize)
         structureSeen(f, QByteArray(static_cast<const char *>(bytes), amount));
 }

@@ -194,9 +194,16 @@ int WatchedFile::write(sqlite3_file *f, const void *buffer, int amount, sqlite3_
     w->counterAhead = false;
     w->firstPageAhead.clear();
     w->readAtLock.clear();
-    if (offset <= StructureVersionAt && offset + amount >= StructureVersionAt + 4)
+    if (offset <= StructureVersionAt && offset + amount >= StructureVersionAt + 4) {
         w->structureVersion = qFromBigEndian<quint32>(static_cast<const char *>(buffer) +
                                                       (StructureVersionAt - offset));
+        w->structureVersionCounter.reset();
+        if (offset <= CounterAt)
+            w->structureVersionCounter =
+                qFromBigEndian<quint32>(static_cast<const char *>(buffer) + (CounterAt - offset));
+    } else if (offset <= CounterAt && offset + amount >= CounterAt + 4) {
+        w->structureVersionCounter.reset();
+    }
     // A page the write makes (a tree's new last page, where the next rows go) is read
     // by the next one as much as those it read.
     w->remember(buffer, amount, offset);
@@ -559,6 +566,15 @@ bool readsCrossASlowLink(sqlite3 *db)
 {
     const WatchedFile *w = watched(db);
     return w && w->slow();
+}
+
+std::optional<quint32> structureVersionUnderLock(sqlite3 *db)
+{
+    const WatchedFile *w = watchedAlready(db);
+    if (!w || w->level < SQLITE_LOCK_SHARED || !w->counterRead || w->structureVersion < 0 ||
+        w->structureVersionCounter != w->counterAtLock)
+        return std::nullopt;
+    return quint32(w->structureVersion);
 }
 
 bool readsMayCrossASlowLink(sqlite3 *db)

@@ -196,6 +196,11 @@ bool readsCrossASlowLink(sqlite3 *db);
 bool readsMayCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.
 bool willReadAhead(sqlite3 *db);
+// The structure's version on the file's first page, when the connection holds a lock of the
+// file and knows it without asking: the file's counter read under that lock is the one it
+// read or wrote with that version (every commit moves the counter, and nobody commits while
+// the lock is held). Nothing otherwise.
+std::optional<quint32> structureVersionUnderLock(sqlite3 *db);
 
 // The name of a VFS over the default one, for a connection to open its file with: its
 // journal's writes, once they are found to cross a slow link, are held back until the

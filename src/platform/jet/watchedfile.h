@@ -533,8 +533,9 @@ struct WatchedFile
     std::vector<qint64> toReadAtLock;
     std::unordered_map<qint64, QByteArray> readAtLock;
     // The structure's version on the first page as the connection last read or wrote it
-    // (-1 before).
+    // (-1 before), and the file's counter on that page with it (when the page gave both).
     qint64 structureVersion = -1;
+    std::optional<quint32> structureVersionCounter;
 
     bool slow() const { return readTime.slow(); }
     // A write that failed leaves the pages kept in doubt: they go.

@@ -1475,6 +1475,58 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
     over.close();
 }
 
+// A transaction over a slow link: its first statement looks at the file's structure version
+// under the write lock its BeginTrans took, which the others wait for. SQLite read the file's
+// counter under that lock; the version the connection last read or wrote with that counter is
+// the file's still (every commit moves the counter, and nobody commits while the lock is
+// held): no request for it. After another workstation's change of the structure the version
+// is read again, and the statement sees the new column.
+TEST_F(ConnectionTest, ATransactionOverASlowLinkKnowsTheStructuresVersionUnderItsWriteLock)
+{
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    int fewestReads = std::numeric_limits<int>::max();
+    QStringList reads;
+    // A connection's first transaction over the link, after another's commit, three times:
+    // the fewest tell (a busy machine may add a read).
+    for (int round = 1; round <= 3; ++round) {
+        Connection over;
+        openOver(link, over);
+        over.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+        link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1")
+                       .arg(round));
+        over.beginTrans();
+        link.takeWriteLockCounts();
+        over.execute(
+            QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(40 + round));
+        const LinkCounts statement = link.takeWriteLockCounts();
+        over.commitTrans();
+        link.setDelays({});
+        over.close();
+        fewestReads = std::min(fewestReads, statement.reads);
+        reads << QString::number(statement.reads);
+    }
+    // The row's page, which its first write had not fetched: 1 where 2 with the version.
+    EXPECT_LE(fewestReads, 1) << "reads under the write lock: "
+                              << reads.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 43);
+
+    Connection over;
+    openOver(link, over);
+    over.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    db.execute(QStringLiteral("ALTER TABLE Students ADD COLUMN Nickname TEXT(20)"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Students SET Nickname = 'Fin' WHERE StudentID = 1"));
+    over.commitTrans();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Nickname FROM Students WHERE StudentID = 1")).toString(),
+        QStringLiteral("Fin"));
+}
+
 // A write over a slow link long enough to show its hold: once its write lock is let go, the
 // file's shared lock goes next, and the others' commits wait for it. The marks that showed
 // the hold and the write (its writing mark, whose hold it is, its progress) go beside that
