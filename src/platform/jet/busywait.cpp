@@ -846,14 +846,21 @@ int lookAtLine(Wait *wait, bool &held)
 
 namespace {
 
-void waitForTurn(Wait *wait, bool &held)
+void waitForTurn(Wait *wait, bool &held, const std::function<void()> &besideFirstLook)
 {
     OverLink link(wait, true);
     ++wait->round;
     // One look while nobody waits (a single request for the whole range).
     QElapsedTimer looking;
     looking.start();
-    const int living = lookAtLine(wait, held);
+    int living = 0;
+    if (besideFirstLook && (wait->moveMs >= slowLookMs() || readsMayCrossASlowLink(wait->db))) {
+        besideOwn(wait, besideFirstLook, [&] { living = lookAtLine(wait, held); });
+    } else {
+        if (besideFirstLook)
+            besideFirstLook();
+        living = lookAtLine(wait, held);
+    }
     const bool slow = looking.elapsed() >= slowLookMs();
     if (living == 0 && !slow)
         return;
@@ -919,11 +926,14 @@ void waitForTurn(Wait *wait, bool &held)
 } // namespace
 } // namespace line
 
-void takeTurn(sqlite3 *db)
+void takeTurn(sqlite3 *db, const std::function<void()> &besideFirstLook)
 {
     Wait *wait = waitOf(db);
-    if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+    if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE) {
+        if (besideFirstLook)
+            besideFirstLook();
         return;
+    }
     learnWriteTrees(db);
     stopPacing(wait);
     // A save's next step keeps the save's place in the line (a long action's groups carry
@@ -934,7 +944,7 @@ void takeTurn(sqlite3 *db)
     wait->turnBegan.start();
     bool held = false;
     wait->lookedAtTurn = false;
-    waitForTurn(wait, held);
+    waitForTurn(wait, held, besideFirstLook);
     if (wait->gaveUp)
         return;
     if (held && backupHolds(wait)) {

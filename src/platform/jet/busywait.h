@@ -165,7 +165,10 @@ private:
 // shows its hold the same way, moved by its reads: the commits that wait for it wait while it
 // moves, told that another workstation reads. One that stops moving for a whole wait is
 // passed over: the waits for it count again and end as the file locked by another user.
-void takeTurn(sqlite3 *db);
+// `besideFirstLook`, a request of the file that needs no answer of the turn's (a change's look
+// at the structure's version), goes beside the turn's first look at the line over a slow link
+// (one round trip where two), before it on this thread otherwise; made in any case.
+void takeTurn(sqlite3 *db, const std::function<void()> &besideFirstLook = {});
 // A long action's groups (its writes in transactions of their own, one after another, for
 // seconds or minutes) give way to the saves of the others, within a bound: while a
 // connection runs them (between giveWay(db, true) and giveWay(db, false), nested), every

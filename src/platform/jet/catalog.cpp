@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace jet {
 
 FileCatalog::FileCatalog(sqlite3 *db)
@@ -50,22 +52,38 @@ void FileCatalog::sync()
     // then gone.)
     if (m_writeLocked && m_checkedUnderLock && !sqlite3_get_autocommit(m_db))
         return;
+    if (std::exchange(m_checkedAtTurn, false))
+        return;
+    qint64 now = -1;
+    // Under a lock of the file the version may be known already (the first statement of a
+    // transaction, its write lock taken: over a slow link a round trip the others wait for).
+    if (const std::optional<quint32> known = detail::structureVersionUnderLock(m_db))
+        now = *known;
+    else
+        now = versionOnFile();
+    syncTo(now);
+}
+
+qint64 FileCatalog::versionOnFile() const
+{
     // The schema version is the big-endian number at offset 40 of the file's header: read
     // there through SQLite's own handle of the file (a file of our own would drop SQLite's
     // locks when closed), it costs no statement and no lock before every statement.
-    qint64 now = -1;
     unsigned char cookie[4];
     sqlite3_file *file = nullptr;
-    // Under a lock of the file the version may be known already (the first statement of a
-    // transaction, its write lock taken: over a slow link a round trip the others wait for).
-    if (const std::optional<quint32> known = detail::structureVersionUnderLock(m_db)) {
-        now = *known;
-    } else if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
-               file && file->pMethods &&
-               file->pMethods->xRead(file, cookie, sizeof cookie, 40) == SQLITE_OK) {
-        now = qint64(quint32(cookie[0]) << 24 | quint32(cookie[1]) << 16 |
-                     quint32(cookie[2]) << 8 | quint32(cookie[3]));
-    } else {
+    if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+        file && file->pMethods &&
+        file->pMethods->xRead(file, cookie, sizeof cookie, 40) == SQLITE_OK)
+        return qint64(quint32(cookie[0]) << 24 | quint32(cookie[1]) << 16 |
+                      quint32(cookie[2]) << 8 | quint32(cookie[3]));
+    return -1;
+}
+
+void FileCatalog::syncTo(qint64 now)
+{
+    if (!m_db)
+        return;
+    if (now < 0) {
         if (!m_versionQuery)
             m_versionQuery =
                 std::make_unique<detail::Statement>(m_db, QStringLiteral("PRAGMA schema_version"));
@@ -81,6 +99,12 @@ void FileCatalog::sync()
         m_schemaVersion = now;
     }
     m_checkedUnderLock = m_writeLocked;
+}
+
+void FileCatalog::checkedAtTurn(qint64 now)
+{
+    syncTo(now);
+    m_checkedAtTurn = true;
 }
 
 void FileCatalog::readUnderLock()

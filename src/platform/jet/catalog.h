@@ -45,6 +45,18 @@ public:
     // Forgets it (and the statements prepared on the file) when the file's structure changed
     // since it was read.
     void sync();
+    // The structure's version as the file's header gives it now, read through the
+    // connection's handle of the file (a round trip over a slow link; no statement, no
+    // lock): -1 when it cannot be read so. Safe on another thread while the connection's
+    // own waits in line (it touches nothing of the catalog).
+    qint64 versionOnFile() const;
+    // Forgets what was read when the structure's version is not `now` (-1: asked of SQLite).
+    void syncTo(qint64 now);
+    // The version looked at beside a change's turn (Connection::execute): the change's
+    // translation next takes it as checked.
+    void checkedAtTurn(qint64 now);
+    // The next sync() asks again (the change's translation has been made, or failed).
+    void forgetCheckedAtTurn() { m_checkedAtTurn = false; }
     // While the connection holds the file's write lock (from BeginTrans to the end of the
     // transaction), no other connection can change the structure: sync() then reads the
     // file's schema version once.
@@ -61,6 +73,7 @@ private:
     qint64 m_schemaVersion = -1;
     bool m_writeLocked = false;
     bool m_checkedUnderLock = false;
+    bool m_checkedAtTurn = false;
     std::unique_ptr<detail::Statement> m_versionQuery;
 };
 

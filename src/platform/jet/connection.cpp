@@ -475,7 +475,8 @@ sql::Translation Connection::translateShaped(const QString &jetSql)
     }
 }
 
-void Connection::runTranslated(const sql::Translation &t, const QString &jetSql, qint64 *affected)
+void Connection::runTranslated(const sql::Translation &t, const QString &jetSql, qint64 *affected,
+                               bool turnTaken)
 {
     sqlite3 *db = openHandle();
     // A statement written as several SQLite statements succeeds or fails as one.
@@ -483,7 +484,8 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
     try {
         if (t.statements.size() > 1)
             write.emplace(db, QStringLiteral("jet_statement"));
-        else if (sqlite3_get_autocommit(db) && (changesRows(t.kind) || isDefinition(t.kind)))
+        else if (!turnTaken && sqlite3_get_autocommit(db) &&
+                 (changesRows(t.kind) || isDefinition(t.kind)))
             detail::takeTurn(db); // a change written on its own waits in line too
         for (const QString &sql : t.statements) {
             detail::Statement statement = detail::Statement::cached(db, sql, jetSql);
@@ -506,11 +508,51 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
         m_catalog.invalidate();
 }
 
+bool Connection::changeBesideItsTurn(const QString &jetSql)
+{
+    sqlite3 *db = openHandle();
+    if (!sqlite3_get_autocommit(db) || !m_catalog.holdsEveryTable())
+        return false;
+    const QString text = jetSql.trimmed();
+    const bool change = text.startsWith(QLatin1String("UPDATE "), Qt::CaseInsensitive) ||
+                        text.startsWith(QLatin1String("INSERT "), Qt::CaseInsensitive) ||
+                        text.startsWith(QLatin1String("DELETE "), Qt::CaseInsensitive);
+    if (!change)
+        return false;
+    // A change written on its own looks at the structure's version with its turn's first look at
+    // the line (over a slow link beside it, not in a round trip of its own before it): its
+    // translation comes once both are answered, with the catalog as that version has it.
+    qint64 version = -1;
+    try {
+        detail::takeTurn(db, [this, &version] { version = m_catalog.versionOnFile(); });
+    } catch (...) {
+        detail::leaveLine(db);
+        throw;
+    }
+    m_catalog.checkedAtTurn(version);
+    return true;
+}
+
 qint64 Connection::execute(const QString &jetSql)
 {
-    const sql::Translation t = translateShaped(jetSql);
+    const bool turnTaken = changeBesideItsTurn(jetSql);
+    sql::Translation t;
+    try {
+        t = translateShaped(jetSql);
+    } catch (...) {
+        m_catalog.forgetCheckedAtTurn();
+        if (turnTaken && m_db && sqlite3_get_autocommit(m_db))
+            detail::leaveLine(m_db);
+        throw;
+    }
+    m_catalog.forgetCheckedAtTurn();
+    // A statement of several SQLite statements, or none that changes rows, takes its turn as
+    // its kind has it.
+    const bool asTaken = turnTaken && t.statements.size() == 1 && changesRows(t.kind);
+    if (turnTaken && !asTaken)
+        detail::leaveLine(m_db);
     qint64 affected = 0;
-    runTranslated(t, jetSql, &affected);
+    runTranslated(t, jetSql, &affected, asTaken);
     // A change written on its own is a transaction too: the next one waits its turn.
     if (m_transactionLevel == 0 && (changesRows(t.kind) || isDefinition(t.kind)))
         detail::yieldAfterCommit(m_db);

@@ -263,7 +263,12 @@ public:
 private:
     // openHandle's checks, a read held together left as it is (a read ahead's).
     sqlite3 *usableHandle() const;
-    void runTranslated(const sql::Translation &t, const QString &jetSql, qint64 *affected);
+    void runTranslated(const sql::Translation &t, const QString &jetSql, qint64 *affected,
+                       bool turnTaken = false);
+    // A change written on its own takes its turn in the line before its translation, the
+    // structure's version looked at with the turn's first look (beside it over a slow link);
+    // true when it did (its translation then takes that version as checked).
+    bool changeBesideItsTurn(const QString &jetSql);
     // Forgets every level of a transaction that is no longer open in SQLite.
     void forgetTransaction();
 

@@ -1527,6 +1527,56 @@ TEST_F(ConnectionTest, ATransactionOverASlowLinkKnowsTheStructuresVersionUnderIt
         QStringLiteral("Fin"));
 }
 
+// A change written on its own over a slow link: its translation needs the structure's version
+// looked at (a round trip), and its turn begins with a look at the line (another): the version
+// goes beside that look, the translation once both are answered. After another workstation's
+// change of the structure the statement sees the new column; one that cannot be translated
+// leaves the line and is refused as before, and the next change goes on.
+TEST_F(ConnectionTest, AChangeOnItsOwnOverASlowLinkLooksAtTheStructuresVersionBesideItsTurn)
+{
+    SlowLink link;
+    Connection over;
+    openOver(link, over);
+    over.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    int fewest = std::numeric_limits<int>::max();
+    QStringList rounds;
+    // The fewest of three like changes tell (see ASlowSavesTurnAndHoldTakeFewRoundTrips).
+    for (int round = 1; round <= 3; ++round) {
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1")
+                       .arg(round));
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        over.execute(
+            QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(40 + round));
+        const LinkCounts change = link.takeCounts();
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        fewest = std::min(fewest, change.ownRounds - underLock.ownRounds);
+        rounds << QStringLiteral("%1 (under the write lock %2)")
+                      .arg(change.ownRounds)
+                      .arg(underLock.ownRounds);
+    }
+    // Before its write lock: the version beside the look at the line, the turn's marks and
+    // looks, SQLite's first lock with its looks and pages, the write lock asked; after it the
+    // file let go and the look for waiters. 7 where 8 with the version on its own.
+    EXPECT_LE(fewest, 7) << rounds.join(QStringLiteral("; ")).toStdString();
+
+    db.execute(QStringLiteral("ALTER TABLE Students ADD COLUMN Nickname TEXT(20)"));
+    over.execute(QStringLiteral("UPDATE Students SET Nickname = 'Fin' WHERE StudentID = 1"));
+    EXPECT_THROW(
+        over.execute(QStringLiteral("UPDATE Students SET NoSuchColumn = 1 WHERE StudentID = 1")),
+        Error);
+    over.execute(QStringLiteral("UPDATE Students SET Nickname = 'Fiona' WHERE StudentID = 1"));
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Nickname FROM Students WHERE StudentID = 1")).toString(),
+        QStringLiteral("Fiona"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 43);
+    EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "a change's mark stayed on the file";
+}
+
 // A write over a slow link long enough to show its hold: once its write lock is let go, the
 // file's shared lock goes next, and the others' commits wait for it. The marks that showed
 // the hold and the write (its writing mark, whose hold it is, its progress) go beside that
