@@ -122,6 +122,26 @@ protected:
             out << d.title;
         return out;
     }
+    // After a booking asked for from the stand-in window: refused, told by `refusal` once the
+    // write has rolled back and the window left open, no double-booking window; or taken, the
+    // window closed and nothing told. The window goes either way.
+    void expectRefusedOrTaken(bool refused, const QString &refusal)
+    {
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        EXPECT_TRUE(doubleBooks.isEmpty());
+        if (refused) {
+            EXPECT_FALSE(caller.isNull()); // open, as after any refusal
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+            EXPECT_EQ(script->shown()[0].text, refusal);
+            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+        } else {
+            EXPECT_TRUE(caller.isNull());
+            EXPECT_TRUE(script->shown().isEmpty());
+        }
+        if (caller)
+            caller->unload();
+    }
 
     qint32 program = 0, klass = 0, student = 0;
     QPointer<RecordStandIn> caller;
@@ -477,22 +497,9 @@ TEST_F(Enrolling, BookingsTurnedOffBeforeTheWriteRefuseAnEnrolmentAlone)
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)),
                   k.refused ? 0 : 1);
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 0);
-        EXPECT_FALSE(Global::DbTransaction::isOpen());
-        EXPECT_TRUE(doubleBooks.isEmpty());
-        if (k.refused) {
-            EXPECT_FALSE(caller.isNull()); // open, as after any refusal
-            ASSERT_EQ(script->shown().size(), 1);
-            EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
-            EXPECT_EQ(script->shown()[0].text,
-                      QStringLiteral("Bookings into this class were turned off since this window "
-                                     "was opened, so Amy Ng was not booked into it."));
-            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
-        } else {
-            EXPECT_TRUE(caller.isNull());
-            EXPECT_TRUE(script->shown().isEmpty());
-        }
-        if (caller)
-            caller->unload();
+        expectRefusedOrTaken(
+            k.refused, QStringLiteral("Bookings into this class were turned off since this "
+                                      "window was opened, so Amy Ng was not booked into it."));
     }
 }
 
@@ -556,22 +563,9 @@ TEST_F(Enrolling, TheSameCatchUpIsBookedOnceOnOneWorkstationOrTwo)
                   1);
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)),
                   k.refused ? 1 : 2);
-        EXPECT_FALSE(Global::DbTransaction::isOpen());
-        EXPECT_TRUE(doubleBooks.isEmpty());
-        if (k.refused) {
-            EXPECT_FALSE(caller.isNull());
-            ASSERT_EQ(script->shown().size(), 1);
-            EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
-            EXPECT_EQ(script->shown()[0].text,
-                      QStringLiteral("Amy Ng is already booked for a catch-up in session 2 of "
-                                     "this class, so no second one was made."));
-            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
-        } else {
-            EXPECT_TRUE(caller.isNull());
-            EXPECT_TRUE(script->shown().isEmpty());
-        }
-        if (caller)
-            caller->unload();
+        expectRefusedOrTaken(k.refused,
+                             QStringLiteral("Amy Ng is already booked for a catch-up in session 2 "
+                                            "of this class, so no second one was made."));
     }
 }
 
